@@ -1,0 +1,107 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# tarvik_library(<target> [DIRS <subfolders...>] [LIBS <deps...>] [PCH])
+# One static library per source folder: every .cpp/.h below the listed folders (default: the
+# current folder, recursively), linked publicly to LIBS. The include root is src/, so headers
+# are included as "platform/NotificationCenter.h", "model/net/ZQNetTools.h" and so on.
+function(tarvik_library target)
+    cmake_parse_arguments(ARG "PCH" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+    if(NOT ARG_DIRS)
+        set(ARG_DIRS .)
+    endif()
+    set(sources)
+    foreach(d ${ARG_DIRS})
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h
+            ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.qrc)
+        list(APPEND sources ${found})
+    endforeach()
+    foreach(ex ${ARG_EXCLUDE})
+        list(FILTER sources EXCLUDE REGEX "${ex}")
+    endforeach()
+    if(NOT sources)
+        # A folder whose code has not landed yet still gives a target to link against.
+        set(stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+        file(WRITE ${stub} "// empty\n")
+        list(APPEND sources ${stub})
+    endif()
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+    if(ARG_PCH)
+        tarvik_use_qt_pch(${target})
+    endif()
+endfunction()
+
+# tarvik_test(<name> SOURCES <files...> LIBS <deps...> [LAB] [LABELS <labels...>] [TIMEOUT <s>])
+# A Qt Test executable registered with CTest under its own name. Tests run with the offscreen
+# platform and their own settings and data folders (the harness sets HOME and XDG_* per run).
+# LAB marks a test that brings up the network lab: such tests never run at the same time.
+function(tarvik_test name)
+    cmake_parse_arguments(ARG "LAB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(ARG_LAB)
+        list(APPEND ARG_LABELS lab)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    # Same Qt modules as tarvik_test_pch, so the shared precompiled header stays valid.
+    target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets Qt6::Network ${ARG_LIBS})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    if(TARGET tarvik_test_pch)
+        target_precompile_headers(${name} REUSE_FROM tarvik_test_pch)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVIK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+    if(ARG_LAB)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lab)
+    endif()
+endfunction()
+
+# tarvik_fuzzer(<name> SOURCES <files...> [LIBS <deps...>] [SECONDS <n>])
+# Only in the clang fuzz build: a libFuzzer binary under ASan and UBSan, run briefly by CTest
+# over its seed corpus folder tests/fuzz/corpus/<name> (when present).
+function(tarvik_fuzzer name)
+    cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SECONDS)
+        set(ARG_SECONDS 20)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    set(corpus ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    set(work ${PROJECT_BINARY_DIR}/fuzz-corpus/${name})
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+            sh -c "mkdir -p '${work}' && exec \"$0\" -max_total_time=${ARG_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 '${work}' $([ -d '${corpus}' ] && echo '${corpus}')"
+            $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()
+
+# Every child folder of the current one that has its own CMakeLists.txt.
+function(tarvik_add_child_folders)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child ${children})
+        get_filename_component(leaf ${child} NAME)
+        if(leaf STREQUAL "fuzz")
+            continue()
+        endif()
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
+
+# Precompiled Qt headers for the Qt-based libraries and the tests.
+function(tarvik_use_qt_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <QObject> <QString> <QStringList> <QVariant> <QVariantMap> <QHash> <QList> <QMap>
+        <QByteArray> <QDateTime> <QPointer> <QTimer> <QDebug> <QLoggingCategory> <QHostAddress>
+        <memory> <vector> <string> <functional> <optional>)
+endfunction()

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (Ninja, ccache when present).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${TARVIK_BUILD_DIR:-$top/build}
+jobs=${TARVIK_JOBS:-$(nproc)}
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$jobs" "$@"

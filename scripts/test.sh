@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole suite inside a fresh private network
+# and mount namespace, so no test can reach or even see the machine's own network.
+# Exits non-zero when anything fails.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${TARVIK_BUILD_DIR:-$top/build}
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "scripts/test.sh builds private network namespaces and must run as root" >&2
+    exit 2
+fi
+
+"$top/scripts/setup-deps.sh"
+"$top/scripts/build.sh"
+
+# The libFuzzer targets build with clang into their own folder.
+if compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
+    fuzz=${build}-fuzz
+    if [ ! -f "$fuzz/build.ninja" ]; then
+        CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DTARVIK_FUZZ=ON \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build "$fuzz" -j "$(nproc)"
+fi
+
+exec unshare --net --mount --propagation private \
+    env TARVIK_TEST_HARNESS=1 TARVIK_BUILD_DIR="$build" TARVIK_SOURCE_DIR="$top" \
+    bash "$top/scripts/test-in-namespace.sh" "$@"
