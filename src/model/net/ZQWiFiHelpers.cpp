@@ -1,0 +1,46 @@
+#include "model/net/ZQWiFiHelpers.h"
+
+float ZQWiFiHelpers::signalDBIAsPercentage(int dBm)
+{
+    return float(dBm) / 106.0f * 100.0f + 100.0f;
+}
+
+int ZQWiFiHelpers::barsForSignalStrength(int signal, int noise)
+{
+    const qint64 margin = qint64(signal) - qint64(noise);
+    if (margin > 15)
+        return 4;
+    if (margin < 5)
+        return 0;
+    if (margin <= 8)
+        return 1;
+    if (margin <= 10)
+        return 2;
+    return 3;
+}
+
+ZQWiFiHelpers::FrequencyMode ZQWiFiHelpers::frequencyModeForChannel(int channel)
+{
+    // Channel 34 is a 5 GHz channel in fact, but it has always been shown as 2.4 GHz here.
+    return channel > 34 ? Band5GHz : Band2_4GHz;
+}
+
+int ZQWiFiHelpers::connectionQualityForSignal(int, int, FrequencyMode)
+{
+    return 2;
+}
+
+QString ZQWiFiHelpers::iconNameForSecurityMode(int)
+{
+    return {};
+}
+
+QString ZQWiFiHelpers::stringForSecurityMode(int)
+{
+    return {};
+}
+
+QString ZQWiFiHelpers::stringForPHYMode(int)
+{
+    return {};
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The rules by which Wi-Fi readings become figures on screen. Stateless.
+class ZQWiFiHelpers
+{
+public:
+    ZQWiFiHelpers() = delete;
+
+    enum FrequencyMode
+    {
+        Band2_4GHz = 0,
+        Band5GHz = 1
+    };
+
+    // -106 dBm reads as 0 %, 0 dBm as 100 %; values outside are not clamped.
+    static float signalDBIAsPercentage(int dBm);
+    // 0 to 4 bars from the signal-to-noise margin.
+    static int barsForSignalStrength(int signal, int noise);
+    static FrequencyMode frequencyModeForChannel(int channel);
+    // No quality model yet: every connection reads as fair.
+    static int connectionQualityForSignal(int signal, int noise, FrequencyMode mode);
+    // No security or PHY names are shown: these answer empty.
+    static QString iconNameForSecurityMode(int mode);
+    static QString stringForSecurityMode(int mode);
+    static QString stringForPHYMode(int mode);
+};

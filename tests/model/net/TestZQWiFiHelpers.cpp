@@ -1,0 +1,94 @@
+#include "model/net/ZQWiFiHelpers.h"
+
+#include <QtTest>
+
+class TestZQWiFiHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void percentage_data();
+    void percentage();
+    void bars_data();
+    void bars();
+    void frequencyMode_data();
+    void frequencyMode();
+    void fixedAnswers();
+};
+
+void TestZQWiFiHelpers::percentage_data()
+{
+    QTest::addColumn<int>("dBm");
+    QTest::addColumn<float>("percent");
+
+    QTest::newRow("-53 is half") << -53 << 50.0f;
+    QTest::newRow("floor") << -106 << 0.0f;
+    QTest::newRow("ceiling") << 0 << 100.0f;
+    QTest::newRow("below the floor is not clamped")
+        << -120 << float(-120.0f / 106.0f * 100.0f + 100.0f);
+}
+
+void TestZQWiFiHelpers::percentage()
+{
+    QFETCH(int, dBm);
+    QFETCH(float, percent);
+    QCOMPARE(ZQWiFiHelpers::signalDBIAsPercentage(dBm), percent);
+    if (dBm < -106)
+        QVERIFY(ZQWiFiHelpers::signalDBIAsPercentage(dBm) < 0);
+}
+
+void TestZQWiFiHelpers::bars_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("noise");
+    QTest::addColumn<int>("bars");
+
+    QTest::newRow("margin 30") << -60 << -90 << 4;
+    QTest::newRow("margin 16") << -74 << -90 << 4;
+    QTest::newRow("margin 15") << -75 << -90 << 3;
+    QTest::newRow("margin 11") << -79 << -90 << 3;
+    QTest::newRow("margin 10") << -80 << -90 << 2;
+    QTest::newRow("margin 9") << -81 << -90 << 2;
+    QTest::newRow("margin 8") << -82 << -90 << 1;
+    QTest::newRow("margin 5") << -85 << -90 << 1;
+    QTest::newRow("margin 4") << -86 << -90 << 0;
+    QTest::newRow("negative margin") << -95 << -90 << 0;
+}
+
+void TestZQWiFiHelpers::bars()
+{
+    QFETCH(int, signal);
+    QFETCH(int, noise);
+    QFETCH(int, bars);
+    QCOMPARE(ZQWiFiHelpers::barsForSignalStrength(signal, noise), bars);
+}
+
+void TestZQWiFiHelpers::frequencyMode_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("14") << 14 << int(ZQWiFiHelpers::Band2_4GHz);
+    QTest::newRow("34 counts as 2.4 GHz") << 34 << int(ZQWiFiHelpers::Band2_4GHz);
+    QTest::newRow("36") << 36 << int(ZQWiFiHelpers::Band5GHz);
+    QTest::newRow("165") << 165 << int(ZQWiFiHelpers::Band5GHz);
+}
+
+void TestZQWiFiHelpers::frequencyMode()
+{
+    QFETCH(int, channel);
+    QFETCH(int, mode);
+    QCOMPARE(int(ZQWiFiHelpers::frequencyModeForChannel(channel)), mode);
+}
+
+void TestZQWiFiHelpers::fixedAnswers()
+{
+    QCOMPARE(ZQWiFiHelpers::connectionQualityForSignal(-40, -95, ZQWiFiHelpers::Band5GHz), 2);
+    QCOMPARE(ZQWiFiHelpers::connectionQualityForSignal(-90, -91, ZQWiFiHelpers::Band2_4GHz), 2);
+    QVERIFY(ZQWiFiHelpers::stringForSecurityMode(3).isNull());
+    QVERIFY(ZQWiFiHelpers::iconNameForSecurityMode(3).isNull());
+    QVERIFY(ZQWiFiHelpers::stringForPHYMode(3).isNull());
+}
+
+QTEST_GUILESS_MAIN(TestZQWiFiHelpers)
+#include "TestZQWiFiHelpers.moc"
