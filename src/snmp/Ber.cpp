@@ -534,7 +534,10 @@ int FindItem(View run, int index, std::uint8_t &tag, View &contents)
     }
 }
 
-int ReadItem(View run, int index, InlineBuffer &out, std::uint8_t *tag)
+namespace {
+
+// Finds item `index` and hands its contents to `decode`, which returns 0 or a code.
+template<typename Decode> int ReadDecoded(View run, int index, std::uint8_t *tag, Decode decode)
 {
     std::uint8_t t = 0;
     View contents;
@@ -542,51 +545,40 @@ int ReadItem(View run, int index, InlineBuffer &out, std::uint8_t *tag)
         return rc;
     if (tag)
         *tag = t;
-    return out.Assign(contents.data, static_cast<long>(contents.length));
+    return decode(contents);
 }
+
+} // namespace
 
 int ReadInt(View run, int index, std::int64_t &value, std::uint8_t *tag)
 {
-    std::uint8_t t = 0;
-    View contents;
-    if (const int rc = FindItem(run, index, t, contents))
-        return rc;
-    if (tag)
-        *tag = t;
-    return DecodeInt(contents, value) ? 0 : ErrMalformed;
+    return ReadDecoded(run, index, tag,
+        [&](View contents) { return DecodeInt(contents, value) ? 0 : ErrMalformed; });
 }
 
 int ReadUnsigned(View run, int index, std::uint32_t &value, std::uint8_t *tag)
 {
-    std::uint8_t t = 0;
-    View contents;
-    if (const int rc = FindItem(run, index, t, contents))
-        return rc;
-    if (tag)
-        *tag = t;
-    return DecodeUnsigned32(contents, value) ? 0 : ErrMalformed;
+    return ReadDecoded(run, index, tag,
+        [&](View contents) { return DecodeUnsigned32(contents, value) ? 0 : ErrMalformed; });
 }
 
 int ReadUnsigned64(View run, int index, std::uint64_t &value, std::uint8_t *tag)
 {
-    std::uint8_t t = 0;
-    View contents;
-    if (const int rc = FindItem(run, index, t, contents))
-        return rc;
-    if (tag)
-        *tag = t;
-    return DecodeUnsigned64(contents, value) ? 0 : ErrMalformed;
+    return ReadDecoded(run, index, tag,
+        [&](View contents) { return DecodeUnsigned64(contents, value) ? 0 : ErrMalformed; });
 }
 
 int ReadOid(View run, int index, InlineBuffer &text, std::uint8_t *tag)
 {
-    std::uint8_t t = 0;
-    View contents;
-    if (const int rc = FindItem(run, index, t, contents))
-        return rc;
-    if (tag)
-        *tag = t;
-    return OidContentsToText(contents, text);
+    return ReadDecoded(
+        run, index, tag, [&](View contents) { return OidContentsToText(contents, text); });
+}
+
+int ReadItem(View run, int index, InlineBuffer &out, std::uint8_t *tag)
+{
+    return ReadDecoded(run, index, tag, [&](View contents) {
+        return out.Assign(contents.data, static_cast<long>(contents.length));
+    });
 }
 
 } // namespace snmp::ber
