@@ -1,4 +1,6 @@
 #include "snmp/Ber.h"
+#include "snmp/SNMPMessage.h"
+#include "snmp/VarBindList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         snmp::InlineBuffer item;
         for (int i = 0; i < 4; ++i)
             ber::ReadItem(ber::ViewOf(buffer), i, item, &tag);
+    }
+    // The whole received-message path of the codec, and what it accepts must build again.
+    snmp::SNMPMessage message;
+    snmp::VarBindList list;
+    if (message.ParseHeaders(data, size) == 0 && message.ParsePdu(list) == 0) {
+        snmp::InlineBuffer bindings;
+        snmp::SNMPMessage::BuildVarBinds(list, false, bindings);
     }
     return 0;
 }
