@@ -1,0 +1,70 @@
+# Shared by lab-up.sh, lab-down.sh and run-in-lab.sh: the plan, the guard and small helpers.
+# Sourced, not run.
+
+lab_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=plan.env
+. "$lab_dir/plan.env"
+
+lab_die() {
+    echo "lab: $*" >&2
+    exit 2
+}
+
+# The lab may only be built inside the private namespace that scripts/test.sh (or
+# run-in-lab.sh) made: everything it sends must stay on veths that lead nowhere else.
+lab_guard() {
+    [ "$(id -u)" -eq 0 ] || lab_die "must run as root (inside scripts/test.sh or scripts/lab/run-in-lab.sh)"
+    [ "${TARVIK_TEST_HARNESS:-}" = 1 ] ||
+        lab_die "refusing to run outside the test harness (TARVIK_TEST_HARNESS=1 is not set); use scripts/test.sh or scripts/lab/run-in-lab.sh"
+    # The first network namespace the kernel makes has a fixed inode number; that one is the
+    # machine's own. (Another machine namespace, as in a container, is caught by its default
+    # route below.)
+    local mine
+    mine=$(stat -L -c %i /proc/self/ns/net) || lab_die "cannot read this process's network namespace"
+    [ "$mine" != 4026531833 ] || lab_die "refusing to run in the machine's own network namespace"
+    grep -qs ' /run/netns tmpfs ' /proc/self/mounts ||
+        lab_die "refusing to run: /run/netns is not the harness's private tmpfs"
+    # Any default route that is not the lab's own means a way out of this namespace.
+    local other
+    other=$(ip -4 route show default | grep -v " dev $LAB_CLIENT_IF\( \|$\)" || true)
+    [ -z "$other" ] || lab_die "refusing to run: this namespace has a default route of its own ($other)"
+    other=$(ip -6 route show default 2>/dev/null || true)
+    [ -z "$other" ] || lab_die "refusing to run: this namespace has an IPv6 default route ($other)"
+}
+
+# One state folder per harness namespace (several harness runs may share /tmp at once).
+lab_state_dir() {
+    local ino
+    ino=$(stat -L -c %i /proc/self/ns/net)
+    echo "${TMPDIR:-/tmp}/tarvik-lab-$ino"
+}
+
+lab_host_var() { # lab_host_var h1 IP -> value of H1_IP
+    local key=${1^^}_$2
+    echo "${!key}"
+}
+
+lab_namespaces() {
+    local h key list="$LAB_SW_NS $LAB_GW_NS $LAB_WAN_NS"
+    for h in $LAB_HOSTS; do
+        key=${h^^}_NS
+        list+=" ${!key}"
+    done
+    echo "$list"
+}
+
+lab_ns_exists() { [ -e "/run/netns/$1" ]; }
+
+# The first process of this namespace's harness: the oldest ancestor that still shares our
+# network namespace. When it is gone, the run that built the lab is over.
+lab_harness_root() {
+    local pid=$$ parent mine
+    mine=$(stat -L -c %i /proc/self/ns/net)
+    while :; do
+        parent=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || break
+        [ -n "$parent" ] && [ "$parent" -gt 1 ] || break
+        [ "$(stat -L -c %i "/proc/$parent/ns/net" 2>/dev/null)" = "$mine" ] || break
+        pid=$parent
+    done
+    echo "$pid"
+}

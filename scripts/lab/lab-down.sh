@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Tears the test network down: peers first, then every process in the lab's namespaces, the
+# namespaces, the client's interface and the state folder. Safe to run when nothing is up.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lab-common.sh"
+lab_guard
+
+state=$(lab_state_dir)
+
+if [ -d "$state" ]; then
+    export TARVIK_LAB_STATE=$state TARVIK_LAB_DIR=$lab_dir TARVIK_LAB_WWW=$state/www
+    export TARVIK_LAB_SOURCE_DIR=$(cd "$lab_dir/../.." && pwd)
+    set -a
+    . "$lab_dir/plan.env"
+    set +a
+    for peer in $(ls -r "$lab_dir"/peers.d/*.sh 2>/dev/null); do
+        [ -x "$peer" ] || continue
+        TARVIK_LAB_PEER_DIR="$state/peers/$(basename "$peer" .sh)" "$peer" down ||
+            echo "lab: peer $(basename "$peer") failed to go down" >&2
+    done
+fi
+
+# Every process inside a lab namespace was started by the lab (or by a test in it).
+pids=()
+for ns in $(lab_namespaces); do
+    lab_ns_exists "$ns" || continue
+    pids+=($(ip netns pids "$ns" 2>/dev/null || true))
+done
+if [ ${#pids[@]} -gt 0 ]; then
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    for _ in $(seq 1 40); do
+        alive=()
+        for p in "${pids[@]}"; do
+            # A zombie still answers kill -0; it is gone for our purpose.
+            st=$(awk '{print $3}' "/proc/$p/stat" 2>/dev/null || echo Z)
+            [ "$st" != Z ] && alive+=("$p")
+        done
+        [ ${#alive[@]} -eq 0 ] && break
+        sleep 0.05
+    done
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+fi
+
+ip link del "$LAB_CLIENT_IF" 2>/dev/null || true
+for ns in $(lab_namespaces); do
+    lab_ns_exists "$ns" && ip netns del "$ns"
+done
+rm -rf "$state"

@@ -1,0 +1,200 @@
+#!/usr/bin/env bash
+# Builds the test network (see README.md in this folder) inside the harness's private
+# namespace. Idempotent: a lab that is already up is left as it is; a half-built one is torn
+# down and built again. Prints nothing on success; exits non-zero with a reason otherwise.
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lab-common.sh"
+lab_guard
+
+state=$(lab_state_dir)
+if [ -f "$state/up" ] && ip link show "$LAB_CLIENT_IF" >/dev/null 2>&1; then
+    complete=1
+    for ns in $(lab_namespaces); do lab_ns_exists "$ns" || complete=0; done
+    [ $complete -eq 1 ] && exit 0
+fi
+"$lab_dir/lab-down.sh"
+
+mkdir -p "$state"
+chmod 700 "$state"
+trap 'status=$?; if [ $status -ne 0 ]; then echo "lab: bring-up failed, tearing down (logs were in $state)" >&2; tail -n 20 "$state"/*.log >&2 2>/dev/null || true; "$lab_dir/lab-down.sh" || true; fi' EXIT
+
+# nsenter, unlike ip netns exec, does not remount /sys: cheaper for short commands.
+in_ns() { local ns=$1; shift; nsenter --net="/run/netns/$ns" "$@"; }
+
+# Starts a long-running program inside a namespace, detached from our standard streams.
+start_daemon() { # start_daemon <ns> <log name> <command...>
+    local ns=$1 name=$2
+    shift 2
+    ip netns exec "$ns" setsid "$@" </dev/null >"$state/$name.log" 2>&1 &
+    echo $! >"$state/$name.pid"
+}
+
+# Waits (bounded) until a namespace has a socket bound to the given UDP or TCP port.
+wait_port() { # wait_port <ns> <udp|tcp> <port> <what>
+    local ns=$1 proto=$2 port=$3 what=$4 i
+    local flag=-uln
+    [ "$proto" = tcp ] && flag=-tln
+    for i in $(seq 1 200); do
+        if in_ns "$ns" ss -H $flag "sport = :$port" | grep -q .; then return 0; fi
+        sleep 0.05
+    done
+    echo "lab: $what did not start in $ns (see $state/$what.log)" >&2
+    return 1
+}
+
+namespaces=$(lab_namespaces)
+for ns in $namespaces; do
+    ip netns add "$ns"
+done
+
+# The links are made in a few batches: one ip process per namespace, not one per command.
+# The switch first: one bridge, no spanning tree delay, multicast flooded to every port, and
+# one veth per machine, its far end named and addressed as the machine sees it.
+{
+    echo "link set lo up"
+    echo "link add br0 type bridge stp_state 0 forward_delay 0 mcast_snooping 0"
+    echo "link set br0 up"
+    echo "link add sw-me type veth peer name $LAB_CLIENT_IF address $LAB_CLIENT_MAC netns $$"
+    echo "link add sw-gw type veth peer name lan0 address $LAB_GW_MAC netns $LAB_GW_NS"
+    for h in $LAB_HOSTS; do
+        echo "link add sw-$h type veth peer name eth0 address $(lab_host_var "$h" MAC) netns $(lab_host_var "$h" NS)"
+    done
+    for port in sw-me sw-gw $(printf 'sw-%s ' $LAB_HOSTS); do
+        echo "link set $port master br0 up"
+    done
+} | ip -n "$LAB_SW_NS" -batch -
+
+# The client: this very namespace. A ping to the network address is a broadcast here, as it
+# is for a router that marks itself.
+ip -batch - <<CMDS
+addr add $LAB_CLIENT_IP/$LAB_PREFIX brd + dev $LAB_CLIENT_IF
+link set $LAB_CLIENT_IF up
+route add default via $LAB_GW_IP dev $LAB_CLIENT_IF
+route add broadcast $LAB_NET dev $LAB_CLIENT_IF table local proto kernel scope link src $LAB_CLIENT_IP
+CMDS
+
+# The router, and its link to the internet.
+ip -n "$LAB_GW_NS" -batch - <<CMDS
+link set lo up
+addr add $LAB_GW_IP/$LAB_PREFIX brd + dev lan0
+link set lan0 up
+route add broadcast $LAB_NET dev lan0 table local proto kernel scope link src $LAB_GW_IP
+link add wan0 type veth peer name eth0 netns $LAB_WAN_NS
+addr add $LAB_GW_WAN_IP/$LAB_WAN_PREFIX dev wan0
+link set wan0 up
+CMDS
+in_ns "$LAB_GW_NS" sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_echo_ignore_broadcasts=0
+
+ip -n "$LAB_WAN_NS" -batch - <<CMDS
+link set lo up
+addr add $LAB_WAN_IP/$LAB_WAN_PREFIX dev eth0
+link set eth0 up
+route add default via $LAB_GW_WAN_IP
+CMDS
+
+for h in $LAB_HOSTS; do
+    ip -n "$(lab_host_var "$h" NS)" -batch - <<CMDS
+link set lo up
+addr add $(lab_host_var "$h" IP)/$LAB_PREFIX brd + dev eth0
+link set eth0 up
+route add default via $LAB_GW_IP
+CMDS
+done
+
+# The silent host: drops every echo request, still answers ARP.
+in_ns "$H5_NS" nft -f - <<NFT
+table inet tarvik_lab {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        icmp type echo-request drop
+    }
+}
+NFT
+
+# The slow host: its kernel stays quiet, a small responder answers late.
+in_ns "$H6_NS" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+start_daemon "$H6_NS" slow-echo /usr/bin/python3 "$lab_dir/slow-echo.py" --address "$H6_IP" --delay-ms "$H6_DELAY_MS"
+
+# Names: dnsmasq on the router, with forward and reverse records for every lab machine.
+mkdir -p "$state/dnsmasq"
+{
+    echo "$LAB_GW_IP router.$LAB_DOMAIN router"
+    echo "$LAB_CLIENT_IP client.$LAB_DOMAIN client"
+    for h in $LAB_HOSTS; do
+        name=$(lab_host_var "$h" NAME)
+        echo "$(lab_host_var "$h" IP) $name.$LAB_DOMAIN $name"
+    done
+    echo "$LAB_WAN_IP www.$LAB_DOMAIN www"
+} >"$state/dnsmasq/hosts"
+cat >"$state/dnsmasq/dnsmasq.conf" <<CONF
+keep-in-foreground
+no-resolv
+no-hosts
+no-poll
+bind-interfaces
+listen-address=$LAB_GW_IP
+except-interface=lo
+addn-hosts=$state/dnsmasq/hosts
+domain=$LAB_DOMAIN
+local=/$LAB_DOMAIN/
+expand-hosts
+pid-file=
+user=root
+dhcp-range=198.51.100.100,198.51.100.150,255.255.255.0,1h
+dhcp-leasefile=$state/dnsmasq/leases
+dhcp-option=option:router,$LAB_GW_IP
+dhcp-option=option:dns-server,$LAB_GW_IP
+CONF
+start_daemon "$LAB_GW_NS" dnsmasq dnsmasq --conf-file="$state/dnsmasq/dnsmasq.conf"
+
+# The internet's web server: a folder that peers may add pages to.
+mkdir -p "$state/www"
+printf '<html><body>TarvikX lab internet</body></html>\n' >"$state/www/index.html"
+start_daemon "$LAB_WAN_NS" http /usr/bin/python3 -m http.server --bind "$LAB_WAN_IP" \
+    --directory "$state/www" "$LAB_WAN_HTTP_PORT"
+
+# The NetBIOS host.
+nb="$state/nmbd"
+mkdir -p "$nb"/{lock,state,cache,private,pid,ncalrpc}
+cat >"$nb/smb.conf" <<CONF
+[global]
+    workgroup = $H1_WORKGROUP
+    netbios name = $H1_NETBIOS_NAME
+    server string = TarvikX lab
+    interfaces = $H1_IP/$LAB_PREFIX
+    bind interfaces only = yes
+    lock directory = $nb/lock
+    state directory = $nb/state
+    cache directory = $nb/cache
+    private dir = $nb/private
+    pid directory = $nb/pid
+    ncalrpc dir = $nb/ncalrpc
+    log file = $nb/log.%m
+    wins support = no
+    dns proxy = no
+    local master = no
+    domain master = no
+    preferred master = no
+CONF
+start_daemon "$H1_NS" nmbd nmbd -F --no-process-group -s "$nb/smb.conf"
+
+wait_port "$LAB_GW_NS" udp 53 dnsmasq
+wait_port "$LAB_WAN_NS" tcp "$LAB_WAN_HTTP_PORT" http
+wait_port "$H1_NS" udp 137 nmbd
+
+# Peers that other parts of the test suite add (see README.md).
+export TARVIK_LAB_STATE=$state TARVIK_LAB_DIR=$lab_dir TARVIK_LAB_WWW=$state/www
+export TARVIK_LAB_SOURCE_DIR=$(cd "$lab_dir/../.." && pwd)
+set -a
+. "$lab_dir/plan.env"
+set +a
+for peer in "$lab_dir"/peers.d/*.sh; do
+    [ -x "$peer" ] || continue
+    mkdir -p "$state/peers/$(basename "$peer" .sh)"
+    TARVIK_LAB_PEER_DIR="$state/peers/$(basename "$peer" .sh)" "$peer" up ||
+        { echo "lab: peer $(basename "$peer") failed to come up" >&2; exit 1; }
+done
+
+root=$(lab_harness_root)
+setsid "$lab_dir/lab-watch.sh" "$root" "$state" </dev/null >/dev/null 2>&1 &
+touch "$state/up"

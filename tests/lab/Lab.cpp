@@ -1,0 +1,240 @@
+#include "lab/Lab.h"
+
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+extern char **environ;
+
+namespace lab {
+
+namespace {
+
+QMutex g_mutex;
+bool g_up = false;
+bool g_teardownRegistered = false;
+
+QHash<QString, QString> readPlan()
+{
+    QHash<QString, QString> plan;
+    QFile file(Lab::scriptsDir() + QStringLiteral("/plan.env"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return plan;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        QString v = line.mid(eq + 1);
+        if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            v = v.mid(1, v.size() - 2);
+        plan.insert(line.left(eq), v);
+    }
+    return plan;
+}
+
+const QHash<QString, QString> &plan()
+{
+    static const QHash<QString, QString> p = readPlan();
+    return p;
+}
+
+// At exit Qt may be gone already: a plain spawn and wait.
+void runScriptAtExit(const char *script)
+{
+    const QByteArray path
+        = (Lab::scriptsDir() + QLatin1Char('/') + QLatin1String(script)).toLocal8Bit();
+    char *argv[] = { const_cast<char *>(path.constData()), nullptr };
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) != 0)
+        return;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+}
+
+void tearDownAtExit()
+{
+    if (g_up)
+        runScriptAtExit("lab-down.sh");
+}
+
+// Kills what it started when it goes.
+class LabProcess : public QProcess
+{
+public:
+    ~LabProcess() override
+    {
+        if (state() != QProcess::NotRunning) {
+            kill();
+            waitForFinished(3000);
+        }
+    }
+};
+
+QStringList inNamespace(const QString &ns, const QStringList &argv)
+{
+    if (ns.isEmpty())
+        return argv;
+    return QStringList { QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"), ns }
+    + argv;
+}
+
+} // namespace
+
+QString Lab::scriptsDir()
+{
+    const QByteArray source = qgetenv("TARVIK_SOURCE_DIR");
+    if (!source.isEmpty())
+        return QString::fromLocal8Bit(source) + QStringLiteral("/scripts/lab");
+    return QStringLiteral(TARVIK_LAB_SCRIPTS_DIR);
+}
+
+QString Lab::unavailableReason()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("the network lab needs root: run the suite with scripts/test.sh");
+    if (qgetenv("TARVIK_TEST_HARNESS") != "1")
+        return QStringLiteral(
+            "the network lab runs only inside the test harness's private namespace: "
+            "run the suite with scripts/test.sh");
+    return {};
+}
+
+bool Lab::ensureUp(QString *error)
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_up)
+        return true;
+    const QString reason = unavailableReason();
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    if (!g_teardownRegistered) {
+        std::atexit(tearDownAtExit);
+        g_teardownRegistered = true;
+    }
+    const LabRun run = runIn(QString(), { scriptsDir() + QStringLiteral("/lab-up.sh") }, 60000);
+    if (!run.finished || run.exitCode != 0) {
+        if (error)
+            *error = QStringLiteral("the network lab did not come up (lab-up.sh exit %1): %2")
+                         .arg(run.exitCode)
+                         .arg(QString::fromLocal8Bit(run.err).trimmed());
+        return false;
+    }
+    g_up = true;
+    return true;
+}
+
+bool Lab::down(QString *error)
+{
+    QMutexLocker lock(&g_mutex);
+    const LabRun run = runIn(QString(), { scriptsDir() + QStringLiteral("/lab-down.sh") }, 30000);
+    g_up = false;
+    if (!run.finished || run.exitCode != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(run.err).trimmed();
+        return false;
+    }
+    return true;
+}
+
+QString Lab::value(const QString &key)
+{
+    return plan().value(key);
+}
+
+QList<LabHost> Lab::hosts()
+{
+    QList<LabHost> result;
+    const QStringList keys
+        = value(QStringLiteral("LAB_HOSTS")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &k : keys)
+        result.append(host(k));
+    return result;
+}
+
+LabHost Lab::host(const QString &key)
+{
+    const QString p = key.toUpper() + QLatin1Char('_');
+    LabHost h;
+    h.key = key;
+    h.ns = value(p + QStringLiteral("NS"));
+    h.ip = value(p + QStringLiteral("IP"));
+    h.mac = value(p + QStringLiteral("MAC"));
+    h.name = value(p + QStringLiteral("NAME"));
+    h.role = value(p + QStringLiteral("ROLE"));
+    return h;
+}
+
+LabHost Lab::hostWithRole(const QString &role)
+{
+    for (const LabHost &h : hosts()) {
+        if (h.role == role)
+            return h;
+    }
+    return {};
+}
+
+QString Lab::stateDir()
+{
+    struct stat st
+    {
+    };
+    if (::stat("/proc/self/ns/net", &st) != 0)
+        return {};
+    const QByteArray tmp = qgetenv("TMPDIR");
+    return (tmp.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(tmp))
+        + QStringLiteral("/tarvik-lab-%1").arg(static_cast<qulonglong>(st.st_ino));
+}
+
+LabRun Lab::runIn(const QString &ns, const QStringList &argv, int timeoutMs)
+{
+    LabRun result;
+    if (argv.isEmpty())
+        return result;
+    const QStringList full = inNamespace(ns, argv);
+    QProcess process;
+    process.start(full.first(), full.mid(1));
+    if (!process.waitForStarted(5000)) {
+        result.err = process.errorString().toLocal8Bit();
+        return result;
+    }
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+    result.finished = process.exitStatus() == QProcess::NormalExit;
+    result.exitCode = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+std::unique_ptr<QProcess> Lab::startIn(const QString &ns, const QStringList &argv)
+{
+    auto process = std::make_unique<LabProcess>();
+    if (argv.isEmpty())
+        return process;
+    const QStringList full = inNamespace(ns, argv);
+    process->start(full.first(), full.mid(1));
+    return process;
+}
+
+} // namespace lab

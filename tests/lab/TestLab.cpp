@@ -1,0 +1,159 @@
+// The lab itself: what the address plan promises is what the network does.
+#include "lab/Lab.h"
+
+#include <QDnsLookup>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QtTest>
+
+using lab::Lab;
+using lab::LabRun;
+
+class TestLab : public QObject
+{
+    Q_OBJECT
+
+private:
+    // One echo through the system's ping tool; the round-trip time in ms, or -1 without reply.
+    static double pingOnce(const QString &ip, int waitSeconds)
+    {
+        const LabRun run = Lab::runIn(QString(),
+            { QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c1"),
+                QStringLiteral("-W%1").arg(waitSeconds), ip },
+            (waitSeconds + 5) * 1000);
+        if (!run.finished || run.exitCode != 0)
+            return -1;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("time=([0-9.]+) ms"))
+                                              .match(QString::fromLatin1(run.out));
+        return m.hasMatch() ? m.captured(1).toDouble() : -1;
+    }
+
+private slots:
+    void initTestCase() { TARVIK_REQUIRE_LAB(); }
+
+    void refusesOutsideTheHarness()
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TARVIK_TEST_HARNESS"));
+        process.setProcessEnvironment(env);
+        process.start(Lab::scriptsDir() + QStringLiteral("/lab-up.sh"), {});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("refusing"));
+    }
+
+    void upAgainKeepsTheLab()
+    {
+        const LabRun run
+            = Lab::runIn(QString(), { Lab::scriptsDir() + QStringLiteral("/lab-up.sh") });
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(pingOnce(Lab::gatewayIp(), 2) >= 0);
+    }
+
+    void hostsAnswerAsPlanned_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<double>("atLeastMs");
+        const double slowMs = Lab::value(QStringLiteral("H6_DELAY_MS")).toDouble();
+        QTest::newRow("router") << Lab::gatewayIp() << true << 0.0;
+        QTest::newRow("internet, through the router") << Lab::wanIp() << true << 0.0;
+        for (const lab::LabHost &h : Lab::hosts()) {
+            QTest::newRow(qPrintable(h.ns)) << h.ip << (h.role != QLatin1String("silent"))
+                                            << (h.role == QLatin1String("slow") ? slowMs : 0.0);
+        }
+    }
+
+    void hostsAnswerAsPlanned()
+    {
+        QFETCH(QString, ip);
+        QFETCH(bool, answers);
+        QFETCH(double, atLeastMs);
+        const double rtt = pingOnce(ip, answers ? 3 : 1);
+        QCOMPARE(rtt >= 0, answers);
+        if (answers)
+            QVERIFY2(rtt >= atLeastMs, qPrintable(QStringLiteral("rtt %1 ms").arg(rtt)));
+    }
+
+    // Every host answers ARP, the silent one included, with the maker's MAC of the plan.
+    void neighboursCarryThePlannedMacs()
+    {
+        for (const lab::LabHost &h : Lab::hosts()) {
+            Lab::runIn(QString(),
+                { QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c1"),
+                    QStringLiteral("-W1"), h.ip });
+            const LabRun run = Lab::runIn(QString(),
+                { QStringLiteral("ip"), QStringLiteral("neigh"), QStringLiteral("show"), h.ip });
+            QVERIFY2(run.out.contains(h.mac.toLatin1()),
+                qPrintable(h.ns + QLatin1String(": ") + run.out));
+        }
+    }
+
+    void broadcastPingsReachOnlyTheRouter_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("network address") << Lab::networkAddress();
+        QTest::newRow("broadcast address") << Lab::broadcastAddress();
+    }
+
+    void broadcastPingsReachOnlyTheRouter()
+    {
+        QFETCH(QString, target);
+        const LabRun run = Lab::runIn(QString(),
+            { QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-b"),
+                QStringLiteral("-c2"), QStringLiteral("-i0.2"), QStringLiteral("-w1"), target });
+        QSet<QString> responders;
+        const auto matches = QRegularExpression(QStringLiteral("bytes from ([0-9.]+):"))
+                                 .globalMatch(QString::fromLatin1(run.out));
+        for (auto it = matches; it.hasNext();)
+            responders.insert(it.next().captured(1));
+        QCOMPARE(responders, QSet<QString> { Lab::gatewayIp() });
+    }
+
+    void internetServesItsPage()
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(
+            manager.get(QNetworkRequest(QUrl(QStringLiteral("http://%1/").arg(Lab::wanIp())))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QVERIFY(reply->readAll().contains("TarvikX lab internet"));
+    }
+
+    void routerNamesEveryHost()
+    {
+        for (const lab::LabHost &h : Lab::hosts()) {
+            const QStringList o = h.ip.split(QLatin1Char('.'));
+            QDnsLookup lookup(QDnsLookup::PTR,
+                QStringLiteral("%1.%2.%3.%4.in-addr.arpa").arg(o[3], o[2], o[1], o[0]),
+                QHostAddress(Lab::gatewayIp()));
+            QSignalSpy finished(&lookup, &QDnsLookup::finished);
+            lookup.lookup();
+            QVERIFY(finished.wait(10000));
+            QCOMPARE(lookup.error(), QDnsLookup::NoError);
+            QCOMPARE(lookup.pointerRecords().size(), 1);
+            QCOMPARE(lookup.pointerRecords().first().value(),
+                h.name + QLatin1Char('.') + Lab::value(QStringLiteral("LAB_DOMAIN")));
+        }
+    }
+
+    void netbiosHostServesItsName()
+    {
+        const lab::LabHost nas = Lab::hostWithRole(QStringLiteral("netbios"));
+        const LabRun run
+            = Lab::runIn(QString(), { QStringLiteral("nmblookup"), QStringLiteral("-A"), nas.ip });
+        QVERIFY(run.finished);
+        QVERIFY2(run.out.contains(Lab::value(QStringLiteral("H1_NETBIOS_NAME")).toLatin1()),
+            run.out.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLab)
+#include "TestLab.moc"
