@@ -86,7 +86,7 @@ endfunction()
 
 # Every child folder of the current one that has its own CMakeLists.txt.
 function(tarvik_add_child_folders)
-    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
     foreach(child ${children})
         get_filename_component(leaf ${child} NAME)
         if(leaf STREQUAL "fuzz")

@@ -1,21 +1,20 @@
-#include "platform/UserDefaults.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvik"));
     QApplication::setApplicationName(QStringLiteral("TarvikX"));
-    platform::UserDefaults::standard().registerBundledDefaults();
+    QApplication::setApplicationDisplayName(QStringLiteral("TarvikX"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Papirus"));
+    QApplication::setQuitOnLastWindowClosed(true);
 
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MainAppWindow"));
-    window.setWindowTitle(QStringLiteral("TarvikX"));
-    window.setCentralWidget(new QLabel(QObject::tr("TarvikX"), &window));
-    window.resize(960, 640);
-    window.show();
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -1,0 +1,657 @@
+#include "ui/shell/MainWindowController.h"
+
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
+#include "ui/bonjour/BonjourBrowserInteractionController.h"
+#include "ui/iptools/IPToolsViewController.h"
+#include "ui/scanner/ScanInteractionController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/shell/ZQViewController.h"
+#include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQToolbarItem.h"
+#include "ui/wifi/WiFiScannerInteractionController.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStackedLayout>
+#include <QToolButton>
+
+const QString MainWindowController::RestorationIdentifier = QStringLiteral("MainAppWindow");
+const QString MainWindowController::SelectedModeRestoreKey
+    = QStringLiteral("wrZQSelectedMainWindowMode");
+
+MainWindowController *MainWindowController::spawnNewMainWindowWithMode(int mode)
+{
+    auto *controller = new MainWindowController;
+    controller->setObjectName(RestorationIdentifier);
+    // The delegate lists the window before its first toolbar is made, so that toolbar's
+    // identifier counts this window too.
+    TarvikX_AppDelegate::instance()->addWindowController(controller);
+    controller->m_modeBar->setMainWindowMode(mode);
+    controller->show();
+    controller->raise();
+    controller->activateWindow();
+    return controller;
+}
+
+MainWindowController *MainWindowController::restoreWindowWithIdentifier(
+    const QString &identifier, const QVariantMap &state)
+{
+    if (identifier != RestorationIdentifier)
+        return nullptr;
+    bool ok = false;
+    int mode = state.value(SelectedModeRestoreKey).toInt(&ok);
+    if (!ok || mode < 0 || mode >= ModeCount)
+        mode = 0;
+    MainWindowController *controller = spawnNewMainWindowWithMode(mode);
+    const QByteArray geometry = state.value(QStringLiteral("geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        controller->restoreGeometry(geometry);
+    return controller;
+}
+
+int MainWindowController::numberOfMainWindows()
+{
+    int count = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<MainWindowController *>(widget))
+            ++count;
+    }
+    return count;
+}
+
+MainWindowController::MainWindowController()
+    : m_modeBar(new MainModeSelectorViewController)
+    , m_containerView(new QWidget)
+    , m_containerLayout(new QStackedLayout(m_containerView))
+    , m_countLabel(new QLabel)
+    , m_scanInteractionController(new ScanInteractionController)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false); // the delegate keeps every controller
+    setWindowTitle(QStringLiteral("TarvikX"));
+    setUnifiedTitleAndToolBarOnMac(true);
+    resize(1000, 680);
+
+    m_containerView->setObjectName(QStringLiteral("containerView"));
+    m_containerLayout->setContentsMargins(0, 0, 0, 0);
+    m_countLabel->setObjectName(QStringLiteral("mainTableViewCountLabel"));
+    m_countLabel->setTextFormat(Qt::PlainText);
+    m_countLabel->setVisible(false);
+
+    auto *central = new QWidget;
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *barColumn = new QWidget;
+    barColumn->setFixedWidth(MainModeSelectorViewController::ButtonEdge + 8);
+    barColumn->setAutoFillBackground(true);
+    QPalette dark = barColumn->palette();
+    dark.setColor(QPalette::Window, QColor::fromRgbF(0.208, 0.208, 0.208));
+    barColumn->setPalette(dark);
+    auto *barLayout = new QVBoxLayout(barColumn);
+    barLayout->setContentsMargins(4, 0, 4, 0);
+    barLayout->addWidget(m_modeBar);
+    barLayout->addStretch();
+    m_modeBar->setMinimumSize(m_modeBar->sizeHint());
+    auto *right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(m_containerView, 1);
+    auto *bottomBar = new QHBoxLayout;
+    bottomBar->setContentsMargins(8, 2, 8, 2);
+    bottomBar->addWidget(m_countLabel);
+    bottomBar->addStretch();
+    right->addLayout(bottomBar);
+    row->addWidget(barColumn);
+    row->addLayout(right, 1);
+    setCentralWidget(central);
+
+    m_scanInteractionController->setDelegate(this);
+    m_scanInteractionController->setToolbarFallback(this);
+    connect(m_scanInteractionController, &ScanInteractionController::countStringChanged, this,
+        [this](const QString &text, bool visible) {
+            setMainTableCountString(text);
+            visible ? showMainTableCountString() : hideMainTableCountString();
+        });
+    m_modeBar->setDelegate(this);
+    connect(m_modeBar, &MainModeSelectorViewController::newWindowRequested, this,
+        [](int mode) { spawnNewMainWindowWithMode(mode); });
+    buildMenus();
+}
+
+MainWindowController::~MainWindowController()
+{
+    if (m_currentToolbar)
+        m_currentToolbar->detach();
+}
+
+void MainWindowController::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    QMenu *newWindow = file->addMenu(tr("New Window"));
+    const QStringList titles { tr("Network Scanner"), tr("Bonjour Browser"), tr("Airport Watch"),
+        tr("IP Tools") };
+    for (int tag = 1; tag <= 4; ++tag) {
+        QAction *action = newWindow->addAction(titles.at(tag - 1));
+        action->setObjectName(QStringLiteral("newWindowMode%1").arg(tag));
+        connect(action, &QAction::triggered, this,
+            [tag] { TarvikX_AppDelegate::instance()->openNewWindowForModeMenuItemSelected(tag); });
+    }
+    file->addSeparator();
+    QAction *csv = file->addAction(tr("Export as CSV..."));
+    connect(csv, &QAction::triggered, this, &MainWindowController::exportToCSVMenuItemPressed);
+    m_pageSetupAction = file->addAction(tr("Page Setup..."));
+    m_printAction = file->addAction(tr("Print..."));
+    m_printAction->setShortcut(QKeySequence::Print);
+    connect(m_printAction, &QAction::triggered, this, &MainWindowController::printMenuItemPressed);
+    file->addSeparator();
+    QAction *close = file->addAction(tr("Close Window"));
+    close->setShortcut(QKeySequence::Close);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QAction *quit = file->addAction(tr("Quit TarvikX"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(
+        quit, &QAction::triggered, this, [] { TarvikX_AppDelegate::instance()->requestQuit(); });
+
+    QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    QAction *find = edit->addAction(tr("Find"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, &MainWindowController::findMenuItemPressed);
+
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    for (int tag = 1; tag <= 4; ++tag) {
+        QAction *action = view->addAction(titles.at(tag - 1));
+        action->setObjectName(QStringLiteral("showMode%1").arg(tag));
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + tag)));
+        connect(
+            action, &QAction::triggered, this, [this, tag] { showViewModeMenuItemSelected(tag); });
+    }
+}
+
+QVariantMap MainWindowController::encodeRestorableState()
+{
+    QVariantMap state { { SelectedModeRestoreKey, currentMode() },
+        { QStringLiteral("geometry"), saveGeometry() } };
+    if (m_activeViewController) {
+        for (const QVariant &entry : m_activeViewController->zqStateDataToSaveForWindowRestore()) {
+            const QVariantMap map = entry.toMap();
+            const QString key = map.value(QStringLiteral("wrKey")).toString();
+            if (!key.isEmpty())
+                state.insert(key, map.value(QStringLiteral("valueToStore")));
+        }
+    }
+    return state;
+}
+
+BonjourBrowserInteractionController *MainWindowController::bonjourBrowserInteractionController()
+{
+    if (!m_bonjour)
+        m_bonjour = new BonjourBrowserInteractionController;
+    return m_bonjour;
+}
+
+ZedAdedIzuvuInteractionController *MainWindowController::zedAdedIzuvuInteractionController()
+{
+    if (!m_baseStation)
+        m_baseStation = new ZedAdedIzuvuInteractionController;
+    return m_baseStation;
+}
+
+IPToolsViewController *MainWindowController::ipToolsViewController()
+{
+    if (!m_ipTools) {
+        m_ipTools = new IPToolsViewController;
+        m_ipTools->setWindowControllerReference(this);
+    }
+    return m_ipTools;
+}
+
+WiFiScannerInteractionController *MainWindowController::wifiScannerInteractionController()
+{
+    if (!m_wifi)
+        m_wifi = new WiFiScannerInteractionController;
+    return m_wifi;
+}
+
+ZQViewController *MainWindowController::viewControllerForDisplayMode(int mode)
+{
+    switch (mode) {
+    case 0:
+        return m_scanInteractionController;
+    case 1:
+        return bonjourBrowserInteractionController();
+    case 2:
+        return zedAdedIzuvuInteractionController();
+    case 3:
+        return ipToolsViewController();
+    case 4:
+        return wifiScannerInteractionController();
+    default:
+        return nullptr;
+    }
+}
+
+void MainWindowController::setWindowToDisplayMode(int mode)
+{
+    m_modeBar->setMainWindowMode(mode);
+}
+
+void MainWindowController::showViewModeMenuItemSelected(int tag)
+{
+    if (tag >= 1 && tag <= 4)
+        setWindowToDisplayMode(tag - 1);
+}
+
+void MainWindowController::makeActiveModeViewControllerFirstResponder()
+{
+    mainModeSelectorViewControllerModeShouldGetFirstResponder(m_modeBar, currentMode());
+}
+
+void MainWindowController::changeFirstResponderWithRightArrowKey()
+{
+    if (m_activeViewController)
+        m_activeViewController->zqSwitchFirstResponderToTheRight();
+}
+
+void MainWindowController::changeFirstResponderWithLeftArrowKey()
+{
+    if (m_activeViewController)
+        m_activeViewController->zqSwitchFirstResponderToTheLeft();
+}
+
+ZQToolbar *MainWindowController::makeToolbar(
+    const char *format, ZQToolbarDelegate *delegate, Qt::ToolButtonStyle style)
+{
+    // Numbered by the windows open now: the first window's toolbars end in 1.
+    const QString id = QString::fromLatin1(format).arg(numberOfMainWindows());
+    auto *toolbar = new ZQToolbar(id, delegate, this);
+    toolbar->setToolButtonStyle(style);
+    toolbar->setIconSize(QSize(24, 24));
+    return toolbar;
+}
+
+ZQToolbar *MainWindowController::scanNetworkToolbar()
+{
+    if (!m_toolbars[0])
+        m_toolbars[0] = makeToolbar(
+            "com.quillmoss.mac.tarvik.scanNetworkToolbar%1", m_scanInteractionController);
+    return m_toolbars[0];
+}
+
+ZQToolbar *MainWindowController::bonjourBrowserToolbar()
+{
+    if (!m_toolbars[1])
+        m_toolbars[1] = makeToolbar("com.quillmoss.mac.tarvik.bonjourBrowserToolbar%1", this);
+    return m_toolbars[1];
+}
+
+ZQToolbar *MainWindowController::airportMonitorToolbar()
+{
+    if (!m_toolbars[2])
+        m_toolbars[2] = makeToolbar("com.quillmoss.mac.tarvik.airportMonitorToolbar%1", this);
+    return m_toolbars[2];
+}
+
+ZQToolbar *MainWindowController::ipToolsToolbar()
+{
+    if (!m_toolbars[3])
+        m_toolbars[3]
+            = makeToolbar("com.quillmoss.mac.tarvik.ipToolsToolbar%1", ipToolsViewController());
+    return m_toolbars[3];
+}
+
+ZQToolbar *MainWindowController::wifiScannerToolbar()
+{
+    if (!m_toolbars[4]) {
+        m_toolbars[4] = makeToolbar(
+            "com.quillmoss.mac.tarvik.wifiScannerToolbar%1", this, Qt::ToolButtonTextOnly);
+    }
+    return m_toolbars[4];
+}
+
+QLineEdit *MainWindowController::currentSearchField() const
+{
+    return m_currentToolbar ? qobject_cast<QLineEdit *>(m_currentToolbar->lastItemWidget())
+                            : nullptr;
+}
+
+ZQToolbarItem *MainWindowController::settingsToolbarItem()
+{
+    if (!m_settingsItem) {
+        m_settingsItem = new ZQToolbarItem(QStringLiteral("MySettingsToolbarItem"), this);
+        m_settingsItem->setLabel(tr("Settings"));
+        m_settingsItem->setPaletteLabel(tr("Settings"));
+        m_settingsItem->setToolTip(tr("Configure scan parameters"));
+        auto *button = new QToolButton;
+        button->setObjectName(QStringLiteral("settingsButton"));
+        button->setFixedSize(40, 32);
+        button->setIcon(ui::ImageStore::icon(QStringLiteral("toolbarSettingsIcon")));
+        button->setToolTip(m_settingsItem->toolTip());
+        connect(button, &QToolButton::clicked, this,
+            &MainWindowController::networkScannerScanSettingsButtonPressed);
+        connect(m_settingsItem, &QAction::triggered, this,
+            &MainWindowController::networkScannerScanSettingsButtonPressed);
+        m_settingsItem->setDefaultWidget(button);
+    }
+    return m_settingsItem;
+}
+
+ZQToolbarItem *MainWindowController::scanToolbarItem()
+{
+    if (!m_scanItem) {
+        m_scanItem = new ZQToolbarItem(QStringLiteral("MyScanToolbarItem"), this);
+        m_scanItem->setLabel(tr("Scan Network"));
+        m_scanItem->setPaletteLabel(tr("Scan Network"));
+        m_scanItem->setToolTip(tr("Start a network scan"));
+        auto *button = new QToolButton;
+        button->setObjectName(QStringLiteral("scanButton"));
+        button->setMinimumSize(90, 30);
+        button->setText(tr("Scan"));
+        button->setIcon(ui::ImageStore::icon(QStringLiteral("TB_ShowLastScanTemplate2")));
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setToolTip(m_scanItem->toolTip());
+        connect(button, &QToolButton::clicked, this, &MainWindowController::scanButtonPressed);
+        connect(m_scanItem, &QAction::triggered, this, &MainWindowController::scanButtonPressed);
+        m_scanItem->setDefaultWidget(button);
+        m_scanButton = button;
+    }
+    return m_scanItem;
+}
+
+ZQToolbarItem *MainWindowController::searchToolbarItem()
+{
+    if (!m_searchItem) {
+        m_searchItem = new ZQToolbarItem(QStringLiteral("MySearchToolbarItem"), this);
+        m_searchItem->setLabel(tr("Search"));
+        m_searchItem->setPaletteLabel(tr("Search"));
+        m_searchItem->setToolTip(tr("Search..."));
+        m_searchField = new QLineEdit;
+        m_searchField->setObjectName(QStringLiteral("searchField"));
+        m_searchField->setPlaceholderText(tr("Search"));
+        m_searchField->setClearButtonEnabled(true);
+        m_searchField->setFixedSize(140, 22);
+        m_searchItem->setDefaultWidget(m_searchField);
+    }
+    return m_searchItem;
+}
+
+ZQToolbarItem *MainWindowController::leftOffsetSpaceToolbarItem()
+{
+    if (!m_leftOffsetItem) {
+        m_leftOffsetItem = new ZQToolbarItem(QStringLiteral("LeftOffsetSpaceToolbarItem"), this);
+        auto *spacer = new QWidget;
+        spacer->setFixedSize(55, 10);
+        m_leftOffsetItem->setDefaultWidget(spacer);
+    }
+    return m_leftOffsetItem;
+}
+
+void MainWindowController::networkScannerScanSettingsButtonPressed()
+{
+    switch (currentMode()) {
+    case 0:
+        m_scanInteractionController->showScanSettings();
+        break;
+    case 1:
+        bonjourBrowserInteractionController()->manageUserBrowseDomains();
+        break;
+    case 2:
+        zedAdedIzuvuInteractionController()->showDeviceSettingsPanel();
+        break;
+    case 3:
+        ipToolsViewController()->settingsToolbarButtonPressed();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindowController::scanButtonPressed()
+{
+    if (currentMode() == 4) {
+        wifiScannerInteractionController()->scanButtonPressed();
+    } else if (currentMode() == 0) {
+        if (m_scanInteractionController->isInScanMode())
+            m_scanInteractionController->stopScan();
+        else
+            m_scanInteractionController->scanNetwork();
+    }
+}
+
+void MainWindowController::networkScannerNetworkDetailsToolbarButtonPressed()
+{
+    QAction *item = m_scanInteractionController->networkScannerNetworkInfoToolbarItem();
+    QWidget *anchor = m_currentToolbar ? m_currentToolbar->widgetForAction(item) : nullptr;
+    m_scanInteractionController->showNetworkDetails(anchor);
+}
+
+void MainWindowController::findMenuItemPressed()
+{
+    if (QLineEdit *field = currentSearchField())
+        field->setFocus(Qt::ShortcutFocusReason);
+    else if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+}
+
+void MainWindowController::printMenuItemPressed()
+{
+    m_scanInteractionController->printCurrentScan();
+}
+
+void MainWindowController::exportToCSVMenuItemPressed()
+{
+    m_scanInteractionController->exportCurrentScanToCSV();
+}
+
+void MainWindowController::startPlainViewExport()
+{
+    m_scanInteractionController->exportCurrentScanReport();
+}
+
+void MainWindowController::adjustPrintMenuItems(bool enabled)
+{
+    m_printAction->setEnabled(enabled);
+    m_pageSetupAction->setEnabled(enabled);
+}
+
+void MainWindowController::setMainTableCountString(const QString &text)
+{
+    m_countLabel->setText(text);
+}
+
+void MainWindowController::showMainTableCountString()
+{
+    m_countLabel->setVisible(true);
+}
+
+void MainWindowController::hideMainTableCountString()
+{
+    m_countLabel->setVisible(false);
+}
+
+void MainWindowController::prepareNetworkScannerToolbarForScanMode()
+{
+    if (!m_currentToolbar)
+        return;
+    for (QAction *item : m_currentToolbar->items()) {
+        const QString id = item->objectName();
+        if (id != QLatin1String("MyScanToolbarItem") && id != QLatin1String("MySearchToolbarItem"))
+            item->setVisible(false);
+    }
+}
+
+void MainWindowController::prepareNetworkScannerToolbarForDisplayMode()
+{
+    if (!m_currentToolbar)
+        return;
+    for (QAction *item : m_currentToolbar->items())
+        item->setVisible(true);
+}
+
+void MainWindowController::installToolbar(ZQToolbar *toolbar)
+{
+    if (toolbar == m_currentToolbar)
+        return;
+    if (m_currentToolbar) {
+        m_currentToolbar->detach();
+        removeToolBar(m_currentToolbar);
+    }
+    m_currentToolbar = toolbar;
+    if (toolbar) {
+        addToolBar(Qt::TopToolBarArea, toolbar);
+        toolbar->attach();
+        toolbar->show();
+    }
+}
+
+void MainWindowController::replaceContainerView(QWidget *view)
+{
+    QWidget *old = m_containerLayout->currentWidget();
+    if (old == view)
+        return;
+    if (m_containerLayout->indexOf(view) < 0)
+        m_containerLayout->addWidget(view);
+    m_containerLayout->setCurrentWidget(view);
+}
+
+void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
+    MainModeSelectorViewController *, int mode)
+{
+    // A running network scan ends on every switch, also back to the same mode.
+    m_scanInteractionController->stopScan();
+    if (m_activeViewController)
+        m_activeViewController->zqViewWillDisappear(true);
+
+    ZQViewController *controller = viewControllerForDisplayMode(mode);
+    if (!controller)
+        return;
+    m_activeViewController = controller;
+    switch (mode) {
+    case 0:
+        installToolbar(scanNetworkToolbar());
+        adjustPrintMenuItems(true);
+        break;
+    case 1:
+        installToolbar(bonjourBrowserToolbar());
+        adjustPrintMenuItems(false);
+        break;
+    case 2:
+        installToolbar(airportMonitorToolbar());
+        break; // Print and Page Setup stay as they were
+    case 3:
+        installToolbar(ipToolsToolbar());
+        adjustPrintMenuItems(false);
+        break;
+    case 4:
+        installToolbar(wifiScannerToolbar());
+        adjustPrintMenuItems(false);
+        break;
+    }
+    controller->zqViewWillAppear(true);
+    replaceContainerView(controller);
+    controller->zqViewDidAppear(true);
+    emit modeSwitched(mode);
+    emit restorableStateChanged();
+}
+
+void MainWindowController::mainModeSelectorViewControllerModeShouldGetFirstResponder(
+    MainModeSelectorViewController *, int mode)
+{
+    ZQViewController *controller = viewControllerForDisplayMode(mode);
+    if (!controller)
+        return;
+    if (QWidget *target = controller->zqInitialFirstResponder())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+QStringList MainWindowController::toolbarAllowedItemIdentifiers(ZQToolbar *)
+{
+    return { QStringLiteral("LeftOffsetSpaceToolbarItem"), ZQToolbar::FlexibleSpaceIdentifier,
+        ZQToolbar::SpaceIdentifier, ZQToolbar::SeparatorIdentifier,
+        QStringLiteral("MyFlexibleSplitViewSpacerToolbarItemIdentifer"),
+        QStringLiteral("MySettingsToolbarItem"), QStringLiteral("MyScanToolbarItem"),
+        QStringLiteral("MySearchToolbarItem"), QStringLiteral("MySSHToolbarItem"),
+        QStringLiteral("MyWOLMachineStatusToolbarItem"),
+        QStringLiteral("MyNetworkScannerNetworkDetailsToolbarItemIdentifier"),
+        QStringLiteral("MyNetworkScannerDisplayModeToolbarItemIdentifer") };
+}
+
+QStringList MainWindowController::toolbarDefaultItemIdentifiers(ZQToolbar *toolbar)
+{
+    if (toolbar == m_toolbars[1] || toolbar == m_toolbars[2]) {
+        return { QStringLiteral("LeftOffsetSpaceToolbarItem"),
+            QStringLiteral("MySettingsToolbarItem"), ZQToolbar::FlexibleSpaceIdentifier,
+            QStringLiteral("MySearchToolbarItem") };
+    }
+    if (toolbar == m_toolbars[4]) {
+        return { QStringLiteral("MyScanToolbarItem"), QStringLiteral("MySettingsToolbarItem"),
+            ZQToolbar::FlexibleSpaceIdentifier, QStringLiteral("MySearchToolbarItem") };
+    }
+    return {};
+}
+
+QAction *MainWindowController::toolbarItemForItemIdentifier(
+    ZQToolbar *, const QString &identifier, bool)
+{
+    if (identifier == QLatin1String("MySettingsToolbarItem"))
+        return settingsToolbarItem();
+    if (identifier == QLatin1String("MyScanToolbarItem"))
+        return scanToolbarItem();
+    if (identifier == QLatin1String("LeftOffsetSpaceToolbarItem"))
+        return leftOffsetSpaceToolbarItem();
+    if (identifier == QLatin1String("MyNetworkScannerNetworkDetailsToolbarItemIdentifier"))
+        return m_scanInteractionController->networkScannerNetworkInfoToolbarItem();
+    if (identifier == QLatin1String("MyNetworkScannerDisplayModeToolbarItemIdentifer"))
+        return m_scanInteractionController->networkScannerDisplayModeToolbarItem();
+    if (identifier == QLatin1String("MySearchToolbarItem"))
+        return searchToolbarItem();
+    return nullptr;
+}
+
+void MainWindowController::scanInteractionControllerDidStartScan(
+    ScanInteractionController *controller)
+{
+    scanToolbarItem();
+    m_scanButton->setText(tr("Stop"));
+    m_scanItem->setLabel(tr(" Stop Scan     "));
+    prepareNetworkScannerToolbarForScanMode();
+    replaceContainerView(controller->scanProgressView());
+}
+
+void MainWindowController::scanInteractionControllerDidEndScan(
+    ScanInteractionController *controller)
+{
+    prepareNetworkScannerToolbarForDisplayMode();
+    if (m_activeViewController == controller)
+        replaceContainerView(controller);
+    scanToolbarItem();
+    m_scanButton->setText(tr("Scan"));
+    m_scanItem->setLabel(tr("Scan Network"));
+    controller->updateMainTableViewCountString();
+}
+
+void MainWindowController::closeEvent(QCloseEvent *event)
+{
+    // A closed window stops its scan and its modes' work; the controller itself stays listed.
+    m_scanInteractionController->stopScan();
+    if (m_activeViewController)
+        m_activeViewController->zqViewWillDisappear(false);
+    TarvikX_AppDelegate::instance()->windowControllerWillClose(this);
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindowController::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    emit restorableStateChanged();
+}
+
+void MainWindowController::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    emit restorableStateChanged();
+}

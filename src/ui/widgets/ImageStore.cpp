@@ -1,0 +1,125 @@
+#include "ui/widgets/ImageStore.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ui::ImageStore {
+
+namespace {
+
+struct Entry
+{
+    const char *themeName; // a freedesktop icon name
+    QChar glyph; // drawn when the theme has no such icon
+};
+
+const QHash<QString, Entry> &table()
+{
+    static const QHash<QString, Entry> entries {
+        { QStringLiteral("modeBarScanNetwork_58x58"), { "network-workgroup", QChar(u'N') } },
+        { QStringLiteral("modeBarBonjourBrowser_58x58"), { "network-server", QChar(u'B') } },
+        { QStringLiteral("modeBarZedadedIzuvu"), { "network-wireless", QChar(u'A') } },
+        { QStringLiteral("modeBarWOL_58x58"), { "system-shutdown", QChar(u'W') } },
+        { QStringLiteral("toolbarSettingsIcon"), { "configure", QChar(u'S') } },
+        { QStringLiteral("TB_ShowLastScanTemplate2"), { "view-refresh", QChar(u'R') } },
+        { QStringLiteral("NSActionTemplate"), { "application-menu", QChar(u'A') } },
+        { QStringLiteral("NSInfo"), { "dialog-information", QChar(u'i') } },
+        { QStringLiteral("NSCaution"), { "dialog-warning", QChar(u'!') } },
+    };
+    return entries;
+}
+
+QString baseName(const QString &name, QString *variant)
+{
+    for (const char *suffix : { "_selected", "_highlighted", "_hover" }) {
+        const QLatin1String s(suffix);
+        if (name.endsWith(s)) {
+            *variant = s;
+            return name.left(name.size() - s.size());
+        }
+    }
+    variant->clear();
+    return name;
+}
+
+QPixmap drawnGlyph(QChar glyph, const QSize &size)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 96, 106));
+    p.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(2, 2, -2, -2), 8, 8);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(size.height() / 2);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, QString(glyph));
+    return pm;
+}
+
+// The mode bar's variants: selected on a lit plate, pressed darker, hover lighter.
+QPixmap variantOf(const QPixmap &base, const QString &variant)
+{
+    if (variant.isEmpty())
+        return base;
+    QPixmap pm(base.size());
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (variant == QLatin1String("_selected")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 60));
+        p.drawRoundedRect(QRectF(pm.rect()).adjusted(1, 1, -1, -1), 9, 9);
+    }
+    p.drawPixmap(0, 0, base);
+    if (variant == QLatin1String("_highlighted")) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(pm.rect(), QColor(0, 0, 0, 90));
+    } else if (variant == QLatin1String("_hover")) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(pm.rect(), QColor(255, 255, 255, 40));
+    }
+    return pm;
+}
+
+} // namespace
+
+bool knows(const QString &name)
+{
+    QString variant;
+    return table().contains(baseName(name, &variant));
+}
+
+QPixmap pixmap(const QString &name, const QSize &size)
+{
+    QString variant;
+    const QString base = baseName(name, &variant);
+    const auto it = table().constFind(base);
+    QPixmap image;
+    if (it != table().constEnd()) {
+        const QIcon themed = QIcon::fromTheme(QString::fromLatin1(it->themeName));
+        if (!themed.isNull())
+            image = themed.pixmap(size);
+        if (image.isNull())
+            image = drawnGlyph(it->glyph, size);
+    } else {
+        image = drawnGlyph(base.isEmpty() ? QChar(u'?') : base.at(0).toUpper(), size);
+    }
+    if (image.size() != size)
+        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return variantOf(image, variant);
+}
+
+QIcon icon(const QString &name)
+{
+    QIcon result;
+    for (int edge : { 16, 24, 32, 48, 64 })
+        result.addPixmap(pixmap(name, QSize(edge, edge)));
+    return result;
+}
+
+} // namespace ui::ImageStore

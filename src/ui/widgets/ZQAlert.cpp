@@ -1,0 +1,46 @@
+#include "ui/widgets/ZQAlert.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+
+namespace ZQAlert {
+
+QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
+    const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
+    const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
+    std::function<void()> onCancel)
+{
+    auto *box = new QMessageBox(style, QString(), message, QMessageBox::NoButton, window);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(informativeText);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QList<QAbstractButton *> others;
+    for (const QString &title : otherButtonTitles)
+        others << box->addButton(
+            title, others.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole);
+    QAbstractButton *cancel = nullptr;
+    if (!cancelButtonTitle.isEmpty()) {
+        cancel = box->addButton(cancelButtonTitle, QMessageBox::RejectRole);
+        box->setEscapeButton(cancel);
+    }
+    if (!others.isEmpty())
+        box->setDefaultButton(qobject_cast<QPushButton *>(others.first()));
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+        [box, others, cancel, onDismiss = std::move(onDismiss), onCancel = std::move(onCancel)](
+            QAbstractButton *clicked) {
+            Q_UNUSED(box)
+            if (clicked && clicked == cancel) {
+                if (onCancel)
+                    onCancel();
+                return;
+            }
+            const int index = int(others.indexOf(clicked));
+            if (onDismiss)
+                onDismiss(FirstButtonReturn + std::max(index, 0));
+        });
+    box->open();
+    return box;
+}
+
+} // namespace ZQAlert

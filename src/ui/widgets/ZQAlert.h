@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include <QMessageBox>
+#include <QStringList>
+
+// Alerts shown window-modal on the window they concern, reporting the button pressed through
+// their own completion: the other buttons report 1000, 1001, ... in list order; the cancel
+// button (added last) runs the cancel block instead. Every alert keeps its own blocks, so a
+// second alert never takes over the first one's result.
+namespace ZQAlert {
+
+constexpr int FirstButtonReturn = 1000;
+
+QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
+    const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
+    const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
+    std::function<void()> onCancel);
+
+} // namespace ZQAlert

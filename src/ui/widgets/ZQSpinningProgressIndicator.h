@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+// A ring of fading fins for indeterminate work, or a pie for determinate progress, in any
+// colour. It turns from a timer on the thread that owns it; the "threaded" flag only keeps
+// that mode's pace (one turn a second instead of 1.2 s), because widgets paint on the main
+// thread alone.
+class ZQSpinningProgressIndicator : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQSpinningProgressIndicator)
+
+public:
+    explicit ZQSpinningProgressIndicator(QWidget *parent = nullptr);
+    ~ZQSpinningProgressIndicator() override;
+
+    void startAnimation();
+    void stopAnimation();
+    bool isAnimating() const { return m_isAnimating; }
+    bool hasFrameSource() const { return m_timer.isActive(); }
+
+    QColor color() const { return m_foreColor; }
+    void setColor(const QColor &color);
+    QColor backgroundColor() const { return m_backColor; }
+    void setBackgroundColor(const QColor &color);
+    bool drawsBackground() const { return m_drawBackground; }
+    void setDrawsBackground(bool draws);
+
+    bool isIndeterminate() const { return m_isIndeterminate; }
+    void setIndeterminate(bool indeterminate);
+    double doubleValue() const { return m_currentValue; }
+    void setDoubleValue(double value);
+    double maxValue() const { return m_maxValue; }
+    void setMaxValue(double value);
+
+    bool usesThreadedAnimation() const { return m_usesThreadedAnimation; }
+    void setUsesThreadedAnimation(bool threaded);
+    bool displayWhenStopped() const { return m_displayWhenStopped; }
+    void setDisplayedWhenStopped(bool display);
+
+    int position() const { return m_position; }
+    int numberOfFins() const { return m_numFins; }
+    // One animation step: the leading fin moves on (11 follows 0 with twelve fins).
+    void updateFrame();
+
+    QSize sizeHint() const override { return { 32, 32 }; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void actuallyStartAnimation();
+    void actuallyStopAnimation();
+
+    int m_position = 0;
+    const int m_numFins = 12;
+    bool m_isAnimating = false;
+    bool m_isIndeterminate = true;
+    double m_currentValue = 0.0;
+    double m_maxValue = 100.0;
+    QColor m_foreColor = Qt::black;
+    QColor m_backColor;
+    bool m_drawBackground = false;
+    bool m_displayWhenStopped = true;
+    bool m_usesThreadedAnimation = false;
+    QTimer m_timer;
+};
