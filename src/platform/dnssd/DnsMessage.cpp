@@ -127,8 +127,8 @@ bool readRecord(const QByteArray &message, int &offset, DnsRecord &record, Parse
     return true;
 }
 
-bool readRecords(const QByteArray &message, int &offset, quint16 count, QList<DnsRecord> &out,
-    ParseError &error)
+bool readRecords(
+    const QByteArray &message, int &offset, quint16 count, QList<DnsRecord> &out, ParseError &error)
 {
     // Each record takes at least 11 bytes, which bounds what a forged count can make us reserve.
     out.reserve(qMin<qsizetype>(count, (message.size() - offset) / 11 + 1));
@@ -175,7 +175,11 @@ QString DnsRecord::toString() const
         data = target.toString();
         break;
     case RRType::SRV:
-        data = QStringLiteral("%1 %2 %3 %4").arg(priority).arg(weight).arg(port).arg(target.toString());
+        data = QStringLiteral("%1 %2 %3 %4")
+                   .arg(priority)
+                   .arg(weight)
+                   .arg(port)
+                   .arg(target.toString());
         break;
     default:
         data = QString::fromLatin1(rdata.toHex());
@@ -268,7 +272,8 @@ std::optional<DnsMessage> DnsMessage::parse(const QByteArray &datagram, ParseErr
         DnsQuestion question;
         std::optional<DnsName> name = DnsName::read(datagram, offset);
         quint16 qclass = 0;
-        if (!name || !readU16(datagram, offset, question.type) || !readU16(datagram, offset, qclass))
+        if (!name || !readU16(datagram, offset, question.type)
+            || !readU16(datagram, offset, qclass))
             return fail(ParseError::BadQuestion);
         question.name = std::move(*name);
         question.unicastResponse = (qclass & kUnicastResponseBit) != 0;
@@ -296,7 +301,8 @@ QByteArray DnsMessage::encode() const
     for (const DnsQuestion &question : questions) {
         question.name.write(out);
         appendU16(out, question.type);
-        appendU16(out, quint16(question.qclass | (question.unicastResponse ? kUnicastResponseBit : 0)));
+        appendU16(
+            out, quint16(question.qclass | (question.unicastResponse ? kUnicastResponseBit : 0)));
     }
     for (const QList<DnsRecord> *section : { &answers, &authorities, &additionals }) {
         for (const DnsRecord &record : *section)

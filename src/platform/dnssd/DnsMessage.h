@@ -2,12 +2,12 @@
 
 #include "platform/dnssd/DnsName.h"
 
+#include <optional>
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace platform::dnssd {
 
@@ -47,7 +47,8 @@ struct DnsRecord
     static DnsRecord makeAddress(const DnsName &name, const QHostAddress &address, quint32 ttl);
 };
 
-enum class ParseError {
+enum class ParseError
+{
     None,
     ShortHeader,
     BadQuestion,

@@ -28,11 +28,12 @@ bool labelsEqual(const QByteArray &a, const QByteArray &b)
 
 DnsName::DnsName(QList<QByteArray> labels)
     : m_labels(std::move(labels))
-{
-}
+{ }
 
 std::optional<DnsName> DnsName::fromString(QStringView text)
 {
+    if (text == u".")
+        return DnsName();
     const QByteArray utf8 = text.toUtf8();
     QList<QByteArray> labels;
     QByteArray label;
@@ -169,12 +170,10 @@ QString escapeLabel(const QByteArray &label)
             const uchar u = uchar(c);
             if (u < 0x20 || u > 0x7E)
                 text += QStringLiteral("\\%1").arg(int(u), 3, 10, QLatin1Char('0'));
-            else if (c == '.' || c == '\\')
-                {
+            else if (c == '.' || c == '\\') {
                 text += QLatin1Char('\\');
                 text += QLatin1Char(c);
-            }
-            else
+            } else
                 text += QLatin1Char(c);
         }
         return text;
@@ -182,12 +181,10 @@ QString escapeLabel(const QByteArray &label)
     QString out;
     out.reserve(text.size());
     for (QChar ch : text) {
-        if (ch == QLatin1Char('.') || ch == QLatin1Char('\\'))
-            {
+        if (ch == QLatin1Char('.') || ch == QLatin1Char('\\')) {
             out += QLatin1Char('\\');
             out += ch;
-        }
-        else if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+        } else if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
             out += QStringLiteral("\\%1").arg(int(ch.unicode()), 3, 10, QLatin1Char('0'));
         else
             out += ch;

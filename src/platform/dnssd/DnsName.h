@@ -1,11 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
-
-#include <optional>
 
 namespace platform::dnssd {
 

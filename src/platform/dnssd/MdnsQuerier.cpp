@@ -3,15 +3,15 @@
 #include "platform/Logging.h"
 #include "platform/dnssd/DnsConstants.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QUdpSocket>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace platform::dnssd {
 
@@ -451,7 +451,8 @@ void MdnsQuerier::sendPacket(const QByteArray &packet)
             continue;
         if (m_v4 && hasAddressOf(iface, QAbstractSocket::IPv4Protocol)) {
             m_v4->setMulticastInterface(iface);
-            if (m_v4->writeDatagram(packet, QHostAddress(QLatin1String(kMdnsGroupV4)), kMdnsPort) < 0)
+            if (m_v4->writeDatagram(packet, QHostAddress(QLatin1String(kMdnsGroupV4)), kMdnsPort)
+                < 0)
                 qCDebug(lcDnssd) << "Send failed on" << iface.name() << m_v4->errorString();
         }
         if (m_v6 && hasAddressOf(iface, QAbstractSocket::IPv6Protocol)) {

@@ -3,13 +3,13 @@
 #include "platform/dnssd/DnsMessage.h"
 #include "platform/dnssd/RecordCache.h"
 
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
-
-#include <memory>
 
 class QUdpSocket;
 class QNetworkDatagram;

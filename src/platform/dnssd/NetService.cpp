@@ -17,8 +17,8 @@ namespace {
 constexpr int kTxtGraceMs = 1000;
 } // namespace
 
-NetService::NetService(const QString &domain, const QString &type, const QString &name,
-    QObject *parent)
+NetService::NetService(
+    const QString &domain, const QString &type, const QString &name, QObject *parent)
     : QObject(parent)
     , m_name(name)
     , m_type(type)

@@ -4,12 +4,12 @@
 #include "platform/dnssd/ServiceInstance.h"
 #include "platform/dnssd/TxtRecord.h"
 
+#include <memory>
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QTimer>
-
-#include <memory>
 
 namespace platform::dnssd {
 
@@ -25,7 +25,8 @@ class NetService : public QObject
     Q_DISABLE_COPY(NetService)
 
 public:
-    enum class Error {
+    enum class Error
+    {
         Unknown,
         BadArgument,
         ActivityInProgress,
@@ -34,8 +35,8 @@ public:
     };
     Q_ENUM(Error)
 
-    NetService(const QString &domain, const QString &type, const QString &name,
-        QObject *parent = nullptr);
+    NetService(
+        const QString &domain, const QString &type, const QString &name, QObject *parent = nullptr);
     explicit NetService(const ServiceInstance &instance, QObject *parent = nullptr);
     ~NetService() override;
 
@@ -63,7 +64,8 @@ public:
 
 signals:
     void didResolveAddress(platform::dnssd::NetService *service);
-    void didNotResolve(platform::dnssd::NetService *service, platform::dnssd::NetService::Error error);
+    void didNotResolve(
+        platform::dnssd::NetService *service, platform::dnssd::NetService::Error error);
     void didUpdateTXTRecordData(platform::dnssd::NetService *service, const QByteArray &data);
 
 private:

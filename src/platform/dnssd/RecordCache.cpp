@@ -2,9 +2,9 @@
 
 #include "platform/dnssd/DnsConstants.h"
 
-#include <QtEndian>
-
 #include <limits>
+
+#include <QtEndian>
 
 namespace platform::dnssd {
 
@@ -15,8 +15,7 @@ constexpr qint64 kFlushGraceMs = 1000;
 
 RecordCache::RecordCache(int capacity)
     : m_capacity(qMax(1, capacity))
-{
-}
+{ }
 
 QByteArray RecordCache::setKey(const DnsName &name, quint16 type, quint16 rrClass)
 {
@@ -36,8 +35,8 @@ qint64 RecordCache::refreshPoint(const Entry &entry)
     return entry.receivedMs + lifetime * (80 + 5 * entry.refreshesSent) / 100;
 }
 
-void RecordCache::insert(const DnsRecord &record, int interfaceIndex, qint64 nowMs,
-    QList<Event> &events)
+void RecordCache::insert(
+    const DnsRecord &record, int interfaceIndex, qint64 nowMs, QList<Event> &events)
 {
     if (record.type == RRType::OPT || record.type == RRType::ANY)
         return;

@@ -2,10 +2,10 @@
 
 #include "platform/dnssd/DnsMessage.h"
 
+#include <vector>
+
 #include <QHash>
 #include <QList>
-
-#include <vector>
 
 namespace platform::dnssd {
 
@@ -18,7 +18,11 @@ namespace platform::dnssd {
 class RecordCache
 {
 public:
-    enum class Change { Added, Removed };
+    enum class Change
+    {
+        Added,
+        Removed
+    };
     struct Event
     {
         Change change;

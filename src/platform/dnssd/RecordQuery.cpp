@@ -6,8 +6,7 @@ namespace platform::dnssd {
 
 RecordQuery::RecordQuery(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 RecordQuery::~RecordQuery() = default;
 
@@ -18,8 +17,8 @@ bool RecordQuery::start(const QString &fullName, quint16 type, quint16 rrClass, 
     if (!name)
         return false;
     m_class = rrClass;
-    m_watch = std::make_unique<RecordWatch>(*name, type,
-        RecordWatch::transportFor(*name, (flags & ForceMulticast) != 0));
+    m_watch = std::make_unique<RecordWatch>(
+        *name, type, RecordWatch::transportFor(*name, (flags & ForceMulticast) != 0));
     connect(m_watch.get(), &RecordWatch::recordAdded, this,
         [this](const DnsRecord &record) { deliver(record, true); });
     connect(m_watch.get(), &RecordWatch::recordRemoved, this,

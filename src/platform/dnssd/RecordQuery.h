@@ -2,9 +2,9 @@
 
 #include "platform/dnssd/DnsMessage.h"
 
-#include <QObject>
-
 #include <memory>
+
+#include <QObject>
 
 namespace platform::dnssd {
 
@@ -21,7 +21,10 @@ class RecordQuery : public QObject
     Q_DISABLE_COPY(RecordQuery)
 
 public:
-    enum Flag { ForceMulticast = 0x400 };
+    enum Flag
+    {
+        ForceMulticast = 0x400
+    };
 
     explicit RecordQuery(QObject *parent = nullptr);
     ~RecordQuery() override;

@@ -41,9 +41,9 @@ RecordWatch::Transport RecordWatch::transportFor(const DnsName &name, bool force
 {
     static const DnsName local = DnsName::parse(u"local.");
     static const DnsName linkLocalV4 = DnsName::parse(u"254.169.in-addr.arpa.");
-    static const QList<DnsName> linkLocalV6 = { DnsName::parse(u"8.e.f.ip6.arpa."),
-        DnsName::parse(u"9.e.f.ip6.arpa."), DnsName::parse(u"a.e.f.ip6.arpa."),
-        DnsName::parse(u"b.e.f.ip6.arpa.") };
+    static const QList<DnsName> linkLocalV6
+        = { DnsName::parse(u"8.e.f.ip6.arpa."), DnsName::parse(u"9.e.f.ip6.arpa."),
+              DnsName::parse(u"a.e.f.ip6.arpa."), DnsName::parse(u"b.e.f.ip6.arpa.") };
     if (forceMulticast || name.endsWith(local) || name.endsWith(linkLocalV4))
         return Transport::Multicast;
     for (const DnsName &zone : linkLocalV6) {
@@ -110,7 +110,8 @@ void RecordWatch::unicastReply(const DnsMessage &reply)
             shortestTtl = qMin(shortestTtl, record.ttl);
         }
     }
-    m_refresh.start(int(qBound<quint32>(kMinRefreshSeconds, shortestTtl, kMaxRefreshSeconds)) * 1000);
+    m_refresh.start(
+        int(qBound<quint32>(kMinRefreshSeconds, shortestTtl, kMaxRefreshSeconds)) * 1000);
     const QList<DnsRecord> previous = std::exchange(m_unicastRecords, current);
 
     QPointer<RecordWatch> self(this);

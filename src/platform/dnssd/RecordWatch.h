@@ -3,10 +3,10 @@
 #include "platform/dnssd/DnsMessage.h"
 #include "platform/dnssd/MdnsQuerier.h"
 
+#include <memory>
+
 #include <QObject>
 #include <QTimer>
-
-#include <memory>
 
 namespace platform::dnssd {
 
@@ -22,7 +22,11 @@ class RecordWatch : public QObject, private MdnsQuerier::Listener
     Q_DISABLE_COPY(RecordWatch)
 
 public:
-    enum class Transport { Multicast, Unicast };
+    enum class Transport
+    {
+        Multicast,
+        Unicast
+    };
 
     RecordWatch(const DnsName &name, quint16 type, Transport transport, QObject *parent = nullptr);
     ~RecordWatch() override;

@@ -12,8 +12,7 @@ namespace platform::dnssd {
 
 ServiceBrowser::ServiceBrowser(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ServiceBrowser::~ServiceBrowser() = default;
 

@@ -3,11 +3,11 @@
 #include "platform/dnssd/DnsName.h"
 #include "platform/dnssd/ServiceInstance.h"
 
-#include <QList>
-#include <QObject>
-
 #include <memory>
 #include <vector>
+
+#include <QList>
+#include <QObject>
 
 namespace platform::dnssd {
 
@@ -46,7 +46,11 @@ signals:
     void didRemoveDomain(const QString &domain, bool moreComing);
 
 private:
-    enum class Mode { Services, Domains };
+    enum class Mode
+    {
+        Services,
+        Domains
+    };
     struct Pending
     {
         bool added;

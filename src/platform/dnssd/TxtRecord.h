@@ -1,10 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-
-#include <optional>
 
 namespace platform::dnssd {
 

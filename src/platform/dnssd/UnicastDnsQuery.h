@@ -2,11 +2,11 @@
 
 #include "platform/dnssd/DnsMessage.h"
 
+#include <memory>
+
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
-
-#include <memory>
 
 class QUdpSocket;
 

@@ -1,0 +1,160 @@
+#include "platform/dnssd/DnsConstants.h"
+#include "platform/dnssd/RecordCache.h"
+
+#include <QtTest>
+
+using namespace platform::dnssd;
+using Change = RecordCache::Change;
+
+namespace {
+const DnsName kType = DnsName::parse(u"_ipp._tcp.local.");
+const DnsName kHost = DnsName::parse(u"printer.local.");
+
+DnsRecord ptr(const char *instance, quint32 ttl)
+{
+    return DnsRecord::makePtr(kType, kType.prepended(instance), ttl);
+}
+
+DnsRecord address(const char *ip, quint32 ttl, bool flush)
+{
+    DnsRecord record = DnsRecord::makeAddress(kHost, QHostAddress(QString::fromLatin1(ip)), ttl);
+    record.cacheFlush = flush;
+    return record;
+}
+
+QList<Change> changes(const QList<RecordCache::Event> &events)
+{
+    QList<Change> out;
+    for (const RecordCache::Event &event : events)
+        out.append(event.change);
+    return out;
+}
+} // namespace
+
+class TestRecordCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newRecordsAreAddedOnce();
+    void goodbyeRemovesAfterOneSecond();
+    void recordsExpireWithTheirTtl();
+    void cacheFlushRetiresOlderRecordsOfTheSet();
+    void refreshPointsComeAt80To95Percent();
+    void knownAnswersNeedHalfTheirLifeLeft();
+    void capacityIsBounded();
+};
+
+void TestRecordCache::newRecordsAreAddedOnce()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(ptr("a", 120), 1, 0, events);
+    cache.insert(ptr("a", 120), 1, 500, events); // a repeat refreshes silently
+    cache.insert(ptr("b", 120), 1, 500, events);
+    QCOMPARE(changes(events), QList<Change>({ Change::Added, Change::Added }));
+    QCOMPARE(cache.lookup(kType, RRType::PTR, 600).size(), 2);
+    QCOMPARE(cache.lookup(kType, RRType::ANY, 600).size(), 2);
+    QCOMPARE(cache.lookup(kType, RRType::SRV, 600).size(), 0);
+}
+
+void TestRecordCache::goodbyeRemovesAfterOneSecond()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(ptr("a", 4500), 1, 0, events);
+    cache.insert(ptr("a", 0), 1, 10'000, events);
+    cache.insert(ptr("never-seen", 0), 1, 10'000, events);
+    QCOMPARE(events.size(), 1);
+    QVERIFY(cache.lookup(kType, RRType::PTR, 10'001).isEmpty()); // no longer offered
+    events.clear();
+    cache.expire(10'999, events);
+    QVERIFY(events.isEmpty());
+    cache.expire(11'000, events);
+    QCOMPARE(changes(events), QList<Change>({ Change::Removed }));
+    QCOMPARE(events[0].record.target.labelText(0), QStringLiteral("a"));
+    QCOMPARE(cache.size(), 0);
+    QCOMPARE(cache.nextDeadline(), -1);
+}
+
+void TestRecordCache::recordsExpireWithTheirTtl()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(ptr("a", 10), 1, 0, events);
+    cache.insert(ptr("a", 10), 1, 5000, events); // refreshed: lives until 15 s
+    events.clear();
+    cache.expire(14'999, events);
+    QVERIFY(events.isEmpty());
+    cache.expire(15'000, events);
+    QCOMPARE(changes(events), QList<Change>({ Change::Removed }));
+}
+
+void TestRecordCache::cacheFlushRetiresOlderRecordsOfTheSet()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(address("198.51.100.21", 120, true), 1, 0, events);
+    // Same packet: both addresses stay.
+    cache.insert(address("198.51.100.22", 120, true), 1, 0, events);
+    // The host moved: a flushing record five seconds later retires the older ones in 1 s.
+    cache.insert(address("198.51.100.30", 120, true), 1, 5000, events);
+    QCOMPARE(events.size(), 3);
+    events.clear();
+    cache.expire(5999, events);
+    QVERIFY(events.isEmpty());
+    cache.expire(6000, events);
+    QCOMPARE(changes(events), QList<Change>({ Change::Removed, Change::Removed }));
+    const QList<DnsRecord> left = cache.lookup(kHost, RRType::A, 6000);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left[0].address, QHostAddress(QStringLiteral("198.51.100.30")));
+    // A record without the bit joins the set instead.
+    events.clear();
+    cache.insert(address("198.51.100.31", 120, false), 1, 9000, events);
+    cache.expire(20'000, events);
+    QCOMPARE(cache.lookup(kHost, RRType::A, 20'000).size(), 2);
+}
+
+void TestRecordCache::refreshPointsComeAt80To95Percent()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(ptr("a", 100), 1, 0, events);
+    QCOMPARE(cache.nextDeadline(), 80'000);
+    QVERIFY(cache.takeDueRefreshes(79'999).isEmpty());
+    QCOMPARE(cache.takeDueRefreshes(80'000).size(), 1);
+    QVERIFY(cache.takeDueRefreshes(80'001).isEmpty());
+    QCOMPARE(cache.nextDeadline(), 85'000);
+    // A timer that fires late asks once, not once per missed point.
+    QCOMPARE(cache.takeDueRefreshes(96'000).size(), 1);
+    QCOMPARE(cache.nextDeadline(), 100'000);
+    // An answer starts the points over.
+    cache.insert(ptr("a", 100), 1, 97'000, events);
+    QCOMPARE(cache.nextDeadline(), 177'000);
+}
+
+void TestRecordCache::knownAnswersNeedHalfTheirLifeLeft()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(ptr("a", 100), 1, 0, events);
+    QCOMPARE(cache.knownAnswers(kType, RRType::PTR, 49'000).size(), 1);
+    QCOMPARE(cache.knownAnswers(kType, RRType::PTR, 49'000)[0].ttl, 51u);
+    QVERIFY(cache.knownAnswers(kType, RRType::PTR, 50'000).isEmpty());
+}
+
+void TestRecordCache::capacityIsBounded()
+{
+    RecordCache cache(3);
+    QList<RecordCache::Event> events;
+    cache.insert(ptr("long", 4500), 1, 0, events);
+    cache.insert(ptr("short", 10), 1, 0, events);
+    cache.insert(ptr("mid", 120), 1, 0, events);
+    cache.insert(ptr("new", 120), 1, 0, events);
+    QCOMPARE(cache.size(), 3);
+    QCOMPARE(events.last().change, Change::Removed);
+    QCOMPARE(events.last().record.target.labelText(0), QStringLiteral("short"));
+}
+
+QTEST_GUILESS_MAIN(TestRecordCache)
+#include "TestRecordCache.moc"
