@@ -8,36 +8,31 @@ namespace platform::dnssd {
 
 namespace {
 
-bool readU16(const QByteArray &data, int &offset, quint16 &value)
+// Big-endian integers, bounds-checked on read.
+template <typename T> bool readInt(const QByteArray &data, int &offset, T &value)
 {
-    if (offset < 0 || offset + 2 > data.size())
+    if (offset < 0 || offset + int(sizeof(T)) > data.size())
         return false;
-    value = qFromBigEndian<quint16>(data.constData() + offset);
-    offset += 2;
+    value = qFromBigEndian<T>(data.constData() + offset);
+    offset += int(sizeof(T));
     return true;
 }
 
-bool readU32(const QByteArray &data, int &offset, quint32 &value)
+template <typename T> void appendInt(QByteArray &out, T value)
 {
-    if (offset < 0 || offset + 4 > data.size())
-        return false;
-    value = qFromBigEndian<quint32>(data.constData() + offset);
-    offset += 4;
-    return true;
+    char buffer[sizeof(T)];
+    qToBigEndian(value, buffer);
+    out.append(buffer, sizeof(T));
+}
+
+bool readU16(const QByteArray &data, int &offset, quint16 &value)
+{
+    return readInt(data, offset, value);
 }
 
 void appendU16(QByteArray &out, quint16 value)
 {
-    char buffer[2];
-    qToBigEndian(value, buffer);
-    out.append(buffer, 2);
-}
-
-void appendU32(QByteArray &out, quint32 value)
-{
-    char buffer[4];
-    qToBigEndian(value, buffer);
-    out.append(buffer, 4);
+    appendInt(out, value);
 }
 
 // Reads a name that must end exactly inside [offset, end) of the record data; compression
@@ -103,7 +98,7 @@ bool readRecord(const QByteArray &message, int &offset, DnsRecord &record, Parse
     quint16 rrClass = 0;
     quint16 length = 0;
     if (!name || !readU16(message, offset, record.type) || !readU16(message, offset, rrClass)
-        || !readU32(message, offset, record.ttl) || !readU16(message, offset, length)) {
+        || !readInt(message, offset, record.ttl) || !readU16(message, offset, length)) {
         error = ParseError::BadRecord;
         return false;
     }
@@ -146,7 +141,7 @@ void writeRecord(QByteArray &out, const DnsRecord &record)
     record.name.write(out);
     appendU16(out, record.type);
     appendU16(out, quint16(record.rrClass | (record.cacheFlush ? kCacheFlushBit : 0)));
-    appendU32(out, record.ttl);
+    appendInt(out, record.ttl);
     appendU16(out, quint16(record.rdata.size()));
     out.append(record.rdata);
 }
@@ -231,7 +226,7 @@ DnsRecord DnsRecord::makeAddress(const DnsName &name, const QHostAddress &addres
     record.address = address;
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
         record.type = RRType::A;
-        appendU32(record.rdata, address.toIPv4Address());
+        appendInt(record.rdata, address.toIPv4Address());
     } else {
         record.type = RRType::AAAA;
         const Q_IPV6ADDR bytes = address.toIPv6Address();
