@@ -358,28 +358,12 @@ int UsmUser::Encrypt(std::uint8_t *data, std::size_t length, std::uint32_t boots
 {
     const std::uint64_t counter = NextSalt();
     if (m_privAlgorithm == PrivAes128) {
-        const SecretKey &key = PrivacyKey();
-        if (key.Length() < Aes128::KeySize)
-            return -1;
         for (int i = 0; i < 8; ++i)
             privParams[i] = std::uint8_t(counter >> (8 * i));
-        std::uint8_t iv[16];
-        aesIv(boots, time, privParams, iv);
-        Aes128CfbEncrypt(data, length, key.Data(), iv);
-        return 0;
+    } else {
+        StoreBe64(privParams, (std::uint64_t(boots) << 32) | std::uint32_t(counter));
     }
-    const bool triple = m_privAlgorithm == PrivTripleDes;
-    const SecretKey &key = triple ? PrivacyKeyExtended() : PrivacyKey();
-    if (key.Length() < (triple ? 32u : 16u) || length % 8)
-        return -1;
-    StoreBe64(privParams, (std::uint64_t(boots) << 32) | std::uint32_t(counter));
-    std::uint8_t iv[8];
-    desIv(key.Data() + (triple ? 24 : 8), privParams, iv);
-    if (triple)
-        TripleDesCbcEncrypt(data, length / 8, key.Data(), iv);
-    else
-        DesCbcEncrypt(data, length / 8, key.Data(), iv);
-    return 0;
+    return crypt(true, data, length, privParams, boots, time);
 }
 
 int UsmUser::Decrypt(std::uint8_t *data, std::size_t length, const std::uint8_t *privParams,
@@ -387,13 +371,19 @@ int UsmUser::Decrypt(std::uint8_t *data, std::size_t length, const std::uint8_t 
 {
     if (privParamsLength != SaltLength)
         return -1;
+    return crypt(false, data, length, privParams, boots, time);
+}
+
+int UsmUser::crypt(bool encrypt, std::uint8_t *data, std::size_t length,
+    const std::uint8_t *privParams, std::uint32_t boots, std::uint32_t time)
+{
     if (m_privAlgorithm == PrivAes128) {
         const SecretKey &key = PrivacyKey();
         if (key.Length() < Aes128::KeySize)
             return -1;
         std::uint8_t iv[16];
         aesIv(boots, time, privParams, iv);
-        Aes128CfbDecrypt(data, length, key.Data(), iv);
+        (encrypt ? Aes128CfbEncrypt : Aes128CfbDecrypt)(data, length, key.Data(), iv);
         return 0;
     }
     const bool triple = m_privAlgorithm == PrivTripleDes;
@@ -403,9 +393,9 @@ int UsmUser::Decrypt(std::uint8_t *data, std::size_t length, const std::uint8_t 
     std::uint8_t iv[8];
     desIv(key.Data() + (triple ? 24 : 8), privParams, iv);
     if (triple)
-        TripleDesCbcDecrypt(data, length / 8, key.Data(), iv);
+        (encrypt ? TripleDesCbcEncrypt : TripleDesCbcDecrypt)(data, length / 8, key.Data(), iv);
     else
-        DesCbcDecrypt(data, length / 8, key.Data(), iv);
+        (encrypt ? DesCbcEncrypt : DesCbcDecrypt)(data, length / 8, key.Data(), iv);
     return 0;
 }
 

@@ -96,6 +96,8 @@ private:
     int authHash() const; // the hash protocol that keys use: 2 for SHA-1, else 1 (MD5)
     bool computeAuthKey(int protocol);
     bool computePrivacyKeys(int protocol);
+    int crypt(bool encrypt, std::uint8_t *data, std::size_t length, const std::uint8_t *privParams,
+        std::uint32_t boots, std::uint32_t time);
     bool computeDigest(int protocol, const std::uint8_t *message, std::size_t length,
         std::size_t digestOffset, std::uint8_t *digest);
     std::size_t passwordToKey(const ShortInlineBuffer &password, int protocol, std::uint8_t *ku);
