@@ -437,8 +437,7 @@ void TestUsmSecurity::incomingSecurity()
     snmp::InlineBuffer packet;
     const QByteArray pdu = QByteArray::fromHex("a20b0201010201000201003000");
     QCOMPARE(
-        snmp::BuildV3Message(1, out, sender, snmp::EngineTimeOffset(1, 100), ShortInlineBuffer(),
-            snmp::InlineBuffer(),
+        snmp::BuildV3Message(1, out, sender, snmp::EngineTimeOffset(1, 100), {}, {},
             { reinterpret_cast<const std::uint8_t *>(pdu.constData()), std::size_t(pdu.size()) },
             packet, errors),
         0);

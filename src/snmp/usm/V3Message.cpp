@@ -71,8 +71,8 @@ void V3Header::ResetReceived()
 }
 
 int BuildV3Message(int action, V3Header &header, UsmUser &user, std::int64_t remoteTimeOffset,
-    const ShortInlineBuffer &contextEngineId, const InlineBuffer &contextName, ber::View pdu,
-    InlineBuffer &packet, ComponentBase &errors)
+    ber::View contextEngineId, ber::View contextName, ber::View pdu, InlineBuffer &packet,
+    ComponentBase &errors)
 {
     const bool anonymous = action == 8;
     std::uint8_t flags = (action == 10 || action == 11) ? 0 : V3Header::FlagReportable;
@@ -106,12 +106,12 @@ int BuildV3Message(int action, V3Header &header, UsmUser &user, std::int64_t rem
     header.engineBoots = boots;
     header.engineTime = time;
 
-    const ShortInlineBuffer &contextEngine
-        = contextEngineId.IsEmpty() ? user.EngineId() : contextEngineId;
+    if (!contextEngineId.length)
+        contextEngineId = { user.EngineId().Data(), user.EngineId().Length() };
     InlineBuffer scoped;
-    int rc = ber::AppendString(scoped, contextEngine.Data(), long(contextEngine.Length()));
+    int rc = ber::AppendString(scoped, contextEngineId.data, long(contextEngineId.length));
     if (!rc)
-        rc = ber::AppendString(scoped, contextName.Data(), long(contextName.Length()));
+        rc = ber::AppendString(scoped, contextName.data, long(contextName.length));
     if (!rc)
         rc = scoped.Append(pdu.data, long(pdu.length));
     std::size_t unused = 0;

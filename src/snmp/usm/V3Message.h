@@ -63,8 +63,8 @@ constexpr int ErrPrivacyWithoutAuth = 330;
 // flag is set. Errors: 311, 330, 445, 200, or -1 with its text when signing or encrypting
 // cannot be done.
 int BuildV3Message(int action, V3Header &header, UsmUser &user, std::int64_t remoteTimeOffset,
-    const ShortInlineBuffer &contextEngineId, const InlineBuffer &contextName, ber::View pdu,
-    InlineBuffer &packet, ComponentBase &errors);
+    ber::View contextEngineId, ber::View contextName, ber::View pdu, InlineBuffer &packet,
+    ComponentBase &errors);
 
 // Parses the header and security parameters of a received v3 message (its version already
 // read as 3) into `header` and the message's user record (engine id, user name and the
