@@ -95,8 +95,6 @@ private slots:
     void unverifiedMessageTeachesNothing();
     void replySecurity_data();
     void replySecurity();
-    void reportErrors_data();
-    void reportErrors();
 };
 
 void TestUsmSecurity::localisedKeys_data()
@@ -552,39 +550,6 @@ void TestUsmSecurity::replySecurity()
     const int code = UsmSecurity::CheckReplySecurity(
         std::uint8_t(requestFlags), buffer("bob"), std::uint8_t(pduType), reply, user, message);
     QCOMPARE(code, text.isEmpty() ? 0 : 318);
-    QCOMPARE(QByteArray(message), text);
-}
-
-void TestUsmSecurity::reportErrors_data()
-{
-    QTest::addColumn<QByteArray>("oid");
-    QTest::addColumn<int>("action");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QByteArray>("text");
-    QTest::newRow("wrong digest") << QByteArray("1.3.6.1.6.3.15.1.1.5.0") << 1 << 328
-                                  << QByteArray("Bad digest (invalid password).");
-    QTest::newRow("decryption") << QByteArray("1.3.6.1.6.3.15.1.1.6.0") << 1 << 313
-                                << QByteArray("Decryption error.");
-    QTest::newRow("unknown user, discovering") << QByteArray("1.3.6.1.6.3.15.1.1.3.0") << 9 << 328
-                                               << QByteArray("Discovery failed: unknown user.");
-    QTest::newRow("unknown user, get")
-        << QByteArray("1.3.6.1.6.3.15.1.1.3.0") << 1 << 0 << QByteArray();
-    QTest::newRow("level, discovering")
-        << QByteArray("1.3.6.1.6.3.15.1.1.1.0") << 9 << 328
-        << QByteArray("Discovery failed: unsupported security level.");
-    QTest::newRow("engine, discovering") << QByteArray("1.3.6.1.6.3.15.1.1.4.0") << 9 << 328
-                                         << QByteArray("Discovery failed: unknown Engine Id.");
-    QTest::newRow("time window") << QByteArray("1.3.6.1.6.3.15.1.1.2.0") << 9 << 0 << QByteArray();
-}
-
-void TestUsmSecurity::reportErrors()
-{
-    QFETCH(QByteArray, oid);
-    QFETCH(int, action);
-    QFETCH(int, code);
-    QFETCH(QByteArray, text);
-    const char *message = "";
-    QCOMPARE(UsmSecurity::ReportError(oid.constData(), action, message), code);
     QCOMPARE(QByteArray(message), text);
 }
 

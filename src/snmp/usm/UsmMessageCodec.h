@@ -21,6 +21,7 @@ public:
     UsmMessageCodec &operator=(const UsmMessageCodec &) = delete;
 
     UsmUser &User() { return m_user; }
+    const UsmUser &User() const { return m_user; }
     const V3Header &Header() const { return m_header; }
 
     int BuildV3(int action, SNMPMessage &message, ber::View pdu) override;

@@ -8,7 +8,6 @@
 #include "snmp/usm/V3Message.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace snmp {
 
@@ -320,31 +319,6 @@ bool UsmSecurity::LearnFromDiscoveryReport(int currentAction, std::uint32_t requ
         return true;
     }
     return false;
-}
-
-int UsmSecurity::ReportError(const char *firstOid, int currentAction, const char *&text)
-{
-    if (!firstOid)
-        return 0;
-    if (!std::strcmp(firstOid, OidWrongDigests)) {
-        text = "Bad digest (invalid password).";
-        return ErrReported;
-    }
-    if (!std::strcmp(firstOid, OidDecryptionErrors)) {
-        text = "Decryption error.";
-        return ErrDecryption;
-    }
-    if (currentAction != 9)
-        return 0;
-    if (!std::strcmp(firstOid, OidUnsupportedSecLevels))
-        text = "Discovery failed: unsupported security level.";
-    else if (!std::strcmp(firstOid, OidUnknownUserNames))
-        text = "Discovery failed: unknown user.";
-    else if (!std::strcmp(firstOid, OidUnknownEngineIds))
-        text = "Discovery failed: unknown Engine Id.";
-    else
-        return 0;
-    return ErrReported;
 }
 
 int UsmSecurity::CheckReplySecurity(std::uint8_t requestFlags, const ShortInlineBuffer &requestUser,

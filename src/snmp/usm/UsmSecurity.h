@@ -36,7 +36,6 @@ public:
     static constexpr int ErrEngine = 324;
     static constexpr int ErrUserExists = 326;
     static constexpr int ErrNoPrivPassword = 327;
-    static constexpr int ErrReported = 328;
     static constexpr int ErrUnknownAuthProtocol = 331;
     static constexpr int ErrUnknownPrivAlgorithm = 332;
     static constexpr int ErrReplyMismatch = 318;
@@ -114,9 +113,6 @@ public:
     // request (its msgID) counts. True when something was learnt.
     bool LearnFromDiscoveryReport(int currentAction, std::uint32_t requestMsgId,
         const V3Header &header, const UsmUser &messageUser);
-
-    // The code and text that a received Report sets, by its first binding's OID; 0 for none.
-    static int ReportError(const char *firstOid, int currentAction, const char *&text);
 
     // v3 reply matching beyond msgID, user and engine: a reply other than a Report must come at
     // no lower security level than the request and for the same user. 0 or 318 with `text`.
