@@ -1,6 +1,9 @@
 #include "snmp/ComponentBase.h"
+#include "snmp/SNMPMessage.h"
+#include "snmp/VarBindList.h"
 #include "snmp/usm/UsmClock.h"
 #include "snmp/usm/UsmHooks.h"
+#include "snmp/usm/UsmMessageCodec.h"
 #include "snmp/usm/UsmSecurity.h"
 #include "snmp/usm/UsmUser.h"
 #include "snmp/usm/V3Message.h"
@@ -53,10 +56,28 @@ snmp::UsmSecurity &security()
     return table;
 }
 
+// The whole receive path of the codec: version, v3 header and security, scoped PDU, bindings.
+void parseWholeMessage(const std::uint8_t *data, std::size_t size)
+{
+    static snmp::ComponentBase errors;
+    static snmp::UsmMessageCodec codec(security(), errors);
+    static snmp::VarBindList list;
+    snmp::SNMPMessage message;
+    message.SetV3Codec(&codec);
+    if (message.ParseHeaders(data, size) != 0)
+        return;
+    snmp::UsmReport report;
+    if (message.version == snmp::SNMPMessage::V3 && codec.CheckSecurity(message, true, 1, report))
+        return;
+    message.ParsePdu(list);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    parseWholeMessage(data, size);
+
     snmp::V3Header header;
     snmp::UsmUser user;
     if (snmp::ParseV3Headers({ data, size }, header, user) != 0)
