@@ -13,6 +13,7 @@ fi
 
 "$top/scripts/setup-deps.sh"
 "$top/scripts/build.sh"
+export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 
 # The libFuzzer targets build with clang into their own folder.
 if compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
