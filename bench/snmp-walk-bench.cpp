@@ -1,0 +1,158 @@
+// Wall time of the engine's blocking walk against snmpd, beside net-snmp's snmpwalk and
+// snmpbulkwalk over the same subtree of the same agent, with the ratios and a check that all
+// three found the same OIDs. Everything runs in a private network namespace that the program
+// enters itself, so no SNMP datagram can leave the machine's loopback of that namespace.
+
+#include "snmp/SNMPMgr.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// OIDs of `snmpwalk -On` style output, without the leading dot.
+std::vector<std::string> runPeer(const std::string &command)
+{
+    std::vector<std::string> oids;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return oids;
+    char line[4096];
+    while (fgets(line, sizeof line, pipe)) {
+        if (line[0] != '.')
+            continue;
+        const char *end = std::strstr(line, " = ");
+        if (end)
+            oids.emplace_back(line + 1, std::size_t(end - (line + 1)));
+    }
+    pclose(pipe);
+    return oids;
+}
+
+pid_t startAgent(const std::string &folder, int port)
+{
+    const std::string conf = folder + "/snmpd.conf";
+    FILE *file = std::fopen(conf.c_str(), "w");
+    if (!file)
+        return -1;
+    std::fputs("rocommunity public default\ndontLogTCPWrappersConnects yes\n", file);
+    std::fclose(file);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SNMP_PERSISTENT_DIR", folder.c_str(), 1);
+        const std::string address = "udp:127.0.0.1:" + std::to_string(port);
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf.c_str(), address.c_str(),
+            static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Enter a namespace of our own first: the agent and every request stay inside it.
+    if (!std::getenv("TARVIK_BENCH_NAMESPACE")) {
+        std::vector<char *> args = { const_cast<char *>("unshare"), const_cast<char *>("--net"),
+            const_cast<char *>("--mount"), const_cast<char *>("--propagation"),
+            const_cast<char *>("private"), const_cast<char *>("env"),
+            const_cast<char *>("TARVIK_BENCH_NAMESPACE=1"), const_cast<char *>("MIBS="),
+            const_cast<char *>("MIBDIRS=") };
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("unshare", args.data());
+        std::perror("unshare (the benchmark needs root)");
+        return 2;
+    }
+    if (std::system("ip link set lo up") != 0)
+        return 2;
+
+    const std::string subtree = argc > 1 ? argv[1] : "1.3.6.1.2.1.25.6.3";
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    char folderTemplate[] = "/tmp/snmp-walk-bench.XXXXXX";
+    const std::string folder = mkdtemp(folderTemplate);
+    const int port = 16161;
+    const pid_t agent = startAgent(folder, port);
+
+    snmp::SNMPMgr manager;
+    manager.SetCommunity("public");
+    manager.SetRemoteHost("127.0.0.1");
+    manager.SetRemotePort(port);
+    manager.SetTimeout(1);
+    // snmpd answers once its port is bound; bounded wait.
+    bool ready = false;
+    for (int attempt = 0; attempt < 20 && !ready; ++attempt) {
+        manager.SetObjCount(1);
+        manager.SetObjId(0, "1.3.6.1.2.1.1.1.0");
+        ready = manager.DoAction(snmp::SNMPEntity::ActionGet) == 0;
+    }
+    int status = 0;
+    if (!ready) {
+        std::fprintf(stderr, "snmpd did not answer\n");
+        status = 1;
+    } else {
+        manager.SetTimeout(5);
+        const std::string peer
+            = " -v2c -c public -On -t 5 udp:127.0.0.1:" + std::to_string(port) + " " + subtree;
+        double ours = 0, walk = 0, bulk = 0;
+        std::vector<std::string> ourOids, walkOids, bulkOids;
+        for (int round = 0; round < rounds; ++round) {
+            auto start = Clock::now();
+            const int rc = manager.Walk(subtree.c_str());
+            ours += secondsSince(start);
+            if (rc) {
+                std::fprintf(stderr, "walk failed: %d %s\n", rc, manager.LastError());
+                status = 1;
+                break;
+            }
+            ourOids.clear();
+            for (int i = 0; i < manager.ObjCount(); ++i)
+                ourOids.emplace_back(manager.GetObjId(i));
+            start = Clock::now();
+            walkOids = runPeer("snmpwalk" + peer);
+            walk += secondsSince(start);
+            start = Clock::now();
+            bulkOids = runPeer("snmpbulkwalk" + peer);
+            bulk += secondsSince(start);
+        }
+        // The engine keeps 1024 objects of a walk; compare what it kept.
+        const std::size_t kept = ourOids.size();
+        const bool equal = kept > 0 && walkOids.size() >= kept && bulkOids == walkOids
+            && std::equal(ourOids.begin(), ourOids.end(), walkOids.begin());
+        std::printf("subtree %s: %zu OIDs (engine keeps %zu), %d rounds\n", subtree.c_str(),
+            walkOids.size(), kept, rounds);
+        std::printf("engine walk   %8.3f s per walk\n", ours / rounds);
+        std::printf(
+            "snmpwalk      %8.3f s per walk  ratio %.2f (snmpwalk / engine; above 1 is faster)\n",
+            walk / rounds, walk / ours);
+        std::printf("snmpbulkwalk  %8.3f s per walk  ratio %.2f\n", bulk / rounds, bulk / ours);
+        std::printf("same OIDs: %s\n", equal ? "yes" : "NO");
+        if (!equal)
+            status = 1;
+    }
+    if (agent > 0) {
+        kill(agent, SIGTERM);
+        waitpid(agent, nullptr, 0);
+    }
+    std::string cleanup = "rm -rf '" + folder + "'";
+    std::system(cleanup.c_str());
+    return status;
+}

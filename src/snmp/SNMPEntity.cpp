@@ -1,0 +1,752 @@
+#include "snmp/SNMPEntity.h"
+
+#include "snmp/TextHelpers.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace snmp {
+
+namespace {
+
+constexpr const char *BuildFailure = "Error building SNMP packet.";
+constexpr const char *BadIndexText = "Invalid object index: must be in [0..ObjCount-1].";
+
+constexpr const char *SnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
+constexpr const char *SysUpTimeOid = "1.3.6.1.2.1.1.3.0";
+constexpr const char *SnmpTrapsPrefix = "1.3.6.1.6.3.1.1.5";
+constexpr const char *UsmStatsUnsupportedSecLevels = "1.3.6.1.6.3.15.1.1.1.0";
+constexpr const char *UsmStatsUnknownUserNames = "1.3.6.1.6.3.15.1.1.3.0";
+constexpr const char *UsmStatsUnknownEngineIds = "1.3.6.1.6.3.15.1.1.4.0";
+constexpr const char *UsmStatsWrongDigests = "1.3.6.1.6.3.15.1.1.5.0";
+constexpr const char *UsmStatsDecryptionErrors = "1.3.6.1.6.3.15.1.1.6.0";
+
+std::int64_t MonotonicCentiseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 100 + now.tv_nsec / 10000000;
+}
+
+bool IsReply(std::uint8_t pduType)
+{
+    return pduType == SNMPMessage::Response || pduType == SNMPMessage::Report;
+}
+
+} // namespace
+
+SNMPEntity::SNMPEntity()
+{
+    m_sysUpTimeBase = MonotonicCentiseconds();
+    Reset();
+}
+
+SNMPEntity::~SNMPEntity() = default;
+
+void SNMPEntity::Reset()
+{
+    m_out.community.Assign("vorbel");
+    m_out.requestId = 1;
+    DoAction(ActionReset);
+    SetRemotePort(161);
+    m_allowEmptyLocalEngineId = false;
+}
+
+void SNMPEntity::SetSNMPVersion(int version)
+{
+    m_out.version = version == 3 ? SNMPMessage::V3
+        : version == 2           ? SNMPMessage::V2c
+                                 : SNMPMessage::V1;
+}
+
+void SNMPEntity::SetBulkFields(std::uint32_t nonRepeaters, std::uint32_t maxRepetitions)
+{
+    m_out.nonRepeaters = nonRepeaters;
+    m_out.maxRepetitions = maxRepetitions;
+}
+
+// --- The request engine -------------------------------------------------------------------------
+
+namespace {
+
+bool RoleMayPerform(SNMPEntity::Role role, int action)
+{
+    if (action < 0 || action >= 12 || action == SNMPEntity::ActionReset)
+        return true; // an invalid code is reported as such, not as a role failure
+    switch (role) {
+    case SNMPEntity::RoleManager:
+        return action != SNMPEntity::ActionResponse && action != SNMPEntity::ActionTrap;
+    case SNMPEntity::RoleAgent:
+        return action == SNMPEntity::ActionResponse || action == SNMPEntity::ActionTrap
+            || action == SNMPEntity::ActionReport || action == SNMPEntity::ActionBadPacketReport;
+    default:
+        return true;
+    }
+}
+
+bool UsesLocalEngine(int action)
+{
+    return action == SNMPEntity::ActionResponse || action == SNMPEntity::ActionTrap
+        || action == SNMPEntity::ActionReport || action == SNMPEntity::ActionBadPacketReport;
+}
+
+} // namespace
+
+void SNMPEntity::EndAction()
+{
+    m_currentAction = ActionReset;
+    m_waiting = false;
+}
+
+int SNMPEntity::FailAction(int code, const char *fallbackText)
+{
+    EndAction();
+    SetErrorCodeOnly(code);
+    SetErrorTextIfEmpty(fallbackText);
+    return code;
+}
+
+int SNMPEntity::DoAction(int action)
+{
+    ClearError();
+    if (action != ActionReset && m_currentAction != ActionReset)
+        return SetError(ErrBusy, "Busy performing current action.");
+    if (!RoleMayPerform(m_role, action))
+        return SetError(ErrWrongRole, "Operation not permitted in current role.");
+
+    if (action == ActionReset) {
+        // A reset from inside a blocking wait ends that wait, which must not read as success.
+        if (m_waiting)
+            m_abandoned = true;
+        m_currentAction = ActionReset;
+        m_list.SetCount(0);
+        m_waiting = false;
+        m_out.Reset(static_cast<std::uint32_t>(MaxPacketSize()));
+        return 0;
+    }
+    if (action < 0 || action >= 12)
+        return SetError(ErrInvalidAction, "Invalid Action code");
+    m_currentAction = action;
+
+    if (!IsActive()) {
+        if (const int rc = SetActive(true))
+            return FailAction(rc, BuildFailure);
+    }
+
+    m_out.engineId = UsesLocalEngine(action) ? m_localEngineId : m_remoteEngineId;
+    if (action == ActionTrap && m_out.version == SNMPMessage::V1) {
+        m_out.agentAddress = m_trapAgentAddress;
+        if (m_out.agentAddress == 0) {
+            in_addr local {};
+            if (inet_pton(AF_INET, LocalAddressText().c_str(), &local) == 1)
+                m_out.agentAddress = local.s_addr;
+        }
+        const std::uint64_t upTime = SysUpTime();
+        m_out.timeStampHigh = static_cast<std::uint32_t>(upTime >> 32);
+        m_out.timeStampLow = static_cast<std::uint32_t>(upTime);
+    }
+    if (const int rc = m_out.Build(action, m_list)) {
+        SetErrorCodeOnly(rc);
+        if (m_out.failureText)
+            SetErrorTextIfEmpty(m_out.failureText);
+        return FailAction(rc, BuildFailure);
+    }
+    m_waitRequestId = m_out.builtRequestId;
+    m_waitMsgId = m_out.builtMsgId;
+    m_waitVersion = m_out.version;
+
+    const std::string remoteHost = GetRemoteHost();
+    FirePacketTrace(m_out.packet.Data(), static_cast<int>(m_out.packet.Length()), DirectionOut,
+        remoteHost.c_str(), GetRemotePort());
+    if (const int rc = Send(m_out.packet.Data(), static_cast<int>(m_out.packet.Length()))) {
+        SetErrorCode(rc);
+        return FailAction(rc, BuildFailure);
+    }
+
+    if (TimeoutMillis() == 0 || m_role != RoleManager) {
+        EndAction();
+        return 0;
+    }
+
+    m_waiting = true;
+    m_abandoned = false;
+    StartTimer();
+    while (m_waiting) {
+        if (!Wait(WaitStepMillis) && m_waiting) {
+            SetError(ErrTimeout, "Timeout.");
+            return FailAction(ErrTimeout, "Timeout.");
+        }
+    }
+    ClearDeadline();
+    if (m_abandoned) {
+        m_abandoned = false;
+        SetError(ErrTimeout, "Timeout.");
+        return FailAction(ErrTimeout, "Timeout.");
+    }
+    EndAction();
+    const int rc = LastErrorCode();
+    if (rc)
+        SetErrorTextIfEmpty(BuildFailure);
+    return rc;
+}
+
+int SNMPEntity::SetActive(bool on)
+{
+    ClearError();
+    int rc = UDPPort::SetActive(on);
+    if (rc && on && m_role == RoleManager && !m_forceLocalPort && GetLocalPort() != 0) {
+        ClearError();
+        SetLocalPort(0);
+        rc = UDPPort::SetActive(true);
+    }
+    if (rc)
+        SetErrorCode(rc);
+    return rc;
+}
+
+// --- The variable-binding list ------------------------------------------------------------------
+
+int SNMPEntity::SetObjCount(int n)
+{
+    const int rc = m_list.SetCount(n);
+    if (rc == VarBindList::ErrTooMany)
+        return SetError(ErrTooManyObjects, "Value exceeds maximum number of objects allowed.");
+    if (rc)
+        return SetError(rc, "Out of memory.");
+    return 0;
+}
+
+int SNMPEntity::CheckObjIndex(int i)
+{
+    if (!m_list.IsValidIndex(i))
+        return SetError(ErrBadIndex, BadIndexText);
+    if (!m_list.At(i))
+        return SetError(InlineBuffer::ErrOutOfMemory, "Out of memory.");
+    return 0;
+}
+
+const char *SNMPEntity::GetObjId(int i)
+{
+    return CheckObjIndex(i) ? "" : m_list.At(i)->oid.Text();
+}
+
+int SNMPEntity::SetObjId(int i, const char *oid)
+{
+    if (const int rc = CheckObjIndex(i))
+        return rc;
+    return m_list.At(i)->oid.Assign(oid);
+}
+
+int SNMPEntity::GetObjType(int i)
+{
+    return CheckObjIndex(i) ? 0 : m_list.At(i)->type;
+}
+
+int SNMPEntity::SetObjType(int i, int type)
+{
+    if (const int rc = CheckObjIndex(i))
+        return rc;
+    m_list.At(i)->type = type;
+    return 0;
+}
+
+const InlineBuffer *SNMPEntity::GetObjValue(int i)
+{
+    static const InlineBuffer empty;
+    return CheckObjIndex(i) ? &empty : &m_list.At(i)->value;
+}
+
+int SNMPEntity::SetObjValue(int i, const void *bytes, long length)
+{
+    if (const int rc = CheckObjIndex(i))
+        return rc;
+    return m_list.At(i)->value.Assign(bytes ? bytes : "", length < 0 ? 0 : length);
+}
+
+const char *SNMPEntity::GetObjTypeString(int i)
+{
+    return CheckObjIndex(i) ? "" : TypeName(m_list.At(i)->type);
+}
+
+int SNMPEntity::FindValueByOid(const char *oid, InlineBuffer &value)
+{
+    ClearError();
+    const int i = m_list.IndexOfOid(oid);
+    if (i < 0) {
+        value.Clear();
+        return SetError(ErrOidMissing, "OID does not exist.");
+    }
+    return value.Assign(
+        m_list.At(i)->value.Data(), static_cast<long>(m_list.At(i)->value.Length()));
+}
+
+const char *SNMPEntity::TypeName(int type)
+{
+    switch (type) {
+    case 1:
+        return "Boolean";
+    case 2:
+        return "Integer";
+    case 4:
+        return "OctetString";
+    case 5:
+        return "Null";
+    case 6:
+        return "ObjectId";
+    case 64:
+        return "IpAddress";
+    case 65:
+        return "Counter32";
+    case 66:
+        return "Gauge32";
+    case 67:
+        return "TimeTicks";
+    case 68:
+        return "Opaque";
+    case 69:
+        return "NSAP";
+    case 70:
+        return "Counter64";
+    case 71:
+        return "UnsignedInteger32";
+    case 128:
+        return "noSuchObject";
+    case 129:
+        return "noSuchInstance";
+    case 130:
+        return "endOfMibView";
+    default:
+        return "";
+    }
+}
+
+const char *SNMPEntity::ErrorStatusName(int status)
+{
+    static const char *const names[] = { "noError", "tooBig", "noSuchName", "badValue", "readOnly",
+        "genError", "noAccess", "wrongType", "wrongLength", "wrongEncoding", "wrongValue",
+        "noCreation", "inconsistentValue", "resourceUnavailable", "commitFailed", "undoFailed",
+        "authorizationError", "notWritable", "inconsistentName" };
+    if (status < 0 || status > 18)
+        return "<unknown error>";
+    return names[status];
+}
+
+int SNMPEntity::CompareOids(const char *a, const char *b)
+{
+    if (!a && !b)
+        return 0;
+    if (!b)
+        return 1;
+    if (!a)
+        return -1;
+    const std::size_t lengthA = std::strlen(a);
+    const std::size_t lengthB = std::strlen(b);
+    auto byLength = [&] { return lengthA == lengthB ? 0 : lengthA > lengthB ? 1 : -1; };
+    if (lengthA == 0 || lengthB == 0)
+        return byLength();
+    const char *pa = a;
+    const char *pb = b;
+    while (*pa && *pb) {
+        const unsigned long long va = static_cast<unsigned long long>(ParseDecimal(pa));
+        const unsigned long long vb = static_cast<unsigned long long>(ParseDecimal(pb));
+        if (va != vb)
+            return va > vb ? 1 : -1;
+        pa = std::strchr(pa, '.');
+        pb = std::strchr(pb, '.');
+        if (!pa || !pb)
+            break;
+        ++pa;
+        ++pb;
+    }
+    return byLength();
+}
+
+// --- Engine identity and clocks -----------------------------------------------------------------
+
+std::int64_t SNMPEntity::NowSeconds() const
+{
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+int SNMPEntity::SetLocalEngineId(const void *bytes, long length)
+{
+    return m_localEngineId.Assign(bytes ? bytes : "", length < 0 ? 0 : length);
+}
+
+int SNMPEntity::SetRemoteEngineId(const void *bytes, long length)
+{
+    return m_remoteEngineId.Assign(bytes ? bytes : "", length < 0 ? 0 : length);
+}
+
+std::uint32_t SNMPEntity::RemoteEngineBoots() const
+{
+    if (m_remoteTimeOffset == 0)
+        return 0;
+    return static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(NowSeconds() + m_remoteTimeOffset) >> 32);
+}
+
+std::uint32_t SNMPEntity::RemoteEngineTime() const
+{
+    if (m_remoteTimeOffset == 0)
+        return 0;
+    return static_cast<std::uint32_t>(NowSeconds() + m_remoteTimeOffset);
+}
+
+void SNMPEntity::SetRemoteEngineBoots(std::uint32_t boots)
+{
+    if (boots == 0 && m_remoteTimeOffset == 0)
+        return;
+    const std::uint64_t now = static_cast<std::uint64_t>(NowSeconds() + m_remoteTimeOffset);
+    const std::uint64_t clock
+        = (std::uint64_t(boots) << 32) | (m_remoteTimeOffset ? now & 0xFFFFFFFFu : 0);
+    m_remoteTimeOffset = static_cast<std::int64_t>(clock) - NowSeconds();
+}
+
+void SNMPEntity::SetRemoteEngineTime(std::uint32_t time)
+{
+    if (time == 0 && m_remoteTimeOffset == 0)
+        return;
+    const std::uint64_t now = static_cast<std::uint64_t>(NowSeconds() + m_remoteTimeOffset);
+    const std::uint64_t clock = (m_remoteTimeOffset ? now & 0xFFFFFFFF00000000ull : 0) | time;
+    m_remoteTimeOffset = static_cast<std::int64_t>(clock) - NowSeconds();
+}
+
+std::uint64_t SNMPEntity::SysUpTime() const
+{
+    return static_cast<std::uint64_t>(MonotonicCentiseconds() - m_sysUpTimeBase);
+}
+
+// --- Received datagrams -------------------------------------------------------------------------
+
+int SNMPEntity::DataIn(
+    const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort)
+{
+    // Answers sent from inside the handling must not start a nested read.
+    SetAcceptData(false);
+    HandleDatagram(bytes, length, sourceAddress, sourcePort);
+    SetAcceptData(true);
+    // A bad datagram never stops the read loop: the next one is read.
+    return 0;
+}
+
+void SNMPEntity::BadDatagram(const std::uint8_t *bytes, int length, const char *sourceAddress,
+    int sourcePort, int code, const char *text)
+{
+    // A datagram cut short by the receive buffer cannot be echoed in a report: only the event.
+    int report = 0;
+    FireBadPacket(bytes, length, sourceAddress, sourcePort, code, text, report);
+}
+
+void SNMPEntity::HandleDatagram(
+    const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort)
+{
+    m_in.Reset(static_cast<std::uint32_t>(MaxPacketSize()));
+    FirePacketTrace(bytes, length, DirectionIn, sourceAddress, sourcePort);
+
+    if (const int rc = m_in.ParseHeaders(bytes, static_cast<std::size_t>(length))) {
+        FireError(rc, "SNMP: Error parsing received packet (headers).");
+        return;
+    }
+    if (const int rc = m_in.ParsePdu(m_received)) {
+        SetError(rc, "SNMP: Error parsing received packet (PDU).");
+        HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, rc, LastError());
+        return;
+    }
+    if (IsReply(m_in.pduType)) {
+        if (const char *mismatch = MatchReply(m_in, sourceAddress, sourcePort)) {
+            SetError(ErrNoMatch, mismatch);
+            HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, ErrNoMatch, mismatch);
+            return;
+        }
+    }
+    if (!RoleAccepts(m_in.pduType)) {
+        const char *text = "Operation not permitted in current role.";
+        SetError(ErrWrongRole, text);
+        HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, ErrWrongRole, text);
+        return;
+    }
+    if (IsReply(m_in.pduType) && m_waiting) {
+        // The reply the blocking request waited for: its handling decides the request's result.
+        ClearError();
+        m_waiting = false;
+    }
+    m_list.Swap(m_received);
+    Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
+}
+
+const char *SNMPEntity::MatchReply(
+    const SNMPMessage &message, const char *sourceAddress, int sourcePort)
+{
+    // A reply counts only from the host and port that were asked, whether or not a request
+    // waits for it: anything else on the port may be forged.
+    if (!AddressTextsMatch(sourceAddress, GetRemoteHost()))
+        return "Message origin unknown.";
+    if (!m_ignorePortMismatch && sourcePort != GetRemotePort())
+        return "Message origin unknown.";
+    if (!m_waiting)
+        return nullptr;
+    // Traffic from the agent asked keeps a blocking request alive; strangers do not.
+    RestartTimerAfterTraffic();
+    if (message.version != m_waitVersion)
+        return "SNMP Version mismatch.";
+    if (message.version != SNMPMessage::V3) {
+        if (message.requestId != m_waitRequestId)
+            return "SNMP RequestId mismatch.";
+        return nullptr;
+    }
+    if (message.msgId != m_waitMsgId)
+        return "SNMP V3 MessageId mismatch.";
+    if (!message.userName.IsEmpty() && !m_out.userName.IsEmpty()
+        && !(message.userName == m_out.userName))
+        return "SNMP V3 User mismatch.";
+    if (!message.engineId.IsEmpty() && !m_out.engineId.IsEmpty()
+        && !(message.engineId == m_out.engineId))
+        return "SNMP V3 EngineId mismatch.";
+    return nullptr;
+}
+
+bool SNMPEntity::RoleAccepts(std::uint8_t pduType) const
+{
+    switch (m_role) {
+    case RoleManager:
+        return pduType == SNMPMessage::Response || pduType == SNMPMessage::TrapV1
+            || pduType == SNMPMessage::InformRequest || pduType == SNMPMessage::TrapV2
+            || pduType == SNMPMessage::Report;
+    case RoleAgent:
+        return pduType == SNMPMessage::GetRequest || pduType == SNMPMessage::GetNextRequest
+            || pduType == SNMPMessage::SetRequest || pduType == SNMPMessage::GetBulkRequest
+            || pduType == SNMPMessage::Report;
+    default:
+        return true;
+    }
+}
+
+void SNMPEntity::HandleBadPacket(SNMPMessage &message, const std::uint8_t *packet, int length,
+    const char *sourceAddress, int sourcePort, int code, const char *text)
+{
+    int report = 0;
+    FireBadPacket(packet, length, sourceAddress, sourcePort, code, text ? text : "", report);
+    if (report)
+        AnswerSender(message, ActionBadPacketReport, sourceAddress, sourcePort,
+            "Error building bad packet report.");
+}
+
+void SNMPEntity::AnswerSender(
+    SNMPMessage &message, int action, const char *address, int port, const char *buildFailure)
+{
+    if (message.Build(action, m_list) != 0) {
+        FireError(LastErrorCode() ? LastErrorCode() : -1, buildFailure);
+        return;
+    }
+    FirePacketTrace(message.packet.Data(), static_cast<int>(message.packet.Length()), DirectionOut,
+        address, port);
+    if (const int rc
+        = SendTo(message.packet.Data(), static_cast<int>(message.packet.Length()), address, port))
+        FireError(rc, "Error sending response packet.");
+}
+
+void SNMPEntity::TrapOidAndTime(const SNMPMessage &message, InlineBuffer &oid, std::uint32_t &time)
+{
+    time = 0;
+    if (message.pduType == SNMPMessage::TrapV1 && message.version == SNMPMessage::V1) {
+        char suffix[32];
+        if (EqualsNoCase(message.enterprise.Text(), SnmpTrapsPrefix))
+            std::snprintf(suffix, sizeof suffix, ".%d", message.genericTrap + 1);
+        else
+            std::snprintf(
+                suffix, sizeof suffix, ".%d.%d", message.genericTrap, message.specificTrap);
+        oid.Assign(message.enterprise.Text());
+        oid.Append(suffix);
+        time = message.timeStampHigh ? 0 : message.timeStampLow;
+        return;
+    }
+    const int oidIndex = m_list.IndexOfOid(SnmpTrapOid);
+    oid.Assign(oidIndex >= 0 ? m_list.At(oidIndex)->value.Text() : "");
+    const int timeIndex = m_list.IndexOfOid(SysUpTimeOid);
+    if (timeIndex >= 0) {
+        const long long stamp = ParseDecimal(m_list.At(timeIndex)->value.Text());
+        time = stamp >= 0 && stamp <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(stamp) : 0;
+    }
+}
+
+void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int length,
+    const char *sourceAddress, int sourcePort)
+{
+    (void)packet;
+    (void)length;
+    bool answer = m_role != RoleAgent;
+    if (m_role == RoleAgent)
+        message.errorStatus = 0;
+
+    const int version = message.VersionNumber();
+    const char *community = message.community.Text();
+    const char *user = message.userName.Text();
+    const int errorIndex = static_cast<int>(message.errorIndex);
+    const int errorStatus = static_cast<int>(message.errorStatus);
+    switch (message.pduType) {
+    case SNMPMessage::Response:
+        FireResponse(message.requestId, version, community, user, message.securityLevel,
+            sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus));
+        return;
+    case SNMPMessage::TrapV1:
+    case SNMPMessage::TrapV2: {
+        InlineBuffer trapOid;
+        std::uint32_t time = 0;
+        TrapOidAndTime(message, trapOid, time);
+        char agent[16] = "";
+        if (message.pduType == SNMPMessage::TrapV1 && message.agentAddress != 0)
+            inet_ntop(AF_INET, &message.agentAddress, agent, sizeof agent);
+        FireTrap(message.requestId, version, community, user, message.securityLevel, trapOid.Text(),
+            time, sourceAddress, sourcePort, agent);
+        return; // a trap is never answered
+    }
+    case SNMPMessage::InformRequest: {
+        int respond = answer ? 1 : 0;
+        FireInformRequest(message.requestId, version, community, user, message.securityLevel,
+            sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus),
+            respond);
+        answer = respond != 0;
+        break;
+    }
+    case SNMPMessage::Report: {
+        FireReport(message.requestId, version, community, user, message.securityLevel,
+            sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus));
+        const char *first = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
+        if (EqualsNoCase(first, UsmStatsWrongDigests))
+            SetError(ErrBadReport, "Bad digest (invalid password).");
+        else if (EqualsNoCase(first, UsmStatsDecryptionErrors))
+            SetError(313, "Decryption error.");
+        else if (m_currentAction == ActionDiscoverWithCredentials) {
+            if (EqualsNoCase(first, UsmStatsUnsupportedSecLevels))
+                SetError(ErrBadReport, "Discovery failed: unsupported security level.");
+            else if (EqualsNoCase(first, UsmStatsUnknownUserNames))
+                SetError(ErrBadReport, "Discovery failed: unknown user.");
+            else if (EqualsNoCase(first, UsmStatsUnknownEngineIds))
+                SetError(ErrBadReport, "Discovery failed: unknown Engine Id.");
+        }
+        return;
+    }
+    case SNMPMessage::GetRequest:
+    case SNMPMessage::GetNextRequest:
+    case SNMPMessage::SetRequest:
+    case SNMPMessage::GetBulkRequest:
+        // The agent's handlers; the manager never accepts these.
+        break;
+    default:
+        message.errorStatus = 0;
+        return;
+    }
+    if (answer)
+        AnswerSender(
+            message, ActionResponse, sourceAddress, sourcePort, "Error building response packet.");
+}
+
+// --- Events: empty here, the component raises them ----------------------------------------------
+
+void SNMPEntity::FireBadPacket(
+    const std::uint8_t *, int, const char *, int, int, const char *, int &)
+{ }
+
+void SNMPEntity::FireResponse(
+    std::uint32_t, int, const char *, const char *, int, const char *, int, int, int, const char *)
+{ }
+
+void SNMPEntity::FireReport(
+    std::uint32_t, int, const char *, const char *, int, const char *, int, int, int, const char *)
+{ }
+
+void SNMPEntity::FireTrap(std::uint32_t, int, const char *, const char *, int, const char *,
+    std::uint32_t, const char *, int, const char *)
+{ }
+
+void SNMPEntity::FireInformRequest(std::uint32_t, int, const char *, const char *, int,
+    const char *, int, int, int, const char *, int &)
+{ }
+
+void SNMPEntity::FirePacketTrace(const std::uint8_t *, int, int, const char *, int) { }
+
+// --- Settings -----------------------------------------------------------------------------------
+
+int SNMPEntity::HandleConfig(const char *name, const char *value, InlineBuffer &answer)
+{
+    auto flag = [&](bool &setting, const char *on, const char *off) {
+        if (value)
+            setting = ParseFlag(value);
+        else
+            answer.Assign(setting ? on : off);
+        return 0;
+    };
+    auto integer = [&](int &setting) {
+        if (value)
+            setting = ParseDecimal32(value);
+        else
+            FormatDecimal(setting, answer);
+        return 0;
+    };
+    auto text = [&](InlineBuffer &setting) {
+        if (value)
+            return setting.Assign(value);
+        return answer.Assign(setting.Data(), static_cast<long>(setting.Length()));
+    };
+    if (EqualsNoCase(name, "TimeWindow"))
+        return integer(m_timeWindow);
+    if (EqualsNoCase(name, "TrapPort"))
+        return integer(m_trapPort);
+    if (EqualsNoCase(name, "TrapAgentAddress")) {
+        if (!value) {
+            char dotted[16] = "";
+            if (m_trapAgentAddress)
+                inet_ntop(AF_INET, &m_trapAgentAddress, dotted, sizeof dotted);
+            return answer.Assign(dotted);
+        }
+        in_addr address {};
+        if (!*value) {
+            m_trapAgentAddress = 0;
+        } else if (inet_pton(AF_INET, value, &address) == 1) {
+            m_trapAgentAddress = address.s_addr;
+        } else {
+            return SetError(ErrNotIpAddress, "Value must be an IP address.");
+        }
+        return 0;
+    }
+    if (EqualsNoCase(name, "TrapCommunity"))
+        return text(m_out.community);
+    if (EqualsNoCase(name, "TrapEnterprise"))
+        return text(m_out.enterprise);
+    if (EqualsNoCase(name, "ForceLocalPort"))
+        return flag(m_forceLocalPort, "True", "False");
+    if (EqualsNoCase(name, "IgnorePortMismatch"))
+        return flag(m_ignorePortMismatch, "True", "False");
+    if (EqualsNoCase(name, "ContextName"))
+        return text(m_out.contextName);
+    if (EqualsNoCase(name, "ContextEngineId"))
+        return text(m_out.contextEngineId);
+    if (EqualsNoCase(name, "AllowEmptyLocalEngineId"))
+        return flag(m_allowEmptyLocalEngineId, "TRUE", "FALSE");
+    if (EqualsNoCase(name, "TrapTimeStamp64")) {
+        if (value)
+            return 0;
+        const int i = m_list.IndexOfOid(SysUpTimeOid);
+        if (m_out.version == SNMPMessage::V1 || i < 0)
+            return FormatUnsignedDecimal(SysUpTime(), answer);
+        return FormatUnsignedDecimal(
+            static_cast<unsigned long long>(ParseDecimal(m_list.At(i)->value.Text())), answer);
+    }
+    if (EqualsNoCase(name, "SysUpTime64")) {
+        if (!value)
+            return FormatUnsignedDecimal(SysUpTime(), answer);
+        m_sysUpTimeBase = MonotonicCentiseconds() - ParseDecimal(value);
+        return 0;
+    }
+    if (EqualsNoCase(name, "PacketSecurityLevel")) {
+        if (value)
+            return 0;
+        return FormatDecimal(m_in.securityLevel, answer);
+    }
+    return UDPPort::HandleConfig(name, value, answer);
+}
+
+} // namespace snmp

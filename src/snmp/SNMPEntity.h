@@ -1,0 +1,202 @@
+#pragma once
+
+#include "snmp/SNMPMessage.h"
+#include "snmp/ShortInlineBuffer.h"
+#include "snmp/UDPPort.h"
+#include "snmp/VarBindList.h"
+
+#include <cstdint>
+
+namespace snmp {
+
+// The protocol class shared by the manager, the agent and the trap manager: the variable-binding
+// list, one protocol action at a time (built by the codec, sent through the UDP port and, when
+// blocking, waited for in short socket passes), and the handling of every received datagram.
+class SNMPEntity : public UDPPort
+{
+public:
+    enum Role
+    {
+        RoleNone = 0,
+        RoleManager = 1,
+        RoleAgent = 2
+    };
+    enum Action
+    {
+        ActionReset = 0,
+        ActionGet = 1,
+        ActionGetNext = 2,
+        ActionSet = 3,
+        ActionResponse = 4,
+        ActionTrap = 5,
+        ActionGetBulk = 6,
+        ActionInform = 7,
+        ActionDiscover = 8,
+        ActionDiscoverWithCredentials = 9,
+        ActionReport = 10,
+        ActionBadPacketReport = 11
+    };
+    enum Direction
+    {
+        DirectionIn = 1,
+        DirectionOut = 2
+    };
+
+    static constexpr int ErrTimeout = 301;
+    static constexpr int ErrBadIndex = 301;
+    static constexpr int ErrTooManyObjects = 302;
+    static constexpr int ErrNotIpAddress = 303;
+    static constexpr int ErrInvalidAction = 304;
+    static constexpr int ErrBusy = 307;
+    static constexpr int ErrWalkOverflow = 309;
+    static constexpr int ErrTimeoutNotPositive = 312;
+    static constexpr int ErrNoMatch = 318;
+    static constexpr int ErrWrongRole = 319;
+    static constexpr int ErrPacketIgnored = 320;
+    static constexpr int ErrOidMissing = 322;
+    static constexpr int ErrBadReport = 328;
+    static constexpr int ErrOutOfRange = 333;
+
+    // How long one step of a blocking wait polls the socket.
+    static constexpr int WaitStepMillis = 50;
+
+    SNMPEntity();
+    ~SNMPEntity() override;
+
+    // Socket defaults, community "vorbel", request id 1, action 0, RemotePort 161.
+    void Reset();
+    int DoAction(int action);
+    int CurrentAction() const { return m_currentAction; }
+    bool IsWaiting() const { return m_waiting; }
+    Role GetRole() const { return m_role; }
+
+    // The variable-binding list.
+    int ObjCount() const { return m_list.Count(); }
+    int SetObjCount(int n);
+    int CheckObjIndex(int i);
+    const char *GetObjId(int i);
+    int SetObjId(int i, const char *oid);
+    int GetObjType(int i);
+    int SetObjType(int i, int type);
+    // The value's bytes and length; empty for a bad index.
+    const InlineBuffer *GetObjValue(int i);
+    int SetObjValue(int i, const void *bytes, long length);
+    const char *GetObjTypeString(int i);
+    int FindValueByOid(const char *oid, InlineBuffer &value);
+    VarBindList &List() { return m_list; }
+
+    static const char *TypeName(int type);
+    static const char *ErrorStatusName(int status);
+    // -1, 0 or 1 by the numeric value of the dot-separated components.
+    static int CompareOids(const char *a, const char *b);
+
+    // Messages and what the last received one said.
+    SNMPMessage &Outgoing() { return m_out; }
+    const SNMPMessage &Incoming() const { return m_in; }
+    int ErrorStatus() const { return static_cast<int>(m_in.errorStatus); }
+    int ErrorIndex() const { return static_cast<int>(m_in.errorIndex); }
+    const char *ErrorDescription() const { return ErrorStatusName(ErrorStatus()); }
+
+    const char *Community() const { return m_out.community.Text(); }
+    int SetCommunity(const char *community) { return m_out.community.Assign(community); }
+    // 1, 2 or 3; setting anything but 2 or 3 selects v1.
+    int SNMPVersion() const { return m_out.VersionNumber(); }
+    void SetSNMPVersion(int version);
+    std::uint32_t RequestId() const { return m_out.requestId; }
+    void SetRequestId(std::uint32_t id) { m_out.requestId = id; }
+    void SetBulkFields(std::uint32_t nonRepeaters, std::uint32_t maxRepetitions);
+
+    const ShortInlineBuffer &LocalEngineId() const { return m_localEngineId; }
+    int SetLocalEngineId(const void *bytes, long length);
+    const ShortInlineBuffer &RemoteEngineId() const { return m_remoteEngineId; }
+    int SetRemoteEngineId(const void *bytes, long length);
+    std::uint32_t RemoteEngineBoots() const;
+    std::uint32_t RemoteEngineTime() const;
+    void SetRemoteEngineBoots(std::uint32_t boots);
+    void SetRemoteEngineTime(std::uint32_t time);
+
+    // Opens or closes the port; a manager without ForceLocalPort falls back to any local port.
+    int SetActive(bool on) override;
+    // Seconds since construction in centiseconds, as sysUpTime counts.
+    std::uint64_t SysUpTime() const;
+
+    bool ForceLocalPort() const { return m_forceLocalPort; }
+    void SetForceLocalPort(bool on) { m_forceLocalPort = on; }
+    bool IgnorePortMismatch() const { return m_ignorePortMismatch; }
+    void SetIgnorePortMismatch(bool on) { m_ignorePortMismatch = on; }
+    int TrapPort() const { return m_trapPort; }
+
+    int HandleConfig(const char *name, const char *value, InlineBuffer &answer) override;
+
+protected:
+    void SetRole(Role role) { m_role = role; }
+
+    // Events, raised on the thread that runs the socket pass. Texts are never null.
+    virtual void FireBadPacket(const std::uint8_t *packet, int length, const char *address,
+        int port, int code, const char *text, int &report);
+    virtual void FireResponse(std::uint32_t requestId, int version, const char *community,
+        const char *user, int securityLevel, const char *address, int port, int errorIndex,
+        int errorStatus, const char *errorDescription);
+    virtual void FireReport(std::uint32_t requestId, int version, const char *community,
+        const char *user, int securityLevel, const char *address, int port, int errorIndex,
+        int errorStatus, const char *errorDescription);
+    virtual void FireTrap(std::uint32_t requestId, int version, const char *community,
+        const char *user, int securityLevel, const char *trapOid, std::uint32_t timeStamp,
+        const char *address, int port, const char *agentAddress);
+    virtual void FireInformRequest(std::uint32_t requestId, int version, const char *community,
+        const char *user, int securityLevel, const char *address, int port, int errorIndex,
+        int errorStatus, const char *errorDescription, int &respond);
+    virtual void FirePacketTrace(
+        const std::uint8_t *packet, int length, int direction, const char *address, int port);
+
+    // The received-datagram path.
+    int DataIn(
+        const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort) override;
+    void BadDatagram(const std::uint8_t *bytes, int length, const char *sourceAddress,
+        int sourcePort, int code, const char *text) override;
+    void HandleBadPacket(SNMPMessage &message, const std::uint8_t *packet, int length,
+        const char *sourceAddress, int sourcePort, int code, const char *text);
+    void Dispatch(SNMPMessage &message, const std::uint8_t *packet, int length,
+        const char *sourceAddress, int sourcePort);
+
+private:
+    void HandleDatagram(
+        const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
+    // 0 when a reply may be taken, else the text of why not.
+    const char *MatchReply(const SNMPMessage &message, const char *sourceAddress, int sourcePort);
+    bool RoleAccepts(std::uint8_t pduType) const;
+    // Builds `action` from `message` itself and sends it to the sender, leaving RemoteHost and
+    // RemotePort alone.
+    void AnswerSender(
+        SNMPMessage &message, int action, const char *address, int port, const char *buildFailure);
+    void EndAction();
+    int FailAction(int code, const char *fallbackText);
+    void TrapOidAndTime(const SNMPMessage &message, InlineBuffer &oid, std::uint32_t &time);
+    std::int64_t NowSeconds() const;
+
+    Role m_role = RoleNone;
+    VarBindList m_list;
+    VarBindList m_received; // bindings of the datagram being read, until it is accepted
+    SNMPMessage m_out;
+    SNMPMessage m_in;
+    int m_currentAction = ActionReset;
+    bool m_waiting = false;
+    bool m_abandoned = false; // the waiting request was reset from inside the wait
+    std::uint32_t m_waitRequestId = 0;
+    std::uint32_t m_waitMsgId = 0;
+    int m_waitVersion = SNMPMessage::V2c;
+
+    ShortInlineBuffer m_localEngineId;
+    ShortInlineBuffer m_remoteEngineId;
+    std::int64_t m_remoteTimeOffset = 0; // ((boots << 32) | time) - now, 0 = unknown
+
+    std::int64_t m_sysUpTimeBase = 0; // centiseconds on the monotonic clock
+    int m_timeWindow = 150;
+    int m_trapPort = 162;
+    std::uint32_t m_trapAgentAddress = 0; // network order
+    bool m_forceLocalPort = true;
+    bool m_ignorePortMismatch = false;
+    bool m_allowEmptyLocalEngineId = false;
+};
+
+} // namespace snmp

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "snmp/SNMPMessage.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <QByteArray>
+#include <QList>
+
+// A scripted SNMP agent on 127.0.0.1 for what a real agent never sends: each request it reads is
+// handed to the test's handler, whose replies go back to the sender, from the agent's own port or
+// from a second one. It runs on a thread of its own, so a blocking request of the engine under
+// test can wait for it.
+class FakeAgent
+{
+public:
+    struct Binding
+    {
+        QByteArray oid;
+        int type = 5;
+        QByteArray value;
+    };
+    struct Reply
+    {
+        QByteArray datagram;
+        bool fromOtherPort = false;
+    };
+    using Handler = std::function<QList<Reply>(
+        const snmp::SNMPMessage &request, const QList<Binding> &bindings)>;
+
+    explicit FakeAgent(Handler handler);
+    ~FakeAgent();
+    FakeAgent(const FakeAgent &) = delete;
+    FakeAgent &operator=(const FakeAgent &) = delete;
+
+    bool start();
+    int port() const { return m_port; }
+    int requests() const { return m_requests; }
+
+    // A v1/v2c Response to `request` carrying `bindings`, with its request-id moved by
+    // `requestIdDelta`.
+    static QByteArray response(const snmp::SNMPMessage &request, const QList<Binding> &bindings,
+        int errorStatus = 0, int requestIdDelta = 0);
+
+private:
+    void run();
+
+    Handler m_handler;
+    int m_fd = -1;
+    int m_otherFd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_requests { 0 };
+    std::thread m_thread;
+};
