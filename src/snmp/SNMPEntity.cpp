@@ -186,6 +186,9 @@ int SNMPEntity::DoAction(int action)
         return FailAction(ErrTimeout, "Timeout.");
     }
     EndAction();
+    // The reply may have come in the very pass whose deadline check then said "Timeout.".
+    if (LastErrorCode() == ErrTimeout)
+        ClearError();
     const int rc = LastErrorCode();
     if (rc)
         SetErrorTextIfEmpty(BuildFailure);
