@@ -114,6 +114,8 @@ int main(int argc, char **argv)
             = " -v2c -c public -On -t 5 udp:127.0.0.1:" + std::to_string(port) + " " + subtree;
         double ours = 0, walk = 0, bulk = 0;
         std::vector<std::string> ourOids, walkOids, bulkOids;
+        // The agent fills its tables on first use: warm them before anything is timed.
+        runPeer("snmpwalk" + peer);
         for (int round = 0; round < rounds; ++round) {
             auto start = Clock::now();
             const int rc = manager.Walk(subtree.c_str());
