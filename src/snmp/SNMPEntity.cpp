@@ -172,6 +172,7 @@ int SNMPEntity::DoAction(int action)
 
     m_waiting = true;
     m_abandoned = false;
+    m_replyCode = 0;
     StartTimer();
     while (m_waiting) {
         if (!Wait(WaitStepMillis) && m_waiting) {
@@ -186,13 +187,14 @@ int SNMPEntity::DoAction(int action)
         return FailAction(ErrTimeout, "Timeout.");
     }
     EndAction();
-    // The reply may have come in the very pass whose deadline check then said "Timeout.".
-    if (LastErrorCode() == ErrTimeout)
-        ClearError();
-    const int rc = LastErrorCode();
-    if (rc)
+    // The result is what handling the reply left, whatever the datagrams read after it in the
+    // same pass, or the deadline check of that pass, said since.
+    ClearError();
+    if (m_replyCode) {
+        SetError(m_replyCode, m_replyText.Text());
         SetErrorTextIfEmpty(BuildFailure);
-    return rc;
+    }
+    return m_replyCode;
 }
 
 int SNMPEntity::SetActive(bool on)
@@ -471,13 +473,18 @@ void SNMPEntity::HandleDatagram(
         HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, ErrWrongRole, text);
         return;
     }
-    if (IsReply(m_in.pduType) && m_waiting) {
+    const bool awaited = IsReply(m_in.pduType) && m_waiting;
+    if (awaited) {
         // The reply the blocking request waited for: its handling decides the request's result.
         ClearError();
         m_waiting = false;
     }
     m_list.Swap(m_received);
     Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
+    if (awaited) {
+        m_replyCode = LastErrorCode();
+        m_replyText.Assign(LastError());
+    }
 }
 
 const char *SNMPEntity::MatchReply(

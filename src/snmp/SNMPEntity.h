@@ -182,6 +182,8 @@ private:
     int m_currentAction = ActionReset;
     bool m_waiting = false;
     bool m_abandoned = false; // the waiting request was reset from inside the wait
+    int m_replyCode = 0; // what handling the awaited reply left
+    InlineBuffer m_replyText;
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;
     int m_waitVersion = SNMPMessage::V2c;

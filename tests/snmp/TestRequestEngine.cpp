@@ -231,8 +231,10 @@ void TestRequestEngine::errorStatusReachesResponse()
 void TestRequestEngine::repliesOnlyFromAgentAsked_data()
 {
     QTest::addColumn<bool>("ignorePortMismatch");
-    QTest::newRow("port checked") << false;
-    QTest::newRow("IgnorePortMismatch") << true;
+    QTest::addColumn<bool>("strangerFirst");
+    QTest::newRow("port checked") << false << true;
+    QTest::newRow("IgnorePortMismatch") << true << true;
+    QTest::newRow("stranger right after the reply") << false << false;
 }
 
 void TestRequestEngine::repliesOnlyFromAgentAsked()
@@ -260,7 +262,8 @@ void TestRequestEngine::repliesOnlyFromAgentAsked()
         return;
     }
     QCOMPARE(manager->objValue(0), QStringLiteral("real"));
-    QCOMPARE(manager->badPackets.size(), 1);
+    QCOMPARE(manager->LastErrorCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->pump() && manager->badPackets.size() == 1, 5000);
     QCOMPARE(manager->badPackets[0].code, 318);
     QCOMPARE(manager->badPackets[0].text, QStringLiteral("Message origin unknown."));
     QCOMPARE(manager->responses.size(), 1);
