@@ -1,0 +1,261 @@
+#include "SnmpdFixture.h"
+#include "snmp/qt/ZQSNMPManager.h"
+
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+const QString kSysName = QStringLiteral("1.3.6.1.2.1.1.5.0");
+
+// A manager that records its replies, and can stop its socket from inside onResponse.
+class RecordingManager : public ZQSNMPManager
+{
+public:
+    struct Reply
+    {
+        int requestId;
+        int version;
+        QString source;
+        int errorStatus;
+        QString oid;
+        QString value;
+        Qt::HANDLE thread;
+    };
+    QList<Reply> replies;
+    bool deactivateInResponse = false;
+
+    using ZQSNMPManager::isWatchingSocket;
+    using ZQSNMPManager::socketPassCount;
+
+    void aimAt(const SnmpdFixture &agent)
+    {
+        setRemoteHost(agent.host4());
+        setRemotePort(agent.port());
+        setCommunity(QString::fromLatin1(SnmpdFixture::readCommunity));
+    }
+
+    void requestOne(const QString &oid)
+    {
+        setObjCount(1);
+        setObjId(0, oid);
+        sendGetRequest();
+    }
+
+protected:
+    void onResponse(int requestId, int snmpVersion, const QString &, const QString &, int,
+        const QString &sourceAddress, int, int, int errorStatus, const QString &) override
+    {
+        replies << Reply { requestId, snmpVersion, sourceAddress, errorStatus,
+            objCount() > 0 ? objId(0) : QString(), objCount() > 0 ? objValue(0) : QString(),
+            QThread::currentThreadId() };
+        if (deactivateInResponse)
+            setActive(false);
+    }
+};
+
+} // namespace
+
+// The manager object on the Qt event loop: asynchronous requests answered through onResponse,
+// blocking requests, and walks on a worker thread, all against snmpd.
+class TestZQSNMPManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!SnmpdFixture::insideHarness())
+            QSKIP("needs the private namespace of scripts/test.sh");
+        QString error;
+        QVERIFY2(m_agent.start(&error), qPrintable(error));
+    }
+
+    void asynchronousGetIsAnsweredThroughOnResponse()
+    {
+        RecordingManager manager;
+        manager.aimAt(m_agent);
+        manager.setTimeout(0);
+        const int requestId = manager.requestId();
+        manager.requestOne(kSysName);
+        QCOMPARE(manager.lastErrorCode(), 0);
+        QVERIFY(manager.replies.isEmpty()); // returned as soon as it was sent
+        QVERIFY(manager.isWatchingSocket());
+        QTRY_COMPARE(manager.replies.size(), 1);
+        const RecordingManager::Reply &reply = manager.replies.first();
+        QCOMPARE(reply.requestId, requestId);
+        QCOMPARE(reply.version, 2);
+        QCOMPARE(reply.source, m_agent.host4());
+        QCOMPARE(reply.errorStatus, 0);
+        QCOMPARE(reply.oid, kSysName);
+        QVERIFY(!reply.value.isEmpty());
+        QCOMPARE(reply.thread, QThread::currentThreadId());
+    }
+
+    void twoGetsBackToBack()
+    {
+        RecordingManager manager;
+        manager.aimAt(m_agent);
+        manager.setTimeout(0);
+        const int first = manager.requestId();
+        manager.requestOne(kSysName);
+        manager.requestOne(QStringLiteral("1.3.6.1.2.1.1.1.0"));
+        QCOMPARE(manager.lastErrorCode(), 0);
+        QTRY_COMPARE(manager.replies.size(), 2);
+        QSet<int> ids { manager.replies[0].requestId, manager.replies[1].requestId };
+        QCOMPARE(ids, (QSet<int> { first, first + 1 }));
+    }
+
+    void stoppingInsideOnResponse()
+    {
+        RecordingManager manager;
+        manager.aimAt(m_agent);
+        manager.setTimeout(0);
+        manager.deactivateInResponse = true;
+        manager.requestOne(kSysName);
+        QTRY_COMPARE(manager.replies.size(), 1);
+        QVERIFY(!manager.active());
+        QVERIFY(!manager.isWatchingSocket());
+        // The notifier went away safely and a new request opens the socket again.
+        manager.deactivateInResponse = false;
+        manager.requestOne(kSysName);
+        QTRY_COMPARE(manager.replies.size(), 2);
+    }
+
+    void noBusySpinWhileDataIsNotAccepted()
+    {
+        RecordingManager manager;
+        manager.aimAt(m_agent);
+        manager.setTimeout(0);
+        manager.setActive(true);
+        manager.setAcceptData(false);
+        manager.requestOne(kSysName);
+        const int passesBefore = manager.socketPassCount();
+        // The reply is queued on the socket; a level-triggered notifier left on would fire
+        // on every turn of the loop.
+        QTest::qWait(300);
+        QVERIFY2(manager.socketPassCount() - passesBefore <= 2,
+            qPrintable(QString::number(manager.socketPassCount() - passesBefore)));
+        QVERIFY(manager.replies.isEmpty());
+        manager.setAcceptData(true);
+        QTRY_COMPARE(manager.replies.size(), 1);
+    }
+
+    void blockingGetRaisesItsEventInsideTheCall()
+    {
+        RecordingManager manager;
+        manager.aimAt(m_agent);
+        manager.setTimeout(5);
+        manager.requestOne(kSysName);
+        QCOMPARE(manager.lastErrorCode(), 0);
+        QCOMPARE(manager.replies.size(), 1);
+        QCOMPARE(manager.objId(0), kSysName);
+    }
+
+    void walkOnAWorkerThreadPollsItsOwnSocket()
+    {
+        const QStringList expected = oidsOf(m_agent.walkWithPeer(QStringLiteral("1.3.6.1.2.1.1")));
+        QStringList walked;
+        int code = -1;
+        QThread *worker = QThread::create([&] {
+            ZQSNMPManager manager;
+            manager.setRemoteHost(m_agent.host4());
+            manager.setRemotePort(m_agent.port());
+            manager.setCommunity(QString::fromLatin1(SnmpdFixture::readCommunity));
+            manager.setTimeout(5);
+            manager.walk(QStringLiteral("1.3.6.1.2.1.1"));
+            code = manager.lastErrorCode();
+            for (int i = 0; i < manager.objCount(); ++i)
+                walked << manager.objId(i);
+        });
+        worker->start();
+        QVERIFY(worker->wait(30000));
+        delete worker;
+        QCOMPARE(code, 0);
+        QCOMPARE(walked, expected);
+    }
+
+    void walkNeedsATimeout()
+    {
+        ZQSNMPManager manager;
+        manager.setTimeout(0);
+        manager.walk(QStringLiteral("1.3.6.1.2.1.1"));
+        QCOMPARE(manager.lastErrorCode(), 312);
+        QCOMPARE(manager.lastError(),
+            QStringLiteral("Timeout must be positive for the requested operation."));
+    }
+
+    void accessorsReadBackWhatTheEngineKeeps()
+    {
+        ZQSNMPManager manager;
+        manager.setWalkLimit(5000);
+        QCOMPARE(manager.walkLimit(), 1024);
+        manager.setSNMPVersion(7);
+        QCOMPARE(manager.SNMPVersion(), 1);
+        QCOMPARE(manager.config(QStringLiteral("walklimit=5")), QString());
+        QCOMPARE(manager.lastErrorCode(), -1);
+        QCOMPARE(manager.lastError(), QStringLiteral("Unknown config setting."));
+        QCOMPARE(manager.config(QStringLiteral("UseIPV6=true")), QString());
+        QCOMPARE(manager.lastErrorCode(), 0);
+        manager.config(QStringLiteral("WalkStartOid=1.3.6.1.2.1.2"));
+        QCOMPARE(manager.config(QStringLiteral("WalkStartOid")), QStringLiteral("1.3.6.1.2.1.2"));
+        QCOMPARE(manager.community(), QStringLiteral("vorbel"));
+        QCOMPARE(manager.remotePort(), 161);
+        QCOMPARE(manager.timeout(), 60);
+    }
+
+    void badIndexLeavesAnErrorWithoutRaising()
+    {
+        ZQSNMPManager manager;
+        manager.setObjCount(2);
+        QCOMPARE(manager.objId(2), QString());
+        QCOMPARE(manager.lastErrorCode(), 432);
+        QCOMPARE(manager.lastError(),
+            QStringLiteral("Invalid object index: must be in [0..ObjCount-1]."));
+        QCOMPARE(manager.objId(1), QString());
+        QCOMPARE(manager.lastErrorCode(), 0);
+    }
+
+    void textTheCodePageCannotCarryIsRefused()
+    {
+        ZQSNMPManager manager;
+        manager.setAuthenticationPassword(QStringLiteral("secret-one"));
+        manager.setAuthenticationPassword(QStringLiteral("gr\u00fc\u00dfe"));
+        QCOMPARE(manager.lastErrorCode(), ZQSNMPManager::kErrCannotConvert);
+        QCOMPARE(
+            manager.lastError(), QStringLiteral("Cannot convert string using specified encoding."));
+        QCOMPARE(manager.authenticationPassword(), QStringLiteral("secret-one"));
+        // In UTF-8 the same text goes through.
+        manager.config(QStringLiteral("CodePage=4"));
+        manager.setAuthenticationPassword(QStringLiteral("gr\u00fc\u00dfe"));
+        QCOMPARE(manager.lastErrorCode(), 0);
+        QCOMPARE(manager.authenticationPassword(), QStringLiteral("gr\u00fc\u00dfe"));
+    }
+
+    void destroyingAnOpenObjectRemovesItsNotifier()
+    {
+        auto manager = std::make_unique<RecordingManager>();
+        manager->aimAt(m_agent);
+        manager->setTimeout(0);
+        manager->requestOne(kSysName);
+        QVERIFY(manager->isWatchingSocket());
+        manager.reset();
+        // The notifier's deferred deletion runs; a late reply finds nobody listening.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    static QStringList oidsOf(const QStringList &peerLines)
+    {
+        QStringList oids;
+        for (const QString &line : peerLines)
+            oids << line.mid(1, line.indexOf(QLatin1String(" = ")) - 1);
+        return oids;
+    }
+
+    SnmpdFixture m_agent;
+};
+
+QTEST_MAIN(TestZQSNMPManager)
+#include "TestZQSNMPManager.moc"
