@@ -66,6 +66,17 @@ template<typename Fn> void ZQPing::toMain(Fn fn)
     });
 }
 
+template<typename T> void ZQPing::setTunable(T &field, T value, const char *name)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_isPinging) {
+        if (m_debug)
+            qCInfo(lcScan, "ZQPing: can't set %s while pinger is running.", name);
+        return;
+    }
+    field = value;
+}
+
 QString ZQPing::host() const
 {
     std::lock_guard lock(m_mutex);
@@ -86,13 +97,7 @@ double ZQPing::timeout() const
 
 void ZQPing::setTimeout(double seconds)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_isPinging) {
-        if (m_debug)
-            qCInfo(lcScan, "ZQPing: can't set timeout while pinger is running.");
-        return;
-    }
-    m_timeout = seconds;
+    setTunable(m_timeout, seconds, "timeout");
 }
 
 double ZQPing::pingPeriod() const
@@ -103,13 +108,7 @@ double ZQPing::pingPeriod() const
 
 void ZQPing::setPingPeriod(double seconds)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_isPinging) {
-        if (m_debug)
-            qCInfo(lcScan, "ZQPing: can't set pingPeriod while pinger is running.");
-        return;
-    }
-    m_pingPeriod = seconds;
+    setTunable(m_pingPeriod, seconds, "pingPeriod");
 }
 
 quint64 ZQPing::ttl() const
@@ -120,13 +119,7 @@ quint64 ZQPing::ttl() const
 
 void ZQPing::setTtl(quint64 ttl)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_isPinging) {
-        if (m_debug)
-            qCInfo(lcScan, "ZQPing: can't set ttl while pinger is running.");
-        return;
-    }
-    m_ttl = ttl;
+    setTunable(m_ttl, ttl, "ttl");
 }
 
 quint64 ZQPing::payloadSize() const
@@ -137,13 +130,7 @@ quint64 ZQPing::payloadSize() const
 
 void ZQPing::setPayloadSize(quint64 size)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_isPinging) {
-        if (m_debug)
-            qCInfo(lcScan, "ZQPing: can't set payload size while pinger is running.");
-        return;
-    }
-    m_payloadSize = size;
+    setTunable(m_payloadSize, size, "payload size");
 }
 
 quint64 ZQPing::nextSequenceNumber() const

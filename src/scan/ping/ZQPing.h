@@ -96,6 +96,8 @@ private:
     // False for events of a run that has been stopped since.
     bool isCurrent(quint64 generation) const;
     template<typename Fn> void toMain(Fn fn);
+    // The tunables cannot change while the pinger runs.
+    template<typename T> void setTunable(T &field, T value, const char *name);
 
     ZQPingDelegate *m_delegate = nullptr; // non-owning
     bool m_debug = false;

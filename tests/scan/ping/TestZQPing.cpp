@@ -43,7 +43,8 @@ bool setUp(ZQPing &ping)
         ok = success;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 5000);
+    if (!QTest::qWaitFor([&] { return done; }, 5000))
+        return false;
     return ok;
 }
 
