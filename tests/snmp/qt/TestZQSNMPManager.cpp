@@ -24,6 +24,8 @@ public:
     };
     QList<Reply> replies;
     bool deactivateInResponse = false;
+    int informs = 0;
+    int answerInforms = 1; // what the handler leaves in the respond flag
 
     using ZQSNMPManager::isWatchingSocket;
     using ZQSNMPManager::socketPassCount;
@@ -43,6 +45,13 @@ public:
     }
 
 protected:
+    void onInformRequest(int, int, const QString &, const QString &, int, const QString &, int, int,
+        int, const QString &, int &respond) override
+    {
+        ++informs;
+        respond = answerInforms;
+    }
+
     void onResponse(int requestId, int snmpVersion, const QString &, const QString &, int,
         const QString &sourceAddress, int, int, int errorStatus, const QString &) override
     {
@@ -173,6 +182,37 @@ private slots:
         delete worker;
         QCOMPARE(code, 0);
         QCOMPARE(walked, expected);
+    }
+
+    // The respond flag is an in/out argument: what the handler leaves decides whether the
+    // inform is acknowledged, which snmpinform's exit status shows.
+    void informIsAnsweredAsTheHandlerDecides_data()
+    {
+        QTest::addColumn<int>("respond");
+        QTest::addColumn<bool>("acknowledged");
+        QTest::newRow("answered") << 1 << true;
+        QTest::newRow("left unanswered") << 0 << false;
+    }
+    void informIsAnsweredAsTheHandlerDecides()
+    {
+        QFETCH(int, respond);
+        QFETCH(bool, acknowledged);
+        RecordingManager manager;
+        manager.answerInforms = respond;
+        manager.setTimeout(0);
+        manager.setLocalHost(QStringLiteral("127.0.0.1"));
+        manager.setLocalPort(SnmpdFixture::freeUdpPort());
+        manager.setActive(true);
+        QCOMPARE(manager.lastErrorCode(), 0);
+        QProcess inform;
+        inform.start(QStringLiteral("snmpinform"),
+            { "-v2c", "-c", "public", "-t", "1", "-r", "0",
+                QStringLiteral("udp:127.0.0.1:%1").arg(manager.localPort()), "0",
+                "1.3.6.1.6.3.1.1.5.1" });
+        QVERIFY(inform.waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(inform.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(manager.informs, 1);
+        QCOMPARE(inform.exitCode() == 0, acknowledged);
     }
 
     void walkNeedsATimeout()
