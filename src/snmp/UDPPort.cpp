@@ -251,7 +251,6 @@ int UDPPort::SendToAddress(
     } while (sent < 0 && errno == EINTR);
     if (sent < 0)
         return SetErrorCode(errno);
-    RestartTimerAfterTraffic();
     return 0;
 }
 
@@ -268,7 +267,12 @@ int UDPPort::Send(const uint8_t *bytes, int length)
         return SetErrorCode(EDESTADDRREQ);
     SocketAddress to = m_remoteAddress;
     to.SetPort(m_remotePort);
-    return SendToAddress(bytes, length, to, m_useConnection);
+    const int rc = SendToAddress(bytes, length, to, m_useConnection);
+    // Only our own requests restart the clock: answers to whoever wrote to us (SendTo) must not
+    // let a stranger keep a blocking request waiting.
+    if (rc == 0)
+        RestartTimerAfterTraffic();
+    return rc;
 }
 
 int UDPPort::SendTo(const uint8_t *bytes, int length, const char *host, int port)

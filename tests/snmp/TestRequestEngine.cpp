@@ -2,6 +2,10 @@
 #include "RecordingManager.h"
 #include "snmp/VarBindList.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -69,6 +73,7 @@ private slots:
     void badDatagramsDoNotStopTheEngine_data();
     void badDatagramsDoNotStopTheEngine();
     void resetInsideWaitIsNoSuccess();
+    void strangersDoNotProlongAWait();
     void managerRefusesRequestsAndAnswersInforms();
     void busyAndRoleErrors();
     void bindingListLimits();
@@ -375,6 +380,44 @@ void TestRequestEngine::resetInsideWaitIsNoSuccess()
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 301);
     QCOMPARE(manager->badPackets.size(), 1);
     QCOMPARE(manager->CurrentAction(), 0);
+}
+
+void TestRequestEngine::strangersDoNotProlongAWait()
+{
+    QUdpSocket silent;
+    QVERIFY(silent.bind(QHostAddress::LocalHost, 0));
+    RecordingManager manager;
+    manager.SetRemoteHost("127.0.0.1");
+    manager.SetRemotePort(silent.localPort());
+    manager.configure("TimeoutInMilliseconds", "true");
+    manager.SetTimeout(400);
+    QCOMPARE(manager.SetActive(true), 0);
+
+    // Another host keeps informing us, and is answered, while the request waits.
+    snmp::SNMPMessage inform;
+    inform.community.Assign("public");
+    snmp::VarBindList none;
+    QCOMPARE(inform.Build(snmp::SNMPEntity::ActionInform, none), 0);
+    const QByteArray datagram(inform.packet.Text(), int(inform.packet.Length()));
+    const int managerPort = manager.GetLocalPort();
+    constexpr int informs = 60;
+    std::atomic<bool> stop { false };
+    std::thread stranger([&] {
+        QUdpSocket socket;
+        for (int i = 0; i < informs && !stop; ++i) {
+            socket.writeDatagram(datagram, QHostAddress::LocalHost, quint16(managerPort));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    manager.SetObjCount(1);
+    manager.SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    const int rc = manager.DoAction(snmp::SNMPEntity::ActionGet);
+    const qsizetype answeredDuringWait = manager.informs.size();
+    stop = true;
+    stranger.join();
+    QCOMPARE(rc, 301);
+    QVERIFY(answeredDuringWait > 0);
+    QVERIFY2(answeredDuringWait < informs, "the wait lasted as long as the stranger wrote");
 }
 
 void TestRequestEngine::managerRefusesRequestsAndAnswersInforms()
