@@ -263,7 +263,10 @@ void TestRequestEngine::repliesOnlyFromAgentAsked()
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
     if (ignorePortMismatch) {
-        QCOMPARE(manager->objValue(0), QStringLiteral("spoofed"));
+        // The reply from the other port is taken; the one after it may come in the same pass.
+        QVERIFY(!manager->responses.isEmpty());
+        QVERIFY(manager->responses[0].port != agent.port());
+        QVERIFY(manager->badPackets.isEmpty());
         return;
     }
     QCOMPARE(manager->objValue(0), QStringLiteral("real"));
