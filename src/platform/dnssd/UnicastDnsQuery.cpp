@@ -16,10 +16,16 @@ constexpr int kAttemptTimeoutMs = 2000;
 constexpr int kAttemptsPerServer = 2;
 constexpr int kMaxServers = 3; // as the system resolver uses at most three
 
+QString &resolverConfigurationFile()
+{
+    static QString path = QStringLiteral("/etc/resolv.conf");
+    return path;
+}
+
 QList<QByteArrayList> resolvConfLines()
 {
     QList<QByteArrayList> lines;
-    QFile file(QStringLiteral("/etc/resolv.conf"));
+    QFile file(resolverConfigurationFile());
     if (!file.open(QIODevice::ReadOnly))
         return lines;
     while (!file.atEnd()) {
@@ -40,6 +46,11 @@ UnicastDnsQuery::UnicastDnsQuery(QObject *parent)
 }
 
 UnicastDnsQuery::~UnicastDnsQuery() = default;
+
+void UnicastDnsQuery::setResolverConfigurationFile(const QString &path)
+{
+    resolverConfigurationFile() = path;
+}
 
 QList<QHostAddress> UnicastDnsQuery::systemNameservers()
 {

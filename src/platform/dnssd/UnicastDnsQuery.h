@@ -31,6 +31,8 @@ public:
 
     static QList<QHostAddress> systemNameservers();
     static QStringList systemSearchDomains();
+    // The resolver configuration read above; /etc/resolv.conf unless a test points elsewhere.
+    static void setResolverConfigurationFile(const QString &path);
 
 signals:
     // Any well-formed reply, also NXDOMAIN and empty ones.

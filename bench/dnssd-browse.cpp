@@ -1,0 +1,49 @@
+// Times a full Bonjour sweep of the lab (every type browsed, every instance resolved) with the
+// scanner the network scan uses, from its start until `--expect` services are resolved.
+// Run it through bench/dnssd-browse.sh, which puts the reference browser beside it.
+#include "platform/dnssd/MdnsQuerier.h"
+#include "scan/bonjour/ZQBonjourScanner.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({ "expect", "services to wait for", "count" });
+    parser.addOption({ "timeout", "give up after this many seconds", "seconds", "20" });
+    parser.process(app);
+    const int expect = parser.value("expect").toInt();
+    if (expect <= 0) {
+        fprintf(stderr, "usage: dnssd-browse-bench --expect <count>\n");
+        return 2;
+    }
+    // Nothing cached from an earlier run in this process: every answer comes off the wire.
+    platform::dnssd::MdnsQuerier::shared().flushCache();
+
+    ZQBonjourScanner scanner;
+    QElapsedTimer clock;
+    QTimer poll;
+    int status = 1;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (scanner.numberOfBonjourServicesResolved() >= expect) {
+            printf("elapsed %lld\n", clock.elapsed());
+            status = 0;
+            app.quit();
+        } else if (clock.elapsed() > parser.value("timeout").toInt() * 1000) {
+            fprintf(stderr, "resolved %d of %d\n", scanner.numberOfBonjourServicesResolved(), expect);
+            app.quit();
+        }
+    });
+    clock.start();
+    scanner.initBonjourScan();
+    scanner.startScan();
+    poll.start(1);
+    app.exec();
+    return status;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# avahi-daemon on the avahi host (h2): its own configuration, no system bus, static service
+# files from fixtures/mdns/services.txt. It answers reverse (in-addr.arpa) queries for its name.
+set -euo pipefail
+. "$TARVIK_LAB_DIR/fixtures/mdns/services.sh"
+dir=$TARVIK_LAB_PEER_DIR
+
+[ "${1:-}" = up ] || exit 0
+
+xml() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
+
+mkdir -p "$dir/services"
+cat >"$dir/avahi-daemon.conf" <<CONF
+[server]
+host-name=$H2_NAME
+domain-name=local
+use-ipv4=yes
+use-ipv6=yes
+allow-interfaces=eth0
+enable-dbus=no
+ratelimit-interval-usec=1000000
+ratelimit-burst=1000
+
+[wide-area]
+enable-wide-area=no
+
+[publish]
+publish-addresses=yes
+publish-hinfo=no
+publish-workstation=no
+publish-domain=no
+CONF
+
+n=0
+while IFS='|' read -r type name port txt; do
+    n=$((n + 1))
+    {
+        echo '<?xml version="1.0" standalone="no"?>'
+        echo '<!DOCTYPE service-group SYSTEM "avahi-service.dtd">'
+        echo '<service-group>'
+        echo "  <name>$(printf '%s' "$name" | xml)</name>"
+        echo '  <service>'
+        echo "    <type>$type</type>"
+        echo "    <port>$port</port>"
+        IFS=';' read -ra entries <<<"$txt"
+        for entry in "${entries[@]}"; do
+            [ -n "$entry" ] && echo "    <txt-record>$(printf '%s' "$entry" | xml)</txt-record>"
+        done
+        echo '  </service>'
+        echo '</service-group>'
+    } >"$dir/services/service-$n.service"
+done < <(mdns_services_of h2)
+
+# Its own /run and services folder, in a mount namespace of its own.
+ip netns exec "$H2_NS" setsid unshare --mount --propagation private sh -c '
+    mount -t tmpfs tmpfs /run/avahi-daemon &&
+    mount --bind "$1/services" /etc/avahi/services &&
+    exec avahi-daemon --no-drop-root --no-chroot -f "$1/avahi-daemon.conf"' _ "$dir" \
+    </dev/null >"$dir/avahi.log" 2>&1 &
+
+# Up once every service group is established (bounded: about 10 s).
+for _ in $(seq 100); do
+    if [ "$(grep -c 'successfully established' "$dir/avahi.log" 2>/dev/null || true)" -ge "$n" ] &&
+        grep -q 'Server startup complete' "$dir/avahi.log"; then
+        exit 0
+    fi
+    sleep 0.1
+done
+echo "avahi-daemon did not come up:" >&2
+cat "$dir/avahi.log" >&2
+exit 1

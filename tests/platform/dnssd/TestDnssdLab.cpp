@@ -1,0 +1,216 @@
+#include "MdnsLabServices.h"
+
+#include "platform/dnssd/DnsConstants.h"
+#include "platform/dnssd/NetService.h"
+#include "platform/dnssd/RecordQuery.h"
+#include "platform/dnssd/ServiceBrowser.h"
+#include "platform/dnssd/UnicastDnsQuery.h"
+
+#include <QtTest>
+
+#include <map>
+
+using namespace platform::dnssd;
+
+namespace {
+
+// Everything a full sweep of the local link sees: every type, every instance, resolved.
+class Sweep : public QObject
+{
+public:
+    Sweep()
+    {
+        connect(&m_types, &ServiceBrowser::didFindService, this,
+            [this](const ServiceInstance &type, bool) { browseType(type); });
+        m_types.searchForServicesOfType(QStringLiteral("_services._dns-sd._udp."), {});
+    }
+
+    QSet<QString> types;
+    std::map<QString, std::unique_ptr<NetService>> resolved; // <type + "|" + name, service>
+    int found = 0;
+
+private:
+    void browseType(const ServiceInstance &entry)
+    {
+        const QString type = entry.name + QLatin1Char('.') + entry.type.section(QLatin1Char('.'), 0, 0)
+            + QLatin1Char('.');
+        types.insert(type);
+        auto browser = std::make_unique<ServiceBrowser>();
+        connect(browser.get(), &ServiceBrowser::didFindService, this,
+            [this](const ServiceInstance &instance, bool) { resolve(instance); });
+        browser->searchForServicesOfType(type, {});
+        m_browsers.push_back(std::move(browser));
+    }
+
+    void resolve(const ServiceInstance &instance)
+    {
+        ++found;
+        auto service = std::make_unique<NetService>(instance);
+        connect(service.get(), &NetService::didResolveAddress, this, [this](NetService *done) {
+            const QString key = done->type() + QLatin1Char('|') + done->name();
+            for (auto &pending : m_resolving) {
+                if (pending.get() == done)
+                    resolved[key] = std::move(pending);
+            }
+        });
+        service->resolveWithTimeout(10.0);
+        m_resolving.push_back(std::move(service));
+    }
+
+    ServiceBrowser m_types;
+    std::vector<std::unique_ptr<ServiceBrowser>> m_browsers;
+    std::vector<std::unique_ptr<NetService>> m_resolving;
+};
+
+QStringList addressTexts(const QList<QHostAddress> &addresses)
+{
+    QStringList texts;
+    for (const QHostAddress &address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            texts.append(address.toString());
+    }
+    texts.sort();
+    return texts;
+}
+
+} // namespace
+
+class TestDnssdLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void findsAndResolvesEveryService();
+    void findsWhatTheReferenceBrowserFinds();
+    void serviceThatLeavesIsRemoved();
+    void reverseLookupOfAvahiHost();
+    void unicastQueryGoesToTheLabResolver();
+
+private:
+    QList<MdnsLabService> m_expected;
+};
+
+void TestDnssdLab::initTestCase()
+{
+    TARVIK_REQUIRE_LAB();
+    m_expected = mdnsLabServices();
+    QVERIFY(m_expected.size() >= 6);
+}
+
+void TestDnssdLab::findsAndResolvesEveryService()
+{
+    Sweep sweep;
+    QTRY_VERIFY_WITH_TIMEOUT(sweep.resolved.size() >= size_t(m_expected.size()), 15000);
+
+    QSet<QString> expectedTypes;
+    for (const MdnsLabService &want : std::as_const(m_expected)) {
+        expectedTypes.insert(want.type);
+        const QString key = want.type + QLatin1Char('|') + want.name;
+        QVERIFY2(sweep.resolved.count(key), qPrintable(key));
+        const NetService &got = *sweep.resolved.at(key);
+        const lab::LabHost host = want.host();
+        QCOMPARE(got.hostName(), host.name + QStringLiteral(".local."));
+        QCOMPARE(got.port(), want.port);
+        QCOMPARE(addressTexts(got.addresses()), QStringList { host.ip });
+        const TxtRecord txt = NetService::dictionaryFromTXTRecordData(got.txtRecordData());
+        QCOMPARE(txt.entries().size(), want.txt.size());
+        for (const auto &[key, value] : want.txt)
+            QCOMPARE(txt.value(key), std::optional<QByteArray>(value));
+    }
+    QCOMPARE(sweep.types, expectedTypes);
+    QCOMPARE(sweep.resolved.size(), size_t(m_expected.size()));
+}
+
+void TestDnssdLab::findsWhatTheReferenceBrowserFinds()
+{
+    Sweep sweep;
+    const lab::LabRun reference = lab::Lab::runIn({},
+        { QStringLiteral("/usr/bin/python3"),
+            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_browse.py"),
+            QStringLiteral("--seconds"), QStringLiteral("6"), QStringLiteral("--expect"),
+            QString::number(m_expected.size()) },
+        20000);
+    QVERIFY2(reference.finished && reference.exitCode == 0, reference.err.constData());
+    QSet<QString> theirs;
+    for (const QByteArray &line : reference.out.split('\n')) {
+        const QList<QByteArray> parts = line.split('|');
+        if (parts.size() == 5)
+            theirs.insert(QString::fromUtf8(parts[0] + '|' + parts[1] + '|' + parts[3]));
+    }
+    QCOMPARE(theirs.size(), m_expected.size());
+    QTRY_VERIFY_WITH_TIMEOUT(sweep.resolved.size() >= size_t(theirs.size()), 15000);
+    QSet<QString> ours;
+    for (const auto &[key, service] : sweep.resolved)
+        ours.insert(key + QLatin1Char('|') + QString::number(service->port()));
+    QCOMPARE(ours, theirs);
+}
+
+void TestDnssdLab::serviceThatLeavesIsRemoved()
+{
+    const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
+    const QString type = QStringLiteral("_tarvik-leave._tcp.");
+    std::unique_ptr<QProcess> publisher = lab::Lab::startIn(host.ns,
+        { QStringLiteral("/usr/bin/python3"),
+            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_publish.py"),
+            QStringLiteral("--address"), host.ip, QStringLiteral("--host"), QStringLiteral("leaver"),
+            QStringLiteral("--lifetime"), QStringLiteral("60"), QStringLiteral("--service"),
+            QStringLiteral("_tarvik-leave._tcp|Short Visit|9|") });
+    QVERIFY(publisher);
+    QTRY_VERIFY_WITH_TIMEOUT(publisher->readAllStandardOutput().contains("ready") || false, 15000);
+
+    ServiceBrowser browser;
+    QSignalSpy found(&browser, &ServiceBrowser::didFindService);
+    QSignalSpy removed(&browser, &ServiceBrowser::didRemoveService);
+    QVERIFY(browser.searchForServicesOfType(type, QStringLiteral("local.")));
+    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, 5000);
+    QCOMPARE(found[0][0].value<ServiceInstance>().name, QStringLiteral("Short Visit"));
+
+    // The publisher withdraws its service with goodbye packets when it is told to stop.
+    publisher->terminate();
+    QVERIFY(publisher->waitForFinished(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 5000);
+    QCOMPARE(removed[0][0].value<ServiceInstance>().name, QStringLiteral("Short Visit"));
+    QCOMPARE(removed[0][1].toBool(), false);
+}
+
+void TestDnssdLab::reverseLookupOfAvahiHost()
+{
+    const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("avahi"));
+    QStringList octets = host.ip.split(QLatin1Char('.'));
+    std::reverse(octets.begin(), octets.end());
+    RecordQuery query;
+    QSignalSpy answered(&query, &RecordQuery::answered);
+    QVERIFY(query.start(octets.join(QLatin1Char('.')) + QStringLiteral(".in-addr.arpa."), RRType::PTR,
+        RRClass::IN, RecordQuery::ForceMulticast));
+    QVERIFY(query.isMulticast());
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 5000);
+    const DnsRecord record = answered[0][0].value<DnsRecord>();
+    QCOMPARE(record.target.toString(), host.name + QStringLiteral(".local."));
+    QVERIFY(answered[0][1].toBool());
+}
+
+void TestDnssdLab::unicastQueryGoesToTheLabResolver()
+{
+    // Without forcing multicast, a reverse name is asked of the DNS servers: here the lab
+    // router's dnsmasq, which has its own name for every lab machine.
+    QTemporaryFile resolvConf;
+    QVERIFY(resolvConf.open());
+    resolvConf.write("nameserver " + lab::Lab::gatewayIp().toLatin1() + "\n");
+    resolvConf.close();
+    UnicastDnsQuery::setResolverConfigurationFile(resolvConf.fileName());
+    auto restore = qScopeGuard(
+        [] { UnicastDnsQuery::setResolverConfigurationFile(QStringLiteral("/etc/resolv.conf")); });
+    const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("avahi"));
+    QStringList octets = host.ip.split(QLatin1Char('.'));
+    std::reverse(octets.begin(), octets.end());
+    RecordQuery query;
+    QSignalSpy answered(&query, &RecordQuery::answered);
+    QVERIFY(query.start(octets.join(QLatin1Char('.')) + QStringLiteral(".in-addr.arpa."), RRType::PTR));
+    QVERIFY(!query.isMulticast());
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 5000);
+    QCOMPARE(answered[0][0].value<DnsRecord>().target.labelText(0), host.name);
+}
+
+QTEST_GUILESS_MAIN(TestDnssdLab)
+#include "TestDnssdLab.moc"
