@@ -4,12 +4,12 @@
 #include "platform/dnssd/MdnsQuerier.h"
 #include "scan/bonjour/ZQBonjourScanner.h"
 
+#include <cstdio>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
             status = 0;
             app.quit();
         } else if (clock.elapsed() > parser.value("timeout").toInt() * 1000) {
-            fprintf(stderr, "resolved %d of %d\n", scanner.numberOfBonjourServicesResolved(), expect);
+            fprintf(
+                stderr, "resolved %d of %d\n", scanner.numberOfBonjourServicesResolved(), expect);
             app.quit();
         }
     });

@@ -9,7 +9,7 @@ namespace platform::dnssd {
 namespace {
 
 // Big-endian integers, bounds-checked on read.
-template <typename T> bool readInt(const QByteArray &data, int &offset, T &value)
+template<typename T> bool readInt(const QByteArray &data, int &offset, T &value)
 {
     if (offset < 0 || offset + int(sizeof(T)) > data.size())
         return false;
@@ -18,7 +18,7 @@ template <typename T> bool readInt(const QByteArray &data, int &offset, T &value
     return true;
 }
 
-template <typename T> void appendInt(QByteArray &out, T value)
+template<typename T> void appendInt(QByteArray &out, T value)
 {
     char buffer[sizeof(T)];
     qToBigEndian(value, buffer);

@@ -47,6 +47,12 @@ UnicastDnsQuery::UnicastDnsQuery(QObject *parent)
 
 UnicastDnsQuery::~UnicastDnsQuery() = default;
 
+void UnicastDnsQuery::DeleteLater::operator()(QObject *object) const
+{
+    object->disconnect();
+    object->deleteLater();
+}
+
 void UnicastDnsQuery::setResolverConfigurationFile(const QString &path)
 {
     resolverConfigurationFile() = path;
@@ -89,7 +95,7 @@ bool UnicastDnsQuery::start(const DnsName &name, quint16 type)
     m_name = name;
     m_type = type;
     m_attempt = 0;
-    m_socket = std::make_unique<QUdpSocket>();
+    m_socket.reset(new QUdpSocket);
     if (!m_socket->bind(QHostAddress(QHostAddress::Any), 0)) {
         m_socket.reset();
         return false;

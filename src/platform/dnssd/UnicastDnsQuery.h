@@ -48,7 +48,12 @@ private:
     quint16 m_id = 0;
     QList<QHostAddress> m_servers;
     int m_attempt = 0;
-    std::unique_ptr<QUdpSocket> m_socket;
+    // The socket may be dropped from inside its own readyRead, so it is deleted later.
+    struct DeleteLater
+    {
+        void operator()(QObject *object) const;
+    };
+    std::unique_ptr<QUdpSocket, DeleteLater> m_socket;
     QTimer m_timeout;
 };
 

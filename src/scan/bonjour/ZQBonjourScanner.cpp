@@ -17,7 +17,7 @@ bool announcesDeviceInfo(const QString &type)
         || type == QLatin1String("_airport._tcp.");
 }
 
-template <typename T> QList<T *> rawPointers(const std::vector<std::unique_ptr<T>> &owned)
+template<typename T> QList<T *> rawPointers(const std::vector<std::unique_ptr<T>> &owned)
 {
     QList<T *> list;
     for (const auto &item : owned)
@@ -28,8 +28,7 @@ template <typename T> QList<T *> rawPointers(const std::vector<std::unique_ptr<T
 
 ZQBonjourScanner::ZQBonjourScanner(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ZQBonjourScanner::~ZQBonjourScanner()
 {
@@ -76,8 +75,8 @@ void ZQBonjourScanner::typeBrowserFoundService(const ServiceInstance &entry)
 {
     // A type: its name is the service label ("_ipp"), its type starts with the transport
     // label ("_tcp.local.").
-    const QString type
-        = entry.name + QLatin1Char('.') + entry.type.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    const QString type = entry.name + QLatin1Char('.') + entry.type.section(QLatin1Char('.'), 0, 0)
+        + QLatin1Char('.');
     auto browser = std::make_unique<ServiceBrowser>();
     connect(browser.get(), &ServiceBrowser::didFindService, this,
         [this](const ServiceInstance &instance, bool) { instanceFound(instance); });
@@ -88,7 +87,8 @@ void ZQBonjourScanner::typeBrowserFoundService(const ServiceInstance &entry)
 void ZQBonjourScanner::instanceFound(const ServiceInstance &instance)
 {
     auto service = std::make_unique<NetService>(instance);
-    connect(service.get(), &NetService::didResolveAddress, this, &ZQBonjourScanner::serviceResolved);
+    connect(
+        service.get(), &NetService::didResolveAddress, this, &ZQBonjourScanner::serviceResolved);
     // A service that does not resolve stays in the list and is never counted as resolved.
     service->resolveWithTimeout(kResolveTimeout);
     m_resolving.push_back(std::move(service));

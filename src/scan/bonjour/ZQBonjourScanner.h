@@ -2,14 +2,14 @@
 
 #include "scan/bonjour/ZQBonjourFoundService.h"
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <memory>
-#include <optional>
-#include <vector>
 
 class ZQBonjourScannerDelegate;
 

@@ -22,7 +22,8 @@ void ZQGeoLocationScanner::locationUpdated(const ZQLocationFix &fix, const QDate
 {
     if (fix.timestamp.msecsTo(now) > kMaxFixAgeSeconds * 1000 || fix.horizontalAccuracy < 0)
         return;
-    if (m_bestEffortAtLocation && m_bestEffortAtLocation->horizontalAccuracy <= fix.horizontalAccuracy)
+    if (m_bestEffortAtLocation
+        && m_bestEffortAtLocation->horizontalAccuracy <= fix.horizontalAccuracy)
         return;
     m_bestEffortAtLocation = fix;
     if (fix.horizontalAccuracy <= m_desiredAccuracy) {

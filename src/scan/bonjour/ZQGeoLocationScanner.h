@@ -1,10 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
-
-#include <optional>
 
 // One location fix: where, how precisely (metres; negative when invalid) and when.
 struct ZQLocationFix

@@ -13,8 +13,7 @@ const QString kModelKey = QStringLiteral("model");
 
 ZQMacDeviceModelDetector::ZQMacDeviceModelDetector(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ZQMacDeviceModelDetector::~ZQMacDeviceModelDetector()
 {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
 #include <QString>
-
-#include <map>
-#include <memory>
 
 namespace platform::dnssd {
 class NetService;

@@ -16,8 +16,7 @@ constexpr int kReverseLabels = 6;
 
 ZQmDNS::ZQmDNS(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 ZQmDNS::~ZQmDNS() = default;
 
@@ -41,7 +40,8 @@ void ZQmDNS::mDNSReverseLookup(const QString &ip, bool useMulticastDNS)
     connect(m_query.get(), &RecordQuery::answered, this, &ZQmDNS::answerReceived);
     connect(m_query.get(), &RecordQuery::failed, this,
         [] { qCWarning(lcScan, "MyQueryRecordCallback returned %d\n", kQueryFailed); });
-    if (!m_query->start(lookup, RRType::PTR, RRClass::IN, useMulticastDNS ? RecordQuery::ForceMulticast : 0)) {
+    if (!m_query->start(
+            lookup, RRType::PTR, RRClass::IN, useMulticastDNS ? RecordQuery::ForceMulticast : 0)) {
         qCWarning(lcScan, "MyQueryRecordCallback returned %d\n", kQueryFailed);
         m_query.reset();
     }

@@ -2,10 +2,10 @@
 
 #include "platform/dnssd/DnsName.h"
 
+#include <memory>
+
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class ZQmDNSDelegate;
 

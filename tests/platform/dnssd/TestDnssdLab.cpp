@@ -1,14 +1,13 @@
 #include "MdnsLabServices.h"
-
 #include "platform/dnssd/DnsConstants.h"
 #include "platform/dnssd/NetService.h"
 #include "platform/dnssd/RecordQuery.h"
 #include "platform/dnssd/ServiceBrowser.h"
 #include "platform/dnssd/UnicastDnsQuery.h"
 
-#include <QtTest>
-
 #include <map>
+
+#include <QtTest>
 
 using namespace platform::dnssd;
 
@@ -32,8 +31,8 @@ public:
 private:
     void browseType(const ServiceInstance &entry)
     {
-        const QString type = entry.name + QLatin1Char('.') + entry.type.section(QLatin1Char('.'), 0, 0)
-            + QLatin1Char('.');
+        const QString type = entry.name + QLatin1Char('.')
+            + entry.type.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
         types.insert(type);
         auto browser = std::make_unique<ServiceBrowser>();
         connect(browser.get(), &ServiceBrowser::didFindService, this,
@@ -153,11 +152,13 @@ void TestDnssdLab::serviceThatLeavesIsRemoved()
     std::unique_ptr<QProcess> publisher = lab::Lab::startIn(host.ns,
         { QStringLiteral("/usr/bin/python3"),
             lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_publish.py"),
-            QStringLiteral("--address"), host.ip, QStringLiteral("--host"), QStringLiteral("leaver"),
-            QStringLiteral("--lifetime"), QStringLiteral("60"), QStringLiteral("--service"),
-            QStringLiteral("_tarvik-leave._tcp|Short Visit|9|") });
+            QStringLiteral("--address"), host.ip, QStringLiteral("--host"),
+            QStringLiteral("leaver"), QStringLiteral("--lifetime"), QStringLiteral("60"),
+            QStringLiteral("--service"), QStringLiteral("_tarvik-leave._tcp|Short Visit|9|") });
     QVERIFY(publisher);
-    QTRY_VERIFY_WITH_TIMEOUT(publisher->readAllStandardOutput().contains("ready") || false, 15000);
+    QByteArray output; // QTRY evaluates its condition once more at the end: keep what was read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += publisher->readAllStandardOutput()).contains("ready"), 20000);
 
     ServiceBrowser browser;
     QSignalSpy found(&browser, &ServiceBrowser::didFindService);
@@ -181,8 +182,8 @@ void TestDnssdLab::reverseLookupOfAvahiHost()
     std::reverse(octets.begin(), octets.end());
     RecordQuery query;
     QSignalSpy answered(&query, &RecordQuery::answered);
-    QVERIFY(query.start(octets.join(QLatin1Char('.')) + QStringLiteral(".in-addr.arpa."), RRType::PTR,
-        RRClass::IN, RecordQuery::ForceMulticast));
+    QVERIFY(query.start(octets.join(QLatin1Char('.')) + QStringLiteral(".in-addr.arpa."),
+        RRType::PTR, RRClass::IN, RecordQuery::ForceMulticast));
     QVERIFY(query.isMulticast());
     QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 5000);
     const DnsRecord record = answered[0][0].value<DnsRecord>();
@@ -206,7 +207,8 @@ void TestDnssdLab::unicastQueryGoesToTheLabResolver()
     std::reverse(octets.begin(), octets.end());
     RecordQuery query;
     QSignalSpy answered(&query, &RecordQuery::answered);
-    QVERIFY(query.start(octets.join(QLatin1Char('.')) + QStringLiteral(".in-addr.arpa."), RRType::PTR));
+    QVERIFY(
+        query.start(octets.join(QLatin1Char('.')) + QStringLiteral(".in-addr.arpa."), RRType::PTR));
     QVERIFY(!query.isMulticast());
     QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 5000);
     QCOMPARE(answered[0][0].value<DnsRecord>().target.labelText(0), host.name);

@@ -1,9 +1,8 @@
+#include "platform/dnssd/MdnsLabServices.h"
+#include "platform/dnssd/NetService.h"
 #include "scan/bonjour/ZQBonjourScanner.h"
 #include "scan/bonjour/ZQBonjourScannerDelegate.h"
 #include "scan/bonjour/ZQMacDeviceModelDetector.h"
-
-#include "platform/dnssd/MdnsLabServices.h"
-#include "platform/dnssd/NetService.h"
 
 #include <QtTest>
 
@@ -72,7 +71,8 @@ void TestZQBonjourScanner::sweepsEveryServiceAndLearnsTheModel()
     QVERIFY(scanner.initBonjourScan());
     scanner.startScan();
 
-    QTRY_COMPARE_WITH_TIMEOUT(scanner.numberOfBonjourServicesResolved(), qint32(m_expected.size()), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        scanner.numberOfBonjourServicesResolved(), qint32(m_expected.size()), 15000);
     QCOMPARE(scanner.numberOfBonjourServicesFound(), qint32(m_expected.size()));
     QVERIFY(scanner.servicesBeeingResolved().isEmpty());
     QSet<QString> types;
@@ -88,7 +88,8 @@ void TestZQBonjourScanner::sweepsEveryServiceAndLearnsTheModel()
     const lab::LabHost mac = lab::Lab::hostWithRole(QStringLiteral("avahi"));
     const lab::LabHost pi = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
     QCOMPARE(detector.scannerDictKeys(), QList<QString>({ mac.ip, pi.ip }));
-    QTRY_COMPARE_WITH_TIMEOUT(detector.foundModels().value(mac.ip), QStringLiteral("MacBookPro18,3"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        detector.foundModels().value(mac.ip), QStringLiteral("MacBookPro18,3"), 5000);
     // The base station's host has no device-info record: no model, and its watch stays.
     QVERIFY(!detector.foundModels().contains(pi.ip));
     QVERIFY(detector.watchForIP(pi.ip)->isMonitoring());
@@ -98,10 +99,11 @@ void TestZQBonjourScanner::sweepsEveryServiceAndLearnsTheModel()
     const QList<ZQBonjourFoundService> found = scanner.foundServices();
     QCOMPARE(found.size(), m_expected.size());
     for (const ZQBonjourFoundService &service : found) {
-        const auto want = std::find_if(m_expected.begin(), m_expected.end(),
-            [&service](const MdnsLabService &s) {
-                return s.name == service.name && s.type == service.type + QLatin1Char('.')
-                    + service.transportType + QLatin1Char('.');
+        const auto want = std::find_if(
+            m_expected.begin(), m_expected.end(), [&service](const MdnsLabService &s) {
+                return s.name == service.name
+                    && s.type
+                    == service.type + QLatin1Char('.') + service.transportType + QLatin1Char('.');
             });
         QVERIFY2(want != m_expected.end(), qPrintable(service.name));
         QCOMPARE(service.port, want->port);
@@ -132,7 +134,8 @@ void TestZQBonjourScanner::addressesOutsideTheRangeStartNoWatch()
     scanner.setDelegate(&driver);
     QVERIFY(scanner.initBonjourScan());
     scanner.startScan();
-    QTRY_COMPARE_WITH_TIMEOUT(scanner.numberOfBonjourServicesResolved(), qint32(m_expected.size()), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        scanner.numberOfBonjourServicesResolved(), qint32(m_expected.size()), 15000);
     QVERIFY(!driver.deviceInfoTypes.isEmpty());
     QVERIFY(detector.scannerDictKeys().isEmpty());
 }
@@ -163,7 +166,8 @@ void TestZQBonjourScanner::extractsAddressTexts()
     QCOMPARE(v6->ip, QStringLiteral("fe80::21b:63ff:fe00:22"));
     QVERIFY(v6->isV6);
     QVERIFY(!ZQBonjourScanner::extractAddress(QHostAddress()));
-    QCOMPARE(ZQMacDeviceModelDetector::extractAddress(scoped), QStringLiteral("fe80::21b:63ff:fe00:22"));
+    QCOMPARE(
+        ZQMacDeviceModelDetector::extractAddress(scoped), QStringLiteral("fe80::21b:63ff:fe00:22"));
 }
 
 QTEST_GUILESS_MAIN(TestZQBonjourScanner)

@@ -20,10 +20,13 @@ void TestZQGeoLocationScanner::keepsTheBestRecentFix_data()
     QTest::addColumn<QList<int>>("ages"); // seconds before arrival
     QTest::addColumn<double>("best"); // -1: none kept
 
-    QTest::newRow("better, then worse") << QList<double> { 100, 50, 80 } << QList<int> { 0, 0, 0 } << 50.0;
+    QTest::newRow("better, then worse")
+        << QList<double> { 100, 50, 80 } << QList<int> { 0, 0, 0 } << 50.0;
     QTest::newRow("a fix 10 s old is ignored") << QList<double> { 30 } << QList<int> { 10 } << -1.0;
-    QTest::newRow("negative accuracy is ignored") << QList<double> { -1 } << QList<int> { 0 } << -1.0;
-    QTest::newRow("equal accuracy keeps the first") << QList<double> { 40, 40 } << QList<int> { 0, 0 } << 40.0;
+    QTest::newRow("negative accuracy is ignored")
+        << QList<double> { -1 } << QList<int> { 0 } << -1.0;
+    QTest::newRow("equal accuracy keeps the first")
+        << QList<double> { 40, 40 } << QList<int> { 0, 0 } << 40.0;
 }
 
 void TestZQGeoLocationScanner::keepsTheBestRecentFix()

@@ -1,8 +1,7 @@
-#include "scan/bonjour/ZQmDNS.h"
-#include "scan/bonjour/ZQmDNSDelegate.h"
-
 #include "lab/Lab.h"
 #include "platform/dnssd/UnicastDnsQuery.h"
+#include "scan/bonjour/ZQmDNS.h"
+#include "scan/bonjour/ZQmDNSDelegate.h"
 
 #include <QtTest>
 
@@ -50,8 +49,10 @@ void TestZQmDNS::lookupString_data()
 {
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("name");
-    QTest::newRow("address") << "192.168.1.20" << "20.1.168.192.in-addr.arpa.";
-    QTest::newRow("empty") << "" << "in-addr.arpa.";
+    QTest::newRow("address") << "192.168.1.20"
+                             << "20.1.168.192.in-addr.arpa.";
+    QTest::newRow("empty") << ""
+                           << "in-addr.arpa.";
 }
 
 void TestZQmDNS::lookupString()
@@ -105,7 +106,8 @@ void TestZQmDNS::withoutMulticastAsksTheDnsServer()
     resolvConf.close();
     platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(resolvConf.fileName());
     auto restore = qScopeGuard([] {
-        platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(QStringLiteral("/etc/resolv.conf"));
+        platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(
+            QStringLiteral("/etc/resolv.conf"));
     });
     const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("netbios"));
     Recorder recorder;
@@ -128,9 +130,11 @@ void TestZQmDNS::answersForOtherNamesAreIgnored()
     std::unique_ptr<QProcess> liar = lab::Lab::startIn(host.ns,
         { QStringLiteral("/usr/bin/python3"),
             lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_wrong_answer.py"),
-            QStringLiteral("--address"), host.ip, QStringLiteral("--lifetime"), QStringLiteral("30") });
+            QStringLiteral("--address"), host.ip, QStringLiteral("--lifetime"),
+            QStringLiteral("30") });
     QVERIFY(liar);
-    QTRY_VERIFY_WITH_TIMEOUT(liar->readAllStandardOutput().contains("ready"), 10000);
+    QByteArray output; // QTRY evaluates its condition once more at the end: keep what was read
+    QTRY_VERIFY_WITH_TIMEOUT((output += liar->readAllStandardOutput()).contains("ready"), 10000);
 
     Recorder recorder;
     ZQmDNS lookup;
