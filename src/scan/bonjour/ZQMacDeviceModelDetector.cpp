@@ -3,6 +3,7 @@
 #include "model/net/ZQNetTools.h"
 #include "platform/Logging.h"
 #include "platform/dnssd/NetService.h"
+#include "scan/bonjour/ZQBonjourScanner.h"
 
 using platform::dnssd::NetService;
 
@@ -28,18 +29,12 @@ void ZQMacDeviceModelDetector::setScanRange(const QString &startIP, const QStrin
 
 QString ZQMacDeviceModelDetector::extractAddress(const QHostAddress &address)
 {
-    switch (address.protocol()) {
-    case QAbstractSocket::IPv4Protocol:
-        return address.toString();
-    case QAbstractSocket::IPv6Protocol: {
-        QHostAddress bare(address);
-        bare.setScopeId(QString());
-        return bare.toString();
-    }
-    default:
+    const std::optional<ZQBonjourAddress> extracted = ZQBonjourScanner::extractAddress(address);
+    if (!extracted) {
         qCDebug(lcScan) << "Unknown IP family...";
         return {};
     }
+    return extracted->ip;
 }
 
 void ZQMacDeviceModelDetector::searchForModelOfNetService(const NetService *service)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "lab/Lab.h"
+#include "platform/dnssd/UnicastDnsQuery.h"
 
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QTemporaryFile>
 
 // The multicast-DNS services that the lab's mdns peers publish (scripts/lab/fixtures/mdns/
 // services.txt): what the tests expect to find.
@@ -45,3 +47,27 @@ inline QList<MdnsLabService> mdnsLabServices()
     }
     return services;
 }
+
+// Points unicast DNS at the lab router's dnsmasq (which knows every lab machine) while it
+// lives; the harness's own resolver configuration names no reachable server.
+class LabResolverScope
+{
+public:
+    LabResolverScope()
+    {
+        if (m_file.open()) {
+            m_file.write("nameserver " + lab::Lab::gatewayIp().toLatin1() + "\n");
+            m_file.close();
+        }
+        platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(m_file.fileName());
+    }
+    ~LabResolverScope()
+    {
+        platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(
+            QStringLiteral("/etc/resolv.conf"));
+    }
+    Q_DISABLE_COPY(LabResolverScope)
+
+private:
+    QTemporaryFile m_file;
+};

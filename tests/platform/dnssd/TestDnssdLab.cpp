@@ -195,13 +195,7 @@ void TestDnssdLab::unicastQueryGoesToTheLabResolver()
 {
     // Without forcing multicast, a reverse name is asked of the DNS servers: here the lab
     // router's dnsmasq, which has its own name for every lab machine.
-    QTemporaryFile resolvConf;
-    QVERIFY(resolvConf.open());
-    resolvConf.write("nameserver " + lab::Lab::gatewayIp().toLatin1() + "\n");
-    resolvConf.close();
-    UnicastDnsQuery::setResolverConfigurationFile(resolvConf.fileName());
-    auto restore = qScopeGuard(
-        [] { UnicastDnsQuery::setResolverConfigurationFile(QStringLiteral("/etc/resolv.conf")); });
+    LabResolverScope resolver;
     const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("avahi"));
     QStringList octets = host.ip.split(QLatin1Char('.'));
     std::reverse(octets.begin(), octets.end());

@@ -1,5 +1,4 @@
-#include "lab/Lab.h"
-#include "platform/dnssd/UnicastDnsQuery.h"
+#include "platform/dnssd/MdnsLabServices.h"
 #include "scan/bonjour/ZQmDNS.h"
 #include "scan/bonjour/ZQmDNSDelegate.h"
 
@@ -100,15 +99,7 @@ void TestZQmDNS::withoutMulticastAsksTheDnsServer()
 {
     TARVIK_REQUIRE_LAB();
     // The lab router's dnsmasq knows every lab machine under the lab domain.
-    QTemporaryFile resolvConf;
-    QVERIFY(resolvConf.open());
-    resolvConf.write("nameserver " + lab::Lab::gatewayIp().toLatin1() + "\n");
-    resolvConf.close();
-    platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(resolvConf.fileName());
-    auto restore = qScopeGuard([] {
-        platform::dnssd::UnicastDnsQuery::setResolverConfigurationFile(
-            QStringLiteral("/etc/resolv.conf"));
-    });
+    LabResolverScope resolver;
     const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("netbios"));
     Recorder recorder;
     ZQmDNS lookup;
