@@ -359,6 +359,18 @@ void SocketBase::RestartTimerAfterTraffic()
 
 int SocketBase::Wait(int millis)
 {
+    struct BlockingWaitScope
+    {
+        bool &flag;
+        bool saved;
+        explicit BlockingWaitScope(bool &f)
+            : flag(f)
+            , saved(f)
+        {
+            flag = true;
+        }
+        ~BlockingWaitScope() { flag = saved; }
+    } scope(m_inBlockingWait);
     if (m_interrupted) {
         m_interrupted = false;
         SetError(301, "Interrupted.");

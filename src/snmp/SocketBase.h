@@ -129,6 +129,10 @@ public:
     void SetAsyncNotification(bool on);
     bool AsyncNotification() const { return m_asyncNotification; }
 
+    // True while a blocking wait runs its passes: the read loop then takes one datagram per
+    // pass, so the waiting request sees its reply before anything queued behind it is read.
+    bool InBlockingWait() const { return m_inBlockingWait; }
+
     int Descriptor() const { return m_fd; }
     bool UseIPv6() const { return m_useIPv6; }
     int SelectWaitMillis() const { return m_selectWaitMillis; }
@@ -171,6 +175,7 @@ private:
     bool m_absoluteTimeout = false;
     int64_t m_deadline = 0; // on NowMillis's clock; 0 = none
     bool m_interrupted = false;
+    bool m_inBlockingWait = false;
 
     bool m_asyncNotification = false;
     intptr_t m_hostHandle = 0;

@@ -302,7 +302,7 @@ int UDPPort::SendTo(const uint8_t *bytes, int length, const char *host, int port
 
 int UDPPort::Receive(bool draining)
 {
-    const int limit = draining ? kMaxDatagramsDrained : kMaxDatagramsPerPass;
+    const int limit = draining ? kMaxDatagramsDrained : InBlockingWait() ? 1 : kMaxDatagramsPerPass;
     for (int count = 0; count < limit && m_acceptData && m_fd >= 0;) {
         sockaddr_storage from {};
         socklen_t fromLength = sizeof from;

@@ -325,6 +325,23 @@ private slots:
         QCOMPARE(receiver.received.back().bytes, std::to_string(total - 1));
     }
 
+    void aBlockingWaitReadsOneDatagramPerPass()
+    {
+        // The request that waits must see its reply before anything queued behind it.
+        RecordingPort sender, receiver;
+        QCOMPARE(sender.Open(), 0);
+        QCOMPARE(receiver.Open(), 0);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(sendText(sender, receiver, std::to_string(i)), 0);
+        receiver.SetTimeout(5);
+        receiver.StartTimer();
+        QCOMPARE(receiver.Wait(200), 1);
+        QCOMPARE(receiver.received.size(), size_t(1));
+        QCOMPARE(receiver.received[0].bytes, std::string("0"));
+        pumpUntil(receiver, 3);
+        QCOMPARE(receiver.received.size(), size_t(3));
+    }
+
     void truncatedDatagramIsABadPacket()
     {
         RecordingPort sender, receiver;
