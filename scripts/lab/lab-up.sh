@@ -82,6 +82,7 @@ route add broadcast $LAB_NET dev lan0 table local proto kernel scope link src $L
 link add wan0 type veth peer name eth0 netns $LAB_WAN_NS
 addr add $LAB_GW_WAN_IP/$LAB_WAN_PREFIX dev wan0
 link set wan0 up
+route add default via $LAB_WAN_IP
 CMDS
 in_ns "$LAB_GW_NS" sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_echo_ignore_broadcasts=0
 
@@ -89,7 +90,8 @@ ip -n "$LAB_WAN_NS" -batch - <<CMDS
 link set lo up
 addr add $LAB_WAN_IP/$LAB_WAN_PREFIX dev eth0
 link set eth0 up
-route add default via $LAB_GW_WAN_IP
+route add $LAB_NET/$LAB_PREFIX via $LAB_GW_WAN_IP
+route add unreachable default
 CMDS
 
 for h in $LAB_HOSTS; do

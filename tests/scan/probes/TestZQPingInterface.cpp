@@ -1,0 +1,276 @@
+// The ICMP echo endpoint against the lab's real kernels, on both socket kinds, and the gateway
+// probe built on it.
+#include "lab/Lab.h"
+#include "scan/probes/IcmpPacket.h"
+#include "scan/probes/ZQGatewayDetector.h"
+#include "scan/probes/ZQPingInterface.h"
+#include "scan/probes/ZQPingInterfaceDelegate.h"
+
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace icmp = probes::icmp;
+using lab::Lab;
+
+namespace {
+
+struct Received
+{
+    QByteArray datagram;
+    QString sender;
+    bool valid = false;
+};
+
+class Recorder : public ZQPingInterfaceDelegate
+{
+public:
+    QList<Received> received;
+    QList<QByteArray> sent;
+    QList<platform::Error> sendErrors;
+    QList<platform::Error> failures;
+
+    void zqPingInterfaceDidFailWithError(ZQPingInterface *, const platform::Error &e) override
+    {
+        failures.append(e);
+    }
+    void zqPingInterfaceDidSendPacket(ZQPingInterface *, const QByteArray &p) override
+    {
+        sent.append(p);
+    }
+    void zqPingInterfaceDidFailToSendPacket(
+        ZQPingInterface *, const QByteArray &, const platform::Error &e) override
+    {
+        sendErrors.append(e);
+    }
+    void zqPingInterfaceDidReceivePingResponsePacket(
+        ZQPingInterface *, const QByteArray &d, const QString &s) override
+    {
+        received.append({ d, s, true });
+    }
+    void zqPingInterfaceDidReceiveUnexpectedPacket(
+        ZQPingInterface *, const QByteArray &d, const QString &s) override
+    {
+        received.append({ d, s, false });
+    }
+
+    // The first datagram from sender whose ICMP message has this type.
+    std::optional<Received> find(const QString &sender, quint8 type) const
+    {
+        for (const Received &r : received) {
+            const QByteArray m = ZQPingInterface::icmpInPacket(r.datagram);
+            if (r.sender == sender && !m.isEmpty() && quint8(m[0]) == type)
+                return r;
+        }
+        return std::nullopt;
+    }
+};
+
+int refuseDatagramSockets(int type)
+{
+    if (type == SOCK_DGRAM) {
+        errno = EACCES;
+        return -1;
+    }
+    return ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+}
+
+int refuseEverySocket(int)
+{
+    errno = EACCES;
+    return -1;
+}
+
+} // namespace
+
+class TestZQPingInterface : public QObject
+{
+    Q_OBJECT
+
+private:
+    void useBackend(const QString &backend)
+    {
+        ZQPingInterface::setSocketOpenerForTesting(backend == QLatin1String("raw")
+                ? refuseDatagramSockets
+                : ZQPingInterface::SocketOpener());
+    }
+
+private slots:
+    void cleanup() { ZQPingInterface::setSocketOpenerForTesting({}); }
+
+    void noSocketIsAClearError()
+    {
+        ZQPingInterface::setSocketOpenerForTesting(refuseEverySocket);
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        QVERIFY(!ping.setupSocket());
+        QCOMPARE(ping.backend(), ZQPingInterface::Backend::None);
+        QCOMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures.first().code, EACCES);
+        const QString text = recorder.failures.first()
+                                 .userInfo.value(QStringLiteral("NSLocalizedDescription"))
+                                 .toString();
+        QVERIFY(text.contains(QLatin1String("ping_group_range")));
+        QVERIFY(text.contains(QLatin1String("CAP_NET_RAW")));
+    }
+
+    void sendWithoutSocketFailsAndStillCounts()
+    {
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        ping.reuseSocketWithNewTarget(QStringLiteral("198.51.100.1"));
+        ping.sendPingWithData();
+        QCOMPARE(recorder.sendErrors.size(), 1);
+        QCOMPARE(recorder.sendErrors.first().code, EBADF);
+        QCOMPARE(ping.nextSequenceNumber(), quint16(1));
+    }
+
+    void sequenceWraps()
+    {
+        ZQPingInterface ping;
+        ping.setNextSequenceNumber(65535);
+        ping.sendPingWithData();
+        QCOMPARE(ping.nextSequenceNumber(), quint16(0));
+    }
+
+    void backends_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("ping socket") << QStringLiteral("datagram");
+        QTest::newRow("raw socket") << QStringLiteral("raw");
+    }
+
+    void echoToTheRouterIsAValidReply_data() { backends_data(); }
+    void echoToTheRouterIsAValidReply()
+    {
+        TARVIK_REQUIRE_LAB();
+        QFETCH(QString, backend);
+        useBackend(backend);
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        QVERIFY(ping.setupSocket());
+        QCOMPARE(ping.backend(),
+            backend == QLatin1String("raw") ? ZQPingInterface::Backend::Raw
+                                            : ZQPingInterface::Backend::Datagram);
+        ping.setSocketTTLValue(64);
+        const QString key = ping.reuseSocketWithNewTarget(Lab::gatewayIp());
+        QCOMPARE(key, QString::number(ping.identifier()));
+        ping.sendPingWithData();
+        QCOMPARE(recorder.sent.size(), 1);
+        QCOMPARE(recorder.sent.first().size(), 64);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.find(Lab::gatewayIp(), icmp::kEchoReply).has_value(), 5000);
+        const Received reply = *recorder.find(Lab::gatewayIp(), icmp::kEchoReply);
+        QVERIFY(reply.valid);
+        QCOMPARE(icmp::icmpHeaderOffsetInPacket(reply.datagram), 20);
+        const QByteArray message = ZQPingInterface::icmpInPacket(reply.datagram);
+        QCOMPARE(icmp::readBigEndian16(message, 4), ping.identifier());
+        QCOMPARE(icmp::readBigEndian16(message, 6), quint16(0));
+        QCOMPARE(message.mid(8), icmp::defaultPayload(0));
+        QCOMPARE(icmp::internetChecksum(
+                     reinterpret_cast<const uchar *>(message.constData()), message.size()),
+            0);
+    }
+
+    // The slow host answers after the target changed: its reply carries the old target's
+    // identifier and is unexpected, while the new target's reply is valid.
+    void replyToThePreviousTargetIsUnexpected_data() { backends_data(); }
+    void replyToThePreviousTargetIsUnexpected()
+    {
+        TARVIK_REQUIRE_LAB();
+        QFETCH(QString, backend);
+        useBackend(backend);
+        const lab::LabHost slow = Lab::hostWithRole(QStringLiteral("slow"));
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        QVERIFY(ping.setupSocket());
+        const quint16 slowIdentifier = ping.reuseSocketWithNewTarget(slow.ip).toUShort();
+        ping.sendPingWithData();
+        quint16 routerIdentifier = ping.reuseSocketWithNewTarget(Lab::gatewayIp()).toUShort();
+        while (routerIdentifier == slowIdentifier)
+            routerIdentifier = ping.reuseSocketWithNewTarget(Lab::gatewayIp()).toUShort();
+        ping.sendPingWithData();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.find(slow.ip, icmp::kEchoReply).has_value(), 5000);
+        const Received router = *recorder.find(Lab::gatewayIp(), icmp::kEchoReply);
+        QVERIFY(router.valid);
+        const Received late = *recorder.find(slow.ip, icmp::kEchoReply);
+        QVERIFY(!late.valid);
+        QCOMPARE(
+            icmp::readBigEndian16(ZQPingInterface::icmpInPacket(late.datagram), 4), slowIdentifier);
+        QCOMPARE(icmp::readBigEndian16(ZQPingInterface::icmpInPacket(router.datagram), 4),
+            routerIdentifier);
+    }
+
+    // A router that drops the echo answers time-exceeded; a ping socket hears of it only
+    // through its error queue, and it still arrives as the router's ICMP message.
+    void timeExceededComesFromTheRouter_data() { backends_data(); }
+    void timeExceededComesFromTheRouter()
+    {
+        TARVIK_REQUIRE_LAB();
+        QFETCH(QString, backend);
+        useBackend(backend);
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        QVERIFY(ping.setupSocket());
+        ping.setSocketTTLValue(1);
+        QCOMPARE(ping.ttl(), 1);
+        ping.reuseSocketWithNewTarget(Lab::wanIp());
+        ping.sendPingWithData();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.find(Lab::gatewayIp(), icmp::kTimeExceeded).has_value(), 5000);
+        const Received exceeded = *recorder.find(Lab::gatewayIp(), icmp::kTimeExceeded);
+        QVERIFY(!exceeded.valid);
+        const QByteArray message = ZQPingInterface::icmpInPacket(exceeded.datagram);
+        QCOMPARE(quint8(message[1]), quint8(0));
+        QCOMPARE(icmp::internetChecksum(
+                     reinterpret_cast<const uchar *>(message.constData()), message.size()),
+            0);
+        // The router quotes our echo: its identifier is the target's.
+        const QByteArray quoted = message.mid(8);
+        const int inner = icmp::icmpHeaderOffsetInPacket(quoted + QByteArray(8, '\0'));
+        QVERIFY(inner > 0);
+        QCOMPARE(icmp::readBigEndian16(quoted, inner + 4), ping.identifier());
+        QVERIFY(recorder.failures.isEmpty());
+    }
+
+    void broadcastTargetsNeedNoPrivilege()
+    {
+        TARVIK_REQUIRE_LAB();
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        QVERIFY(ping.setupSocket());
+        ping.reuseSocketWithNewTarget(Lab::broadcastAddress());
+        ping.sendPingWithData();
+        QVERIFY(recorder.sendErrors.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.find(Lab::gatewayIp(), icmp::kEchoReply).has_value(), 5000);
+        QVERIFY(recorder.find(Lab::gatewayIp(), icmp::kEchoReply)->valid);
+    }
+
+    // The gateway probe, the interface's adopter that lives on time-exceeded messages.
+    void gatewayDetectorNamesTheRouter()
+    {
+        TARVIK_REQUIRE_LAB();
+        ZQGatewayDetector detector;
+        QSignalSpy changed(&detector, &ZQGatewayDetector::gatewayIPChanged);
+        detector.start();
+        QVERIFY(detector.pingInterface());
+        QCOMPARE(detector.pingInterface()->ttl(), 1);
+        QCOMPARE(detector.packetSequenceString(),
+            QString::number(detector.pingInterface()->identifier()));
+        QVERIFY(changed.wait(5000));
+        QCOMPARE(detector.gatewayIP(), Lab::gatewayIp());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZQPingInterface)
+#include "TestZQPingInterface.moc"
