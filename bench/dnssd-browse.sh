@@ -9,7 +9,7 @@ build=${TARVIK_BUILD_DIR:-$top/build}
 runs=${1:-5}
 
 if [ "${TARVIK_TEST_HARNESS:-}" != 1 ]; then
-    "$top/scripts/build.sh" dnssd-browse-bench >/dev/null
+    "$top/scripts/build.sh" --target dnssd-browse-bench >/dev/null
     exec "$top/scripts/lab/run-in-lab.sh" "$0" "$runs"
 fi
 
