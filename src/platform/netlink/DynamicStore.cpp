@@ -13,6 +13,7 @@
 #include <netlink/route/addr.h>
 #include <netlink/route/link.h>
 #include <netlink/route/route.h>
+#include <netlink/socket.h>
 #include <set>
 
 #include <QHostAddress>
@@ -124,7 +125,7 @@ void DynamicStore::openListener()
         const char *name;
         nl_cache **cache;
     } caches[] = { { "route/link", &m_links }, { "route/addr", &m_addresses },
-        { "route/route", &m_routes } };
+        { "route/route", &m_routeEvents } };
     for (const auto &c : caches) {
         err = nl_cache_mngr_add(m_mngr, c.name, &DynamicStore::cacheChanged, this, c.cache);
         if (err < 0) {
@@ -134,6 +135,21 @@ void DynamicStore::openListener()
             return;
         }
     }
+    m_sync = nl_socket_alloc();
+    if (!m_sync || nl_connect(m_sync, NETLINK_ROUTE) < 0) {
+        qCWarning(lcNetlink) << "rtnetlink request socket could not be opened";
+        closeListener();
+        return;
+    }
+    // The route table comes from dumps of our own (see readEvents); the managed route cache
+    // only brings the events.
+    err = rtnl_route_alloc_cache(m_sync, AF_INET, 0, &m_routes);
+    if (err < 0) {
+        qCWarning(lcNetlink) << "routes unavailable:" << nl_geterror(err);
+        m_routes = nullptr;
+        closeListener();
+        return;
+    }
     m_notifier
         = std::make_unique<QSocketNotifier>(nl_cache_mngr_get_fd(m_mngr), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &DynamicStore::readEvents);
@@ -142,10 +158,15 @@ void DynamicStore::openListener()
 void DynamicStore::closeListener()
 {
     m_notifier.reset();
+    if (m_routes)
+        nl_cache_free(m_routes);
+    if (m_sync)
+        nl_socket_free(m_sync);
+    m_sync = nullptr;
     if (m_mngr)
         nl_cache_mngr_free(m_mngr); // frees the caches it manages
     m_mngr = nullptr;
-    m_links = m_addresses = m_routes = nullptr;
+    m_links = m_addresses = m_routeEvents = m_routes = nullptr;
 }
 
 void DynamicStore::cacheChanged(nl_cache *, nl_object *, int, void *context)
@@ -155,11 +176,16 @@ void DynamicStore::cacheChanged(nl_cache *, nl_object *, int, void *context)
     auto *store = static_cast<DynamicStore *>(context);
     store->publish(store->networkKeys(), true);
     store->m_sawChange = true;
+    // Routes are reloaded after the batch: besides the route messages, the kernel drops the
+    // IPv4 routes of a link that goes down or away, and those of a removed address, without
+    // a message about them.
+    store->m_routesStale = true;
 }
 
 void DynamicStore::readEvents()
 {
     m_sawChange = false;
+    m_routesStale = false;
     const int err = nl_cache_mngr_data_ready(m_mngr);
     if (err < 0) {
         // Most likely the socket overflowed and events were lost: start over from fresh dumps
@@ -173,6 +199,12 @@ void DynamicStore::readEvents()
         return;
     }
     dropStaleLinks();
+    if (m_routesStale) {
+        const int refill = nl_cache_refill(m_sync, m_routes);
+        if (refill < 0)
+            qCWarning(lcNetlink) << "routes not reloaded:" << nl_geterror(refill);
+        publish(networkKeys(), true);
+    }
     if (m_sawChange)
         emit networkChanged();
 }

@@ -11,6 +11,7 @@ class QTimer;
 struct nl_cache;
 struct nl_cache_mngr;
 struct nl_object;
+struct nl_sock;
 
 namespace platform {
 
@@ -72,11 +73,14 @@ private:
     nl_cache_mngr *m_mngr = nullptr;
     nl_cache *m_links = nullptr;
     nl_cache *m_addresses = nullptr;
-    nl_cache *m_routes = nullptr;
+    nl_cache *m_routeEvents = nullptr; // managed: only its change events are used
+    nl_cache *m_routes = nullptr; // IPv4 routes, dumped anew after every batch of events
+    nl_sock *m_sync = nullptr; // requests: the route dumps
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_powerTimer;
     QVariantMap m_values;
     bool m_sawChange = false;
+    bool m_routesStale = false;
 };
 
 } // namespace platform

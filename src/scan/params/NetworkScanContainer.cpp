@@ -1,38 +1,40 @@
 #include "scan/params/NetworkScanContainer.h"
 
+#include "model/env/ZQSystemNetworkInterface.h"
+#include "model/net/ZQNetTools.h"
 #include "platform/UserDefaults.h"
-
-#include <arpa/inet.h>
-#include <optional>
 
 #include <QCoreApplication>
 
-namespace {
-
-std::optional<quint32> hostOrderIPv4(const QString &text)
+std::unique_ptr<NetworkScanContainer> NetworkScanContainer::initScanContainerWithOSXInterfaces(
+    const ZQSystemNetworkInterface *interface, QString *error)
 {
-    if (text.isNull())
-        return std::nullopt;
-    in_addr address {};
-    if (inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
-        return std::nullopt;
-    return ntohl(address.s_addr);
+    if (!interface)
+        return nullptr;
+    return withAddresses(interface->startIP, interface->endIP, interface->ipAddress,
+        interface->broadcastAddress, interface->networkAddress, error);
 }
-
-} // namespace
 
 std::unique_ptr<NetworkScanContainer> NetworkScanContainer::initScanContainer(
     const QVariantMap &subnet, const QString &ownIP, QString *error)
 {
+    return withAddresses(subnet.value(QStringLiteral("StartIP")).toString(),
+        subnet.value(QStringLiteral("EndIP")).toString(), ownIP,
+        subnet.value(QStringLiteral("BroadcastAddress")).toString(),
+        subnet.value(QStringLiteral("NetworkAddress")).toString(), error);
+}
+
+std::unique_ptr<NetworkScanContainer> NetworkScanContainer::withAddresses(const QString &startIP,
+    const QString &endIP, const QString &ownIP, const QString &broadcastAddress,
+    const QString &networkAddress, QString *error)
+{
     auto record = std::make_unique<NetworkScanContainer>();
-    record->m_startIP = subnet.value(QStringLiteral("StartIP")).toString();
-    record->m_endIP = subnet.value(QStringLiteral("EndIP")).toString();
+    record->m_startIP = startIP;
+    record->m_endIP = endIP;
     record->m_ownIP = ownIP;
     // A link-local network has no broadcast address to sweep up to or to ping.
-    record->m_broadcastAddress = isAdHocNetwork(record->m_startIP)
-        ? QStringLiteral("")
-        : subnet.value(QStringLiteral("BroadcastAddress")).toString();
-    record->m_networkAddress = subnet.value(QStringLiteral("NetworkAddress")).toString();
+    record->m_broadcastAddress = isAdHocNetwork(startIP) ? QStringLiteral("") : broadcastAddress;
+    record->m_networkAddress = networkAddress;
     record->setupDefaultScanParameters();
     const QString reason = record->rangeError();
     if (!reason.isEmpty()) {
@@ -80,8 +82,8 @@ void NetworkScanContainer::updateHostCount()
 
 int NetworkScanContainer::maxNumbersOfHostsInRange(const QString &startIP, const QString &endIP)
 {
-    const auto start = hostOrderIPv4(startIP);
-    const auto end = hostOrderIPv4(endIP);
+    const auto start = ZQNetTools::parseIPv4(startIP);
+    const auto end = ZQNetTools::parseIPv4(endIP);
     if (!start || !end)
         return 0;
     return static_cast<int>(*end - *start + 1u);
@@ -94,17 +96,14 @@ bool NetworkScanContainer::isAdHocNetwork(const QString &ip)
 
 bool NetworkScanContainer::ipIsInScanRange(const QString &ip) const
 {
-    const auto address = hostOrderIPv4(ip);
-    const auto start = hostOrderIPv4(m_startIP);
-    const auto end = hostOrderIPv4(m_endIP);
-    return address && start && end && *start <= *address && *address <= *end;
+    return ZQNetTools::ipIsInScanRange(ip, m_startIP, m_endIP);
 }
 
 QString NetworkScanContainer::rangeError() const
 {
     // Counted in 64 bits: the 32-bit count wraps to 0 for the whole address space.
-    const auto start = hostOrderIPv4(m_startIP);
-    const auto end = hostOrderIPv4(m_endIP);
+    const auto start = ZQNetTools::parseIPv4(m_startIP);
+    const auto end = ZQNetTools::parseIPv4(m_endIP);
     if (start && end && qint64(*end) - qint64(*start) + 1 > kMaxScanAddresses)
         return QCoreApplication::translate("NetworkScanContainer", "range too large");
     return {};

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+class ZQSystemNetworkInterface;
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -18,6 +20,10 @@ public:
 
     NetworkScanContainer() = default;
 
+    // From a local interface record: its range and addresses, the defaults set. Nil for no
+    // interface, and with *error = "range too large" for a range beyond kMaxScanAddresses.
+    static std::unique_ptr<NetworkScanContainer> initScanContainerWithOSXInterfaces(
+        const ZQSystemNetworkInterface *interface, QString *error = nullptr);
     // From a subnet record ("StartIP", "EndIP", "BroadcastAddress", "NetworkAddress") and the
     // own address, with the defaults set. Nil with *error = "range too large" when the range
     // holds more than kMaxScanAddresses addresses.
@@ -79,6 +85,9 @@ public:
     void setIsPersonalHotspot(bool on) { m_isPersonalHotspot = on; }
 
 private:
+    static std::unique_ptr<NetworkScanContainer> withAddresses(const QString &startIP,
+        const QString &endIP, const QString &ownIP, const QString &broadcastAddress,
+        const QString &networkAddress, QString *error);
     NetworkScanContainer(const NetworkScanContainer &) = default;
     NetworkScanContainer &operator=(const NetworkScanContainer &) = default;
 
