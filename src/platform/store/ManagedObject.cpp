@@ -26,12 +26,13 @@ QVariant coerce(const QVariant &v, AttributeType type)
         return v.toDouble();
     case AttributeType::Boolean:
         return v.toBool();
+    // A null QString, QByteArray or QDateTime is how C++ callers say nil.
     case AttributeType::String:
-        return v.toString();
+        return v.toString().isNull() ? QVariant() : QVariant(v.toString());
     case AttributeType::Date:
-        return v.toDateTime();
+        return v.toDateTime().isValid() ? QVariant(v.toDateTime()) : QVariant();
     case AttributeType::Binary:
-        return v.toByteArray();
+        return v.toByteArray().isNull() ? QVariant() : QVariant(v.toByteArray());
     }
     return v;
 }
