@@ -1,0 +1,1 @@
+#include "model/entities/IconForModelStore.h"

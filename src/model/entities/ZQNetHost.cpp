@@ -1,0 +1,344 @@
+#include "model/entities/ZQNetHost.h"
+
+#include "model/entities/ZQHostDisplayFormatter.h"
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQMACAddress.h"
+#include "model/entities/ZQNetHostNote.h"
+#include "model/entities/ZQNetService.h"
+#include "model/entities/ZQNetbiosScan.h"
+#include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkInterface.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkPort.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQPortScan.h"
+#include "model/entities/ZQUniqueHostInstance.h"
+#include "model/ident/ZQMACVendorLookup.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <algorithm>
+
+#include <QRegularExpression>
+
+ZQNetworkScan *ZQNetHost::parentScan() const
+{
+    return toOneAs<ZQNetworkScan>(QStringLiteral("parentScan"));
+}
+
+void ZQNetHost::setParentScan(ZQNetworkScan *v)
+{
+    setToOne(QStringLiteral("parentScan"), v);
+}
+
+ZQNetworkScan *ZQNetHost::gatewayForScan() const
+{
+    return toOneAs<ZQNetworkScan>(QStringLiteral("gatewayForScan"));
+}
+
+void ZQNetHost::setGatewayForScan(ZQNetworkScan *v)
+{
+    setToOne(QStringLiteral("gatewayForScan"), v);
+}
+
+ZQNetbiosScan *ZQNetHost::netbiosScan() const
+{
+    return toOneAs<ZQNetbiosScan>(QStringLiteral("netbiosScan"));
+}
+
+void ZQNetHost::setNetbiosScan(ZQNetbiosScan *v)
+{
+    setToOne(QStringLiteral("netbiosScan"), v);
+}
+
+ZQNetworkOverviewHostDisplayContainer *ZQNetHost::networkOverViewDisplayContainer() const
+{
+    return toOneAs<ZQNetworkOverviewHostDisplayContainer>(
+        QStringLiteral("networkOverViewDisplayContainer"));
+}
+
+void ZQNetHost::setNetworkOverViewDisplayContainer(ZQNetworkOverviewHostDisplayContainer *v)
+{
+    setToOne(QStringLiteral("networkOverViewDisplayContainer"), v);
+}
+
+QList<ZQNetService *> ZQNetHost::bonjourServices() const
+{
+    return toManyAs<ZQNetService>(QStringLiteral("bonjourServices"));
+}
+
+void ZQNetHost::addBonjourServicesObject(ZQNetService *v)
+{
+    addToMany(QStringLiteral("bonjourServices"), v);
+}
+
+void ZQNetHost::removeBonjourServicesObject(ZQNetService *v)
+{
+    removeFromMany(QStringLiteral("bonjourServices"), v);
+}
+
+QList<ZQNetworkInterface *> ZQNetHost::interfaces() const
+{
+    return toManyAs<ZQNetworkInterface>(QStringLiteral("interfaces"));
+}
+
+void ZQNetHost::addInterfacesObject(ZQNetworkInterface *v)
+{
+    addToMany(QStringLiteral("interfaces"), v);
+}
+
+void ZQNetHost::removeInterfacesObject(ZQNetworkInterface *v)
+{
+    removeFromMany(QStringLiteral("interfaces"), v);
+}
+
+ZQPortScan *ZQNetHost::portScan() const
+{
+    return toOneAs<ZQPortScan>(QStringLiteral("portScan"));
+}
+
+void ZQNetHost::setPortScan(ZQPortScan *v)
+{
+    setToOne(QStringLiteral("portScan"), v);
+}
+
+ZQUniqueHostInstance *ZQNetHost::uniqueHostInstance() const
+{
+    return toOneAs<ZQUniqueHostInstance>(QStringLiteral("uniqueHostInstance"));
+}
+
+void ZQNetHost::setUniqueHostInstance(ZQUniqueHostInstance *v)
+{
+    setToOne(QStringLiteral("uniqueHostInstance"), v);
+}
+
+ZQNetwork *ZQNetHost::parentNetwork() const
+{
+    return toOneAs<ZQNetwork>(QStringLiteral("parentNetwork"));
+}
+
+void ZQNetHost::setParentNetwork(ZQNetwork *v)
+{
+    setToOne(QStringLiteral("parentNetwork"), v);
+}
+namespace {
+
+constexpr int kConnectablePorts[] = { 548, 445, 21, 5500, 3389, 22, 23, 80, 443 };
+
+} // namespace
+
+QString ZQNetHost::cutName(const QString &name)
+{
+    if (name.size() <= kMaxNameLength)
+        return name;
+    int length = kMaxNameLength;
+    if (name.at(length - 1).isHighSurrogate())
+        --length;
+    return name.left(length);
+}
+
+void ZQNetHost::setPlainName(const QString &v)
+{
+    setValue(QStringLiteral("plainName"), v.isNull() ? QVariant() : QVariant(cutName(v)));
+}
+
+ZQNetworkInterface *ZQNetHost::primaryNetworkInterface() const
+{
+    const QList<ZQNetworkInterface *> all = interfaces();
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+ZQMACAddress *ZQNetHost::primaryMACAddress() const
+{
+    ZQNetworkInterface *i = primaryNetworkInterface();
+    return i ? i->macAddress() : nullptr;
+}
+
+QString ZQNetHost::primaryIPAddressString() const
+{
+    ZQNetworkInterface *i = primaryNetworkInterface();
+    ZQIPAddress *ip = i ? i->ipAddress() : nullptr;
+    return ip ? ip->ip() : QString();
+}
+
+QString ZQNetHost::primaryMACAddressString() const
+{
+    ZQMACAddress *mac = primaryMACAddress();
+    return mac ? mac->addressString() : QString();
+}
+
+bool ZQNetHost::macAddressIsKnown() const
+{
+    return !primaryMACAddressString().isEmpty();
+}
+
+ZQHostDisplayFormatter *ZQNetHost::displayFormatter() const
+{
+    ZQMACAddress *mac = primaryMACAddress();
+    return mac ? mac->userFormatter() : nullptr;
+}
+
+bool ZQNetHost::hasDisplayFormatter() const
+{
+    return displayFormatter() != nullptr;
+}
+
+void ZQNetHost::setNote(ZQNetHostNote *note)
+{
+    m_noteReference = note;
+}
+
+ZQNetHostNote *ZQNetHost::note() const
+{
+    ZQMACAddress *mac = primaryMACAddress();
+    return mac ? mac->note() : nullptr;
+}
+
+QString ZQNetHost::getDisplayName() const
+{
+    ZQNetworkOverviewHostDisplayContainer *row = networkOverViewDisplayContainer();
+    return row ? row->name() : QString();
+}
+
+QString ZQNetHost::macModelYearIdentifier() const
+{
+    return ZQMACVendorLookup::sharedModelDetailForIdentifier(macModelIdentifier());
+}
+
+void ZQNetHost::setDisplayName(const QString &name)
+{
+    if (name.isNull())
+        return;
+    const QString cut = cutName(name);
+    if (ZQNetworkOverviewHostDisplayContainer *row = networkOverViewDisplayContainer())
+        row->setName(cut);
+    if (ZQHostDisplayFormatter *formatter = displayFormatter()) {
+        formatter->setDisplayName(cut);
+    } else if (macAddressIsKnown()) {
+        auto *formatter = managedObjectContext()->insertNewObject<ZQHostDisplayFormatter>();
+        formatter->setDisplayName(cut);
+        primaryMACAddress()->setUserFormatter(formatter);
+    }
+}
+
+void ZQNetHost::setIcon(const QString &iconName)
+{
+    if (iconName.isNull())
+        return;
+    if (ZQNetworkOverviewHostDisplayContainer *row = networkOverViewDisplayContainer())
+        row->setIcon(iconName);
+    if (ZQHostDisplayFormatter *formatter = displayFormatter()) {
+        formatter->setIconString(iconName);
+    } else if (macAddressIsKnown()) {
+        auto *formatter = managedObjectContext()->insertNewObject<ZQHostDisplayFormatter>();
+        formatter->setIconString(iconName);
+        primaryMACAddress()->setUserFormatter(formatter);
+    }
+}
+
+void ZQNetHost::resetTag()
+{
+    if (ZQNetworkOverviewHostDisplayContainer *row = networkOverViewDisplayContainer()) {
+        row->setName(plainName());
+        row->setIcon(fallbackIcon());
+    }
+    if (ZQHostDisplayFormatter *formatter = displayFormatter()) {
+        primaryMACAddress()->setUserFormatter(nullptr);
+        managedObjectContext()->deleteObject(formatter);
+    }
+}
+
+QList<ZQIPAddress *> ZQNetHost::sortedIPv6AddressesGrabbedFromBonjour() const
+{
+    QList<ZQIPAddress *> all;
+    for (ZQNetService *service : bonjourServices())
+        all += service->ipV6Addresses();
+    std::stable_sort(
+        all.begin(), all.end(), [](ZQIPAddress *a, ZQIPAddress *b) { return a->ip() < b->ip(); });
+    // Equal neighbours collapse to the last of them.
+    QList<ZQIPAddress *> kept;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        if (i == all.size() - 1 || all[i]->ip() != all[i + 1]->ip())
+            kept << all[i];
+    return kept;
+}
+
+bool ZQNetHost::hasIPv6Addresses() const
+{
+    return !sortedIPv6AddressesGrabbedFromBonjour().isEmpty();
+}
+
+bool ZQNetHost::hasOpenPort(qint64 port) const
+{
+    ZQPortScan *scan = portScan();
+    if (!scan)
+        return false;
+    const QList<ZQNetworkPort *> ports = scan->ports();
+    return std::any_of(
+        ports.begin(), ports.end(), [port](ZQNetworkPort *p) { return p->number() == port; });
+}
+
+QList<ZQNetService *> ZQNetHost::sortedBonjourServices() const
+{
+    QList<ZQNetService *> services = bonjourServices();
+    std::stable_sort(services.begin(), services.end(), [](ZQNetService *a, ZQNetService *b) {
+        return a->userfriendlyType().compare(b->userfriendlyType(), Qt::CaseInsensitive) < 0;
+    });
+    return services;
+}
+
+int ZQNetHost::numberOfOpenPortsWeMightWantToConnectTo() const
+{
+    int n = 0;
+    for (int port : kConnectablePorts)
+        if (hasOpenPort(port))
+            ++n;
+    return n;
+}
+
+QString ZQNetHost::getHostTypeString() const
+{
+    switch (hostType()) {
+    case 1:
+        return tr("Mac");
+    case 2:
+        return tr("Router");
+    case 3:
+        return tr("Printer");
+    case 4:
+        return tr("Own Device");
+    default:
+        return tr("PC");
+    }
+}
+
+QString ZQNetHost::userfriendlyRTTString() const
+{
+    // The reply time is kept as text; its leading number is what counts.
+    static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)"));
+    const QRegularExpressionMatch m = leadingNumber.match(rtt());
+    if (!m.hasMatch())
+        return {};
+    return tr("%1 ms").arg(QString::number(m.captured(1).toDouble(), 'f', 1));
+}
+
+bool ZQNetHost::hasServiceOfType(const QString &type) const
+{
+    const QList<ZQNetService *> services = bonjourServices();
+    return std::any_of(services.begin(), services.end(),
+        [&type](ZQNetService *s) { return s->type().compare(type, Qt::CaseInsensitive) == 0; });
+}
+
+bool ZQNetHost::supportsAirPlay() const
+{
+    return hasServiceOfType(QStringLiteral("_airplay"));
+}
+
+bool ZQNetHost::supportsAirTunes() const
+{
+    return hasServiceOfType(QStringLiteral("_raop"));
+}
+
+bool ZQNetHost::transmitsWiFiNetwork() const
+{
+    return hasServiceOfType(QStringLiteral("_airport"));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QHash>
+#include <QMetaMethod>
+#include <QString>
+#include <QVariant>
+
+namespace platform::store {
+
+class ManagedObject;
+class ManagedObjectModel;
+struct EntityDescription;
+
+enum class AttributeType
+{
+    Integer,
+    Double,
+    Boolean,
+    String,
+    Date,
+    Binary
+};
+
+// What goes with an object when it is deleted: Cascade deletes the destinations (the object
+// owns them); Nullify only removes the object from the destinations' inverse.
+enum class DeleteRule
+{
+    Nullify,
+    Cascade
+};
+
+struct AttributeDescription
+{
+    QString name;
+    AttributeType type = AttributeType::String;
+    QVariant defaultValue; // invalid: nil
+    bool transient = false; // kept in memory only; reset to its default on every fetch
+    int index = -1; // position among the entity's attributes
+    int column = -1; // result column in a row query; -1 for transient attributes
+    QMetaMethod notifySignal; // the entity class's `<name>Changed` signal, when it has one
+};
+
+struct RelationshipDescription
+{
+    QString name;
+    QString destinationName;
+    QString inverseName;
+    bool toMany = false;
+    bool ordered = false; // to-many only: members keep the order they were added in
+    DeleteRule deleteRule = DeleteRule::Nullify;
+    int index = -1; // position among the entity's relationships
+
+    // Resolved when the model is finished.
+    const EntityDescription *entity = nullptr;
+    const EntityDescription *destination = nullptr;
+    const RelationshipDescription *inverse = nullptr;
+    int column = -1; // to-one: result column of the foreign key in a row query
+    QString joinTable; // many-to-many: the table of pairs
+    bool joinOwner = false; // many-to-many: the side whose rows are the table's first column
+
+    bool isManyToMany() const { return toMany && inverse && inverse->toMany; }
+    QString columnName() const { return QStringLiteral("r_") + name; }
+};
+
+// One entity of the model: its attributes, relationships and the class that stands for it.
+// Entity name and class name are the same.
+struct EntityDescription
+{
+    using Factory = std::function<ManagedObject *()>;
+
+    QString name;
+    int index = -1;
+    Factory factory;
+    const QMetaObject *metaObject = nullptr; // the class's, for property change signals
+    std::vector<AttributeDescription> attributes;
+    std::vector<RelationshipDescription> relationships;
+    const ManagedObjectModel *model = nullptr;
+
+    // Key lookup: attribute index >= 0, relationship index encoded as -(index + 1).
+    QHash<QString, int> keys;
+
+    const AttributeDescription *attribute(const QString &key) const
+    {
+        const int k = keys.value(key, INT_MIN);
+        return k >= 0 ? &attributes[size_t(k)] : nullptr;
+    }
+    const RelationshipDescription *relationship(const QString &key) const
+    {
+        const int k = keys.value(key, 0);
+        return k < 0 && k != INT_MIN ? &relationships[size_t(-k - 1)] : nullptr;
+    }
+    bool hasKey(const QString &key) const { return keys.contains(key); }
+    QString tableName() const { return QStringLiteral("e_") + name; }
+};
+
+} // namespace platform::store

@@ -1,0 +1,925 @@
+#include "platform/store/ManagedObjectContext.h"
+
+#include "platform/Logging.h"
+#include "platform/NotificationCenter.h"
+#include "platform/store/ContextThread.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace platform::store {
+
+namespace {
+
+void setError(StoreError *error, StoreError::Code code, const QString &message)
+{
+    if (error) {
+        *error = StoreError();
+        error->code = code;
+        error->message = message;
+    }
+}
+
+QThread *mainThread()
+{
+    auto *app = QCoreApplication::instance();
+    return app ? app->thread() : QThread::currentThread();
+}
+
+bool rowLess(const ObjectID &a, const ObjectID &b)
+{
+    return a.row() < b.row();
+}
+
+} // namespace
+
+ManagedObjectContext::ManagedObjectContext(ConcurrencyType type, QObject *parent)
+    : QObject(parent)
+    , m_type(type)
+{
+    qRegisterMetaType<platform::store::SaveChanges>();
+    qRegisterMetaType<platform::store::ObjectID>();
+    if (type == ConcurrencyType::PrivateQueue) {
+        m_thread = std::make_unique<ContextThread>(QStringLiteral("store context"));
+        m_anchor = m_thread->anchor();
+        m_ownerThread = m_thread->thread();
+    } else {
+        m_ownerThread = mainThread();
+        if (thread() != m_ownerThread && !parent)
+            moveToThread(m_ownerThread);
+        m_anchor = this;
+    }
+}
+
+ManagedObjectContext::ManagedObjectContext(
+    ConcurrencyType type, std::shared_ptr<StoreCoordinator> coordinator, QObject *parent)
+    : ManagedObjectContext(type, parent)
+{
+    m_coordinator = std::move(coordinator);
+}
+
+ManagedObjectContext::ManagedObjectContext(
+    ConcurrencyType type, ManagedObjectContext *parentContext, QObject *parent)
+    : ManagedObjectContext(type, parent)
+{
+    m_parent = parentContext;
+    if (parentContext)
+        m_coordinator = parentContext->m_coordinator;
+}
+
+ManagedObjectContext::~ManagedObjectContext()
+{
+    // Queued work runs first (it may still use the context), then the thread ends.
+    m_thread.reset();
+    runLocked([this] { teardown(); });
+}
+
+void ManagedObjectContext::teardown()
+{
+    for (ManagedObject *o : std::as_const(m_objects))
+        delete o;
+    m_objects.clear();
+    m_graveyard.clear();
+    m_inserted.clear();
+    m_updated.clear();
+    m_deleted.clear();
+    m_pending.clear();
+    if (m_type == ConcurrencyType::PrivateQueue && !m_parent && m_coordinator)
+        m_coordinator->releaseConnectionForCurrentThread();
+}
+
+const ManagedObjectModel &ManagedObjectContext::model() const
+{
+    return m_coordinator->model();
+}
+
+QThread *ManagedObjectContext::contextThread() const
+{
+    return m_ownerThread;
+}
+
+bool ManagedObjectContext::isOnContextThread() const
+{
+    if (m_type == ConcurrencyType::MainQueue)
+        return QThread::currentThread() == m_ownerThread;
+    return m_lockOwner.load() == QThread::currentThreadId();
+}
+
+bool ManagedObjectContext::checkThread(const char *what) const
+{
+    if (isOnContextThread())
+        return true;
+    if (!m_warnedThread) {
+        m_warnedThread = true;
+        qCWarning(lcStore) << what << "called outside the context's perform/thread";
+    }
+    return false;
+}
+
+void ManagedObjectContext::runLocked(const std::function<void()> &work)
+{
+    if (m_type == ConcurrencyType::MainQueue) {
+        work();
+        return;
+    }
+    std::lock_guard lock(m_lock);
+    const Qt::HANDLE previous = m_lockOwner.exchange(QThread::currentThreadId());
+    work();
+    m_lockOwner.store(previous);
+}
+
+void ManagedObjectContext::perform(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(
+        m_anchor, [this, work = std::move(work)] { runLocked(work); }, Qt::QueuedConnection);
+}
+
+void ManagedObjectContext::performAndWait(const std::function<void()> &work)
+{
+    if (m_type == ConcurrencyType::PrivateQueue || QThread::currentThread() == m_ownerThread) {
+        runLocked(work);
+        return;
+    }
+    QMetaObject::invokeMethod(m_anchor, work, Qt::BlockingQueuedConnection);
+}
+
+// --- registration ---------------------------------------------------------------------------
+
+ManagedObject *ManagedObjectContext::registerObject(
+    const EntityDescription *e, qint64 row, bool temporary)
+{
+    ManagedObject *o = e->factory();
+    if (o->thread() != m_ownerThread)
+        o->moveToThread(m_ownerThread);
+    o->m_context = this;
+    o->m_entity = e;
+    o->m_row = row;
+    o->m_temporary = temporary;
+    o->m_fault = true;
+    o->m_attributes.resize(e->attributes.size());
+    o->m_toOne.resize(e->relationships.size());
+    o->m_toMany.resize(e->relationships.size());
+    o->m_changed.assign(e->attributes.size() + e->relationships.size(), false);
+    m_objects.insert(ObjectID(e, row), o);
+    return o;
+}
+
+void ManagedObjectContext::setState(ManagedObject *o, QSet<ManagedObject *> *set)
+{
+    m_inserted.remove(o);
+    m_updated.remove(o);
+    m_deleted.remove(o);
+    if (set) {
+        set->insert(o);
+        m_pending[o->m_entity].insert(o);
+    } else if (auto it = m_pending.find(o->m_entity); it != m_pending.end()) {
+        it->remove(o);
+    }
+}
+
+void ManagedObjectContext::forget(ManagedObject *o)
+{
+    setState(o, nullptr);
+    m_objects.remove(ObjectID(o->m_entity, o->m_row));
+    o->m_context = nullptr;
+    m_graveyard.emplace_back(o);
+}
+
+ManagedObject *ManagedObjectContext::registeredObject(const ObjectID &id) const
+{
+    return m_objects.value(id);
+}
+
+ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
+{
+    checkThread("insertNewObject");
+    const EntityDescription *e = m_coordinator ? model().entityNamed(entityName) : nullptr;
+    if (!e) {
+        qCWarning(lcStore) << "no entity" << entityName;
+        return nullptr;
+    }
+    ManagedObject *o = registerObject(e, m_coordinator->allocateRow(*e), true);
+    o->m_fault = false;
+    for (const AttributeDescription &a : e->attributes)
+        o->m_attributes[size_t(a.index)] = a.defaultValue;
+    for (ManagedObject::ToMany &t : o->m_toMany)
+        t.loaded = true;
+    o->m_inserted = true;
+    setState(o, &m_inserted);
+    o->awakeFromInsert();
+    return o;
+}
+
+ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
+{
+    if (id.isNull() || !m_coordinator || id.entity()->model != &model())
+        return nullptr;
+    if (ManagedObject *o = m_objects.value(id))
+        return o;
+    return registerObject(id.entity(), id.row(), id.isTemporaryID());
+}
+
+ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, StoreError *error)
+{
+    checkThread("existingObjectWithID");
+    if (id.isNull() || !m_coordinator || id.entity()->model != &model()) {
+        setError(error, StoreError::InvalidRequest, QStringLiteral("not an object of this store"));
+        return nullptr;
+    }
+    if (ManagedObject *o = m_objects.value(id)) {
+        if (o->m_deleted)
+            return nullptr;
+        if (!o->m_fault)
+            return o;
+        return fulfillFault(o) ? o : nullptr;
+    }
+    RowSnapshot row;
+    if (!storeRow(id, row, error))
+        return nullptr;
+    ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID());
+    fillFromSnapshot(o, std::move(row));
+    o->awakeFromFetch();
+    return o;
+}
+
+ManagedObject *ManagedObjectContext::objectWithURI(const QUrl &uri)
+{
+    if (!m_coordinator)
+        return nullptr;
+    const ObjectID id = m_coordinator->objectIDForURI(uri);
+    if (id.isNull())
+        return nullptr;
+    return existingObjectWithID(id);
+}
+
+QUrl ManagedObjectContext::uriForObject(const ManagedObject *object) const
+{
+    if (!object || !m_coordinator)
+        return {};
+    return m_coordinator->uriForObjectID(object->objectID());
+}
+
+// --- loading --------------------------------------------------------------------------------
+
+bool ManagedObjectContext::storeRow(const ObjectID &id, RowSnapshot &row, StoreError *error)
+{
+    if (!m_parent) {
+        if (!m_coordinator) {
+            setError(error, StoreError::NoParent, QStringLiteral("no store"));
+            return false;
+        }
+        return m_coordinator->loadRow(id, row, error);
+    }
+    ManagedObjectContext *parent = m_parent.data();
+    bool ok = false;
+    parent->performAndWait([&] { ok = parent->snapshotForChild(id, row); });
+    return ok;
+}
+
+bool ManagedObjectContext::storeToMany(
+    const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids)
+{
+    if (!m_parent)
+        return m_coordinator && m_coordinator->loadToMany(id, r, ids);
+    ManagedObjectContext *parent = m_parent.data();
+    bool ok = false;
+    parent->performAndWait([&] { ok = parent->toManyForChild(id, r, ids); });
+    return ok;
+}
+
+bool ManagedObjectContext::storeFetch(
+    const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, StoreError *error)
+{
+    ManagedObjectContext *parent = m_parent.data();
+    if (!parent) {
+        setError(error, StoreError::NoParent, QStringLiteral("the parent context is gone"));
+        return false;
+    }
+    bool ok = false;
+    parent->performAndWait([&] { ok = parent->fetchForChild(request, withLimit, rows, error); });
+    return ok;
+}
+
+bool ManagedObjectContext::fulfillFault(ManagedObject *o)
+{
+    RowSnapshot row;
+    StoreError error;
+    if (!storeRow(o->objectID(), row, &error)) {
+        // The row is gone (deleted elsewhere) or unreadable: the object reads as nil.
+        qCWarning(lcStore) << "cannot load" << o->entityName() << o->m_row << error.message;
+        o->m_fault = false;
+        for (ManagedObject::ToMany &t : o->m_toMany)
+            t.loaded = true;
+        return false;
+    }
+    fillFromSnapshot(o, std::move(row));
+    o->awakeFromFetch();
+    return true;
+}
+
+void ManagedObjectContext::fillFromSnapshot(ManagedObject *o, RowSnapshot &&row)
+{
+    const EntityDescription *e = o->m_entity;
+    o->m_attributes = std::move(row.attributes);
+    o->m_attributes.resize(e->attributes.size());
+    for (const AttributeDescription &a : e->attributes)
+        if (a.transient)
+            o->m_attributes[size_t(a.index)] = a.defaultValue;
+    o->m_toOne = std::move(row.toOne);
+    o->m_toOne.resize(e->relationships.size());
+    for (ManagedObject::ToMany &t : o->m_toMany) {
+        t.loaded = false;
+        t.ids.clear();
+    }
+    o->m_fault = false;
+}
+
+bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescription &r)
+{
+    ManagedObject::ToMany &t = o->m_toMany[size_t(r.index)];
+    t.loaded = true;
+    t.ids.clear();
+    if (o->m_inserted)
+        return true;
+    QList<ObjectID> ids;
+    if (!storeToMany(o->objectID(), r, ids))
+        return false;
+    t.ids.reserve(ids.size());
+    for (const ObjectID &id : std::as_const(ids)) {
+        const ManagedObject *m = m_objects.value(id);
+        if (m && m->m_deleted)
+            continue;
+        t.ids << id;
+    }
+    if (!r.ordered && !std::is_sorted(t.ids.begin(), t.ids.end(), rowLess))
+        std::sort(t.ids.begin(), t.ids.end(), rowLess);
+    return true;
+}
+
+// --- serving a child context ----------------------------------------------------------------
+
+bool ManagedObjectContext::snapshotForChild(const ObjectID &id, RowSnapshot &row)
+{
+    ManagedObject *o = existingObjectWithID(id);
+    if (!o)
+        return false;
+    row.attributes = o->m_attributes;
+    for (const AttributeDescription &a : o->m_entity->attributes)
+        if (a.transient)
+            row.attributes[size_t(a.index)] = QVariant();
+    row.toOne = o->m_toOne;
+    return true;
+}
+
+bool ManagedObjectContext::toManyForChild(
+    const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids)
+{
+    ManagedObject *o = existingObjectWithID(id);
+    if (!o)
+        return false;
+    o->ensureToMany(r);
+    ids = o->m_toMany[size_t(r.index)].ids;
+    return true;
+}
+
+bool ManagedObjectContext::fetchForChild(
+    const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, StoreError *error)
+{
+    FetchRequest r = request;
+    if (!withLimit) {
+        r.fetchLimit = 0;
+        r.fetchOffset = 0;
+    }
+    StoreError e;
+    const QList<ManagedObject *> objects = executeFetchRequest(r, &e);
+    if (e.isError()) {
+        if (error)
+            *error = e;
+        return false;
+    }
+    rows.clear();
+    rows.reserve(objects.size());
+    for (ManagedObject *o : objects) {
+        FetchedRow &f = rows.emplace_back();
+        f.id = ObjectID(o->m_entity, o->m_row);
+        snapshotForChild(f.id, f.row);
+    }
+    return true;
+}
+
+// --- fetching -------------------------------------------------------------------------------
+
+bool ManagedObjectContext::hasPendingChangesFor(const EntityDescription *entity) const
+{
+    const auto it = m_pending.constFind(entity);
+    return it != m_pending.cend() && !it->isEmpty();
+}
+
+QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
+    const FetchRequest &request, StoreError *error)
+{
+    checkThread("executeFetchRequest");
+    if (error)
+        *error = StoreError();
+    const EntityDescription *e = m_coordinator ? model().entityNamed(request.entityName) : nullptr;
+    if (!e) {
+        setError(
+            error, StoreError::InvalidRequest, QStringLiteral("no entity ") + request.entityName);
+        return {};
+    }
+    const bool pending = hasPendingChangesFor(e);
+    QList<FetchedRow> rows;
+    bool exact = true;
+    if (!m_parent) {
+        if (!m_coordinator->fetch(request, !pending, rows, &exact, error))
+            return {};
+    } else if (!storeFetch(request, !pending, rows, error)) {
+        return {};
+    }
+
+    QList<ManagedObject *> result;
+    result.reserve(rows.size());
+    for (FetchedRow &f : rows) {
+        ManagedObject *o = m_objects.value(f.id);
+        if (o) {
+            if (o->m_deleted)
+                continue;
+            if (o->m_fault) {
+                fillFromSnapshot(o, std::move(f.row));
+                o->awakeFromFetch();
+            }
+        } else {
+            o = registerObject(e, f.id.row(), false);
+            fillFromSnapshot(o, std::move(f.row));
+            o->awakeFromFetch();
+        }
+        result << o;
+    }
+    if (!pending && exact)
+        return result;
+
+    // Unsaved inserts and changes of this context count as they stand in memory.
+    QSet<ManagedObject *> seen(result.cbegin(), result.cend());
+    const Predicate &p = request.predicate;
+    QList<ManagedObject *> matched;
+    matched.reserve(result.size());
+    for (ManagedObject *o : std::as_const(result))
+        if ((exact && !o->m_updated) || p.evaluate(o))
+            matched << o;
+    for (ManagedObject *o : m_pending.value(e)) {
+        if (o->m_deleted || seen.contains(o))
+            continue;
+        if (p.evaluate(o))
+            matched << o;
+    }
+    const QList<SortDescriptor> &sort = request.sortDescriptors;
+    std::stable_sort(matched.begin(), matched.end(), [&sort](ManagedObject *a, ManagedObject *b) {
+        for (const SortDescriptor &s : sort) {
+            int c = compareStoreValues(
+                a->valueForKeyPath(s.keyPath), b->valueForKeyPath(s.keyPath), s.caseInsensitive);
+            if (c != 0)
+                return s.ascending ? c < 0 : c > 0;
+        }
+        return a->m_row < b->m_row;
+    });
+    if (request.fetchOffset > 0)
+        matched = matched.mid(request.fetchOffset);
+    if (request.fetchLimit > 0 && matched.size() > request.fetchLimit)
+        matched.resize(request.fetchLimit);
+    return matched;
+}
+
+int ManagedObjectContext::countForFetchRequest(const FetchRequest &request, StoreError *error)
+{
+    checkThread("countForFetchRequest");
+    const EntityDescription *e = m_coordinator ? model().entityNamed(request.entityName) : nullptr;
+    if (!e) {
+        setError(
+            error, StoreError::InvalidRequest, QStringLiteral("no entity ") + request.entityName);
+        return -1;
+    }
+    if (!hasPendingChangesFor(e)) {
+        if (!m_parent) {
+            bool exact = true;
+            const int n = m_coordinator->count(request, &exact, error);
+            if (exact)
+                return n;
+        } else {
+            ManagedObjectContext *parent = m_parent.data();
+            int n = -1;
+            parent->performAndWait([&] { n = parent->countForFetchRequest(request, error); });
+            return n;
+        }
+    }
+    StoreError e2;
+    const QList<ManagedObject *> all = executeFetchRequest(request, &e2);
+    if (e2.isError()) {
+        if (error)
+            *error = e2;
+        return -1;
+    }
+    return int(all.size());
+}
+
+// --- changes --------------------------------------------------------------------------------
+
+bool ManagedObjectContext::hasChanges() const
+{
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+}
+
+QList<ManagedObject *> ManagedObjectContext::insertedObjects() const
+{
+    return m_inserted.values();
+}
+
+QList<ManagedObject *> ManagedObjectContext::updatedObjects() const
+{
+    return m_updated.values();
+}
+
+QList<ManagedObject *> ManagedObjectContext::deletedObjects() const
+{
+    return m_deleted.values();
+}
+
+void ManagedObjectContext::objectDidChange(ManagedObject *o)
+{
+    if (!o->m_inserted && !o->m_deleted)
+        setState(o, &m_updated);
+}
+
+void ManagedObjectContext::deleteObject(ManagedObject *object)
+{
+    checkThread("deleteObject");
+    if (!object || object->m_context != this || object->m_deleted)
+        return;
+    deleteWithRules(object);
+}
+
+void ManagedObjectContext::deleteWithRules(ManagedObject *o)
+{
+    o->ensureLoaded();
+    o->m_deleted = true;
+    o->prepareForDeletion();
+    for (const RelationshipDescription &r : o->m_entity->relationships) {
+        const bool cascade = r.deleteRule == DeleteRule::Cascade;
+        if (!r.toMany) {
+            ManagedObject *d = o->toOne(r.name);
+            if (!d)
+                continue;
+            o->setToOne(r, nullptr);
+            if (cascade && !d->m_deleted)
+                deleteWithRules(d);
+            continue;
+        }
+        for (ManagedObject *m : o->toMany(r.name)) {
+            o->removeFromMany(r, m);
+            if (cascade && !m->m_deleted)
+                deleteWithRules(m);
+        }
+    }
+    if (o->m_inserted) {
+        // Never stored: it simply goes.
+        o->m_inserted = false;
+        forget(o);
+        return;
+    }
+    o->m_updated = false;
+    setState(o, &m_deleted);
+}
+
+bool ManagedObjectContext::save(StoreError *error)
+{
+    checkThread("save");
+    if (error)
+        *error = StoreError();
+    if (!hasChanges())
+        return true;
+    SaveChanges changes;
+    const bool ok = m_parent ? saveToParent(changes, error) : saveToStore(changes, error);
+    if (!ok)
+        return false;
+    emit didSave(changes);
+    platform::NotificationCenter::defaultCenter().post(
+        DidSaveNotification, this, { { QStringLiteral("changes"), QVariant::fromValue(changes) } });
+    return true;
+}
+
+bool ManagedObjectContext::saveToStore(SaveChanges &changes, StoreError *error)
+{
+    if (!m_coordinator) {
+        setError(error, StoreError::NoParent, QStringLiteral("no store"));
+        return false;
+    }
+    const QList<ManagedObject *> inserted = m_inserted.values();
+    const QList<ManagedObject *> updated = m_updated.values();
+    const QList<ManagedObject *> deleted = m_deleted.values();
+    SaveRequest request;
+    auto rowOf = [](ManagedObject *o, bool withChanged) {
+        SaveRequest::Row row;
+        row.id = o->objectID();
+        row.attributes = o->m_attributes;
+        row.toOne = o->m_toOne;
+        if (withChanged)
+            row.changed = o->m_changed;
+        return row;
+    };
+    auto extras = [&request](ManagedObject *o, bool all) {
+        if (o->m_joinChanges) {
+            for (auto it = o->m_joinChanges->added.cbegin(); it != o->m_joinChanges->added.cend();
+                 ++it)
+                for (const ObjectID &m : it.value())
+                    request.joins.push_back(
+                        { &o->m_entity->relationships[size_t(it.key())], o->m_row, m.row(), true });
+            for (auto it = o->m_joinChanges->removed.cbegin();
+                 it != o->m_joinChanges->removed.cend(); ++it)
+                for (const ObjectID &m : it.value())
+                    request.joins.push_back({ &o->m_entity->relationships[size_t(it.key())],
+                        o->m_row, m.row(), false });
+        }
+        for (const RelationshipDescription &r : o->m_entity->relationships) {
+            if (!r.ordered
+                || !(all || o->m_changed[o->m_entity->attributes.size() + size_t(r.index)]))
+                continue;
+            const QList<ObjectID> &ids = o->m_toMany[size_t(r.index)].ids;
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                request.orders.push_back({ &r, ids[i].row(), qint64(i) });
+        }
+    };
+    request.inserts.reserve(size_t(inserted.size()));
+    for (ManagedObject *o : inserted) {
+        request.inserts.push_back(rowOf(o, false));
+        extras(o, true);
+    }
+    request.updates.reserve(size_t(updated.size()));
+    for (ManagedObject *o : updated) {
+        request.updates.push_back(rowOf(o, true));
+        extras(o, false);
+    }
+    for (ManagedObject *o : deleted)
+        request.deletes.push_back(o->objectID());
+    if (!m_coordinator->save(request, error))
+        return false;
+    didCommit(inserted, updated, deleted, true);
+    for (ManagedObject *o : inserted)
+        changes.inserted << o->objectID();
+    for (ManagedObject *o : updated)
+        changes.updated << o->objectID();
+    for (const ObjectID &id : request.deletes)
+        changes.deleted << id;
+    return true;
+}
+
+bool ManagedObjectContext::saveToParent(SaveChanges &changes, StoreError *error)
+{
+    ManagedObjectContext *parent = m_parent.data();
+    if (!parent) {
+        setError(error, StoreError::NoParent, QStringLiteral("the parent context is gone"));
+        return false;
+    }
+    const QList<ManagedObject *> inserted = m_inserted.values();
+    const QList<ManagedObject *> updated = m_updated.values();
+    const QList<ManagedObject *> deleted = m_deleted.values();
+    parent->performAndWait([&] { parent->acceptChildChanges(this, inserted, updated, deleted); });
+    for (ManagedObject *o : inserted)
+        changes.inserted << o->objectID();
+    for (ManagedObject *o : updated)
+        changes.updated << o->objectID();
+    for (ManagedObject *o : deleted)
+        changes.deleted << o->objectID();
+    didCommit(inserted, updated, deleted, false);
+    return true;
+}
+
+void ManagedObjectContext::acceptChildChanges(ManagedObjectContext *child,
+    const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
+    const QList<ManagedObject *> &deleted)
+{
+    Q_UNUSED(child);
+    // New objects first, so relationships among them can be set.
+    for (ManagedObject *c : inserted) {
+        ManagedObject *p = registerObject(c->m_entity, c->m_row, true);
+        p->m_fault = false;
+        p->m_attributes = c->m_attributes;
+        for (ManagedObject::ToMany &t : p->m_toMany)
+            t.loaded = true;
+        p->m_inserted = true;
+        setState(p, &m_inserted);
+    }
+    for (ManagedObject *c : updated) {
+        ManagedObject *p = objectWithID(c->objectID());
+        for (const AttributeDescription &a : c->m_entity->attributes)
+            if (c->m_changed[size_t(a.index)])
+                p->setAttribute(a, c->m_attributes[size_t(a.index)], false);
+    }
+    auto applyRelationships = [this](ManagedObject *c, bool all) {
+        ManagedObject *p = objectWithID(c->objectID());
+        const size_t base = c->m_entity->attributes.size();
+        for (const RelationshipDescription &r : c->m_entity->relationships) {
+            if (!all && !c->m_changed[base + size_t(r.index)])
+                continue;
+            if (!r.toMany) {
+                const ObjectID &d = c->m_toOne[size_t(r.index)];
+                p->setToOne(r, d.isNull() ? nullptr : objectWithID(d));
+            } else if (r.ordered) {
+                QList<ManagedObject *> members;
+                for (const ObjectID &id : c->m_toMany[size_t(r.index)].ids)
+                    members << objectWithID(id);
+                p->setToMany(r, members);
+            }
+        }
+        if (c->m_joinChanges) {
+            for (auto it = c->m_joinChanges->added.cbegin(); it != c->m_joinChanges->added.cend();
+                 ++it)
+                for (const ObjectID &m : it.value())
+                    p->addToMany(c->m_entity->relationships[size_t(it.key())], objectWithID(m));
+            for (auto it = c->m_joinChanges->removed.cbegin();
+                 it != c->m_joinChanges->removed.cend(); ++it)
+                for (const ObjectID &m : it.value())
+                    p->removeFromMany(
+                        c->m_entity->relationships[size_t(it.key())], objectWithID(m));
+        }
+    };
+    for (ManagedObject *c : inserted)
+        applyRelationships(c, true);
+    for (ManagedObject *c : updated)
+        applyRelationships(c, false);
+    for (ManagedObject *c : deleted)
+        if (ManagedObject *p = objectWithID(c->objectID()))
+            deleteObject(p);
+}
+
+void ManagedObjectContext::didCommit(const QList<ManagedObject *> &inserted,
+    const QList<ManagedObject *> &updated, const QList<ManagedObject *> &deleted, bool toStore)
+{
+    auto clean = [](ManagedObject *o) {
+        std::fill(o->m_changed.begin(), o->m_changed.end(), false);
+        o->m_joinChanges.reset();
+        o->m_updated = false;
+    };
+    for (ManagedObject *o : inserted) {
+        clean(o);
+        o->m_inserted = false;
+        if (toStore)
+            o->m_temporary = false;
+        setState(o, nullptr);
+    }
+    for (ManagedObject *o : updated) {
+        clean(o);
+        setState(o, nullptr);
+    }
+    for (ManagedObject *o : deleted)
+        forget(o);
+}
+
+void ManagedObjectContext::rollback()
+{
+    checkThread("rollback");
+    for (ManagedObject *o : m_inserted.values()) {
+        o->m_inserted = false;
+        forget(o);
+    }
+    const QList<ManagedObject *> touched = m_updated.values() + m_deleted.values();
+    for (ManagedObject *o : touched) {
+        o->m_deleted = false;
+        setState(o, nullptr);
+    }
+    for (ManagedObject *o : touched)
+        refresh(o, false, nullptr);
+}
+
+void ManagedObjectContext::reset()
+{
+    checkThread("reset");
+    for (ManagedObject *o : m_objects.values())
+        forget(o);
+}
+
+void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChanges)
+{
+    checkThread("refreshObject");
+    if (object && object->m_context == this)
+        refresh(object, mergeChanges, nullptr);
+}
+
+void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringList *changedKeys)
+{
+    if (o->m_inserted)
+        return;
+    const EntityDescription *e = o->m_entity;
+    if (!keepChanges) {
+        std::fill(o->m_changed.begin(), o->m_changed.end(), false);
+        o->m_joinChanges.reset();
+        o->m_updated = false;
+        if (!o->m_deleted)
+            setState(o, nullptr);
+    }
+    if (o->m_fault)
+        return;
+    o->didTurnIntoFault();
+    RowSnapshot row;
+    if (!storeRow(o->objectID(), row, nullptr))
+        return;
+    QList<QPair<QString, int>> changed;
+    const size_t base = e->attributes.size();
+    for (const AttributeDescription &a : e->attributes) {
+        if (a.transient || o->m_changed[size_t(a.index)])
+            continue;
+        QVariant &slot = o->m_attributes[size_t(a.index)];
+        QVariant &fresh = row.attributes[size_t(a.index)];
+        if (slot != fresh || slot.isValid() != fresh.isValid()) {
+            slot = std::move(fresh);
+            changed.append({ a.name, a.index });
+        }
+    }
+    for (const RelationshipDescription &r : e->relationships) {
+        if (o->m_changed[base + size_t(r.index)])
+            continue;
+        if (!r.toMany) {
+            if (o->m_toOne[size_t(r.index)] != row.toOne[size_t(r.index)]) {
+                o->m_toOne[size_t(r.index)] = row.toOne[size_t(r.index)];
+                changed.append({ r.name, -1 });
+            }
+            continue;
+        }
+        ManagedObject::ToMany &t = o->m_toMany[size_t(r.index)];
+        if (!t.loaded)
+            continue;
+        const QList<ObjectID> before = t.ids;
+        loadToMany(o, r);
+        if (t.ids != before)
+            changed.append({ r.name, -1 });
+    }
+    for (const auto &[key, index] : std::as_const(changed)) {
+        if (changedKeys)
+            *changedKeys << key;
+        o->emitChange(key, index);
+    }
+}
+
+void ManagedObjectContext::mergeChangesFromContextDidSave(const SaveChanges &changes)
+{
+    if (isOnContextThread() && m_type == ConcurrencyType::MainQueue) {
+        mergeNow(changes);
+        return;
+    }
+    QPointer<ManagedObjectContext> self(this);
+    perform([self, changes] {
+        if (self)
+            self->mergeNow(changes);
+    });
+}
+
+void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
+    const platform::Notification &notification)
+{
+    mergeChangesFromContextDidSave(
+        notification.userInfo.value(QStringLiteral("changes")).value<SaveChanges>());
+}
+
+void ManagedObjectContext::mergeNow(const SaveChanges &changes)
+{
+    SaveChanges affected;
+    affected.inserted = changes.inserted;
+    for (const ObjectID &id : changes.deleted) {
+        ManagedObject *o = m_objects.value(id);
+        if (!o)
+            continue;
+        // Objects that listed it were changed by the same save and reload below; only those
+        // with unsaved edits of their own keep old sets, so drop it from theirs here.
+        for (const QSet<ManagedObject *> &pendingSet : std::as_const(m_pending))
+            for (ManagedObject *other : pendingSet) {
+                if (other->m_fault || other == o)
+                    continue;
+                for (const RelationshipDescription &r : other->m_entity->relationships) {
+                    if (r.destination != o->m_entity)
+                        continue;
+                    if (!r.toMany && other->m_toOne[size_t(r.index)] == id) {
+                        other->rawSetToOne(r, {});
+                        other->emitChange(r.name, -1);
+                    } else if (r.toMany && other->m_toMany[size_t(r.index)].loaded
+                        && other->rawRemoveMember(r, id)) {
+                        other->emitChange(r.name, -1);
+                    }
+                }
+            }
+        o->m_deleted = true;
+        forget(o);
+        affected.deleted << id;
+    }
+    for (const ObjectID &id : changes.updated) {
+        ManagedObject *o = m_objects.value(id);
+        if (!o || o->m_fault)
+            continue;
+        refresh(o, true, nullptr);
+        affected.updated << id;
+    }
+    if (!affected.isEmpty())
+        emit objectsDidChange(affected);
+}
+
+} // namespace platform::store

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/RowSnapshot.h"
+#include "platform/store/SaveChanges.h"
+#include "platform/store/StoreError.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+namespace platform {
+struct Notification;
+}
+
+namespace platform::store {
+
+class StoreCoordinator;
+class ContextThread;
+
+// A scratch pad of objects over a store. Every object belongs to one context, and a context
+// and its objects are used on the context's own thread only:
+// - MainQueue: the main thread (the views' context).
+// - PrivateQueue: a worker thread of its own for perform() (queued). performAndWait() runs the
+//   work on the calling thread while it holds the context's lock, so a thread that waits on a
+//   private child never needs that child's thread (and a child calling back into its waiting
+//   parent does not deadlock). All use of a private context goes through these two.
+// A context sits either on the coordinator (save writes one transaction to the file) or on a
+// parent context (a child: save pushes its changes into the parent, which must save in turn).
+//
+// A context is never used from another thread except through perform()/performAndWait() and
+// mergeChangesFromContextDidSave(), which are safe from any thread. Each thread reaches the
+// file through its own SQLite connection. Two threads that each wait on the other's context
+// (a private child's queued work calling the main context's performAndWait while the main
+// thread waits on that child) deadlock, as any two threads waiting on each other do.
+class ManagedObjectContext : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ManagedObjectContext)
+
+public:
+    enum class ConcurrencyType
+    {
+        MainQueue,
+        PrivateQueue
+    };
+
+    // Posted on the default NotificationCenter after every successful save with changes, on
+    // the saving context's thread; sender = the context, user info "changes" = SaveChanges.
+    static inline const QString DidSaveNotification
+        = QStringLiteral("TarvikManagedObjectContextDidSaveNotification");
+
+    ManagedObjectContext(ConcurrencyType type, std::shared_ptr<StoreCoordinator> coordinator,
+        QObject *parent = nullptr);
+    ManagedObjectContext(
+        ConcurrencyType type, ManagedObjectContext *parentContext, QObject *parent = nullptr);
+    // Waits for work queued on a private context's thread, then stops the thread. Never
+    // destroy a private context from inside its own perform().
+    ~ManagedObjectContext() override;
+
+    ConcurrencyType concurrencyType() const { return m_type; }
+    std::shared_ptr<StoreCoordinator> persistentStoreCoordinator() const { return m_coordinator; }
+    ManagedObjectContext *parentContext() const { return m_parent; }
+    const ManagedObjectModel &model() const;
+    QThread *contextThread() const;
+    bool isOnContextThread() const;
+
+    void perform(std::function<void()> work);
+    void performAndWait(const std::function<void()> &work);
+
+    // Objects. Entity class T must be named like its entity.
+    ManagedObject *insertNewObject(const QString &entityName);
+    template<class T> T *insertNewObject()
+    {
+        return static_cast<T *>(
+            insertNewObject(QString::fromLatin1(T::staticMetaObject.className())));
+    }
+    // Marks the object deleted and applies the delete rules at once (cascade or nullify), so
+    // the inverse sets no longer hold it. Deleting an unsaved insert forgets it.
+    void deleteObject(ManagedObject *object);
+    // The object for an ID, as a fault when it is not registered yet; no existence check.
+    ManagedObject *objectWithID(const ObjectID &id);
+    // The object for an ID after checking that it exists (and is not deleted here); nil else.
+    ManagedObject *existingObjectWithID(const ObjectID &id, StoreError *error = nullptr);
+    // The object named by an object-ID URI; nil for another store's URI, a malformed one, a
+    // temporary one or an object that no longer exists.
+    ManagedObject *objectWithURI(const QUrl &uri);
+    ManagedObject *registeredObject(const ObjectID &id) const;
+    QUrl uriForObject(const ManagedObject *object) const;
+
+    QList<ManagedObject *> executeFetchRequest(
+        const FetchRequest &request, StoreError *error = nullptr);
+    template<class T>
+    QList<T *> fetch(Predicate predicate = {}, QList<SortDescriptor> sort = {}, int limit = 0,
+        StoreError *error = nullptr)
+    {
+        FetchRequest request(
+            QString::fromLatin1(T::staticMetaObject.className()), std::move(predicate));
+        request.sortDescriptors = std::move(sort);
+        request.fetchLimit = limit;
+        QList<T *> out;
+        for (ManagedObject *o : executeFetchRequest(request, error))
+            out << static_cast<T *>(o);
+        return out;
+    }
+    // -1 on failure.
+    int countForFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
+
+    bool hasChanges() const;
+    QList<ManagedObject *> insertedObjects() const;
+    QList<ManagedObject *> updatedObjects() const;
+    QList<ManagedObject *> deletedObjects() const;
+
+    // Writes the changes to the store in one transaction (or into the parent context). On
+    // failure nothing is written, the changes stay pending and *error tells why.
+    bool save(StoreError *error = nullptr);
+    // Drops every unsaved change: inserts are forgotten, deletes undone, updates reloaded.
+    void rollback();
+    // Forgets every object (they stay allocated until the context goes, without a context).
+    void reset();
+    // Reloads the object's stored values; with mergeChanges its unsaved changes stay on top.
+    void refreshObject(ManagedObject *object, bool mergeChanges);
+
+    // Brings another context's saved changes into this one, on this context's thread (queued
+    // there when called from another thread): changed objects reload their stored values
+    // (keeping this context's own unsaved edits), deleted ones leave the context, and
+    // objectsDidChange is emitted.
+    void mergeChangesFromContextDidSave(const SaveChanges &changes);
+    void mergeChangesFromContextDidSaveNotification(const platform::Notification &notification);
+
+signals:
+    // After every successful save with changes, on the context's thread.
+    void didSave(const platform::store::SaveChanges &changes);
+    // After a merge changed registered objects.
+    void objectsDidChange(const platform::store::SaveChanges &changes);
+
+private:
+    friend class ManagedObject;
+
+    ManagedObjectContext(ConcurrencyType type, QObject *parent);
+    bool checkThread(const char *what) const;
+    void runLocked(const std::function<void()> &work);
+    void teardown();
+    void setState(ManagedObject *object, QSet<ManagedObject *> *set);
+    ManagedObject *registerObject(const EntityDescription *entity, qint64 row, bool temporary);
+    void forget(ManagedObject *object);
+
+    // Loading from the store (the coordinator or the parent context).
+    bool fulfillFault(ManagedObject *object);
+    void fillFromSnapshot(ManagedObject *object, RowSnapshot &&row);
+    bool loadToMany(ManagedObject *object, const RelationshipDescription &r);
+    bool storeRow(const ObjectID &id, RowSnapshot &row, StoreError *error);
+    bool storeToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids);
+    bool storeFetch(
+        const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, StoreError *error);
+    int storeCount(const FetchRequest &request, StoreError *error);
+    bool hasPendingChangesFor(const EntityDescription *entity) const;
+
+    // Served to a child context (on this context's thread).
+    bool snapshotForChild(const ObjectID &id, RowSnapshot &row);
+    bool toManyForChild(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids);
+    bool fetchForChild(
+        const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, StoreError *error);
+    void acceptChildChanges(ManagedObjectContext *child, const QList<ManagedObject *> &inserted,
+        const QList<ManagedObject *> &updated, const QList<ManagedObject *> &deleted);
+
+    void objectDidChange(ManagedObject *object);
+    void deleteWithRules(ManagedObject *object);
+    bool saveToStore(SaveChanges &changes, StoreError *error);
+    bool saveToParent(SaveChanges &changes, StoreError *error);
+    void didCommit(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
+        const QList<ManagedObject *> &deleted, bool toStore);
+    void refresh(ManagedObject *object, bool keepChanges, QStringList *changedKeys);
+    void mergeNow(const SaveChanges &changes);
+
+    ConcurrencyType m_type;
+    std::shared_ptr<StoreCoordinator> m_coordinator;
+    QPointer<ManagedObjectContext> m_parent;
+    std::unique_ptr<ContextThread> m_thread; // private contexts only
+    QThread *m_ownerThread = nullptr;
+    QObject *m_anchor = nullptr; // lives on the context's thread; queued work targets it
+
+    std::recursive_mutex m_lock; // private contexts: held by whoever works in it
+    std::atomic<Qt::HANDLE> m_lockOwner = nullptr;
+    mutable bool m_warnedThread = false;
+
+    QHash<ObjectID, ManagedObject *> m_objects; // registered, owned
+    QSet<ManagedObject *> m_inserted, m_updated, m_deleted; // an object is in at most one
+    QHash<const EntityDescription *, QSet<ManagedObject *>> m_pending; // the three, by entity
+    std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // forgotten, kept alive for holders
+};
+
+} // namespace platform::store

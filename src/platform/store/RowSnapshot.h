@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/store/ObjectID.h"
+
+#include <vector>
+
+#include <QVariant>
+
+namespace platform::store {
+
+// The stored state of one object as its store (a file or a parent context) hands it to a
+// context: attribute values by attribute index (transient ones left nil) and to-one
+// destinations by relationship index (null for to-many relationships).
+struct RowSnapshot
+{
+    std::vector<QVariant> attributes;
+    std::vector<ObjectID> toOne;
+};
+
+struct FetchedRow
+{
+    ObjectID id;
+    RowSnapshot row;
+};
+
+} // namespace platform::store

@@ -1,0 +1,302 @@
+#include "platform/store/SqliteConnection.h"
+
+#include "platform/Logging.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+namespace platform::store {
+
+namespace {
+
+// Statements are cached by their text; fetches with IN lists of many lengths could make the
+// cache grow without end, so past this size it starts again.
+constexpr int kStatementCacheLimit = 400;
+
+QString textArg(sqlite3_value *v)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return QString::fromUtf8(text, sqlite3_value_bytes(v));
+}
+
+// tarvik_text(op, caseInsensitive, a, b): Unicode text tests with QString's rules, so that
+// SQL and in-memory evaluation of a predicate agree. op 0: equal, 1: contains, 2: begins with.
+void textFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[2]) == SQLITE_NULL || sqlite3_value_type(argv[3]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const int op = sqlite3_value_int(argv[0]);
+    const Qt::CaseSensitivity cs
+        = sqlite3_value_int(argv[1]) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QString a = textArg(argv[2]);
+    const QString b = textArg(argv[3]);
+    bool result = false;
+    switch (op) {
+    case 0:
+        result = a.compare(b, cs) == 0;
+        break;
+    case 1:
+        result = a.contains(b, cs);
+        break;
+    case 2:
+        result = a.startsWith(b, cs);
+        break;
+    }
+    sqlite3_result_int(ctx, result ? 1 : 0);
+}
+
+int noCaseCollation(void *, int lenA, const void *a, int lenB, const void *b)
+{
+    const QString sa = QString::fromUtf8(static_cast<const char *>(a), lenA);
+    const QString sb = QString::fromUtf8(static_cast<const char *>(b), lenB);
+    return sa.compare(sb, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+StoreError SqliteConnection::errorFor(int code, const QString &what) const
+{
+    StoreError e;
+    e.sqliteCode = code & 0xff;
+    switch (e.sqliteCode) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        e.code = StoreError::NotADatabase;
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        e.code = StoreError::BusyOrLocked;
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        e.code = StoreError::CannotOpen;
+        break;
+    default:
+        e.code = StoreError::Io;
+    }
+    const char *detail = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
+    e.message = what + QStringLiteral(": ") + QString::fromUtf8(detail);
+    return e;
+}
+
+std::shared_ptr<SqliteConnection> SqliteConnection::open(
+    const QString &path, StoreError *error, int busyTimeoutMs)
+{
+    sqlite3 *db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    std::shared_ptr<SqliteConnection> c(new SqliteConnection(db));
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = c->errorFor(rc, QStringLiteral("open ") + path);
+        c->close();
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_create_function_v2(db, "tarvik_text", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+        textFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(
+        db, "TARVIK_NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
+    // WAL: readers on other connections never wait for the writer, and a commit survives a
+    // crash of the process; NORMAL sync is durable against that (not against power loss).
+    if (!c->exec(QStringLiteral("PRAGMA journal_mode=WAL"), error)
+        || !c->exec(QStringLiteral("PRAGMA synchronous=NORMAL"), error)
+        || !c->exec(QStringLiteral("PRAGMA foreign_keys=OFF"), error)) {
+        c->close();
+        return nullptr;
+    }
+    return c;
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+void SqliteConnection::finalizeAll()
+{
+    for (sqlite3_stmt *s : std::as_const(m_statements))
+        sqlite3_finalize(s);
+    m_statements.clear();
+}
+
+void SqliteConnection::close()
+{
+    if (!m_db)
+        return;
+    finalizeAll();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3_stmt *SqliteConnection::prepare(const QString &sql, StoreError *error)
+{
+    if (!m_db) {
+        if (error) {
+            error->code = StoreError::Closed;
+            error->message = QStringLiteral("the store is closed");
+        }
+        return nullptr;
+    }
+    if (sqlite3_stmt *cached = m_statements.value(sql))
+        return cached;
+    if (m_statements.size() >= kStatementCacheLimit)
+        finalizeAll();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(
+        m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = errorFor(rc, QStringLiteral("prepare"));
+        qCWarning(lcStore) << "cannot prepare" << sql << sqlite3_errmsg(m_db);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+bool SqliteConnection::run(sqlite3_stmt *stmt, StoreError *error)
+{
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) { }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = errorFor(rc, QStringLiteral("step"));
+        sqlite3_reset(stmt);
+        return false;
+    }
+    return true;
+}
+
+bool SqliteConnection::exec(const QString &sql, StoreError *error)
+{
+    if (!m_db) {
+        if (error) {
+            error->code = StoreError::Closed;
+            error->message = QStringLiteral("the store is closed");
+        }
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = errorFor(rc, sql.left(60));
+        return false;
+    }
+    return true;
+}
+
+QVariant SqliteConnection::toStorage(const QVariant &value, AttributeType type)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (type) {
+    case AttributeType::Integer:
+        return value.toLongLong();
+    case AttributeType::Boolean:
+        return qlonglong(value.toBool() ? 1 : 0);
+    case AttributeType::Double:
+        return value.toDouble();
+    case AttributeType::String:
+        return value.toString();
+    case AttributeType::Date:
+        return value.toDateTime().toMSecsSinceEpoch();
+    case AttributeType::Binary:
+        return value.toByteArray();
+    }
+    return {};
+}
+
+QVariant SqliteConnection::fromColumn(sqlite3_stmt *stmt, int column, AttributeType type)
+{
+    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case AttributeType::Integer:
+        return qlonglong(sqlite3_column_int64(stmt, column));
+    case AttributeType::Boolean:
+        return sqlite3_column_int64(stmt, column) != 0;
+    case AttributeType::Double:
+        return sqlite3_column_double(stmt, column);
+    case AttributeType::String: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+    }
+    case AttributeType::Date:
+        return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, column), Qt::UTC);
+    case AttributeType::Binary: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QByteArray(data, sqlite3_column_bytes(stmt, column));
+    }
+    }
+    return {};
+}
+
+void SqliteConnection::bind(sqlite3_stmt *stmt, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob64(stmt, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray text = v.toString().toUtf8();
+        sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()),
+            SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+QString SqliteConnection::columnType(AttributeType type)
+{
+    switch (type) {
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+    case AttributeType::Date:
+        return QStringLiteral("INTEGER");
+    case AttributeType::Double:
+        return QStringLiteral("REAL");
+    case AttributeType::String:
+        return QStringLiteral("TEXT");
+    case AttributeType::Binary:
+        return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("BLOB");
+}
+
+StatementReset::~StatementReset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+} // namespace platform::store

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/store/EntityDescription.h"
+#include "platform/store/StoreError.h"
+
+#include <memory>
+#include <mutex>
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::store {
+
+// One SQLite connection with its cache of prepared statements. Used by one thread at a time:
+// the owner holds mutex() for the length of each operation (so the coordinator can close it
+// safely from another thread).
+class SqliteConnection
+{
+    Q_DISABLE_COPY(SqliteConnection)
+
+public:
+    // How long a statement waits for another writer before it reports busy.
+    static constexpr int kBusyTimeoutMs = 10000;
+
+    static std::shared_ptr<SqliteConnection> open(
+        const QString &path, StoreError *error, int busyTimeoutMs = kBusyTimeoutMs);
+    ~SqliteConnection();
+
+    std::mutex &mutex() { return m_mutex; }
+    bool isOpen() const { return m_db != nullptr; }
+    void close();
+
+    // A cached statement, reset and with its bindings cleared; null with *error on failure.
+    sqlite3_stmt *prepare(const QString &sql, StoreError *error);
+    bool exec(const QString &sql, StoreError *error);
+    // Runs a statement prepared with prepare() to its end (no rows expected).
+    bool run(sqlite3_stmt *stmt, StoreError *error);
+    StoreError errorFor(int code, const QString &what) const;
+
+    // Values as stored: Integer, Boolean and Date (ms since the epoch, UTC) are integers.
+    static QVariant toStorage(const QVariant &value, AttributeType type);
+    static QVariant fromColumn(sqlite3_stmt *stmt, int column, AttributeType type);
+    static void bind(sqlite3_stmt *stmt, int index, const QVariant &storageValue);
+    static QString columnType(AttributeType type);
+
+private:
+    explicit SqliteConnection(sqlite3 *db)
+        : m_db(db)
+    { }
+    void finalizeAll();
+
+    sqlite3 *m_db = nullptr;
+    std::mutex m_mutex;
+    QHash<QString, sqlite3_stmt *> m_statements;
+};
+
+// Resets a cached statement when it goes out of scope.
+class StatementReset
+{
+public:
+    explicit StatementReset(sqlite3_stmt *stmt)
+        : m_stmt(stmt)
+    { }
+    ~StatementReset();
+    StatementReset(const StatementReset &) = delete;
+    StatementReset &operator=(const StatementReset &) = delete;
+
+private:
+    sqlite3_stmt *m_stmt;
+};
+
+} // namespace platform::store

@@ -1,0 +1,598 @@
+#include "platform/store/StoreCoordinator.h"
+
+#include "platform/Logging.h"
+#include "platform/store/SqlQueryBuilder.h"
+#include "platform/store/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+#include <QUuid>
+
+namespace platform::store {
+
+namespace {
+
+const QString kScheme = QStringLiteral("x-tarvik");
+
+void setError(StoreError *error, StoreError::Code code, const QString &message)
+{
+    if (error) {
+        *error = StoreError();
+        error->code = code;
+        error->message = message;
+    }
+}
+
+// Runs a statement that answers one integer (or nothing).
+bool queryInt(SqliteConnection &db, const QString &sql, qint64 &out, StoreError *error)
+{
+    sqlite3_stmt *s = db.prepare(sql, error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        out = sqlite3_column_int64(s, 0);
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        out = 0;
+        return true;
+    }
+    if (error)
+        *error = db.errorFor(rc, sql.left(60));
+    return false;
+}
+
+QString orderColumn(const RelationshipDescription &toOneSide)
+{
+    return QStringLiteral("o_") + toOneSide.name;
+}
+
+} // namespace
+
+StoreCoordinator::StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path)
+    : m_model(std::move(model))
+    , m_path(std::move(path))
+{ }
+
+StoreCoordinator::~StoreCoordinator()
+{
+    close();
+}
+
+std::shared_ptr<StoreCoordinator> StoreCoordinator::open(
+    std::shared_ptr<const ManagedObjectModel> model, const QString &path, StoreError *error,
+    int busyTimeoutMs)
+{
+    if (!model || !model->isFinished()) {
+        setError(error, StoreError::InvalidRequest, QStringLiteral("the model is not finished"));
+        return nullptr;
+    }
+    std::shared_ptr<StoreCoordinator> c(new StoreCoordinator(std::move(model), path));
+    c->m_busyTimeoutMs = busyTimeoutMs;
+    std::shared_ptr<SqliteConnection> db = c->connection(error);
+    if (!db)
+        return nullptr;
+    bool ok;
+    {
+        std::lock_guard lock(db->mutex());
+        ok = c->prepareSchema(*db, error) && c->prepareRowAllocation(*db, error);
+    }
+    if (!ok) {
+        c->close();
+        return nullptr;
+    }
+    return c;
+}
+
+bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *error)
+{
+    const int n = m_model->entityCount();
+    m_nextRow.reset(new std::atomic<qint64>[size_t(n)]);
+    for (int i = 0; i < n; ++i) {
+        const EntityDescription *e = m_model->entityAt(i);
+        qint64 max = 0;
+        if (!queryInt(db, QStringLiteral("SELECT max(pk) FROM ") + e->tableName(), max, error))
+            return false;
+        m_nextRow[size_t(i)] = max + 1;
+        m_rowSelectSql.push_back(QStringLiteral("SELECT ")
+            + SqlQueryBuilder::columnList(*e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
+            + e->tableName() + QStringLiteral(" t0 WHERE t0.pk = ?"));
+    }
+    return true;
+}
+
+bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
+{
+    // Reading the schema is the first real access: a file that is no database fails here.
+    qint64 version = 0;
+    if (!queryInt(db, QStringLiteral("PRAGMA user_version"), version, error))
+        return false;
+    qint64 tables = 0;
+    if (!queryInt(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+            tables, error))
+        return false;
+    if (version == 0 && tables == 0)
+        return createSchema(db, error);
+    qint64 hasMetadata = 0;
+    if (!queryInt(db,
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'z_metadata'"),
+            hasMetadata, error))
+        return false;
+    if (!hasMetadata || version <= 0) {
+        setError(error, StoreError::IncompatibleModel,
+            QStringLiteral("the file holds another kind of database"));
+        return false;
+    }
+    if (version > m_model->version()) {
+        setError(error, StoreError::IncompatibleModel,
+            QStringLiteral("the store was written by a newer model (%1 > %2)")
+                .arg(version)
+                .arg(m_model->version()));
+        return false;
+    }
+    if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    if (!migrateSchema(db, error)) {
+        db.exec(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return db.exec(QStringLiteral("COMMIT"), error);
+}
+
+bool StoreCoordinator::createSchema(SqliteConnection &db, StoreError *error)
+{
+    m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+    bool ok = db.exec(
+        QStringLiteral("CREATE TABLE z_metadata (key TEXT PRIMARY KEY, value TEXT)"), error);
+    if (ok) {
+        sqlite3_stmt *s = db.prepare(
+            QStringLiteral("INSERT INTO z_metadata (key, value) VALUES ('uuid', ?)"), error);
+        ok = s != nullptr;
+        if (ok) {
+            StatementReset reset(s);
+            SqliteConnection::bind(s, 1, m_uuid);
+            ok = db.run(s, error);
+        }
+    }
+    ok = ok && migrateSchema(db, error);
+    if (!ok) {
+        db.exec(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return db.exec(QStringLiteral("COMMIT"), error);
+}
+
+// Adds what the current model has and the file lacks: tables, columns, indexes. Columns that
+// the model dropped stay in the file unread.
+bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
+{
+    if (m_uuid.isEmpty()) {
+        sqlite3_stmt *s
+            = db.prepare(QStringLiteral("SELECT value FROM z_metadata WHERE key = 'uuid'"), error);
+        if (!s)
+            return false;
+        StatementReset reset(s);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            m_uuid = SqliteConnection::fromColumn(s, 0, AttributeType::String).toString();
+        if (m_uuid.isEmpty()) {
+            setError(
+                error, StoreError::IncompatibleModel, QStringLiteral("the store has no identity"));
+            return false;
+        }
+    }
+    QStringList statements;
+    QSet<QString> joinTables;
+    for (int i = 0; i < m_model->entityCount(); ++i) {
+        const EntityDescription &e = *m_model->entityAt(i);
+        // Columns wanted for this table: name -> type.
+        QList<QPair<QString, QString>> wanted;
+        for (const AttributeDescription &a : e.attributes)
+            if (!a.transient)
+                wanted.append(
+                    { QStringLiteral("c_") + a.name, SqliteConnection::columnType(a.type) });
+        for (const RelationshipDescription &r : e.relationships) {
+            if (!r.toMany)
+                wanted.append({ r.columnName(), QStringLiteral("INTEGER") });
+            if (!r.toMany && r.inverse->ordered)
+                wanted.append({ orderColumn(r), QStringLiteral("INTEGER") });
+        }
+        QSet<QString> existing;
+        {
+            sqlite3_stmt *s
+                = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"), error);
+            if (!s)
+                return false;
+            StatementReset reset(s);
+            SqliteConnection::bind(s, 1, e.tableName());
+            while (sqlite3_step(s) == SQLITE_ROW)
+                existing.insert(
+                    SqliteConnection::fromColumn(s, 0, AttributeType::String).toString());
+        }
+        if (existing.isEmpty()) {
+            QStringList cols { QStringLiteral("pk INTEGER PRIMARY KEY") };
+            for (const auto &[name, type] : wanted)
+                cols << name + QLatin1Char(' ') + type;
+            statements << QStringLiteral("CREATE TABLE %1 (%2)")
+                              .arg(e.tableName(), cols.join(QStringLiteral(", ")));
+        } else {
+            for (const auto &[name, type] : wanted)
+                if (!existing.contains(name))
+                    statements << QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                      .arg(e.tableName(), name, type);
+        }
+        for (const RelationshipDescription &r : e.relationships) {
+            if (!r.toMany)
+                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS i_%1_%2 ON %3 (%4)")
+                                  .arg(e.name, r.name, e.tableName(), r.columnName());
+            if (r.isManyToMany() && r.joinOwner && !joinTables.contains(r.joinTable)) {
+                joinTables.insert(r.joinTable);
+                statements << QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS %1 (a INTEGER NOT NULL, b INTEGER NOT NULL, "
+                    "PRIMARY KEY (a, b)) WITHOUT ROWID")
+                                  .arg(r.joinTable);
+                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_b ON %1 (b, a)")
+                                  .arg(r.joinTable);
+            }
+        }
+    }
+    statements << QStringLiteral("PRAGMA user_version = %1").arg(m_model->version());
+    for (const QString &sql : std::as_const(statements))
+        if (!db.exec(sql, error))
+            return false;
+    return true;
+}
+
+std::shared_ptr<SqliteConnection> StoreCoordinator::connection(StoreError *error)
+{
+    std::lock_guard lock(m_connectionsMutex);
+    if (m_closed) {
+        setError(error, StoreError::Closed, QStringLiteral("the store is closed"));
+        return nullptr;
+    }
+    QThread *thread = QThread::currentThread();
+    if (auto it = m_connections.constFind(thread); it != m_connections.cend())
+        return *it;
+    std::shared_ptr<SqliteConnection> c = SqliteConnection::open(m_path, error, m_busyTimeoutMs);
+    if (c)
+        m_connections.insert(thread, c);
+    return c;
+}
+
+void StoreCoordinator::close()
+{
+    QList<std::shared_ptr<SqliteConnection>> all;
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        m_closed = true;
+        all = m_connections.values();
+        m_connections.clear();
+    }
+    for (const auto &c : all) {
+        std::lock_guard lock(c->mutex());
+        c->close();
+    }
+}
+
+void StoreCoordinator::releaseConnectionForCurrentThread()
+{
+    std::shared_ptr<SqliteConnection> c;
+    {
+        std::lock_guard lock(m_connectionsMutex);
+        c = m_connections.take(QThread::currentThread());
+    }
+    if (c) {
+        std::lock_guard lock(c->mutex());
+        c->close();
+    }
+}
+
+QUrl StoreCoordinator::uriForObjectID(const ObjectID &id) const
+{
+    if (id.isNull())
+        return {};
+    QUrl url;
+    url.setScheme(kScheme);
+    if (id.isTemporaryID()) {
+        url.setHost(QString());
+        url.setPath(QStringLiteral("/%1/t%2").arg(id.entity()->name).arg(id.row()));
+    } else {
+        url.setHost(m_uuid.toLower());
+        url.setPath(QStringLiteral("/%1/p%2").arg(id.entity()->name).arg(id.row()));
+    }
+    return url;
+}
+
+ObjectID StoreCoordinator::objectIDForURI(const QUrl &uri) const
+{
+    if (!uri.isValid() || uri.scheme() != kScheme
+        || uri.host().compare(m_uuid, Qt::CaseInsensitive) != 0 || m_uuid.isEmpty()
+        || uri.hasQuery() || uri.hasFragment())
+        return {};
+    static const QRegularExpression pathForm(
+        QStringLiteral("^/([A-Za-z_][A-Za-z0-9_]*)/p([1-9][0-9]{0,17})$"));
+    const QRegularExpressionMatch m = pathForm.match(uri.path());
+    if (!m.hasMatch())
+        return {};
+    const EntityDescription *e = m_model->entityNamed(m.captured(1));
+    if (!e)
+        return {};
+    return ObjectID(e, m.captured(2).toLongLong());
+}
+
+qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
+{
+    return m_nextRow[size_t(entity.index)].fetch_add(1);
+}
+
+void StoreCoordinator::readRow(
+    const EntityDescription &e, sqlite3_stmt *stmt, RowSnapshot &row) const
+{
+    row.attributes.assign(e.attributes.size(), QVariant());
+    row.toOne.assign(e.relationships.size(), ObjectID());
+    for (const AttributeDescription &a : e.attributes)
+        if (!a.transient)
+            row.attributes[size_t(a.index)] = SqliteConnection::fromColumn(stmt, a.column, a.type);
+    for (const RelationshipDescription &r : e.relationships) {
+        if (r.toMany || sqlite3_column_type(stmt, r.column) == SQLITE_NULL)
+            continue;
+        row.toOne[size_t(r.index)] = ObjectID(r.destination, sqlite3_column_int64(stmt, r.column));
+    }
+}
+
+bool StoreCoordinator::loadRow(const ObjectID &id, RowSnapshot &row, StoreError *error)
+{
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
+    std::lock_guard lock(db->mutex());
+    sqlite3_stmt *s = db->prepare(m_rowSelectSql[size_t(id.entity()->index)], error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    sqlite3_bind_int64(s, 1, id.row());
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        readRow(*id.entity(), s, row);
+        return true;
+    }
+    if (rc == SQLITE_DONE)
+        setError(error, StoreError::None, QStringLiteral("no such row"));
+    else if (error)
+        *error = db->errorFor(rc, QStringLiteral("load row"));
+    return false;
+}
+
+bool StoreCoordinator::loadToMany(
+    const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids, StoreError *error)
+{
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
+    std::lock_guard lock(db->mutex());
+    QString sql;
+    if (r.isManyToMany()) {
+        sql = r.joinOwner
+            ? QStringLiteral("SELECT b FROM %1 WHERE a = ? ORDER BY b").arg(r.joinTable)
+            : QStringLiteral("SELECT a FROM %1 WHERE b = ? ORDER BY a").arg(r.joinTable);
+    } else {
+        sql = QStringLiteral("SELECT pk FROM %1 WHERE %2 = ? ORDER BY %3pk")
+                  .arg(r.destination->tableName(), r.inverse->columnName(),
+                      r.ordered ? orderColumn(*r.inverse) + QStringLiteral(", ") : QString());
+    }
+    sqlite3_stmt *s = db->prepare(sql, error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    sqlite3_bind_int64(s, 1, id.row());
+    ids.clear();
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        ids << ObjectID(r.destination, sqlite3_column_int64(s, 0));
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = db->errorFor(rc, QStringLiteral("load relationship"));
+        return false;
+    }
+    return true;
+}
+
+bool StoreCoordinator::fetch(const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows,
+    bool *exact, StoreError *error)
+{
+    const EntityDescription *e = m_model->entityNamed(request.entityName);
+    if (!e) {
+        setError(
+            error, StoreError::InvalidRequest, QStringLiteral("no entity ") + request.entityName);
+        return false;
+    }
+    SqlQueryBuilder builder(*e);
+    builder.build(request, false, withLimit);
+    *exact = builder.isExact();
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
+    std::lock_guard lock(db->mutex());
+    sqlite3_stmt *s = db->prepare(builder.sql(), error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    const QVariantList binds = builder.bindings();
+    for (int i = 0; i < binds.size(); ++i)
+        SqliteConnection::bind(s, i + 1, binds[i]);
+    rows.clear();
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        FetchedRow &f = rows.emplace_back();
+        f.id = ObjectID(e, sqlite3_column_int64(s, 0));
+        readRow(*e, s, f.row);
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = db->errorFor(rc, QStringLiteral("fetch ") + request.entityName);
+        return false;
+    }
+    return true;
+}
+
+int StoreCoordinator::count(const FetchRequest &request, bool *exact, StoreError *error)
+{
+    const EntityDescription *e = m_model->entityNamed(request.entityName);
+    if (!e) {
+        setError(
+            error, StoreError::InvalidRequest, QStringLiteral("no entity ") + request.entityName);
+        return -1;
+    }
+    SqlQueryBuilder builder(*e);
+    builder.build(request, true, false);
+    *exact = builder.isExact();
+    if (!*exact)
+        return -1;
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return -1;
+    std::lock_guard lock(db->mutex());
+    sqlite3_stmt *s = db->prepare(builder.sql(), error);
+    if (!s)
+        return -1;
+    StatementReset reset(s);
+    const QVariantList binds = builder.bindings();
+    for (int i = 0; i < binds.size(); ++i)
+        SqliteConnection::bind(s, i + 1, binds[i]);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW) {
+        if (error)
+            *error = db->errorFor(rc, QStringLiteral("count ") + request.entityName);
+        return -1;
+    }
+    return int(sqlite3_column_int64(s, 0));
+}
+
+bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
+{
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
+    std::lock_guard writer(m_writeMutex);
+    std::lock_guard lock(db->mutex());
+    if (!db->exec(QStringLiteral("BEGIN IMMEDIATE"), error))
+        return false;
+
+    auto step = [&](const QString &sql, const std::function<void(sqlite3_stmt *)> &bindAll) {
+        sqlite3_stmt *s = db->prepare(sql, error);
+        if (!s)
+            return false;
+        StatementReset reset(s);
+        bindAll(s);
+        return db->run(s, error);
+    };
+    auto bindRow = [](sqlite3_stmt *s, int &n, const EntityDescription &e,
+                       const SaveRequest::Row &row, bool onlyChanged) {
+        for (const AttributeDescription &a : e.attributes) {
+            if (a.transient || (onlyChanged && !row.changed[size_t(a.index)]))
+                continue;
+            SqliteConnection::bind(
+                s, n++, SqliteConnection::toStorage(row.attributes[size_t(a.index)], a.type));
+        }
+        const size_t base = e.attributes.size();
+        for (const RelationshipDescription &r : e.relationships) {
+            if (r.toMany || (onlyChanged && !row.changed[base + size_t(r.index)]))
+                continue;
+            const ObjectID &d = row.toOne[size_t(r.index)];
+            SqliteConnection::bind(s, n++, d.isNull() ? QVariant() : QVariant(qlonglong(d.row())));
+        }
+    };
+
+    bool ok = true;
+    for (const ObjectID &id : request.deletes) {
+        const EntityDescription &e = *id.entity();
+        ok = step(QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(e.tableName()),
+            [&](sqlite3_stmt *s) { sqlite3_bind_int64(s, 1, id.row()); });
+        for (const RelationshipDescription &r : e.relationships) {
+            if (!ok || !r.isManyToMany())
+                continue;
+            ok = step(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                          .arg(r.joinTable, r.joinOwner ? "a" : "b"),
+                [&](sqlite3_stmt *s) { sqlite3_bind_int64(s, 1, id.row()); });
+        }
+        if (!ok)
+            break;
+    }
+    for (size_t i = 0; ok && i < request.inserts.size(); ++i) {
+        const SaveRequest::Row &row = request.inserts[i];
+        const EntityDescription &e = *row.id.entity();
+        QStringList cols { QStringLiteral("pk") };
+        for (const AttributeDescription &a : e.attributes)
+            if (!a.transient)
+                cols << QStringLiteral("c_") + a.name;
+        for (const RelationshipDescription &r : e.relationships)
+            if (!r.toMany)
+                cols << r.columnName();
+        const QString marks
+            = QStringLiteral("?,").repeated(int(cols.size()) - 1) + QStringLiteral("?");
+        ok = step(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(e.tableName(), cols.join(QLatin1Char(',')), marks),
+            [&](sqlite3_stmt *s) {
+                int n = 1;
+                sqlite3_bind_int64(s, n++, row.id.row());
+                bindRow(s, n, e, row, false);
+            });
+    }
+    for (size_t i = 0; ok && i < request.updates.size(); ++i) {
+        const SaveRequest::Row &row = request.updates[i];
+        const EntityDescription &e = *row.id.entity();
+        QStringList sets;
+        for (const AttributeDescription &a : e.attributes)
+            if (!a.transient && row.changed[size_t(a.index)])
+                sets << QStringLiteral("c_") + a.name + QStringLiteral(" = ?");
+        const size_t base = e.attributes.size();
+        for (const RelationshipDescription &r : e.relationships)
+            if (!r.toMany && row.changed[base + size_t(r.index)])
+                sets << r.columnName() + QStringLiteral(" = ?");
+        if (sets.isEmpty())
+            continue;
+        ok = step(QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
+                      .arg(e.tableName(), sets.join(QStringLiteral(", "))),
+            [&](sqlite3_stmt *s) {
+                int n = 1;
+                bindRow(s, n, e, row, true);
+                sqlite3_bind_int64(s, n, row.id.row());
+            });
+    }
+    for (size_t i = 0; ok && i < request.joins.size(); ++i) {
+        const SaveRequest::JoinChange &j = request.joins[i];
+        const QString sql = j.added
+            ? QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
+                  .arg(j.relationship->joinTable)
+            : QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?").arg(j.relationship->joinTable);
+        ok = step(sql, [&](sqlite3_stmt *s) {
+            sqlite3_bind_int64(s, 1, j.owner);
+            sqlite3_bind_int64(s, 2, j.member);
+        });
+    }
+    for (size_t i = 0; ok && i < request.orders.size(); ++i) {
+        const SaveRequest::OrderChange &o = request.orders[i];
+        const RelationshipDescription &toOneSide = *o.relationship->inverse;
+        ok = step(QStringLiteral("UPDATE %1 SET %2 = ? WHERE pk = ?")
+                      .arg(o.relationship->destination->tableName(), orderColumn(toOneSide)),
+            [&](sqlite3_stmt *s) {
+                sqlite3_bind_int64(s, 1, o.position);
+                sqlite3_bind_int64(s, 2, o.member);
+            });
+    }
+    if (ok)
+        ok = db->exec(QStringLiteral("COMMIT"), error);
+    if (!ok) {
+        db->exec(QStringLiteral("ROLLBACK"), nullptr);
+        qCWarning(lcStore) << "save failed:" << (error ? error->description() : QString());
+    }
+    return ok;
+}
+
+} // namespace platform::store

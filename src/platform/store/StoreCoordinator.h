@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/RowSnapshot.h"
+#include "platform/store/SaveRequest.h"
+#include "platform/store/StoreError.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <QHash>
+#include <QUrl>
+
+class QThread;
+struct sqlite3_stmt;
+
+namespace platform::store {
+
+class SqliteConnection;
+
+// The persistent store: one SQLite file in WAL mode, one table per entity ("e_<Entity>": the
+// row number, one column per stored attribute, one per to-one relationship), a table of
+// pairs per many-to-many relationship, the model version in PRAGMA user_version and the
+// store's UUID in a metadata table. Each thread that uses the store gets its own connection
+// with its own cache of prepared statements; writes are serialised and every save is one
+// transaction. Every value reaches SQL as a bound parameter.
+//
+// Contexts call the row-level operations; other code only opens, closes and converts URIs.
+// Thread-safe.
+class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator>
+{
+    Q_DISABLE_COPY(StoreCoordinator)
+
+public:
+    // Opens (or creates) the store at `path` for a finished model. A store of an older model
+    // version gains the tables and columns it lacks; a newer or foreign schema is refused with
+    // IncompatibleModel, a file that is no database with NotADatabase, a file that another
+    // process holds with BusyOrLocked.
+    // `busyTimeoutMs` bounds how long opening waits for a file that another connection locks.
+    static std::shared_ptr<StoreCoordinator> open(std::shared_ptr<const ManagedObjectModel> model,
+        const QString &path, StoreError *error = nullptr, int busyTimeoutMs = 10000);
+    ~StoreCoordinator();
+
+    const ManagedObjectModel &model() const { return *m_model; }
+    std::shared_ptr<const ManagedObjectModel> sharedModel() const { return m_model; }
+    QString path() const { return m_path; }
+    QString storeUUID() const { return m_uuid; }
+
+    // "x-tarvik://<store-uuid>/<Entity>/p<row>"; a temporary ID gives
+    // "x-tarvik:///<Entity>/t<row>", which no store resolves.
+    QUrl uriForObjectID(const ObjectID &id) const;
+    // The ID a URI names in this store; null for a malformed or temporary URI, another store's
+    // URI or an unknown entity. Says nothing about whether the row exists.
+    ObjectID objectIDForURI(const QUrl &uri) const;
+
+    // Closes every connection; later calls fail with Closed. Contexts on this coordinator
+    // should be gone (or idle) first.
+    void close();
+    bool isClosed() const { return m_closed.load(); }
+    // Closes the calling thread's connection (a worker thread that ends).
+    void releaseConnectionForCurrentThread();
+
+    // Row-level operations for contexts.
+    qint64 allocateRow(const EntityDescription &entity);
+    bool loadRow(const ObjectID &id, RowSnapshot &row, StoreError *error = nullptr);
+    bool loadToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids,
+        StoreError *error = nullptr);
+    // Rows matching the request. *exact is false when part of the predicate could not go to
+    // SQL: the rows are then a superset, unsorted and unlimited, and the caller filters.
+    bool fetch(const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, bool *exact,
+        StoreError *error = nullptr);
+    // -1 with *exact false when the predicate cannot be counted in SQL.
+    int count(const FetchRequest &request, bool *exact, StoreError *error = nullptr);
+    bool save(const SaveRequest &request, StoreError *error = nullptr);
+
+private:
+    StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path);
+    bool prepareSchema(SqliteConnection &db, StoreError *error);
+    bool prepareRowAllocation(SqliteConnection &db, StoreError *error);
+    bool createSchema(SqliteConnection &db, StoreError *error);
+    bool migrateSchema(SqliteConnection &db, StoreError *error);
+    // The calling thread's connection, opened on first use; null with *error when closed.
+    std::shared_ptr<SqliteConnection> connection(StoreError *error);
+    QString rowSelectSql(const EntityDescription &e) const;
+    void readRow(const EntityDescription &e, sqlite3_stmt *stmt, RowSnapshot &row) const;
+
+    std::shared_ptr<const ManagedObjectModel> m_model;
+    QString m_path;
+    QString m_uuid;
+    int m_busyTimeoutMs = 10000;
+    std::atomic<bool> m_closed = false;
+    std::mutex m_connectionsMutex;
+    QHash<QThread *, std::shared_ptr<SqliteConnection>> m_connections;
+    std::mutex m_writeMutex; // one writer at a time; readers never wait (WAL)
+    std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
+    std::vector<QString> m_rowSelectSql; // per entity
+};
+
+} // namespace platform::store

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/StoreError.h"
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+namespace platform::store {
+
+class ManagedObjectContext;
+class StoreCoordinator;
+
+// The program's store: the model, the coordinator over "storedata" in the store folder
+// (<XDG data home>/Tarvik) and the main context, each made on first use. The application
+// object owns one for the life of the process.
+//
+// A file that is not a database, or whose schema cannot be migrated to the model, is moved
+// aside under a time-stamped name (never deleted; a busy or locked file is never moved) and a
+// new store is made. Failures that the user should see are emitted through errorPresented.
+class StoreStack : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(StoreStack)
+
+public:
+    static inline const QString WillDeleteStoreNotification
+        = QStringLiteral("TarvikNotificationWillDeleteCoreDataStore");
+    static inline const QString DidDeleteStoreNotification
+        = QStringLiteral("TarvikNotificationDidDeleteCoreDataStore");
+    static inline const QString StoreFileName = QStringLiteral("storedata");
+
+    using ModelFactory = std::function<std::shared_ptr<ManagedObjectModel>()>;
+
+    // `folder` defaults to platform::Paths::storeFolder().
+    explicit StoreStack(
+        ModelFactory modelFactory, QString folder = QString(), QObject *parent = nullptr);
+    ~StoreStack() override;
+
+    QString applicationSupportDirectory() const { return m_folder; }
+    QString storePath() const;
+
+    // Made once and kept for the life of the stack; null (logged) when the factory fails.
+    std::shared_ptr<const ManagedObjectModel> managedObjectModel();
+    // Null when the store cannot be opened (the error was presented); the next call tries again.
+    std::shared_ptr<StoreCoordinator> persistentStoreCoordinator();
+    // The main-thread context; null (with the error presented) when there is no store.
+    ManagedObjectContext *managedObjectContext();
+    bool hasManagedObjectContext() const { return m_context != nullptr; }
+
+    // Posts WillDeleteStoreNotification (observers stop their contexts), removes the store
+    // folder when the store file exists, drops the main context and the coordinator, emits
+    // stackReleased and posts DidDeleteStoreNotification. When the folder exists but cannot be
+    // removed it stops after the first notice, keeps the stack and answers false.
+    bool deleteCoreDataStore();
+
+    // Where the last unreadable store was moved, empty when none was.
+    QString lastMovedAsidePath() const { return m_movedAside; }
+    void setBusyTimeoutForTests(int ms) { m_busyTimeoutMs = ms; }
+    // Replaces the removal of the store folder (tests show a folder that will not go).
+    void setFolderRemoverForTests(std::function<bool(const QString &)> remover)
+    {
+        m_remover = std::move(remover);
+    }
+
+signals:
+    // A failure to show the user (the application presents it).
+    void errorPresented(const platform::store::StoreError &error);
+    // The context and coordinator were dropped; holders of either let go now.
+    void stackReleased();
+
+private:
+    bool moveAside(StoreError *error);
+
+    ModelFactory m_modelFactory;
+    QString m_folder;
+    std::shared_ptr<const ManagedObjectModel> m_model;
+    std::shared_ptr<StoreCoordinator> m_coordinator;
+    std::unique_ptr<ManagedObjectContext> m_context;
+    QString m_movedAside;
+    int m_busyTimeoutMs = 10000;
+    std::function<bool(const QString &)> m_remover;
+};
+
+} // namespace platform::store

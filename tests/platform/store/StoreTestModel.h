@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectModel.h"
+
+#include <memory>
+
+// A small model that exercises every kind of attribute and relationship the store has:
+// Scan 1-n Host (cascade), Host 1-n Address (cascade), Host 1-1 Note (cascade), Host n-m Tag.
+class Scan : public platform::store::ManagedObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+
+public:
+    QString name() const { return stringValue(QStringLiteral("name")); }
+    void setName(const QString &v) { setValue(QStringLiteral("name"), v); }
+
+    int awakeFromFetchCount = 0;
+    int prepareForDeletionCount = 0;
+
+signals:
+    void nameChanged();
+
+protected:
+    void awakeFromFetch() override { ++awakeFromFetchCount; }
+    void prepareForDeletion() override { ++prepareForDeletionCount; }
+};
+
+inline std::shared_ptr<platform::store::ManagedObjectModel> makeStoreTestModel(int version = 1)
+{
+    using namespace platform::store;
+    auto model = std::make_shared<ManagedObjectModel>(version);
+    model->entity<Scan>(QStringLiteral("Scan"))
+        .attribute(QStringLiteral("name"), AttributeType::String)
+        .attribute(QStringLiteral("scanDate"), AttributeType::Date)
+        .attribute(QStringLiteral("sortKey"), AttributeType::Integer)
+        .attribute(QStringLiteral("timeout"), AttributeType::Double)
+        .attribute(QStringLiteral("hidden"), AttributeType::Boolean, true)
+        .attribute(QStringLiteral("blob"), AttributeType::Binary)
+        .transient(QStringLiteral("busy"), AttributeType::Boolean, false)
+        .toMany(QStringLiteral("hosts"), QStringLiteral("Host"), QStringLiteral("scan"),
+            DeleteRule::Cascade);
+    model->entity(QStringLiteral("Host"))
+        .attribute(QStringLiteral("name"), AttributeType::String)
+        .attribute(QStringLiteral("number"), AttributeType::Integer)
+        .toOne(QStringLiteral("scan"), QStringLiteral("Scan"), QStringLiteral("hosts"))
+        .toMany(QStringLiteral("addresses"), QStringLiteral("Address"), QStringLiteral("host"),
+            DeleteRule::Cascade)
+        .toOne(QStringLiteral("note"), QStringLiteral("Note"), QStringLiteral("host"),
+            DeleteRule::Cascade)
+        .toMany(QStringLiteral("tags"), QStringLiteral("Tag"), QStringLiteral("hosts"));
+    model->entity(QStringLiteral("Address"))
+        .attribute(QStringLiteral("ip"), AttributeType::String)
+        .toOne(QStringLiteral("host"), QStringLiteral("Host"), QStringLiteral("addresses"));
+    model->entity(QStringLiteral("Note"))
+        .attribute(QStringLiteral("text"), AttributeType::String)
+        .toOne(QStringLiteral("host"), QStringLiteral("Host"), QStringLiteral("note"));
+    model->entity(QStringLiteral("Tag"))
+        .attribute(QStringLiteral("label"), AttributeType::String)
+        .toMany(QStringLiteral("hosts"), QStringLiteral("Host"), QStringLiteral("tags"));
+    QString error;
+    if (!model->finish(&error))
+        qFatal("test model: %s", qPrintable(error));
+    return model;
+}

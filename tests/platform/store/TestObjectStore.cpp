@@ -1,0 +1,566 @@
+#include "StoreTestModel.h"
+#include "platform/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::store;
+using Ctx = ManagedObjectContext;
+
+class TestObjectStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void savedGraphReadsBackAfterReopen();
+    void predicatesAgreeInSqlAndInMemory_data();
+    void predicatesAgreeInSqlAndInMemory();
+    void fetchSeesUnsavedInsertsAndHidesDeletes();
+    void sortLimitAndCount();
+    void deleteRulesCascadeAndNullify();
+    void manyToManyAndOneToOne();
+    void privateContextSaveMergesIntoMain();
+    void childContextSavesChildThenParent();
+    void childOfPrivateContextAndPerformAndWait();
+    void urisSurviveReopenButNotAnotherStore();
+    void malformedUrisAnswerNil_data();
+    void malformedUrisAnswerNil();
+    void cloneCopiesACyclicGraphOnce();
+    void changeSignalsAndSilentSetters();
+    void failedSaveKeepsChangesAndReportsError();
+    void rollbackDropsChanges();
+
+private:
+    std::shared_ptr<StoreCoordinator> open(StoreError *error = nullptr);
+    // Scan "s" with hosts a(1) b(2) c(3); a has a note and two addresses, b one address; tags
+    // red on a and b, blue on c.
+    Scan *makeSample(Ctx &ctx);
+    QStringList names(const QList<ManagedObject *> &objects);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<ManagedObjectModel> m_model;
+};
+
+void TestObjectStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_model = makeStoreTestModel();
+}
+
+void TestObjectStore::cleanup()
+{
+    m_dir.reset();
+}
+
+std::shared_ptr<StoreCoordinator> TestObjectStore::open(StoreError *error)
+{
+    return StoreCoordinator::open(m_model, m_dir->filePath("storedata"), error);
+}
+
+QStringList TestObjectStore::names(const QList<ManagedObject *> &objects)
+{
+    QStringList out;
+    for (ManagedObject *o : objects)
+        out << o->value("name").toString();
+    return out;
+}
+
+Scan *TestObjectStore::makeSample(Ctx &ctx)
+{
+    auto *scan = ctx.insertNewObject<Scan>();
+    scan->setName("s");
+    scan->setValue("scanDate", QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+    scan->setValue("sortKey", 7);
+    scan->setValue("timeout", 1.5);
+    scan->setValue("blob", QByteArray("\x00\x01\x02", 3));
+    ManagedObject *red = ctx.insertNewObject("Tag");
+    red->setValue("label", "red");
+    ManagedObject *blue = ctx.insertNewObject("Tag");
+    blue->setValue("label", "blue");
+    const QStringList hostNames { "a", "b", "c" };
+    for (int i = 0; i < hostNames.size(); ++i) {
+        ManagedObject *h = ctx.insertNewObject("Host");
+        h->setValue("name", hostNames[i]);
+        h->setValue("number", i + 1);
+        h->setToOne("scan", scan);
+        h->addToMany("tags", i < 2 ? red : blue);
+        for (int a = 0; a < 2 - i; ++a) {
+            ManagedObject *addr = ctx.insertNewObject("Address");
+            addr->setValue("ip", QStringLiteral("10.0.%1.%2").arg(i).arg(a));
+            h->addToMany("addresses", addr);
+        }
+        if (i == 0) {
+            ManagedObject *note = ctx.insertNewObject("Note");
+            note->setValue("text", "Ünïcode note");
+            h->setToOne("note", note);
+        }
+    }
+    return scan;
+}
+
+void TestObjectStore::savedGraphReadsBackAfterReopen()
+{
+    {
+        auto store = open();
+        QVERIFY(store);
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        makeSample(ctx);
+        StoreError error;
+        QVERIFY2(ctx.save(&error), qPrintable(error.description()));
+        QVERIFY(!ctx.hasChanges());
+    }
+    auto store = open();
+    QVERIFY(store);
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<Scan *> scans = ctx.fetch<Scan>();
+    QCOMPARE(scans.size(), 1);
+    Scan *scan = scans.first();
+    QCOMPARE(scan->awakeFromFetchCount, 1);
+    QCOMPARE(scan->name(), QString("s"));
+    QCOMPARE(
+        scan->value("scanDate").toDateTime(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+    QCOMPARE(scan->value("sortKey").toLongLong(), 7);
+    QCOMPARE(scan->value("timeout").toDouble(), 1.5);
+    QCOMPARE(scan->value("hidden").toBool(), true); // the default
+    QCOMPARE(scan->value("blob").toByteArray(), QByteArray("\x00\x01\x02", 3));
+    QCOMPARE(scan->value("busy").toBool(), false); // transient: never stored
+    // Unordered sets come in row order: the first is the oldest row.
+    QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "b", "c" }));
+    ManagedObject *a = scan->toMany("hosts").first();
+    QCOMPARE(a->toOne("scan"), scan);
+    QCOMPARE(a->toManyCount("addresses"), 2);
+    QCOMPARE(a->valueForKeyPath("note.text").toString(), QString("Ünïcode note"));
+    QCOMPARE(a->toOne("note")->toOne("host"), a);
+    QCOMPARE(a->valueForKeyPath("tags.label").toList(), QVariantList({ "red" }));
+    QCOMPARE(scan->valueForKeyPath("hosts.addresses.ip").toList().size(), 3);
+}
+
+void TestObjectStore::predicatesAgreeInSqlAndInMemory_data()
+{
+    QTest::addColumn<Predicate>("predicate");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("equal") << (Key("name") == "b") << QStringList { "b" };
+    QTest::newRow("not equal") << (Key("name") != "b") << QStringList { "a", "c" };
+    QTest::newRow("number compare") << (Key("number") >= 2) << QStringList { "b", "c" };
+    QTest::newRow("and") << ((Key("number") > 1) && (Key("number") < 3)) << QStringList { "b" };
+    QTest::newRow("or") << ((Key("name") == "a") || (Key("name") == "c"))
+                        << QStringList { "a", "c" };
+    QTest::newRow("not") << !(Key("name") == "a") << QStringList { "b", "c" };
+    QTest::newRow("in") << Key("number").in({ 1, 3, 9 }) << QStringList { "a", "c" };
+    QTest::newRow("empty in") << Key("number").in({}) << QStringList {};
+    QTest::newRow("key path to-one") << (Key("scan.name") == "s") << QStringList { "a", "b", "c" };
+    QTest::newRow("nil to-one") << Key("note").isNil() << QStringList { "b", "c" };
+    QTest::newRow("nil through empty step") << Key("note.text").isNil() << QStringList { "b", "c" };
+    QTest::newRow("not nil") << Key("note.text").isNotNil() << QStringList { "a" };
+    QTest::newRow("not over nil") << !(Key("note.text") == "x") << QStringList { "a", "b", "c" };
+    QTest::newRow("any to-many") << (Key("addresses.ip").any() == "10.0.1.0")
+                                 << QStringList { "b" };
+    QTest::newRow("any many-to-many") << (Key("tags.label") == "red") << QStringList { "a", "b" };
+    QTest::newRow("contains ci") << Key("note.text").contains("ÜNÏ", Qt::CaseInsensitive)
+                                 << QStringList { "a" };
+    QTest::newRow("contains cs") << Key("note.text").contains("ÜNÏ") << QStringList {};
+    QTest::newRow("equal ci") << Key("name").equalsIgnoringCase("B") << QStringList { "b" };
+    QTest::newRow("begins with") << Key("addresses.ip").beginsWith("10.0.2") << QStringList {};
+    QTest::newRow("transient in memory")
+        << ((Key("scan.busy") == false) && (Key("number") == 3)) << QStringList { "c" };
+    QTest::newRow("unknown key") << (Key("nope") == 1) << QStringList {};
+    QTest::newRow("false") << Predicate::falsePredicate() << QStringList {};
+}
+
+void TestObjectStore::predicatesAgreeInSqlAndInMemory()
+{
+    QFETCH(Predicate, predicate);
+    QFETCH(QStringList, expected);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(ctx);
+    FetchRequest request("Host", predicate);
+    request.sortedBy(SortDescriptor::asc("name"));
+    // Unsaved: evaluated in memory over the context's inserts.
+    QCOMPARE(names(ctx.executeFetchRequest(request)), expected);
+    QVERIFY(ctx.save());
+    // Saved, in a fresh context: answered by SQL.
+    Ctx fresh(Ctx::ConcurrencyType::MainQueue, store);
+    StoreError error;
+    QCOMPARE(names(fresh.executeFetchRequest(request, &error)), expected);
+    QVERIFY(!error.isError());
+    QCOMPARE(fresh.countForFetchRequest(request), int(expected.size()));
+}
+
+void TestObjectStore::fetchSeesUnsavedInsertsAndHidesDeletes()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Scan *scan = makeSample(ctx);
+    QVERIFY(ctx.save());
+    ManagedObject *d = ctx.insertNewObject("Host");
+    d->setValue("name", "d");
+    d->setValue("number", 0);
+    d->setToOne("scan", scan);
+    ManagedObject *b = ctx.executeFetchRequest(FetchRequest("Host", Key("name") == "b")).value(0);
+    QVERIFY(b);
+    ctx.deleteObject(b);
+    ManagedObject *c = ctx.executeFetchRequest(FetchRequest("Host", Key("name") == "c")).value(0);
+    c->setValue("number", 10); // no longer matches below in memory, still does in the file
+    FetchRequest request("Host", Key("number") < 5);
+    request.sortedBy(SortDescriptor::asc("number"));
+    QCOMPARE(names(ctx.executeFetchRequest(request)), QStringList({ "d", "a" }));
+    QCOMPARE(ctx.countForFetchRequest(request), 2);
+    QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "c", "d" }));
+    // Another context sees only what was saved.
+    Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(names(other.executeFetchRequest(request)), QStringList({ "a", "b", "c" }));
+}
+
+void TestObjectStore::sortLimitAndCount()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    Ctx fresh(Ctx::ConcurrencyType::MainQueue, store);
+    FetchRequest request("Host");
+    request.sortedBy(SortDescriptor::desc("number")).limit(2);
+    QCOMPARE(names(fresh.executeFetchRequest(request)), QStringList({ "c", "b" }));
+    FetchRequest byScan("Host", Key("scan") == fresh.fetch<Scan>().first());
+    byScan.sortedBy(SortDescriptor::desc("scan.name"))
+        .sortedBy(SortDescriptor::ascCaseInsensitive("name"));
+    QCOMPARE(names(fresh.executeFetchRequest(byScan)), QStringList({ "a", "b", "c" }));
+    QCOMPARE(fresh.countForFetchRequest(FetchRequest("Address")), 3);
+    StoreError error;
+    QCOMPARE(fresh.countForFetchRequest(FetchRequest("NoSuchEntity"), &error), -1);
+    QCOMPARE(error.code, int(StoreError::InvalidRequest));
+}
+
+void TestObjectStore::deleteRulesCascadeAndNullify()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Scan *scan = makeSample(ctx);
+    QVERIFY(ctx.save());
+    Ctx fresh(Ctx::ConcurrencyType::MainQueue, store);
+    ManagedObject *red
+        = fresh.executeFetchRequest(FetchRequest("Tag", Key("label") == "red")).first();
+    ManagedObject *a = fresh.executeFetchRequest(FetchRequest("Host", Key("name") == "a")).first();
+    ManagedObject *freshScan = a->toOne("scan");
+    fresh.deleteObject(a);
+    // Nullify: the scan and the tag no longer list it; cascade: its note and addresses go.
+    QCOMPARE(names(freshScan->toMany("hosts")), QStringList({ "b", "c" }));
+    QCOMPARE(red->toManyCount("hosts"), 1);
+    QCOMPARE(fresh.countForFetchRequest(FetchRequest("Address")), 1);
+    QCOMPARE(fresh.countForFetchRequest(FetchRequest("Note")), 0);
+    QVERIFY(fresh.save());
+    QCOMPARE(a->managedObjectContext(), nullptr);
+    Ctx third(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(third.countForFetchRequest(FetchRequest("Address")), 1);
+    QCOMPARE(third.countForFetchRequest(FetchRequest("Host", Key("tags.label") == "red")), 1);
+    // Deleting the scan cascades to everything it owns; tags stay.
+    auto *thirdScan = third.fetch<Scan>().first();
+    third.deleteObject(thirdScan);
+    QCOMPARE(thirdScan->prepareForDeletionCount, 1);
+    QVERIFY(third.save());
+    Ctx last(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(last.countForFetchRequest(FetchRequest("Host")), 0);
+    QCOMPARE(last.countForFetchRequest(FetchRequest("Address")), 0);
+    QCOMPARE(last.countForFetchRequest(FetchRequest("Tag")), 2);
+    Q_UNUSED(scan);
+}
+
+void TestObjectStore::manyToManyAndOneToOne()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    {
+        Ctx edit(Ctx::ConcurrencyType::MainQueue, store);
+        ManagedObject *blue
+            = edit.executeFetchRequest(FetchRequest("Tag", Key("label") == "blue")).first();
+        ManagedObject *a
+            = edit.executeFetchRequest(FetchRequest("Host", Key("name") == "a")).first();
+        ManagedObject *b
+            = edit.executeFetchRequest(FetchRequest("Host", Key("name") == "b")).first();
+        blue->addToMany("hosts", a);
+        QVERIFY(a->toManyContains("tags", blue));
+        a->removeFromMany(
+            "tags", edit.executeFetchRequest(FetchRequest("Tag", Key("label") == "red")).first());
+        // One-to-one: giving b the note of a takes it from a.
+        b->setToOne("note", a->toOne("note"));
+        QCOMPARE(a->toOne("note"), nullptr);
+        QVERIFY(edit.save());
+    }
+    Ctx check(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(names(check.executeFetchRequest(FetchRequest("Host", Key("tags.label") == "blue")
+                                                 .sortedBy(SortDescriptor::asc("name")))),
+        QStringList({ "a", "c" }));
+    QCOMPARE(names(check.executeFetchRequest(FetchRequest("Host", Key("tags.label") == "red"))),
+        QStringList({ "b" }));
+    QCOMPARE(names(check.executeFetchRequest(FetchRequest("Host", Key("note").isNotNil()))),
+        QStringList({ "b" }));
+}
+
+void TestObjectStore::privateContextSaveMergesIntoMain()
+{
+    auto store = open();
+    Ctx main(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(main);
+    QVERIFY(main.save());
+    Scan *scan = main.fetch<Scan>().first();
+    QCOMPARE(scan->toManyCount("hosts"), 3);
+    QSignalSpy nameSpy(scan, &Scan::nameChanged);
+    QSignalSpy changeSpy(&main, &Ctx::objectsDidChange);
+
+    Ctx worker(Ctx::ConcurrencyType::PrivateQueue, store);
+    auto token = platform::NotificationCenter::defaultCenter().addObserver(
+        Ctx::DidSaveNotification, &worker, [&main](const platform::Notification &n) {
+            main.mergeChangesFromContextDidSaveNotification(n);
+        });
+    bool saved = false;
+    QThread *ranOn = nullptr;
+    worker.perform([&] {
+        ranOn = QThread::currentThread();
+        auto *s = worker.fetch<Scan>().first();
+        s->setName("renamed");
+        ManagedObject *d = worker.insertNewObject("Host");
+        d->setValue("name", "d");
+        d->setToOne("scan", s);
+        worker.deleteObject(
+            worker.executeFetchRequest(FetchRequest("Host", Key("name") == "a")).first());
+        saved = worker.save();
+    });
+    QTRY_VERIFY(saved);
+    QVERIFY(ranOn != QThread::currentThread());
+    QTRY_COMPARE(scan->name(), QString("renamed"));
+    QCOMPARE(nameSpy.count(), 1);
+    QCOMPARE(names(scan->toMany("hosts")), QStringList({ "b", "c", "d" }));
+    QVERIFY(changeSpy.count() >= 1);
+    QCOMPARE(main.countForFetchRequest(FetchRequest("Host")), 3);
+    platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void TestObjectStore::childContextSavesChildThenParent()
+{
+    auto store = open();
+    Ctx parent(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(parent);
+    QVERIFY(parent.save());
+    Ctx child(Ctx::ConcurrencyType::MainQueue, &parent);
+    Scan *childScan = child.fetch<Scan>().first();
+    childScan->setName("child edit");
+    ManagedObject *d = child.insertNewObject("Host");
+    d->setValue("name", "d");
+    d->setToOne("scan", childScan);
+    ManagedObject *red
+        = child.executeFetchRequest(FetchRequest("Tag", Key("label") == "red")).first();
+    red->addToMany("hosts", d);
+    child.deleteObject(child.executeFetchRequest(FetchRequest("Host", Key("name") == "c")).first());
+    // The child sees its own changes; the parent nothing yet.
+    QCOMPARE(child.countForFetchRequest(FetchRequest("Host")), 3);
+    QCOMPARE(parent.countForFetchRequest(FetchRequest("Host")), 3);
+    QCOMPARE(parent.fetch<Scan>().first()->name(), QString("s"));
+
+    QVERIFY(child.save());
+    QVERIFY(!child.hasChanges());
+    QVERIFY(parent.hasChanges());
+    Scan *parentScan = parent.fetch<Scan>().first();
+    QCOMPARE(parentScan->name(), QString("child edit"));
+    QCOMPARE(names(parentScan->toMany("hosts")), QStringList({ "a", "b", "d" }));
+    QCOMPARE(names(parent.executeFetchRequest(FetchRequest("Host", Key("tags.label") == "red"))),
+        QStringList({ "a", "b", "d" }));
+    // Nothing in the file until the parent saves.
+    Ctx reader(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(reader.fetch<Scan>().first()->name(), QString("s"));
+    QVERIFY(parent.save());
+    Ctx after(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(after.fetch<Scan>().first()->name(), QString("child edit"));
+    QCOMPARE(names(after.executeFetchRequest(FetchRequest("Host", Key("tags.label") == "red")
+                                                 .sortedBy(SortDescriptor::asc("name")))),
+        QStringList({ "a", "b", "d" }));
+    QCOMPARE(after.countForFetchRequest(FetchRequest("Host")), 3);
+}
+
+void TestObjectStore::childOfPrivateContextAndPerformAndWait()
+{
+    auto store = open();
+    Ctx main(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(main);
+    QVERIFY(main.save());
+    // A private child of the main context, used from the main thread with performAndWait:
+    // its calls back into the main context must not wait on the main thread.
+    Ctx child(Ctx::ConcurrencyType::PrivateQueue, &main);
+    int hosts = 0;
+    child.performAndWait([&] {
+        hosts = int(child.fetch<Scan>().first()->toManyCount("hosts"));
+        child.fetch<Scan>().first()->setName("from child");
+        QVERIFY(child.save());
+    });
+    QCOMPARE(hosts, 3);
+    QCOMPARE(main.fetch<Scan>().first()->name(), QString("from child"));
+    // And its queued work, which reaches the main context from the worker thread.
+    bool done = false;
+    child.perform([&] {
+        child.fetch<Scan>().first()->setName("queued");
+        done = child.save();
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(main.fetch<Scan>().first()->name(), QString("queued"));
+}
+
+void TestObjectStore::urisSurviveReopenButNotAnotherStore()
+{
+    QUrl uri;
+    QUrl tempUri;
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        Scan *scan = makeSample(ctx);
+        tempUri = ctx.uriForObject(scan);
+        QVERIFY(scan->objectID().isTemporaryID());
+        QVERIFY(ctx.save());
+        QVERIFY(!scan->objectID().isTemporaryID());
+        uri = ctx.uriForObject(scan);
+        QVERIFY(uri.toString().startsWith("x-tarvik://"));
+        QVERIFY(uri.path().startsWith("/Scan/p"));
+        QCOMPARE(ctx.objectWithURI(tempUri), nullptr);
+    }
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        auto *scan = qobject_cast<Scan *>(ctx.objectWithURI(uri));
+        QVERIFY(scan);
+        QCOMPARE(scan->name(), QString("s"));
+        // A deleted object answers nil.
+        ctx.deleteObject(scan);
+        QCOMPARE(ctx.objectWithURI(uri), nullptr);
+        QVERIFY(ctx.save());
+        Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+        QCOMPARE(other.objectWithURI(uri), nullptr);
+    }
+    // A replaced store has another identity: the old URI names nothing in it.
+    QVERIFY(QFile::remove(m_dir->filePath("storedata")));
+    QFile::remove(m_dir->filePath("storedata-wal"));
+    QFile::remove(m_dir->filePath("storedata-shm"));
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    QCOMPARE(ctx.objectWithURI(uri), nullptr);
+}
+
+void TestObjectStore::malformedUrisAnswerNil_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("other scheme") << "x-coredata://%1/Scan/p1";
+    QTest::newRow("no row") << "x-tarvik://%1/Scan/p";
+    QTest::newRow("row zero") << "x-tarvik://%1/Scan/p0";
+    QTest::newRow("negative") << "x-tarvik://%1/Scan/p-1";
+    QTest::newRow("unknown entity") << "x-tarvik://%1/Nope/p1";
+    QTest::newRow("sql in entity") << "x-tarvik://%1/Scan;DROP TABLE e_Scan/p1";
+    QTest::newRow("extra step") << "x-tarvik://%1/Scan/p1/x";
+    QTest::newRow("query") << "x-tarvik://%1/Scan/p1?x=1";
+    QTest::newRow("temporary") << "x-tarvik:///Scan/t1";
+    QTest::newRow("huge row") << "x-tarvik://%1/Scan/p99999999999999999999999";
+}
+
+void TestObjectStore::malformedUrisAnswerNil()
+{
+    QFETCH(QString, uri);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    QCOMPARE(
+        ctx.objectWithURI(QUrl(uri.contains("%1") ? uri.arg(store->storeUUID()) : uri)), nullptr);
+    QCOMPARE(ctx.countForFetchRequest(FetchRequest("Scan")), 1);
+}
+
+void TestObjectStore::cloneCopiesACyclicGraphOnce()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Scan *scan = makeSample(ctx);
+    QVERIFY(ctx.save());
+    Ctx target(Ctx::ConcurrencyType::MainQueue, store);
+    // scan -> hosts -> scan, host <-> note, host <-> tags <-> hosts are all cycles.
+    ManagedObject *clone = scan->cloneInContext(&target, { "number", "Address" });
+    QVERIFY(clone);
+    QCOMPARE(clone->managedObjectContext(), &target);
+    QCOMPARE(clone->value("name").toString(), QString("s"));
+    QCOMPARE(target.insertedObjects().size(), 1 + 3 + 1 + 2); // scan, hosts, note, tags
+    QCOMPARE(names(clone->toMany("hosts")), QStringList({ "a", "b", "c" }));
+    ManagedObject *a = clone->toMany("hosts").first();
+    QVERIFY(!a->value("number").isValid()); // excluded attribute
+    QCOMPARE(a->toManyCount("addresses"), 0); // excluded entity
+    QCOMPARE(a->toOne("note")->toOne("host"), a);
+    QCOMPARE(a->toOne("scan"), clone);
+    QCOMPARE(scan->cloneInContext(nullptr, {}), nullptr);
+    QCOMPARE(scan->cloneInContext(&target, { "Scan" }), nullptr);
+    QVERIFY(target.save());
+    QCOMPARE(target.countForFetchRequest(FetchRequest("Scan")), 2);
+}
+
+void TestObjectStore::changeSignalsAndSilentSetters()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Scan *scan = makeSample(ctx);
+    QVERIFY(ctx.save());
+    QSignalSpy named(scan, &Scan::nameChanged);
+    QSignalSpy any(scan, &ManagedObject::valueChanged);
+    scan->setName("x");
+    scan->setName("x"); // same value: no change
+    QCOMPARE(named.count(), 1);
+    QCOMPARE(any.count(), 1);
+    QVERIFY(scan->isUpdated());
+    QCOMPARE(scan->changedKeys(), QStringList({ "name" }));
+    QVERIFY(ctx.save());
+    scan->setPrimitiveValue("name", "cache");
+    QCOMPARE(named.count(), 1);
+    QVERIFY(!scan->isUpdated());
+    QCOMPARE(scan->name(), QString("cache"));
+    // Relationship changes are signalled on both sides.
+    ManagedObject *h = ctx.insertNewObject("Host");
+    QSignalSpy hostSignal(h, &ManagedObject::valueChanged);
+    h->setToOne("scan", scan);
+    QCOMPARE(hostSignal.count(), 1);
+    QCOMPARE(any.last().first().toString(), QString("hosts"));
+}
+
+void TestObjectStore::failedSaveKeepsChangesAndReportsError()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(ctx);
+    store->close();
+    StoreError error;
+    QVERIFY(!ctx.save(&error));
+    QCOMPARE(error.code, int(StoreError::Closed));
+    QVERIFY(ctx.hasChanges());
+    QCOMPARE(ctx.insertedObjects().size(), 1 + 2 + 3 + 3 + 1);
+}
+
+void TestObjectStore::rollbackDropsChanges()
+{
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Scan *scan = makeSample(ctx);
+    QVERIFY(ctx.save());
+    scan->setName("changed");
+    ManagedObject *a = scan->toMany("hosts").first();
+    ctx.deleteObject(a);
+    ctx.insertNewObject("Host")->setToOne("scan", scan);
+    ctx.rollback();
+    QVERIFY(!ctx.hasChanges());
+    QCOMPARE(scan->name(), QString("s"));
+    QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "b", "c" }));
+    QCOMPARE(ctx.countForFetchRequest(FetchRequest("Host")), 3);
+}
+
+QTEST_MAIN(TestObjectStore)
+#include "TestObjectStore.moc"
