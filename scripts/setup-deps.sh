@@ -19,7 +19,7 @@ packages=(
     openssh-server openssh-client avahi-daemon avahi-utils python3 python3-zeroconf
     python3-dnslib wakeonlan openssl
     # headless windows and the Secret Service for tests
-    xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+    xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
 )
 
 missing=()

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+namespace keychain {
+class Backend;
+}
+
+// Why a keychain call failed.
+struct ZQKeychainError
+{
+    QString domain;
+    int code = 0;
+    QString localizedDescription;
+};
+
+// Generic passwords by service and account. They live in the desktop's Secret Service; where
+// there is none, only in memory for this run (remembersPasswords() tells the caller, so the
+// user can be told), never in a file or the settings. Calls block until the store answers.
+class ZQKeychain
+{
+public:
+    ZQKeychain() = delete;
+
+    static const QString kErrorDomain;
+    // A service or account was missing.
+    static constexpr int kInvalidArgumentsCode = -1001;
+
+    // False when passwords are kept in memory only and are gone when the program ends.
+    static bool remembersPasswords();
+
+    // Empty when there is none, it is empty, or the look-up fails.
+    static QString passwordForService(
+        const QString &service, const QString &account, ZQKeychainError *error = nullptr);
+    // Null when there is none or the look-up fails.
+    static QByteArray passwordDataForService(
+        const QString &service, const QString &account, ZQKeychainError *error = nullptr);
+    // Replaces any existing password in one step: when storing fails, the old one stays.
+    static bool setPassword(const QString &password, const QString &service, const QString &account,
+        ZQKeychainError *error = nullptr);
+    static bool setPasswordData(const QByteArray &password, const QString &service,
+        const QString &account, ZQKeychainError *error = nullptr);
+    // False when there was no such password or it could not be removed.
+    static bool deletePasswordForService(
+        const QString &service, const QString &account, ZQKeychainError *error = nullptr);
+    // The attributes ("svce", "acct", "labl") of every password of the service, or of every
+    // password for a null service.
+    static std::optional<QList<QVariantMap>> accountsForService(
+        const QString &service, ZQKeychainError *error = nullptr);
+    static std::optional<QList<QVariantMap>> allAccounts(ZQKeychainError *error = nullptr);
+
+    // Replaces the store the calls go to (tests use a fake); null returns to the default
+    // choice, made again on the next call.
+    static void setBackend(std::unique_ptr<keychain::Backend> backend);
+};

@@ -1,0 +1,147 @@
+#include "FakeKeychainBackend.h"
+#include "model/keychain/ZQKeychain.h"
+
+#include <QDirIterator>
+#include <QtTest>
+
+class TestZQKeychain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+    void invalidArguments_data();
+    void invalidArguments();
+    void replace();
+    void failedReplaceKeepsOldPassword();
+    void deleteMissing();
+    void emptyPassword();
+    void listing();
+    void withoutSecretServiceInMemoryOnly();
+
+private:
+    FakeKeychainBackend *m_fake = nullptr; // owned by ZQKeychain
+};
+
+void TestZQKeychain::init()
+{
+    auto fake = std::make_unique<FakeKeychainBackend>();
+    m_fake = fake.get();
+    ZQKeychain::setBackend(std::move(fake));
+}
+
+void TestZQKeychain::cleanupTestCase()
+{
+    ZQKeychain::setBackend(nullptr);
+}
+
+void TestZQKeychain::invalidArguments_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("account");
+
+    QTest::newRow("no account") << "Tarvik SSH Login: a" << QString();
+    QTest::newRow("no service") << QString() << "admin";
+    QTest::newRow("empty account") << "Tarvik SSH Login: a"
+                                   << "";
+}
+
+void TestZQKeychain::invalidArguments()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, account);
+    ZQKeychainError error;
+    QVERIFY(ZQKeychain::passwordForService(service, account, &error).isNull());
+    QCOMPARE(error.code, -1001);
+    QCOMPARE(error.localizedDescription, "Some of the arguments were invalid");
+    QCOMPARE(error.domain, ZQKeychain::kErrorDomain);
+    error = {};
+    QVERIFY(!ZQKeychain::setPassword("secret", service, account, &error));
+    QCOMPARE(error.code, -1001);
+    error = {};
+    QVERIFY(!ZQKeychain::deletePasswordForService(service, account, &error));
+    QCOMPARE(error.code, -1001);
+    QCOMPARE(m_fake->calls, 0);
+}
+
+void TestZQKeychain::replace()
+{
+    QVERIFY(ZQKeychain::setPassword("first", "svc", "admin"));
+    QVERIFY(ZQKeychain::setPassword("zweite Lösung", "svc", "admin"));
+    QCOMPARE(ZQKeychain::passwordForService("svc", "admin"), "zweite Lösung");
+    QCOMPARE(ZQKeychain::accountsForService("svc")->size(), 1);
+}
+
+void TestZQKeychain::failedReplaceKeepsOldPassword()
+{
+    QVERIFY(ZQKeychain::setPassword("first", "svc", "admin"));
+    m_fake->failNextWrite = true;
+    ZQKeychainError error;
+    QVERIFY(!ZQKeychain::setPassword("second", "svc", "admin", &error));
+    QCOMPARE(error.code, 4);
+    QCOMPARE(error.localizedDescription, "Access denied");
+    QCOMPARE(ZQKeychain::passwordForService("svc", "admin"), "first");
+}
+
+void TestZQKeychain::deleteMissing()
+{
+    ZQKeychainError error;
+    QVERIFY(!ZQKeychain::deletePasswordForService("svc", "nobody", &error));
+    QCOMPARE(error.code, 1);
+    QVERIFY(ZQKeychain::setPassword("first", "svc", "admin"));
+    QVERIFY(ZQKeychain::deletePasswordForService("svc", "admin"));
+    error = {};
+    QVERIFY(ZQKeychain::passwordForService("svc", "admin", &error).isNull());
+    QCOMPARE(error.code, 1);
+}
+
+void TestZQKeychain::emptyPassword()
+{
+    QVERIFY(ZQKeychain::setPassword("", "svc", "admin"));
+    QVERIFY(ZQKeychain::passwordForService("svc", "admin").isNull());
+    QVERIFY(!ZQKeychain::passwordDataForService("svc", "admin").isNull());
+}
+
+void TestZQKeychain::listing()
+{
+    QVERIFY(ZQKeychain::setPassword("a", "svc one", "admin"));
+    QVERIFY(ZQKeychain::setPassword("b", "svc one", "root"));
+    QVERIFY(ZQKeychain::setPassword("c", "svc two", "admin"));
+    QCOMPARE(ZQKeychain::accountsForService("svc one")->size(), 2);
+    QCOMPARE(ZQKeychain::allAccounts()->size(), 3);
+    const auto two = *ZQKeychain::accountsForService("svc two");
+    QCOMPARE(two.first().value("acct").toString(), "admin");
+    QCOMPARE(two.first().value("svce").toString(), "svc two");
+}
+
+void TestZQKeychain::withoutSecretServiceInMemoryOnly()
+{
+    // main() pointed the session bus at nothing: the default store is memory only, and says so.
+    ZQKeychain::setBackend(nullptr);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no Secret Service"));
+    QVERIFY(!ZQKeychain::remembersPasswords());
+    const QString secret
+        = QStringLiteral("never-on-disk-%1").arg(QCoreApplication::applicationPid());
+    QVERIFY(ZQKeychain::setPassword(secret, "Tarvik SSH Login: x", "admin"));
+    QCOMPARE(ZQKeychain::passwordForService("Tarvik SSH Login: x", "admin"), secret);
+
+    // Nothing under the home folder (settings, data, caches) holds the password.
+    QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.size() < 10 * 1024 * 1024)
+            QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
+    }
+}
+
+int main(int argc, char **argv)
+{
+    // No session bus, so no Secret Service, whatever the surroundings offer.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-test-bus");
+    QCoreApplication app(argc, argv);
+    TestZQKeychain test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestZQKeychain.moc"
