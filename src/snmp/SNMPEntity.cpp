@@ -458,7 +458,7 @@ const char *SNMPEntity::AuthenticationPassword() const
 int SNMPEntity::SetAuthenticationPassword(const char *password)
 {
     m_usm.ClearUsers();
-    return m_outCodec.User().SetAuthPassword(password, std::strlen(password));
+    return m_outCodec.User().SetAuthPassword(password, password ? std::strlen(password) : 0);
 }
 
 int SNMPEntity::AuthenticationProtocol() const
@@ -480,7 +480,7 @@ const char *SNMPEntity::EncryptionPassword() const
 int SNMPEntity::SetEncryptionPassword(const char *password)
 {
     m_usm.ClearUsers();
-    return m_outCodec.User().SetPrivPassword(password, std::strlen(password));
+    return m_outCodec.User().SetPrivPassword(password, password ? std::strlen(password) : 0);
 }
 
 int SNMPEntity::EncryptionAlgorithm() const

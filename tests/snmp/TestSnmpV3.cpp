@@ -1,5 +1,5 @@
+#include "RecordingManager.h"
 #include "SnmpdFixture.h"
-#include "snmp/SNMPMgr.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -7,44 +7,17 @@
 
 namespace {
 
-// A manager that keeps the reports, discovery answers and informs it saw.
-class V3Manager : public snmp::SNMPMgr
+// The recording manager, also keeping the reports it saw.
+class V3Manager : public RecordingManager
 {
 public:
     QStringList reports;
-    int discoveryResponses = 0;
-    int informs = 0;
-
-    bool pump()
-    {
-        DoEvents();
-        return true;
-    }
-    int configure(const char *name, const char *value)
-    {
-        snmp::InlineBuffer answer;
-        return HandleConfig(name, value, answer);
-    }
-    QString value(int i)
-    {
-        return QString::fromUtf8(GetObjValue(i)->Text(), int(GetObjValue(i)->Length()));
-    }
 
 protected:
     void FireReport(std::uint32_t, int, const char *, const char *, int, const char *, int, int,
         int, const char *) override
     {
         reports.append(QString::fromUtf8(ObjCount() > 0 ? GetObjId(0) : ""));
-    }
-    void FireDiscoveryResponse(const snmp::ShortInlineBuffer &, std::uint32_t, std::uint32_t,
-        const char *, int, const char *, int) override
-    {
-        ++discoveryResponses;
-    }
-    void FireInformRequest(std::uint32_t, int, const char *, const char *, int, const char *, int,
-        int, int, const char *, int &) override
-    {
-        ++informs;
     }
 };
 
@@ -63,6 +36,7 @@ private slots:
     void discoveryFailures_data();
     void discoveryFailures();
     void wrongPrivacyPasswordIsDropped();
+    void otherAgentNeedsDiscovery();
     void informAnswered_data();
     void informAnswered();
 
@@ -121,7 +95,7 @@ void TestSnmpV3::getAndWalk()
     QCOMPARE(manager->ObjCount(), 1);
     QCOMPARE(QString(manager->GetObjId(0)), QStringLiteral("1.3.6.1.2.1.1.5.0"));
     QCOMPARE(manager->GetObjType(0), 4);
-    QVERIFY(!manager->value(0).isEmpty());
+    QVERIFY(!manager->objValue(0).isEmpty());
 
     QCOMPARE(manager->Walk("1.3.6.1.2.1.1"), 0);
     QVERIFY(manager->ObjCount() > 5);
@@ -175,6 +149,26 @@ void TestSnmpV3::wrongPrivacyPasswordIsDropped()
     QVERIFY(manager->reports.isEmpty());
 }
 
+void TestSnmpV3::otherAgentNeedsDiscovery()
+{
+    auto manager = managerFor(SnmpdFixture::user(QStringLiteral("shauser")));
+    QCOMPARE(manager->Discover(), 0);
+    manager->SetRemotePort(m_agent.port());
+    QVERIFY(!manager->RemoteEngineId().IsEmpty());
+    QCOMPARE(manager->SetRemoteHost("127.0.0.2"), 0);
+    QVERIFY(manager->RemoteEngineId().IsEmpty());
+    QCOMPARE(manager->RemoteEngineBoots(), 0u);
+    manager->SetRemoteHost("127.0.0.1");
+    QCOMPARE(manager->Discover(), 0);
+    manager->SetRemotePort(m_agent.port() + 1);
+    QVERIFY(manager->RemoteEngineId().IsEmpty());
+    // Authenticated requests need the agent's clock again.
+    manager->SetRemotePort(m_agent.port());
+    manager->SetObjCount(1);
+    manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 311);
+}
+
 void TestSnmpV3::informAnswered_data()
 {
     QTest::addColumn<QString>("user");
@@ -214,7 +208,7 @@ void TestSnmpV3::informAnswered()
     }
     QCOMPARE(tool.state(), QProcess::NotRunning);
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
-    QCOMPARE(manager->informs, 1);
+    QCOMPARE(manager->informs.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)
