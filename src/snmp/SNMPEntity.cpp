@@ -1,6 +1,7 @@
 #include "snmp/SNMPEntity.h"
 
 #include "snmp/TextHelpers.h"
+#include "snmp/usm/UsmClock.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
@@ -39,6 +40,8 @@ bool IsReply(std::uint8_t pduType)
 
 SNMPEntity::SNMPEntity()
 {
+    m_out.SetV3Codec(&m_outCodec);
+    m_in.SetV3Codec(&m_inCodec);
     m_sysUpTimeBase = MonotonicCentiseconds();
     Reset();
 }
@@ -128,6 +131,16 @@ int SNMPEntity::DoAction(int action)
     }
     if (action < 0 || action >= 12)
         return SetError(ErrInvalidAction, "Invalid Action code");
+    if (action == ActionDiscoverWithCredentials && *AuthenticationPassword()
+        && m_usm.RemoteEngineId().IsEmpty()) {
+        // Discovery with credentials takes two exchanges: the engine id first, then its clock.
+        if (TimeoutMillis() == 0)
+            return SetError(
+                ErrTimeoutNotPositive, "Timeout must be positive for the requested operation.");
+        if (const int rc = DoAction(ActionDiscover))
+            return rc;
+        ClearError();
+    }
     m_currentAction = action;
 
     if (!IsActive()) {
@@ -135,7 +148,7 @@ int SNMPEntity::DoAction(int action)
             return FailAction(rc, BuildFailure);
     }
 
-    m_out.engineId = UsesLocalEngine(action) ? m_localEngineId : m_remoteEngineId;
+    m_out.engineId = UsesLocalEngine(action) ? m_usm.LocalEngineId() : m_usm.RemoteEngineId();
     if (action == ActionTrap && m_out.version == SNMPMessage::V1) {
         m_out.agentAddress = m_trapAgentAddress;
         if (m_out.agentAddress == 0) {
@@ -372,51 +385,125 @@ int SNMPEntity::CompareOids(const char *a, const char *b)
 
 std::int64_t SNMPEntity::NowSeconds() const
 {
-    return static_cast<std::int64_t>(std::time(nullptr));
+    // The clock that the security model keeps engine times against.
+    return UsmClockSeconds();
 }
 
 int SNMPEntity::SetLocalEngineId(const void *bytes, long length)
 {
-    return m_localEngineId.Assign(bytes ? bytes : "", length < 0 ? 0 : length);
+    return m_usm.LocalEngineId().Assign(bytes ? bytes : "", length < 0 ? 0 : length);
 }
 
 int SNMPEntity::SetRemoteEngineId(const void *bytes, long length)
 {
-    return m_remoteEngineId.Assign(bytes ? bytes : "", length < 0 ? 0 : length);
+    return m_usm.RemoteEngineId().Assign(bytes ? bytes : "", length < 0 ? 0 : length);
 }
 
 std::uint32_t SNMPEntity::RemoteEngineBoots() const
 {
-    if (m_remoteTimeOffset == 0)
-        return 0;
-    return static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(NowSeconds() + m_remoteTimeOffset) >> 32);
+    const std::int64_t offset = m_usm.RemoteTimeOffset();
+    return offset ? static_cast<std::uint32_t>(EngineTimeNow(offset) >> 32) : 0;
 }
 
 std::uint32_t SNMPEntity::RemoteEngineTime() const
 {
-    if (m_remoteTimeOffset == 0)
-        return 0;
-    return static_cast<std::uint32_t>(NowSeconds() + m_remoteTimeOffset);
+    const std::int64_t offset = m_usm.RemoteTimeOffset();
+    return offset ? static_cast<std::uint32_t>(EngineTimeNow(offset)) : 0;
 }
 
 void SNMPEntity::SetRemoteEngineBoots(std::uint32_t boots)
 {
-    if (boots == 0 && m_remoteTimeOffset == 0)
+    const std::int64_t offset = m_usm.RemoteTimeOffset();
+    if (boots == 0 && offset == 0)
         return;
-    const std::uint64_t now = static_cast<std::uint64_t>(NowSeconds() + m_remoteTimeOffset);
     const std::uint64_t clock
-        = (std::uint64_t(boots) << 32) | (m_remoteTimeOffset ? now & 0xFFFFFFFFu : 0);
-    m_remoteTimeOffset = static_cast<std::int64_t>(clock) - NowSeconds();
+        = (std::uint64_t(boots) << 32) | (offset ? EngineTimeNow(offset) & 0xFFFFFFFFu : 0);
+    m_usm.SetRemoteTimeOffset(static_cast<std::int64_t>(clock) - NowSeconds());
 }
 
 void SNMPEntity::SetRemoteEngineTime(std::uint32_t time)
 {
-    if (time == 0 && m_remoteTimeOffset == 0)
+    const std::int64_t offset = m_usm.RemoteTimeOffset();
+    if (time == 0 && offset == 0)
         return;
-    const std::uint64_t now = static_cast<std::uint64_t>(NowSeconds() + m_remoteTimeOffset);
-    const std::uint64_t clock = (m_remoteTimeOffset ? now & 0xFFFFFFFF00000000ull : 0) | time;
-    m_remoteTimeOffset = static_cast<std::int64_t>(clock) - NowSeconds();
+    const std::uint64_t clock = (offset ? EngineTimeNow(offset) & 0xFFFFFFFF00000000ull : 0) | time;
+    m_usm.SetRemoteTimeOffset(static_cast<std::int64_t>(clock) - NowSeconds());
+}
+
+int SNMPEntity::SetRemoteHost(const char *host)
+{
+    const std::string before = GetRemoteHost();
+    const int rc = UDPPort::SetRemoteHost(host);
+    if (!rc && before != GetRemoteHost())
+        m_usm.ForgetRemoteEngine();
+    return rc;
+}
+
+int SNMPEntity::SetRemotePort(int port)
+{
+    const int before = GetRemotePort();
+    const int rc = UDPPort::SetRemotePort(port);
+    if (!rc && before != GetRemotePort())
+        m_usm.ForgetRemoteEngine();
+    return rc;
+}
+
+// --- SNMPv3 credentials -------------------------------------------------------------------------
+
+const char *SNMPEntity::AuthenticationPassword() const
+{
+    return m_outCodec.User().AuthPassword().Text();
+}
+
+int SNMPEntity::SetAuthenticationPassword(const char *password)
+{
+    m_usm.ClearUsers();
+    return m_outCodec.User().SetAuthPassword(password, password ? std::strlen(password) : 0);
+}
+
+int SNMPEntity::AuthenticationProtocol() const
+{
+    return m_outCodec.User().AuthProtocol();
+}
+
+void SNMPEntity::SetAuthenticationProtocol(int protocol)
+{
+    m_usm.ClearUsers();
+    m_outCodec.User().SetAuthProtocol(protocol);
+}
+
+const char *SNMPEntity::EncryptionPassword() const
+{
+    return m_outCodec.User().PrivPassword().Text();
+}
+
+int SNMPEntity::SetEncryptionPassword(const char *password)
+{
+    m_usm.ClearUsers();
+    return m_outCodec.User().SetPrivPassword(password, password ? std::strlen(password) : 0);
+}
+
+int SNMPEntity::EncryptionAlgorithm() const
+{
+    return m_outCodec.User().PrivAlgorithm();
+}
+
+void SNMPEntity::SetEncryptionAlgorithm(int algorithm)
+{
+    m_usm.ClearUsers();
+    m_outCodec.User().SetPrivAlgorithm(algorithm);
+}
+
+void SNMPEntity::HashPasswords()
+{
+    m_usm.HashPasswords();
+    m_outCodec.User().HashPasswords(true);
+}
+
+int SNMPEntity::Discover()
+{
+    SetSNMPVersion(3);
+    return DoAction(*AuthenticationPassword() ? ActionDiscoverWithCredentials : ActionDiscover);
 }
 
 std::uint64_t SNMPEntity::SysUpTime() const
@@ -455,11 +542,22 @@ void SNMPEntity::HandleDatagram(
         FireError(rc, "SNMP: Error parsing received packet (headers).");
         return;
     }
+    m_pendingReport = {};
+    if (!CheckIncomingSecurity(bytes, length, sourceAddress, sourcePort))
+        return;
     if (const int rc = m_in.ParsePdu(m_received)) {
         SetError(rc, "SNMP: Error parsing received packet (PDU).");
+        if (rc == UsmSecurity::ErrDecryption) {
+            m_pendingReport = m_usm.CountDecryptionError();
+            SetError(rc,
+                "Decryption of incoming packet failed (local user credentials are not the right "
+                "ones or the packet is malformed).");
+        }
         HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, rc, LastError());
         return;
     }
+    if (m_in.version == SNMPMessage::V3)
+        m_inCodec.CheckTimelinessAndLearn(m_in);
     if (IsReply(m_in.pduType)) {
         if (const char *mismatch = MatchReply(m_in, sourceAddress, sourcePort)) {
             SetError(ErrNoMatch, mismatch);
@@ -480,6 +578,9 @@ void SNMPEntity::HandleDatagram(
         m_waiting = false;
     }
     m_list.Swap(m_received);
+    if (m_in.version == SNMPMessage::V3 && m_in.checkResult
+        && !DispatchCheckResult(m_in, sourceAddress, sourcePort))
+        return;
     Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
     if (awaited) {
         m_replyCode = LastErrorCode();
@@ -509,6 +610,10 @@ const char *SNMPEntity::MatchReply(
     }
     if (message.msgId != m_waitMsgId)
         return "SNMP V3 MessageId mismatch.";
+    const char *refused = nullptr;
+    if (UsmSecurity::CheckReplySecurity(m_outCodec.Header().msgFlags, m_out.userName,
+            message.pduType, m_inCodec.Header(), m_inCodec.User(), refused))
+        return refused;
     if (!message.userName.IsEmpty() && !m_out.userName.IsEmpty()
         && !(message.userName == m_out.userName))
         return "SNMP V3 User mismatch.";
@@ -539,9 +644,79 @@ void SNMPEntity::HandleBadPacket(SNMPMessage &message, const std::uint8_t *packe
 {
     int report = 0;
     FireBadPacket(packet, length, sourceAddress, sourcePort, code, text ? text : "", report);
-    if (report)
-        AnswerSender(message, ActionBadPacketReport, sourceAddress, sourcePort,
-            "Error building bad packet report.");
+    if (!report)
+        return;
+    // A usmStats report carries its counter; the list of the waiting request stays untouched.
+    VarBindList counter;
+    const bool usmReport = m_pendingReport.oid
+        && counter.SetSingleCounter(m_pendingReport.oid, m_pendingReport.value) == 0;
+    if (usmReport)
+        m_list.Swap(counter);
+    AnswerSender(message, ActionBadPacketReport, sourceAddress, sourcePort,
+        "Error building bad packet report.");
+    if (usmReport)
+        m_list.Swap(counter);
+}
+
+bool SNMPEntity::CheckIncomingSecurity(
+    const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort)
+{
+    if (m_in.version != SNMPMessage::V3)
+        return true;
+    const int rc
+        = m_inCodec.CheckSecurity(m_in, m_role == RoleManager, m_currentAction, m_pendingReport);
+    if (!rc)
+        return true;
+    HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, rc, LastError());
+    return false;
+}
+
+bool SNMPEntity::DispatchCheckResult(
+    SNMPMessage &message, const char *sourceAddress, int sourcePort)
+{
+    const V3Header &header = m_inCodec.Header();
+    const char *user = message.userName.Text();
+    const bool unknownEngine = message.checkResult == UsmSecurity::CheckUnknownEngineId;
+    if (message.checkResult == UsmSecurity::CheckUnknownEngineId
+        || message.checkResult == UsmSecurity::CheckNotInTimeWindow) {
+        if (message.pduType == SNMPMessage::Report) {
+            FireDiscoveryResponse(message.engineId, header.engineBoots, header.engineTime, user,
+                message.securityLevel, sourceAddress, sourcePort);
+            m_usm.LearnFromDiscoveryReport(m_currentAction, m_waitMsgId, header, m_inCodec.User());
+            return true;
+        }
+        if (message.pduType == SNMPMessage::GetRequest) {
+            int respond = (message.msgFlags & V3Header::FlagReportable) ? 1 : 0;
+            FireDiscoveryRequest(message.engineId, header.engineBoots, header.engineTime, user,
+                message.securityLevel, sourceAddress, sourcePort, respond);
+            VarBindList counter;
+            const char *oid = unknownEngine ? UsmSecurity::OidUnknownEngineIds
+                                            : UsmSecurity::OidNotInTimeWindows;
+            if (respond && counter.SetSingleCounter(oid, 0) == 0) {
+                m_list.Swap(counter);
+                AnswerSender(message, ActionReport, sourceAddress, sourcePort,
+                    "Error building response packet.");
+                m_list.Swap(counter);
+            }
+            return false;
+        }
+        FireError(ErrPacketIgnored,
+            unknownEngine ? "Invalid or unknown EngineId in packet. Packet ignored."
+                          : "Invalid packet timing parameters. Packet ignored.");
+        return false;
+    }
+    // Malformed.
+    if (message.pduType == SNMPMessage::GetRequest) {
+        int report = (message.msgFlags & V3Header::FlagReportable) ? 1 : 0;
+        FireBadPacket(message.packet.Data(), static_cast<int>(message.packet.Length()),
+            sourceAddress, sourcePort, 24, "Malformed message.", report);
+        if (report)
+            AnswerSender(message, ActionBadPacketReport, sourceAddress, sourcePort,
+                "Error building bad packet report.");
+        return false;
+    }
+    FireError(ErrPacketIgnored, "Malformed packet. Ignored.");
+    return false;
 }
 
 void SNMPEntity::AnswerSender(
@@ -678,6 +853,16 @@ void SNMPEntity::FireInformRequest(std::uint32_t, int, const char *, const char 
 
 void SNMPEntity::FirePacketTrace(const std::uint8_t *, int, int, const char *, int) { }
 
+void SNMPEntity::FireDiscoveryRequest(const ShortInlineBuffer &, std::uint32_t, std::uint32_t,
+    const char *, int, const char *, int, int &)
+{ }
+
+void SNMPEntity::FireDiscoveryResponse(
+    const ShortInlineBuffer &, std::uint32_t, std::uint32_t, const char *, int, const char *, int)
+{ }
+
+void SNMPEntity::FireHashPassword(const char *, int, InlineBuffer &) { }
+
 // --- Settings -----------------------------------------------------------------------------------
 
 int SNMPEntity::HandleConfig(const char *name, const char *value, InlineBuffer &answer)
@@ -701,8 +886,12 @@ int SNMPEntity::HandleConfig(const char *name, const char *value, InlineBuffer &
             return setting.Assign(value);
         return answer.Assign(setting.Data(), static_cast<long>(setting.Length()));
     };
-    if (EqualsNoCase(name, "TimeWindow"))
-        return integer(m_timeWindow);
+    if (EqualsNoCase(name, "TimeWindow")) {
+        int window = m_usm.TimeWindow();
+        integer(window);
+        m_usm.SetTimeWindow(window);
+        return 0;
+    }
     if (EqualsNoCase(name, "TrapPort"))
         return integer(m_trapPort);
     if (EqualsNoCase(name, "TrapAgentAddress")) {

@@ -4,6 +4,9 @@
 #include "snmp/ShortInlineBuffer.h"
 #include "snmp/UDPPort.h"
 #include "snmp/VarBindList.h"
+#include "snmp/usm/UsmHooks.h"
+#include "snmp/usm/UsmMessageCodec.h"
+#include "snmp/usm/UsmSecurity.h"
 
 #include <cstdint>
 
@@ -12,7 +15,7 @@ namespace snmp {
 // The protocol class shared by the manager, the agent and the trap manager: the variable-binding
 // list, one protocol action at a time (built by the codec, sent through the UDP port and, when
 // blocking, waited for in short socket passes), and the handling of every received datagram.
-class SNMPEntity : public UDPPort
+class SNMPEntity : public UDPPort, public UsmHooks
 {
 public:
     enum Role
@@ -106,14 +109,36 @@ public:
     void SetRequestId(std::uint32_t id) { m_out.requestId = id; }
     void SetBulkFields(std::uint32_t nonRepeaters, std::uint32_t maxRepetitions);
 
-    const ShortInlineBuffer &LocalEngineId() const { return m_localEngineId; }
+    const ShortInlineBuffer &LocalEngineId() { return m_usm.LocalEngineId(); }
     int SetLocalEngineId(const void *bytes, long length);
-    const ShortInlineBuffer &RemoteEngineId() const { return m_remoteEngineId; }
+    const ShortInlineBuffer &RemoteEngineId() { return m_usm.RemoteEngineId(); }
     int SetRemoteEngineId(const void *bytes, long length);
     std::uint32_t RemoteEngineBoots() const;
     std::uint32_t RemoteEngineTime() const;
     void SetRemoteEngineBoots(std::uint32_t boots);
     void SetRemoteEngineTime(std::uint32_t time);
+
+    // SNMPv3 credentials of the outgoing messages. Changing a password, the protocol or the
+    // algorithm empties the user table, whose records were derived from the old ones.
+    const char *User() const { return m_out.userName.Text(); }
+    int SetUser(const char *user) { return m_out.userName.Assign(user); }
+    const char *AuthenticationPassword() const;
+    int SetAuthenticationPassword(const char *password);
+    int AuthenticationProtocol() const;
+    void SetAuthenticationProtocol(int protocol);
+    const char *EncryptionPassword() const;
+    int SetEncryptionPassword(const char *password);
+    int EncryptionAlgorithm() const;
+    void SetEncryptionAlgorithm(int algorithm);
+    // Recomputes the localised keys of every user record.
+    void HashPasswords();
+    // Engine discovery: v3, with credentials when an authentication password is set.
+    int Discover();
+    UsmSecurity &Usm() { return m_usm; }
+
+    // A new agent address or port forgets the remote engine, so the next v3 request discovers.
+    int SetRemoteHost(const char *host) override;
+    int SetRemotePort(int port) override;
 
     // Opens or closes the port; a manager without ForceLocalPort falls back to any local port.
     int SetActive(bool on) override;
@@ -148,6 +173,17 @@ protected:
         int errorStatus, const char *errorDescription, int &respond);
     virtual void FirePacketTrace(
         const std::uint8_t *packet, int length, int direction, const char *address, int port);
+    virtual void FireDiscoveryRequest(const ShortInlineBuffer &engineId, std::uint32_t boots,
+        std::uint32_t time, const char *user, int securityLevel, const char *address, int port,
+        int &respond);
+    virtual void FireDiscoveryResponse(const ShortInlineBuffer &engineId, std::uint32_t boots,
+        std::uint32_t time, const char *user, int securityLevel, const char *address, int port);
+    // onHashPassword: `hash` in and out (see UsmHooks::OnHashPassword).
+    virtual void FireHashPassword(const char *password, int protocol, InlineBuffer &hash);
+    void OnHashPassword(const char *password, int protocol, InlineBuffer &hash) override
+    {
+        FireHashPassword(password, protocol, hash);
+    }
 
     // The received-datagram path.
     int DataIn(
@@ -172,6 +208,11 @@ private:
     void EndAction();
     int FailAction(int code, const char *fallbackText);
     void TrapOidAndTime(const SNMPMessage &message, InlineBuffer &oid, std::uint32_t &time);
+    // The v3 security steps of a received datagram; false when it was handed to HandleBadPacket.
+    bool CheckIncomingSecurity(
+        const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
+    // Unknown engine, time window and malformed messages; false when handling ends here.
+    bool DispatchCheckResult(SNMPMessage &message, const char *sourceAddress, int sourcePort);
     std::int64_t NowSeconds() const;
 
     Role m_role = RoleNone;
@@ -188,12 +229,14 @@ private:
     std::uint32_t m_waitMsgId = 0;
     int m_waitVersion = SNMPMessage::V2c;
 
-    ShortInlineBuffer m_localEngineId;
-    ShortInlineBuffer m_remoteEngineId;
-    std::int64_t m_remoteTimeOffset = 0; // ((boots << 32) | time) - now, 0 = unknown
+    // The user-based security model, with the engine identities and the remote engine's clock,
+    // and the v3 codecs of the two messages.
+    UsmSecurity m_usm { this };
+    UsmMessageCodec m_outCodec { m_usm, *this };
+    UsmMessageCodec m_inCodec { m_usm, *this };
+    UsmReport m_pendingReport; // what a bad v3 packet's report would carry
 
     std::int64_t m_sysUpTimeBase = 0; // centiseconds on the monotonic clock
-    int m_timeWindow = 150;
     int m_trapPort = 162;
     std::uint32_t m_trapAgentAddress = 0; // network order
     bool m_forceLocalPort = true;

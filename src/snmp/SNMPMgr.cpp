@@ -136,4 +136,14 @@ int SNMPMgr::HandleConfig(const char *name, const char *value, InlineBuffer &ans
     return SNMPEntity::HandleConfig(name, value, answer);
 }
 
+bool SNMPMgr::UserPassword(
+    const char *userName, int kind, ShortInlineBuffer &password, int &privAlgorithm)
+{
+    const bool own = EqualsNoCase(userName, User());
+    password.Assign(!own ? "" : kind == 1 ? AuthenticationPassword() : EncryptionPassword());
+    if (own && kind == 2)
+        privAlgorithm = EncryptionAlgorithm();
+    return true;
+}
+
 } // namespace snmp

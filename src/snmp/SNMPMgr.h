@@ -25,6 +25,11 @@ public:
 
     int HandleConfig(const char *name, const char *value, InlineBuffer &answer) override;
 
+    // The manager knows the passwords of its own User only: any other user of a received
+    // message gets an empty password, so its authenticated messages fail.
+    bool UserPassword(
+        const char *userName, int kind, ShortInlineBuffer &password, int &privAlgorithm) override;
+
 private:
     bool m_storeWalkObjects = true;
     int m_walkLimit = 0;

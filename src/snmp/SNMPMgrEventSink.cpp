@@ -90,15 +90,15 @@ std::int64_t SNMPMgrEventSink::GetProperty(int id, int index, int *length)
     case mgr::kActive:
         return Descriptor() >= 0 ? 1 : 0;
     case mgr::kAuthenticationPassword:
-        return TextArgument(m_authPassword.Text());
+        return TextArgument(AuthenticationPassword());
     case mgr::kAuthenticationProtocol:
-        return m_authProtocol;
+        return AuthenticationProtocol();
     case mgr::kCommunity:
         return TextArgument(Community());
     case mgr::kEncryptionAlgorithm:
-        return m_privAlgorithm;
+        return EncryptionAlgorithm();
     case mgr::kEncryptionPassword:
-        return TextArgument(m_privPassword.Text());
+        return TextArgument(EncryptionPassword());
     case mgr::kErrorDescription:
         return TextArgument(ErrorDescription());
     case mgr::kErrorIndex:
@@ -136,7 +136,7 @@ std::int64_t SNMPMgrEventSink::GetProperty(int id, int index, int *length)
     case mgr::kTimeout:
         return GetTimeout();
     case mgr::kUser:
-        return TextArgument(m_user.Text());
+        return TextArgument(User());
     case mgr::kWalkLimit:
         return WalkLimit();
     case mgr::kCodePage:
@@ -183,19 +183,19 @@ int SNMPMgrEventSink::SetProperty(int id, int index, std::int64_t value, int len
         rc = SetActive(value != 0);
         break;
     case mgr::kAuthenticationPassword:
-        rc = m_authPassword.Assign(text);
+        rc = SetAuthenticationPassword(text);
         break;
     case mgr::kAuthenticationProtocol:
-        m_authProtocol = int(value);
+        SetAuthenticationProtocol(int(value));
         break;
     case mgr::kCommunity:
         rc = SetCommunity(text);
         break;
     case mgr::kEncryptionAlgorithm:
-        m_privAlgorithm = int(value);
+        SetEncryptionAlgorithm(int(value));
         break;
     case mgr::kEncryptionPassword:
-        rc = m_privPassword.Assign(text);
+        rc = SetEncryptionPassword(text);
         break;
     case mgr::kLocalEngineId:
         rc = SetLocalEngineId(text, bytes);
@@ -246,7 +246,7 @@ int SNMPMgrEventSink::SetProperty(int id, int index, std::int64_t value, int len
         SetTimeout(int(value));
         break;
     case mgr::kUser:
-        rc = m_user.Assign(text);
+        rc = SetUser(text);
         break;
     case mgr::kWalkLimit:
         SetWalkLimit(int(value));
@@ -298,14 +298,14 @@ int SNMPMgrEventSink::DoMethod(int id, int argCount, std::int64_t *args, int *le
         setResult(1, m_methodResult.Text());
         break;
     case mgr::kDiscover:
-        SetSNMPVersion(3);
-        rc = DoAction(m_authPassword.IsEmpty() ? ActionDiscover : ActionDiscoverWithCredentials);
+        rc = Discover();
         break;
     case mgr::kDoEvents:
         DoEvents();
         SetErrorCodeOnly(0);
         return 0;
     case mgr::kHashPasswords:
+        HashPasswords();
         SetErrorCodeOnly(0);
         return 0;
     case mgr::kInterrupt:
@@ -423,6 +423,52 @@ void SNMPMgrEventSink::FireInformRequest(std::uint32_t requestId, int version,
 {
     RaiseMessageEvent(mgr::kInformRequest, requestId, version, community, user, securityLevel,
         address, port, errorIndex, errorStatus, errorDescription, &respond);
+}
+
+namespace {
+
+void addDiscoveryArguments(EventArguments &a, const ShortInlineBuffer &engineId,
+    std::uint32_t boots, std::uint32_t time, const char *user, int securityLevel,
+    const char *address, int port)
+{
+    a.AddBytes(engineId.Data(), engineId.Length());
+    a.AddInt(boots);
+    a.AddInt(time);
+    a.AddText(user);
+    a.AddInt(securityLevel);
+    a.AddText(address);
+    a.AddInt(port);
+}
+
+} // namespace
+
+void SNMPMgrEventSink::FireDiscoveryRequest(const ShortInlineBuffer &engineId, std::uint32_t boots,
+    std::uint32_t time, const char *user, int securityLevel, const char *address, int port,
+    int &respond)
+{
+    EventArguments a;
+    addDiscoveryArguments(a, engineId, boots, time, user, securityLevel, address, port);
+    const int slot = a.AddInOutInt(respond);
+    m_events.Raise(mgr::kDiscoveryRequest, a);
+    respond = int(a.IntAt(slot));
+}
+
+void SNMPMgrEventSink::FireDiscoveryResponse(const ShortInlineBuffer &engineId, std::uint32_t boots,
+    std::uint32_t time, const char *user, int securityLevel, const char *address, int port)
+{
+    EventArguments a;
+    addDiscoveryArguments(a, engineId, boots, time, user, securityLevel, address, port);
+    m_events.Raise(mgr::kDiscoveryResponse, a);
+}
+
+void SNMPMgrEventSink::FireHashPassword(const char *password, int protocol, InlineBuffer &hash)
+{
+    EventArguments a;
+    a.AddText(password);
+    a.AddInt(protocol);
+    const int slot = a.AddInOutText(hash.Text());
+    m_events.Raise(mgr::kHashPassword, a);
+    hash.Assign(a.TextAt(slot));
 }
 
 void SNMPMgrEventSink::FirePacketTrace(

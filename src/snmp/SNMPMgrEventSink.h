@@ -39,6 +39,13 @@ protected:
         int errorStatus, const char *errorDescription, int &respond) override;
     void FirePacketTrace(const std::uint8_t *packet, int length, int direction, const char *address,
         int port) override;
+    void FireDiscoveryRequest(const ShortInlineBuffer &engineId, std::uint32_t boots,
+        std::uint32_t time, const char *user, int securityLevel, const char *address, int port,
+        int &respond) override;
+    void FireDiscoveryResponse(const ShortInlineBuffer &engineId, std::uint32_t boots,
+        std::uint32_t time, const char *user, int securityLevel, const char *address,
+        int port) override;
+    void FireHashPassword(const char *password, int protocol, InlineBuffer &hash) override;
     void FireError(int code, const char *text) override;
     void FireReadyToSend() override;
 
@@ -59,12 +66,6 @@ private:
     ComponentEventSink m_events;
     InlineBuffer m_textResult;
     InlineBuffer m_methodResult;
-    // v3 credentials of the component's own user, until the security model takes them over.
-    InlineBuffer m_authPassword;
-    InlineBuffer m_privPassword;
-    InlineBuffer m_user;
-    int m_authProtocol = 0;
-    int m_privAlgorithm = 1;
 };
 
 } // namespace snmp
