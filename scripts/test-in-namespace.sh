@@ -31,7 +31,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUN
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen
 
-jobs=$(nproc)
+jobs=${TARVIK_JOBS:-$(nproc)}
 status=0
 # A session bus with an unlocked Secret Service for the keychain tests.
 dbus-run-session -- bash -c '

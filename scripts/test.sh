@@ -22,7 +22,7 @@ if compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
         CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DTARVIK_FUZZ=ON \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
-    cmake --build "$fuzz" -j "$(nproc)"
+    cmake --build "$fuzz" -j "${TARVIK_JOBS:-$(nproc)}"
 fi
 
 exec unshare --net --mount --propagation private \

@@ -3,13 +3,13 @@
 #include <memory>
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 
 class NetworkScanContainer;
-class QNetworkReply;
 class Reachability;
 
 namespace platform {
