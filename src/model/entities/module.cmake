@@ -14,4 +14,5 @@ set_source_files_properties(${ports_table} PROPERTIES QT_RESOURCE_ALIAS ports.pl
 qt_add_resources(tarvik_model model_entities_resources
     PREFIX "/"
     BASE ${PROJECT_SOURCE_DIR}/resources/model
-    FILES ${ports_table} ${PROJECT_SOURCE_DIR}/resources/model/servicesData.plist)
+    FILES ${ports_table} ${PROJECT_SOURCE_DIR}/resources/model/servicesData.plist
+        ${PROJECT_SOURCE_DIR}/resources/model/IconPickerData.plist)

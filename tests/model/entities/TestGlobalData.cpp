@@ -4,6 +4,7 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "model/env/IconThemeMap.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
@@ -191,6 +192,22 @@ void TestGlobalData::tables()
         QString("Web Server (HTTP)"));
     QVERIFY(g->modelAndVendorLookup());
     QCOMPARE(g->modelAndVendorLookup(), g->modelAndVendorLookup());
+
+    // The icon chooser's sets: each has a name and items, and every item names an icon the
+    // icon table knows (an unknown name would show the drawn stand-in in the chooser).
+    const QVariantList sets = g->iconPickerData();
+    QVERIFY(!sets.isEmpty());
+    for (const QVariant &set : sets) {
+        const QVariantMap map = set.toMap();
+        QVERIFY(!map.value("SetName").toString().isEmpty());
+        const QVariantList items = map.value("Data").toList();
+        QVERIFY(!items.isEmpty());
+        for (const QVariant &item : items) {
+            const QString iconName = item.toMap().value("IconName").toString();
+            QVERIFY(!item.toMap().value("Label").toString().isEmpty());
+            QVERIFY2(IconThemeMap::shared().mappedNames().contains(iconName), qPrintable(iconName));
+        }
+    }
 }
 
 QTEST_MAIN(TestGlobalData)
