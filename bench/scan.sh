@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Times one whole network scan of the lab beside nmap's ping scan and arp-scan, in one private
+# lab, and prints each wall time, their ratios, and the scan's time beside its floor: the
+# per-address time-out of every address that did not answer, the 1.5 s pause after the sweep
+# and, when the scan had to wait for Bonjour resolution, the 2.0 s wait. Run as root:
+#   bench/scan.sh [build folder, default build] [per-address time-out in s, default 0.03]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+timeout=${2:-0.03}
+exec "$top/scripts/lab/run-in-lab.sh" bash -c '
+    set -euo pipefail
+    build=$1 timeout=$3
+    . "$2/scripts/lab/plan.env"
+    out=$(mktemp -d)
+    trap "rm -rf $out" EXIT
+    now() { date +%s.%N; }
+    t0=$(now); "$build/bench/scan-driver" --interface "$LAB_CLIENT_IF" --timeout "$timeout" >"$out/scan" 2>"$out/scan.err"
+    t1=$(now); nmap -sn -n "$LAB_NET/$LAB_PREFIX" >"$out/nmap"
+    t2=$(now); arp-scan -I "$LAB_CLIENT_IF" --localnet -q -x >"$out/arp-scan"
+    t3=$(now)
+    grep -v "^host" "$out/scan"
+    echo "nmap -sn: $(grep -c "^Nmap scan report" "$out/nmap") hosts; arp-scan: $(wc -l <"$out/arp-scan") hosts"
+    floor=$(sed -n "s/^floor \([0-9.]*\) s.*/\1/p" "$out/scan")
+    awk -v a="$t0" -v b="$t1" -v c="$t2" -v d="$t3" -v f="$floor" "BEGIN {
+        printf \"scan %.2f s, nmap -sn %.2f s, arp-scan %.2f s\n\", b-a, c-b, d-c;
+        printf \"ratio to nmap: scan %.2f, arp-scan %.2f\n\", (b-a)/(c-b), (d-c)/(c-b);
+        printf \"scan floor %.2f s, overhead above it %.2f s (%.0f%%)\n\", f, (b-a)-f, 100*((b-a)-f)/f }"
+' _ "$build" "$top" "$timeout"

@@ -1,0 +1,551 @@
+#include "scan/scanner/NetworkScanner.h"
+
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "model/net/ZQHostResolver.h"
+#include "model/net/ZQNetTools.h"
+#include "platform/Dispatch.h"
+#include "platform/Logging.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
+#include "scan/bonjour/ZQBonjourScanner.h"
+#include "scan/bonjour/ZQGeoLocationScanner.h"
+#include "scan/bonjour/ZQInternetAccessDetector.h"
+#include "scan/bonjour/ZQMacDeviceModelDetector.h"
+#include "scan/bonjour/ZQWiFiInfoGatherer.h"
+#include "scan/bonjour/ZQmDNS.h"
+#include "scan/params/NetworkScanContainer.h"
+#include "scan/probes/ARPTableInterface.h"
+#include "scan/probes/ARPTableInterfaceFallback.h"
+#include "scan/probes/ZQBroadcastPingScanner.h"
+#include "scan/probes/ZQGatewayDetector.h"
+#include "scan/probes/ZQNetbiosScanner.h"
+#include "scan/probes/ZQPingScanner.h"
+#include "scan/scanner/NetworkScannerDelegate.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+#include <QLocale>
+
+using platform::store::ManagedObjectContext;
+using platform::store::StoreCoordinator;
+
+namespace {
+
+const QString kHiddenMacAddress = QStringLiteral("02:00:00:00:00:00");
+const QString kMainStatusKey = QStringLiteral("mainStatus");
+
+// How a scan is named in lists: its date and time in the user's locale, the year in full.
+QString scanNameForDate(const QDateTime &date)
+{
+    const QLocale locale;
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.contains(QLatin1String("yyyy")))
+        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date.date(), dateFormat) + QLatin1Char(' ')
+        + locale.toString(date.time(), QLocale::ShortFormat);
+}
+
+template<typename T> void eraseOwned(std::vector<std::unique_ptr<T>> &owned, const T *item)
+{
+    const auto it = std::find_if(
+        owned.begin(), owned.end(), [item](const auto &entry) { return entry.get() == item; });
+    if (it != owned.end())
+        owned.erase(it);
+}
+
+} // namespace
+
+std::unique_ptr<NetworkScanner> NetworkScanner::initWithNetworkAndCoreDataPersistentStore(
+    std::shared_ptr<NetworkScanContainer> container, std::shared_ptr<StoreCoordinator> coordinator)
+{
+    if (!coordinator)
+        return nullptr;
+    return std::unique_ptr<NetworkScanner>(
+        new NetworkScanner(std::move(container), std::move(coordinator)));
+}
+
+NetworkScanner::NetworkScanner(
+    std::shared_ptr<NetworkScanContainer> container, std::shared_ptr<StoreCoordinator> coordinator)
+    : m_container(std::move(container))
+    , m_coordinator(std::move(coordinator))
+    , m_wifiInfoGatherer(std::make_unique<ZQWiFiInfoGatherer>())
+{
+    m_arpTableInterface = std::make_unique<ARPTableInterface>(m_container);
+    m_scanMOC = std::make_unique<ManagedObjectContext>(
+        ManagedObjectContext::ConcurrencyType::MainQueue, m_coordinator);
+    m_pauseAfterPingTimer.setSingleShot(true);
+    m_pauseAfterPingTimer.setInterval(kPauseAfterPingMs);
+    connect(
+        &m_pauseAfterPingTimer, &QTimer::timeout, this, &NetworkScanner::advanceToNextScannerState);
+    m_bonjourResolverTimer.setSingleShot(true);
+    m_bonjourResolverTimer.setInterval(kBonjourResolverWaitMs);
+    connect(&m_bonjourResolverTimer, &QTimer::timeout, this,
+        &NetworkScanner::proceedWhenNameLookupsAnswered);
+}
+
+NetworkScanner::~NetworkScanner()
+{
+    m_pauseAfterPingTimer.stop();
+    m_bonjourResolverTimer.stop();
+    m_delegate = nullptr;
+    blockSignals(true);
+    // The components first: none of them may report into a half-destroyed scanner.
+    m_shouldBeScanning = false;
+    cleanupRemainingScanComponents();
+    m_deviceModelDetector.reset();
+    m_currentNetworkScan = nullptr;
+    m_scanMOC.reset();
+}
+
+void NetworkScanner::start()
+{
+    if (m_scannerState != 0) {
+        qCWarning(lcScan) << "A network scanner runs one scan; this one already ran";
+        return;
+    }
+    setIsInScanMode(true);
+    m_shouldBeScanning = true;
+    setMainStatus(tr("Scanning network..."));
+    advanceToNextScannerState();
+}
+
+void NetworkScanner::cancel()
+{
+    if (m_cancelled || m_scannerState > qint64(State::CleanupRemainingScanComponents))
+        return;
+    m_cancelled = true;
+    m_shouldBeScanning = false;
+    m_pauseAfterPingTimer.stop();
+    m_bonjourResolverTimer.stop();
+    m_waitingForDNSLookups = false;
+    cleanupRemainingScanComponents();
+    // A cancelled scan stores nothing, even when its owner saves the context afterwards.
+    m_currentNetworkScan = nullptr;
+    m_scanMOC->rollback();
+    if (m_delegate)
+        m_delegate->networkScannerDidCancelScan(this);
+}
+
+void NetworkScanner::advanceToNextScannerState()
+{
+    // A cancelled scan stays where it stood; so does one that has not been started.
+    if (m_cancelled || !m_shouldBeScanning)
+        return;
+    ++m_scannerState;
+    if (m_scannerState < qint64(State::PrepareScanner)
+        || m_scannerState > qint64(State::NotifyDelegateOfScanCompletion))
+        return;
+    emit scannerStateChanged(m_scannerState);
+    if (!m_cancelled)
+        runStep(State(m_scannerState));
+}
+
+void NetworkScanner::runStep(State state)
+{
+    switch (state) {
+    case State::NotStarted:
+        return;
+    case State::PrepareScanner:
+        prepareScanner();
+        return;
+    case State::StartBonjourScan:
+        startBonjourScan();
+        advanceToNextScannerState();
+        return;
+    case State::StartGatewayDetection:
+        startGatewayDetection();
+        advanceToNextScannerState();
+        return;
+    case State::SearchForRouter:
+        searchForRouter();
+        advanceToNextScannerState();
+        return;
+    case State::StartInternetAccessDetection:
+        startInternetAccessDetection();
+        advanceToNextScannerState();
+        return;
+    case State::PingSubnet:
+        pingSubnet(); // the sweep's end advances
+        return;
+    case State::PauseAfterPing:
+        presentScanStatusChangedToDelegate(
+            { { kMainStatusKey, QStringLiteral("Analyzing data...") } });
+        setMainStatus(tr("Analyzing data..."));
+        startPauseAfterPing();
+        return;
+    case State::CheckBonjourResolverState:
+        checkBonjourResolverState();
+        return;
+    case State::ProcessInitialPingAndBonjourData:
+        processInitialPingAndBonjourData();
+        advanceToNextScannerState();
+        return;
+    case State::GatherAdditionalVariousBonjourData:
+        gatherAdditionalVariousBonjourData();
+        advanceToNextScannerState();
+        return;
+    case State::ScanFinished:
+        scanFinished();
+        advanceToNextScannerState();
+        return;
+    case State::CleanupRemainingScanComponents:
+        cleanupRemainingScanComponents();
+        if (m_shouldBeScanning)
+            advanceToNextScannerState();
+        return;
+    case State::NotifyDelegateOfScanCompletion:
+        notifyDelegateOfScanCompletion();
+        return;
+    }
+}
+
+void NetworkScanner::prepareScanner()
+{
+    // Without parameters there is nothing to sweep; the scan stands still.
+    if (!m_container)
+        return;
+    setIsInScanMode(true);
+    if (m_container->scanGeoPosition()) {
+        m_locationScanner = std::make_unique<ZQGeoLocationScanner>();
+        m_locationScanner->startLocating();
+    }
+    const QString localIP = ZQNetTools::getLocalIP();
+    m_container->setOwnIP(localIP);
+
+    auto *scan = m_scanMOC->insertNewObject<ZQNetworkScan>();
+    const auto addressRecord = [this](const QString &ip) {
+        auto *record = m_scanMOC->insertNewObject<ZQIPAddress>();
+        record->setIp(ip);
+        return record;
+    };
+    scan->setOwnIP(addressRecord(localIP));
+    scan->setStartIP(addressRecord(m_container->startIP()));
+    scan->setEndIP(addressRecord(m_container->endIP()));
+    // "kCurrentScannerTimeout" is only recorded with the scan; the sweep itself runs with the
+    // container's time-out.
+    const QVariant timeout
+        = platform::UserDefaults::standard().value(QStringLiteral("kCurrentScannerTimeout"));
+    if (timeout.isValid())
+        scan->setTimeout(timeout.toDouble());
+    scan->setIncludeSelfToScan(true);
+    m_currentNetworkScan = scan;
+    const QDateTime now = QDateTime::currentDateTime();
+    scan->setScanDate(now);
+    scan->setName(scanNameForDate(now));
+    advanceToNextScannerState();
+}
+
+void NetworkScanner::startBonjourScan()
+{
+    m_bonjourScanner = std::make_unique<ZQBonjourScanner>();
+    m_bonjourScanner->setDelegate(this);
+    if (!m_bonjourScanner->initBonjourScan()) {
+        qCInfo(lcScan) << "Bonjour browsing could not start; the scan goes on without services";
+        return;
+    }
+    m_deviceModelDetector = std::make_unique<ZQMacDeviceModelDetector>();
+    m_deviceModelDetector->setScanRange(m_container->startIP(), m_container->endIP());
+    m_bonjourScanner->startScan();
+}
+
+void NetworkScanner::startGatewayDetection()
+{
+    m_gatewayDetector = std::make_unique<ZQGatewayDetector>();
+    m_gatewayDetector->start();
+}
+
+void NetworkScanner::searchForRouter()
+{
+    // A router that marks itself answers the echo to the network address. This ping has no
+    // end of its own: its replies collect until the merge reads them.
+    m_routerScanner = ZQBroadcastPingScanner::initWithNetwork(m_container);
+    if (!m_routerScanner)
+        return;
+    m_routerScanner->setDelegate(this);
+    m_routerScanner->broadcastPingAddress(m_container->networkAddress());
+}
+
+void NetworkScanner::startInternetAccessDetection()
+{
+    if (!m_container->checkForInternet())
+        return;
+    m_internetAccessDetector = std::make_unique<ZQInternetAccessDetector>();
+    m_internetAccessDetector->checkInternetConnectionForNetworkScanContainer(m_container.get());
+}
+
+void NetworkScanner::pingSubnet()
+{
+    if (!m_container->broadcastPingOnly()) {
+        m_pingScanner = ZQPingScanner::initWithNetwork(m_container);
+        if (!m_pingScanner) {
+            // No ICMP socket: nothing can be swept, but what the other probes found still
+            // makes a scan.
+            advanceToNextScannerState();
+            return;
+        }
+        m_pingScanner->setDelegate(this);
+        m_pingScanner->pingSubnet();
+        return;
+    }
+    m_broadcastPingScanner = ZQBroadcastPingScanner::initWithNetwork(m_container);
+    m_pingScanner = ZQPingScanner::initWithNetwork(m_container);
+    if (!m_broadcastPingScanner || !m_pingScanner) {
+        advanceToNextScannerState();
+        return;
+    }
+    m_broadcastPingScanner->setDelegate(this);
+    m_pingScanner->setDelegate(this);
+    m_broadcastPingScanner->broadcastPingAddressWithTimeout(m_container->broadcastAddress(), 2.0);
+}
+
+void NetworkScanner::startPauseAfterPing()
+{
+    // The status notices above may have cancelled the scan.
+    if (!m_cancelled)
+        m_pauseAfterPingTimer.start();
+}
+
+void NetworkScanner::checkBonjourResolverState()
+{
+    if (m_bonjourScanner
+        && m_bonjourScanner->numberOfBonjourServicesResolved()
+            != m_bonjourScanner->numberOfBonjourServicesFound()) {
+        m_bonjourResolverTimer.start();
+        return;
+    }
+    proceedWhenNameLookupsAnswered();
+}
+
+// The merge reads the reverse-DNS names, so it waits for the last look-up to answer. Each
+// look-up is bounded by the resolver's own time-outs.
+void NetworkScanner::proceedWhenNameLookupsAnswered()
+{
+    if (m_pendingDNSLookups > 0) {
+        m_waitingForDNSLookups = true;
+        return;
+    }
+    m_waitingForDNSLookups = false;
+    advanceToNextScannerState();
+}
+
+void NetworkScanner::processInitialPingAndBonjourData()
+{
+    // The merge of the gathered tables into the scan record lands separately.
+}
+
+void NetworkScanner::gatherAdditionalVariousBonjourData() { }
+
+void NetworkScanner::scanFinished() { }
+
+void NetworkScanner::cleanupRemainingScanComponents()
+{
+    m_bonjourScanner.reset();
+    if (m_pingScanner)
+        m_pingScanner->stop();
+    m_pingScanner.reset();
+    m_mDNSReplyDict.clear();
+    m_netbiosScannerArray.clear();
+    m_mDNSScannerArray.clear();
+    m_netbiosReplyDict.clear();
+    m_gatewayDetector.reset();
+    m_routerScanner.reset();
+    m_broadcastPingScanner.reset();
+    m_arpTableInterface.reset();
+    setIsInScanMode(false);
+    m_internetAccessDetector.reset();
+    m_locationScanner.reset();
+    m_wifiInfoGatherer.reset();
+}
+
+void NetworkScanner::notifyDelegateOfScanCompletion()
+{
+    if (m_delegate)
+        m_delegate->networkScannerDidFinishScan(this, m_currentNetworkScan);
+    setIsInScanMode(false);
+    m_shouldBeScanning = false;
+}
+
+bool NetworkScanner::saveScanDataToPersistentStore()
+{
+    platform::store::StoreError error;
+    if (m_scanMOC->save(&error))
+        return true;
+    qCWarning(lcScan).noquote() << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
+                                       .arg(error.description(), error.failureReason);
+    return false;
+}
+
+QMap<QString, NetworkScanner::PingItem> NetworkScanner::pingResults() const
+{
+    if (m_container && m_container->broadcastPingOnly())
+        return m_broadcastPingScanner ? m_broadcastPingScanner->pingResults()
+                                      : QMap<QString, PingItem>();
+    return m_pingScanner ? m_pingScanner->pingResults() : QMap<QString, PingItem>();
+}
+
+void NetworkScanner::presentScanStatusChangedToDelegate(const QVariantMap &status)
+{
+    if (!platform::isMainThread()) {
+        platform::runOnMainAndWait([this, status] { presentScanStatusChangedToDelegate(status); });
+        return;
+    }
+    if (m_delegate)
+        m_delegate->networkScannerScanStatusChanged(this, status);
+}
+
+void NetworkScanner::setScanProgress(float progress)
+{
+    if (progress == m_scanProgress)
+        return;
+    m_scanProgress = progress;
+    emit scanProgressChanged(progress);
+}
+
+void NetworkScanner::setMainStatus(const QString &status)
+{
+    if (status == m_mainStatus)
+        return;
+    m_mainStatus = status;
+    emit mainStatusChanged(status);
+}
+
+void NetworkScanner::setIsInScanMode(bool on)
+{
+    if (on == m_isInScanMode)
+        return;
+    m_isInScanMode = on;
+    emit isInScanModeChanged(on);
+}
+
+QString NetworkScanner::lookUpMacAddress(const QString &ip) const
+{
+    return m_macLookup ? m_macLookup(ip) : ARPTableInterfaceFallback::macAddressForIP(ip);
+}
+
+void NetworkScanner::checkARPTableForNewEntrysSinceIP(const QString &ip)
+{
+    if (!m_arpTableInterface)
+        return;
+    const ARPTableInterface::Table entries
+        = m_arpTableInterface->getARPTableWithFilter(m_scannedIPList, ip);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        const QString &address = it.key();
+        if (address.isEmpty())
+            continue;
+        m_scannedIPList.insert(address);
+        if (m_container->ipIsInScanRange(address))
+            doNameResolutionForIP(address);
+    }
+}
+
+void NetworkScanner::doNameResolutionForIP(const QString &ip)
+{
+    auto netbios = ZQNetbiosScanner::scannerWithTarget(ip);
+    netbios->setDelegate(this);
+    netbios->start();
+    m_netbiosScannerArray.push_back(std::move(netbios));
+
+    // Off the main thread: a slow resolver must not stall the sweep or the window.
+    ++m_pendingDNSLookups;
+    ZQHostResolver::lookUpHostnamesForAddress(
+        ip, this, [this, ip](const QStringList &names) { dnsLookupAnswered(ip, names); });
+
+    auto lookup = std::make_unique<ZQmDNS>();
+    lookup->setDelegate(this);
+    lookup->mDNSReverseLookup(ip, true);
+    m_mDNSScannerArray.push_back(std::move(lookup));
+}
+
+void NetworkScanner::dnsLookupAnswered(const QString &ip, const QStringList &names)
+{
+    --m_pendingDNSLookups;
+    if (m_cancelled || m_scannerState >= qint64(State::ProcessInitialPingAndBonjourData))
+        return;
+    QString name = names.value(0);
+    if (name.size() >= kDnsNameCutLength)
+        name.truncate(kDnsNameKeptLength);
+    // A failed look-up leaves no entry: an empty name would blank the host's name.
+    if (!name.isEmpty())
+        m_dnsReplyDict.insert(ip, name);
+    if (m_waitingForDNSLookups && m_pendingDNSLookups == 0)
+        proceedWhenNameLookupsAnswered();
+}
+
+void NetworkScanner::zqPingScannerWillScanIPWithIndex(
+    ZQPingScanner *, int index, int total, const QString &ip)
+{
+    if (m_container->broadcastPingOnly())
+        return;
+    setScanProgress(total != 0 ? float(index) / float(total) : 0.0f);
+    if (m_delegate)
+        m_delegate->networkScannerWillScanIPWithIndex(this, index, total, ip);
+}
+
+void NetworkScanner::zqPingScannerDidScanIP(ZQPingScanner *, const QString &ip)
+{
+    // The kernel may still be resolving the address that was just pinged; ask again at once
+    // while it has no answer, a bounded number of times.
+    QString mac;
+    for (int ask = 0; ask < kMacLookupAttempts; ++ask) {
+        mac = lookUpMacAddress(ip);
+        if (!mac.isNull() && mac != kHiddenMacAddress)
+            break;
+    }
+    if (!mac.isEmpty())
+        m_arpResultsCache.insert(ip, mac);
+    checkARPTableForNewEntrysSinceIP(ip);
+}
+
+void NetworkScanner::zqPingScannerDidFinishJobWithResults(
+    ZQPingScanner *, const QMap<QString, PingItem> &)
+{
+    if (!m_container->broadcastPingOnly())
+        advanceToNextScannerState();
+}
+
+void NetworkScanner::zqBroadcastPingScannerDidFindDevice(
+    ZQBroadcastPingScanner *sender, const PingItem &item)
+{
+    if (sender != m_broadcastPingScanner.get() || !m_pingScanner)
+        return;
+    m_pingScanner->pingAddress(item->hostIP);
+}
+
+void NetworkScanner::zqBroadcastPingScannerDidFinishJobWithResults(
+    ZQBroadcastPingScanner *, const QMap<QString, PingItem> &)
+{
+    advanceToNextScannerState();
+}
+
+void NetworkScanner::zqBonjourScannerPossibleDeviceInfoVia(
+    ZQBonjourScanner *, platform::dnssd::NetService *service)
+{
+    if (m_deviceModelDetector)
+        m_deviceModelDetector->searchForModelOfNetService(service);
+}
+
+void NetworkScanner::zqmDNSFoundNameForIPViaMulticastDNS(
+    ZQmDNS *lookup, const QString &name, const QString &ip, bool viaMulticastDNS)
+{
+    // From the merge on, the tables have been read: later answers change nothing.
+    if (m_scannerState >= qint64(State::ProcessInitialPingAndBonjourData) || name.isEmpty()
+        || ip.isEmpty())
+        return;
+    if (viaMulticastDNS) {
+        m_mDNSReplyDict.insert(ip,
+            { { QStringLiteral("mDNSQueryIP"), ip }, { QStringLiteral("mDNSQueryName"), name } });
+    } else {
+        m_dnsReplyDict.insert(ip, name);
+    }
+    eraseOwned(m_mDNSScannerArray, lookup);
+}
+
+void NetworkScanner::zqNetbiosScannerGotReply(
+    ZQNetbiosScanner *query, const ZQNetbiosScannerReplyItem &reply)
+{
+    m_netbiosReplyDict.insert(reply.ip, reply);
+    eraseOwned(m_netbiosScannerArray, query);
+}
