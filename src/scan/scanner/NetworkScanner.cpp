@@ -143,63 +143,64 @@ void NetworkScanner::advanceToNextScannerState()
         runStep(State(m_scannerState));
 }
 
+// Every step's transitions in one place: most steps only start something and move on at once;
+// the sweep, the pause and the Bonjour wait move on from their own callbacks.
 void NetworkScanner::runStep(State state)
 {
+    bool advancesAtOnce = true;
     switch (state) {
     case State::NotStarted:
         return;
     case State::PrepareScanner:
-        prepareScanner();
-        return;
+        prepareScanner(); // advances itself once the scan record exists
+        advancesAtOnce = false;
+        break;
     case State::StartBonjourScan:
         startBonjourScan();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::StartGatewayDetection:
         startGatewayDetection();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::SearchForRouter:
         searchForRouter();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::StartInternetAccessDetection:
         startInternetAccessDetection();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::PingSubnet:
-        pingSubnet(); // the sweep's end advances
-        return;
+        pingSubnet();
+        advancesAtOnce = false;
+        break;
     case State::PauseAfterPing:
         presentScanStatusChangedToDelegate(
             { { kMainStatusKey, QStringLiteral("Analyzing data...") } });
         setMainStatus(tr("Analyzing data..."));
         startPauseAfterPing();
-        return;
+        advancesAtOnce = false;
+        break;
     case State::CheckBonjourResolverState:
         checkBonjourResolverState();
-        return;
+        advancesAtOnce = false;
+        break;
     case State::ProcessInitialPingAndBonjourData:
         processInitialPingAndBonjourData();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::GatherAdditionalVariousBonjourData:
         gatherAdditionalVariousBonjourData();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::ScanFinished:
         scanFinished();
-        advanceToNextScannerState();
-        return;
+        break;
     case State::CleanupRemainingScanComponents:
         cleanupRemainingScanComponents();
-        if (m_shouldBeScanning)
-            advanceToNextScannerState();
-        return;
+        break;
     case State::NotifyDelegateOfScanCompletion:
         notifyDelegateOfScanCompletion();
-        return;
+        advancesAtOnce = false;
+        break;
     }
+    if (advancesAtOnce)
+        advanceToNextScannerState();
 }
 
 void NetworkScanner::prepareScanner()
