@@ -112,10 +112,11 @@ void TestMainWindow::controlClickOpensAnotherWindow()
 
 void TestMainWindow::printMenuFollowsTheModes()
 {
+    // With no scan stored there is nothing to print (the modes with a scan are tested with
+    // the network scanner's mode).
     MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
-    QVERIFY(w->printMenuItem()->isEnabled());
-    w->setWindowToDisplayMode(2);
-    QVERIFY(w->printMenuItem()->isEnabled()); // 0 -> 2 leaves Print enabled
+    QVERIFY(!w->printMenuItem()->isEnabled());
+    QVERIFY(!w->exportMenuItem()->isEnabled());
     w->setWindowToDisplayMode(1);
     QVERIFY(!w->printMenuItem()->isEnabled());
     w->setWindowToDisplayMode(2);

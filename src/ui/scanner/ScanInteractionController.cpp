@@ -1,65 +1,559 @@
 #include "ui/scanner/ScanInteractionController.h"
 
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetService.h"
+#include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQUniqueHostInstance.h"
+#include "model/env/ZQDeviceInfoAggregator.h"
+#include "model/env/ZQSystemOSXNetworkInterface.h"
+#include "platform/Logging.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreStack.h"
+#include "scan/params/NetworkScanContainer.h"
+#include "scan/portscan/ZQNetHostHelpers.h"
+#include "scan/probes/ZQWakeOnLanExecutor.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/ScanEntryCell.h"
+#include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/scanner/ScanProgressViewController.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/ShellNotifications.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QProgressBar>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedLayout>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+
+using platform::store::ManagedObjectContext;
+
+namespace {
+
+const QString kFirstBootKey = QStringLiteral("pTarvikXFirstBoot");
+const QString kLastNetworkScanKey = QStringLiteral("pLastNetworkScanID");
+const QString kOverviewModeKey = QStringLiteral("pNetworkOverviewMode");
+
+ManagedObjectContext *mainContext()
+{
+    return GlobalData::sharedInstance()->managedObjectContext();
+}
+
+QToolButton *segment(const QString &text, const QIcon &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setCheckable(true);
+    button->setAutoRaise(false);
+    if (icon.isNull())
+        button->setText(text);
+    else
+        button->setIcon(icon);
+    button->setToolTip(text);
+    return button;
+}
+
+} // namespace
+
+ScanInteractionController::ConnectScheme ScanInteractionController::connectSchemeForTag(int tag)
+{
+    switch (tag) {
+    case 1:
+        return { "afp", 548 };
+    case 2:
+        return { "smb", 445 };
+    case 3:
+        return { "ftp", 21 };
+    case 4:
+        return { "ssh", 22 };
+    case 5:
+        return { "telnet", 23 };
+    case 6:
+        return { "http", 80 };
+    case 7:
+        return { "https", 443 };
+    case 8:
+        return { "vnc", 5500 };
+    default:
+        return { "http", 0 };
+    }
+}
 
 ScanInteractionController::ScanInteractionController(QWidget *parent)
     : ZQViewController(parent)
-    , m_sortByView(new QWidget(this))
-    , m_tableViewErrorStatus(new QLabel(tr("No Scan Saved"), this))
+    , m_currentScanArrayController(new CurrentScanArrayController(this))
+    , m_sortByView(new QWidget)
+    , m_sortButton(new QButtonGroup(this))
+    , m_listStack(new QStackedLayout)
+    , m_scanEntrysTable(new ScanEntrysTableView)
+    , m_scanEntryCell(new ScanEntryCell(this))
+    , m_tableViewErrorStatus(new QLabel)
+    , m_hostDetailViewController(new HostDetailViewController)
+    , m_urlOpener([](const QString &url) { QDesktopServices::openUrl(QUrl(url)); })
 {
     setObjectName(QStringLiteral("ScanInteractionController"));
+    setAutoFillBackground(true);
+    QPalette light = palette();
+    light.setColor(QPalette::Window, QColor::fromRgbF(0.95f, 0.95f, 0.95f));
+    setPalette(light);
+
+    // The sort bar: address, name, vendor.
+    m_sortByView->setObjectName(QStringLiteral("sortByView"));
+    m_sortByView->setAutoFillBackground(true);
+    QPalette sortGrey = m_sortByView->palette();
+    sortGrey.setColor(QPalette::Window, QColor::fromRgbF(0.856f, 0.856f, 0.856f));
+    m_sortByView->setPalette(sortGrey);
+    auto *sortRow = new QHBoxLayout(m_sortByView);
+    sortRow->setContentsMargins(8, 3, 8, 3);
+    sortRow->setSpacing(0);
+    sortRow->addWidget(new QLabel(tr("Sort by:"), m_sortByView));
+    sortRow->addSpacing(6);
+    const QStringList titles { tr("IP"), tr("Name"), tr("Vendor") };
+    for (int i = 0; i < titles.size(); ++i) {
+        QToolButton *button = segment(titles.at(i), QIcon(), m_sortByView);
+        button->setObjectName(QStringLiteral("sortSegment%1").arg(i));
+        m_sortButton->addButton(button, i);
+        sortRow->addWidget(button);
+    }
+    sortRow->addStretch();
+    m_sortButton->button(0)->setChecked(true);
+    connect(m_sortButton, &QButtonGroup::idClicked, this,
+        &ScanInteractionController::sortTableButtonPressed);
+
+    m_tableViewErrorStatus->setObjectName(QStringLiteral("tableViewErrorStatus"));
+    m_tableViewErrorStatus->setTextFormat(Qt::PlainText);
     m_tableViewErrorStatus->setAlignment(Qt::AlignCenter);
-    m_tableViewErrorStatus->setFocusPolicy(Qt::StrongFocus);
+
+    m_scanEntrysTable->setModel(m_currentScanArrayController);
+    m_scanEntrysTable->setItemDelegate(m_scanEntryCell);
+    m_scanEntryCell->setWillDisplayCell([this](ScanEntryCell *cell, int row) {
+        // Dimmed: in overview mode, a host that its network's last scan did not see.
+        cell->setHostIsNotInLastScan(
+            m_networkOverviewMode && !isHostOnlineInNetwork(hostForRow(row)));
+    });
+    connect(m_scanEntrysTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ScanInteractionController::selectionDidChange);
+    connect(m_currentScanArrayController, &QAbstractItemModel::modelReset, this,
+        &ScanInteractionController::selectionDidChange);
+    connect(
+        m_scanEntrysTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+            m_clickedRow = m_scanEntrysTable->indexAt(pos).row();
+            hostMenu()->popup(m_scanEntrysTable->viewport()->mapToGlobal(pos));
+        });
+    ZQTableKeyHandlers &keys = m_scanEntrysTable->keyHandlers();
+    keys.goLeft = [this](QAbstractItemView *) { goLeftFromTableView(); };
+    keys.deleteSelection = [this](QAbstractItemView *) { deleteSelectionFromTableView(); };
+
+    auto *listColumn = new QWidget;
+    listColumn->setObjectName(QStringLiteral("hostListColumn"));
+    auto *listLayout = new QVBoxLayout(listColumn);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(m_sortByView);
+    m_listStack->addWidget(m_scanEntrysTable);
+    m_listStack->addWidget(m_tableViewErrorStatus);
+    listLayout->addLayout(m_listStack, 1);
+
+    auto *split = new QSplitter(Qt::Horizontal);
+    split->setChildrenCollapsible(false);
+    split->addWidget(listColumn);
+    split->addWidget(m_hostDetailViewController);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    listColumn->setMinimumWidth(300);
+    split->setSizes({ 340, 600 });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_sortByView);
-    layout->addWidget(m_tableViewErrorStatus, 1);
+    layout->addWidget(split);
+
+    m_storeDeletedObserver = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::store::StoreStack::DidDeleteStoreNotification,
+        [this](const platform::Notification &) { coreDataStoreWasDeleted(); }, this);
+
+    // Shows the last stored scan for the first time.
+    setNetworkOverviewMode(platform::UserDefaults::standard().boolValue(kOverviewModeKey));
 }
 
 ScanInteractionController::~ScanInteractionController() = default;
 
-void ScanInteractionController::scanNetwork() { }
+// ---- Scanning
 
-void ScanInteractionController::stopScan()
+bool ScanInteractionController::isInScanMode() const
 {
-    if (!m_scanning)
+    return false;
+}
+
+void ScanInteractionController::scanNetwork()
+{
+    if (isInScanMode())
         return;
-    m_scanning = false;
-    if (m_delegate)
-        m_delegate->scanInteractionControllerDidEndScan(this);
+    std::shared_ptr<NetworkScanContainer> container;
+    const std::shared_ptr<NetworkScanContainer> remembered
+        = GlobalData::sharedInstance()->lastScannedNetworkScanContainer();
+    if (remembered) {
+        if (auto interface = ZQDeviceInfoAggregator::bestFittingInterfaceForScanContainer(
+                remembered.get())) {
+            container = NetworkScanContainer::initScanContainerWithOSXInterfaces(interface.get());
+            if (container) {
+                container->setStartIP(remembered->startIP());
+                container->setEndIP(remembered->endIP());
+            }
+        }
+    }
+    if (!container) {
+        auto interface = ZQDeviceInfoAggregator::primaryNetworkInterface();
+        if (interface)
+            container = NetworkScanContainer::initScanContainerWithOSXInterfaces(interface.get());
+    }
+    if (!container) {
+        showNoProperNetworkInterfaceForScanAlert();
+        return;
+    }
+    startNetworkScanWithScanContainer(std::move(container));
+}
+
+void ScanInteractionController::startNetworkScanWithScanContainer(
+    std::shared_ptr<NetworkScanContainer> container)
+{
+    // The scanner joins in the next step.
+    Q_UNUSED(container)
+}
+
+void ScanInteractionController::stopScan() { }
+
+ScanProgressViewController *ScanInteractionController::scanProgressViewController()
+{
+    if (!m_scanProgressViewController) {
+        // Owned here until the window puts it in its container.
+        m_scanProgressViewController = new ScanProgressViewController(this);
+        m_scanProgressViewController->hide();
+    }
+    return m_scanProgressViewController;
+}
+
+QWidget *ScanInteractionController::scanProgressView()
+{
+    return scanProgressViewController();
 }
 
 void ScanInteractionController::showScanSettings() { }
 
-void ScanInteractionController::showNetworkDetails(QWidget *) { }
-
-QWidget *ScanInteractionController::scanProgressView()
+void ScanInteractionController::showNetworkDetails(QWidget *)
 {
-    if (!m_progressView) {
-        m_progressView = new QWidget;
-        auto *layout = new QVBoxLayout(m_progressView);
-        layout->addStretch();
-        layout->addWidget(new QProgressBar(m_progressView));
-        layout->addStretch();
-    }
-    return m_progressView;
+    if (!currentScan())
+        scanNetwork();
 }
+
+void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()
+{
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("No Network Interface Found"),
+        tr("Could not find a configured interface to scan the network."), QMessageBox::Critical,
+        tr("Cancel"), { tr("Scan Settings") }, [this](int) { showScanSettings(); }, {});
+    box->setObjectName(QStringLiteral("noInterfaceAlert"));
+}
+
+void ScanInteractionController::showSaveFailure(const QString &where)
+{
+    const QString message = tr("The scan could not be saved.");
+    qCWarning(lcUi).noquote() << "save failed in" << where;
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), message,
+        tr("The scan database could not be written. The results of this scan are not kept."),
+        QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+    box->setObjectName(QStringLiteral("saveFailedAlert"));
+    emit saveFailureShown(message);
+}
+
+// ---- The displayed scan
+
+ZQNetworkScan *ScanInteractionController::currentScan() const
+{
+    return m_currentScanArrayController->currentScan();
+}
+
+ZQNetworkScan *ScanInteractionController::getLastSavedScan() const
+{
+    return GlobalData::sharedInstance()->lastSavedNetworkScanInContex(mainContext());
+}
+
+bool ScanInteractionController::saveNewScanIDInDefaults(ZQNetworkScan *scan)
+{
+    if (!scan)
+        return false;
+    ManagedObjectContext *context = mainContext();
+    if (!context)
+        return false;
+    platform::store::StoreError error;
+    if (!context->save(&error)) {
+        qCWarning(lcUi).noquote() << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
+                                         .arg(error.description(), error.message);
+        showSaveFailure(QStringLiteral("saveScan"));
+        return false;
+    }
+    platform::UserDefaults::standard().setValue(kLastNetworkScanKey, context->uriForObject(scan));
+    return true;
+}
+
+void ScanInteractionController::displayScan(ZQNetworkScan *scan)
+{
+    if (!scan) {
+        m_tableViewErrorStatus->setText(tr("No Scan Saved"));
+        m_listStack->setCurrentWidget(m_tableViewErrorStatus);
+        m_hostDetailViewController->showNoSelectionView();
+    } else {
+        m_listStack->setCurrentWidget(m_scanEntrysTable);
+    }
+    m_currentScanArrayController->setNetworkOverviewMode(m_networkOverviewMode);
+    m_currentScanArrayController->setCurrentScan(scan);
+    updateMainTableViewCountString();
+
+    const bool hasNetwork = scan && scan->parentNetwork();
+    if (!hasNetwork) {
+        if (m_displayModeControl)
+            m_displayModeControl->button(0)->setChecked(true);
+        platform::UserDefaults::standard().setValue(kOverviewModeKey, false);
+    }
+    if (m_displayModeItem)
+        m_displayModeItem->setEnabled(hasNetwork);
+    if (m_networkInfoItem)
+        m_networkInfoItem->setEnabled(true);
+}
+
+void ScanInteractionController::coreDataStoreWasDeleted()
+{
+    displayScan(getLastSavedScan());
+}
+
+void ScanInteractionController::setNetworkOverviewMode(bool on)
+{
+    m_networkOverviewMode = on;
+    ZQNetworkScan *scan = currentScan();
+    displayScan(scan ? scan : getLastSavedScan());
+}
+
+bool ScanInteractionController::isHostOnlineInNetwork(ZQNetHost *host) const
+{
+    ZQNetworkScan *scan = currentScan();
+    ZQNetwork *network = scan ? scan->parentNetwork() : nullptr;
+    if (!network || !host)
+        return false;
+    ZQUniqueHostInstance *device = host->uniqueHostInstance();
+    return device && network->uniqueHostsInLastScan().contains(device);
+}
+
+// ---- The host list
+
+void ScanInteractionController::sortTableButtonPressed(int segment)
+{
+    static const char *const keys[] = { "sortKey", "name", "vendor" };
+    if (segment < 0 || segment > 2)
+        return;
+    m_currentScanArrayController->setSortKey(QString::fromLatin1(keys[segment]));
+}
+
+void ScanInteractionController::selectionDidChange()
+{
+    ZQNetHost *host = hostForSelectedRow();
+    m_hostDetailViewController->setNetworkHost(host);
+    if (host)
+        m_hostDetailViewController->hideNoSelectionView();
+    else
+        m_hostDetailViewController->showNoSelectionView();
+}
+
+int ScanInteractionController::selectedRow() const
+{
+    const QModelIndexList rows = m_scanEntrysTable->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+ZQNetHost *ScanInteractionController::hostForRow(int row) const
+{
+    return m_currentScanArrayController->hostForRow(row);
+}
+
+ZQNetHost *ScanInteractionController::hostForSelectedRow() const
+{
+    return hostForRow(selectedRow());
+}
+
+ZQNetHost *ScanInteractionController::hostForClickedRow() const
+{
+    return m_clickedRow >= 0 ? hostForRow(m_clickedRow) : hostForSelectedRow();
+}
+
+QMenu *ScanInteractionController::hostMenu()
+{
+    if (m_hostMenu)
+        return m_hostMenu;
+    m_hostMenu = new QMenu(this);
+    m_hostMenu->setObjectName(QStringLiteral("hostMenu"));
+    QAction *edit = m_hostMenu->addAction(tr("Edit Name and Icon..."));
+    connect(edit, &QAction::triggered, this, &ScanInteractionController::editNameIconMenuSelected);
+    m_connectViaSubMenu = m_hostMenu->addMenu(tr("Connect via"));
+    m_connectViaSubMenu->setObjectName(QStringLiteral("connectViaSubMenu"));
+    const QStringList titles { tr("AFP"), tr("SMB"), tr("FTP"), tr("SSH"), tr("Telnet"), tr("HTTP"),
+        tr("HTTPS"), tr("VNC") };
+    for (int tag = 1; tag <= 8; ++tag) {
+        QAction *item = m_connectViaSubMenu->addAction(titles.at(tag - 1));
+        item->setData(tag);
+        item->setCheckable(true);
+        connect(
+            item, &QAction::triggered, this, [this, item] { connectViaMenuItemSelected(item); });
+    }
+    QAction *wake = m_hostMenu->addAction(tr("Wake On LAN"));
+    connect(wake, &QAction::triggered, this, &ScanInteractionController::wakeUpHostButtonPressed);
+    m_hostMenu->addSeparator();
+    QAction *remove = m_hostMenu->addAction(tr("Delete Host"));
+    connect(remove, &QAction::triggered, this, &ScanInteractionController::deleteSelectedHost);
+    connect(m_hostMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction *item : m_connectViaSubMenu->actions())
+            validateMenuItem(item);
+    });
+    connect(m_hostMenu, &QMenu::aboutToHide, this, [this] {
+        // The clicked row belongs to this opening of the menu only; a chosen item runs after
+        // the menu hides, so the reset waits for it.
+        QMetaObject::invokeMethod(
+            this, [this] { m_clickedRow = -1; }, Qt::QueuedConnection);
+    });
+    return m_hostMenu;
+}
+
+void ScanInteractionController::editNameIconMenuSelected()
+{
+    ZQNetHost *clicked = hostForClickedRow();
+    if (!clicked)
+        return;
+    if (clicked != hostForSelectedRow() && m_clickedRow >= 0)
+        m_scanEntrysTable->selectRow(m_clickedRow);
+    m_hostDetailViewController->showEditNameIconWindow();
+}
+
+void ScanInteractionController::connectViaMenuItemSelected(QAction *item)
+{
+    ZQNetHost *host = hostForClickedRow();
+    if (!host || !item)
+        return;
+    const ConnectScheme scheme = connectSchemeForTag(item->data().toInt());
+    m_urlOpener(QStringLiteral("%1://%2").arg(
+        QString::fromLatin1(scheme.scheme), host->primaryIPAddressString()));
+}
+
+void ScanInteractionController::validateMenuItem(QAction *item)
+{
+    const int tag = item->data().toInt();
+    if (tag < 1 || tag > 8) {
+        item->setEnabled(true);
+        return;
+    }
+    item->setEnabled(true);
+    ZQNetHost *host = hostForClickedRow();
+    bool on = false;
+    if (host) {
+        const ConnectScheme scheme = connectSchemeForTag(tag);
+        QStringList types;
+        for (ZQNetService *service : host->bonjourServices())
+            types << service->type().section(QLatin1Char('.'), 0, 0);
+        on = ZQNetHostHelpers::doServiceTypesSupportProtocol(
+                 types, QString::fromLatin1(scheme.scheme))
+            || host->hasOpenPort(scheme.port);
+    }
+    item->setChecked(on);
+}
+
+void ScanInteractionController::wakeUpHostButtonPressed()
+{
+    ZQNetHost *host = hostForClickedRow();
+    if (!host)
+        return;
+    const QString mac = host->primaryMACAddressString();
+    if (mac.isEmpty())
+        return;
+    ZQNetworkScan *scan = host->parentScan();
+    QString subnet = scan && scan->parentNetwork() ? scan->parentNetwork()->subnet() : QString();
+    if (subnet.isEmpty())
+        subnet = QStringLiteral("255.255.255.0");
+    ZQWakeOnLanExecutor::wakeHostLocallyWithMACAddress(mac, host->primaryIPAddressString(), subnet);
+}
+
+void ScanInteractionController::deleteSelectedHost()
+{
+    deleteHostFromDatabase(hostForClickedRow());
+}
+
+void ScanInteractionController::deleteSelectionFromTableView()
+{
+    if (ZQNetHost *host = hostForSelectedRow())
+        deleteZQNetHostFromScanHistory(host);
+}
+
+void ScanInteractionController::deleteZQNetHostFromScanHistory(ZQNetHost *)
+{
+    QMessageBox *box
+        = ZQAlert::showSheetModalForWindow(window(), tr("Delete Host From Scan History"),
+            tr("Do you really want to delete this host?"), QMessageBox::Critical, tr("Cancel"),
+            { tr("Delete") }, [this](int) { deleteHostFromDatabase(hostForSelectedRow()); }, {});
+    box->setObjectName(QStringLiteral("deleteHostAlert"));
+}
+
+void ScanInteractionController::deleteHostFromDatabase(ZQNetHost *host)
+{
+    ManagedObjectContext *context = mainContext();
+    if (!host || !context)
+        return;
+    // Deleted from the main context directly, which also serves a scan outside any known
+    // network: such a scan owns its hosts alone.
+    context->deleteObject(host);
+    platform::store::StoreError error;
+    if (!context->save(&error)) {
+        qCWarning(lcUi).noquote() << QStringLiteral(
+            "Core Data Unresolved error %1, %2 in addSavedScanToCoreData")
+                                         .arg(error.description(), error.message);
+    }
+    m_currentScanArrayController->triggerFetch();
+    updateMainTableViewCountString();
+}
+
+void ScanInteractionController::goLeftFromTableView()
+{
+    if (QApplication::focusWidget() == m_scanEntrysTable)
+        platform::NotificationCenter::defaultCenter().post(
+            ui::kNotificationMoveFirstResponderToModeSelector, this);
+}
+
+// ---- Count text
 
 QString ScanInteractionController::mainTableViewCountString() const
 {
-    return tr("0 hosts found");
+    const int n = m_currentScanArrayController->rowCount();
+    if (n == 0)
+        return tr("0 hosts found");
+    if (n == 1)
+        return tr("1 host found");
+    return tr("%1 hosts found").arg(n);
 }
 
 void ScanInteractionController::updateMainTableViewCountString()
 {
-    emit countStringChanged(QString(), false);
+    const bool any = m_currentScanArrayController->rowCount() > 0;
+    emit countStringChanged(any ? mainTableViewCountString() : QString(), any);
 }
+
+// ---- Toolbar
 
 ZQToolbarItem *ScanInteractionController::networkScannerNetworkInfoToolbarItem()
 {
@@ -87,6 +581,33 @@ ZQToolbarItem *ScanInteractionController::networkScannerDisplayModeToolbarItem()
             QStringLiteral("MyNetworkScannerDisplayModeToolbarItemIdentifer"), this);
         m_displayModeItem->setToolTip(
             tr("Switches between showing the recent scan or all host seen in this network."));
+        auto *control = new QWidget;
+        control->setObjectName(QStringLiteral("displayModeControl"));
+        control->setFixedSize(104, 32);
+        auto *row = new QHBoxLayout(control);
+        row->setContentsMargins(4, 0, 4, 0);
+        row->setSpacing(0);
+        m_displayModeControl = new QButtonGroup(control);
+        QToolButton *last = segment(tr("Last Scan"),
+            ui::ImageStore::icon(QStringLiteral("TB_ShowLastScanTemplate")), control);
+        QToolButton *all = segment(
+            tr("All Hosts"), ui::ImageStore::icon(QStringLiteral("toolbarHistoryIcon")), control);
+        for (QToolButton *button : { last, all }) {
+            button->setFixedSize(48, 28);
+            row->addWidget(button);
+        }
+        m_displayModeControl->addButton(last, 0);
+        m_displayModeControl->addButton(all, 1);
+        // The control stands for the stored choice.
+        const bool overview = platform::UserDefaults::standard().boolValue(kOverviewModeKey);
+        m_displayModeControl->button(overview ? 1 : 0)->setChecked(true);
+        connect(m_displayModeControl, &QButtonGroup::idClicked, this, [this](int id) {
+            platform::UserDefaults::standard().setValue(kOverviewModeKey, id == 1);
+            setNetworkOverviewMode(id == 1);
+        });
+        m_displayModeItem->setDefaultWidget(control);
+        const ZQNetworkScan *scan = currentScan();
+        m_displayModeItem->setEnabled(scan && scan->parentNetwork());
     }
     return m_displayModeItem;
 }
@@ -97,8 +618,7 @@ ZQToolbarAdaptiveSpaceItem *ScanInteractionController::flexibleSplitViewSpacerTo
         m_spacerItem = new ZQToolbarAdaptiveSpaceItem(
             QStringLiteral("MyFlexibleSplitViewSpacerToolbarItemIdentifer"), this);
         m_spacerItem->setLeftOffset(-100);
-        // Linked to the host list column once the mode has its split view.
-        m_spacerItem->setLinkedView(nullptr);
+        m_spacerItem->setLinkedView(findChild<QWidget *>(QStringLiteral("hostListColumn")));
     }
     return m_spacerItem;
 }
@@ -138,12 +658,43 @@ QAction *ScanInteractionController::toolbarItemForItemIdentifier(
 
 std::optional<bool> ScanInteractionController::validateToolbarItem(QAction *item)
 {
-    if (item == m_displayModeItem)
-        return false;
+    if (item == m_displayModeItem) {
+        const ZQNetworkScan *scan = currentScan();
+        return scan && scan->parentNetwork();
+    }
     return true;
 }
 
-void ScanInteractionController::zqViewDidAppear(bool) { }
+// ---- Mode hooks
+
+QLineEdit *ScanInteractionController::windowSearchField() const
+{
+    auto *mainWindow = qobject_cast<MainWindowController *>(window());
+    return mainWindow ? mainWindow->currentSearchField() : nullptr;
+}
+
+void ScanInteractionController::zqViewDidAppear(bool)
+{
+    if (m_searchBinding)
+        disconnect(m_searchBinding);
+    m_boundSearchField = windowSearchField();
+    if (m_boundSearchField) {
+        m_searchBinding = connect(m_boundSearchField, &QLineEdit::textChanged,
+            m_currentScanArrayController, &CurrentScanArrayController::setFilterPredicate);
+        m_currentScanArrayController->setFilterPredicate(m_boundSearchField->text());
+    }
+
+    auto &defaults = platform::UserDefaults::standard();
+    if (defaults.boolValue(kFirstBootKey) && !getLastSavedScan()) {
+        defaults.setValue(kFirstBootKey, false);
+        defaults.sync();
+        scanNetwork();
+        defaults.setValue(kFirstBootKey, false);
+    } else {
+        displayScan(getLastSavedScan());
+        defaults.setValue(kFirstBootKey, false);
+    }
+}
 
 void ScanInteractionController::zqViewWillDisappear(bool)
 {
@@ -152,12 +703,12 @@ void ScanInteractionController::zqViewWillDisappear(bool)
 
 QWidget *ScanInteractionController::zqInitialFirstResponder()
 {
-    return m_tableViewErrorStatus;
+    return m_scanEntrysTable;
 }
 
 QVariantList ScanInteractionController::zqStateDataToSaveForWindowRestore()
 {
     return { QVariantMap {
         { QStringLiteral("wrKey"), QStringLiteral("wrNetworkScanTableSelectedRow") },
-        { QStringLiteral("valueToStore"), QVariantList { -1 } } } };
+        { QStringLiteral("valueToStore"), QVariantList { selectedRow() } } } };
 }

@@ -4,6 +4,7 @@
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
 #include "ui/iptools/IPToolsViewController.h"
 #include "ui/scanner/ScanInteractionController.h"
+#include "ui/scanner/ScanProgressViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ImageStore.h"
@@ -115,6 +116,9 @@ MainWindowController::MainWindowController()
         [this](const QString &text, bool visible) {
             setMainTableCountString(text);
             visible ? showMainTableCountString() : hideMainTableCountString();
+            // The shown scan may have changed: print and export need one.
+            if (m_activeViewController == m_scanInteractionController)
+                adjustPrintMenuItems(true);
         });
     m_modeBar->setDelegate(this);
     connect(m_modeBar, &MainModeSelectorViewController::newWindowRequested, this,
@@ -141,8 +145,10 @@ void MainWindowController::buildMenus()
             [tag] { TarvikX_AppDelegate::instance()->openNewWindowForModeMenuItemSelected(tag); });
     }
     file->addSeparator();
-    QAction *csv = file->addAction(tr("Export as CSV..."));
-    connect(csv, &QAction::triggered, this, &MainWindowController::exportToCSVMenuItemPressed);
+    m_exportAction = file->addAction(tr("Export as CSV..."));
+    m_exportAction->setObjectName(QStringLiteral("exportCSV"));
+    connect(m_exportAction, &QAction::triggered, this,
+        &MainWindowController::exportToCSVMenuItemPressed);
     m_pageSetupAction = file->addAction(tr("Page Setup..."));
     m_printAction = file->addAction(tr("Print..."));
     m_printAction->setShortcut(QKeySequence::Print);
@@ -454,8 +460,11 @@ void MainWindowController::startPlainViewExport()
 
 void MainWindowController::adjustPrintMenuItems(bool enabled)
 {
-    m_printAction->setEnabled(enabled);
-    m_pageSetupAction->setEnabled(enabled);
+    // Without a scan on show there is nothing to print or export.
+    const bool any = enabled && m_scanInteractionController->currentScan();
+    m_printAction->setEnabled(any);
+    m_pageSetupAction->setEnabled(any);
+    m_exportAction->setEnabled(m_scanInteractionController->currentScan());
 }
 
 void MainWindowController::setMainTableCountString(const QString &text)
@@ -523,8 +532,10 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
 {
     // A running network scan ends on every switch, also back to the same mode.
     m_scanInteractionController->stopScan();
-    if (m_activeViewController)
+    if (m_activeViewController) {
+        emit modeHookSent(m_activeViewController, QStringLiteral("zqViewWillDisappear"));
         m_activeViewController->zqViewWillDisappear(true);
+    }
 
     ZQViewController *controller = viewControllerForDisplayMode(mode);
     if (!controller)
@@ -551,8 +562,11 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
         adjustPrintMenuItems(false);
         break;
     }
+    emit modeHookSent(controller, QStringLiteral("zqViewWillAppear"));
     controller->zqViewWillAppear(true);
     replaceContainerView(controller);
+    emit modeHookSent(controller, QStringLiteral("viewInstalled"));
+    emit modeHookSent(controller, QStringLiteral("zqViewDidAppear"));
     controller->zqViewDidAppear(true);
     emit modeSwitched(mode);
     emit restorableStateChanged();
@@ -619,7 +633,8 @@ void MainWindowController::scanInteractionControllerDidStartScan(
     m_scanButton->setText(tr("Stop"));
     m_scanItem->setLabel(tr(" Stop Scan     "));
     prepareNetworkScannerToolbarForScanMode();
-    replaceContainerView(controller->scanProgressView());
+    if (m_activeViewController == controller)
+        replaceContainerView(controller->scanProgressView());
 }
 
 void MainWindowController::scanInteractionControllerDidEndScan(

@@ -93,6 +93,7 @@ public:
     void adjustPrintMenuItems(bool enabled);
     QAction *printMenuItem() const { return m_printAction; }
     QAction *pageSetupMenuItem() const { return m_pageSetupAction; }
+    QAction *exportMenuItem() const { return m_exportAction; }
 
     // Count under the list
     void setMainTableCountString(const QString &text);
@@ -123,6 +124,8 @@ signals:
     // The window's restorable state changed (mode, geometry).
     void restorableStateChanged();
     void modeSwitched(int mode);
+    // Each step of a mode switch as it happens (the hooks sent, the view put in place).
+    void modeHookSent(ZQViewController *controller, const QString &hook);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -156,4 +159,5 @@ private:
     QLineEdit *m_searchField = nullptr;
     QAction *m_printAction = nullptr;
     QAction *m_pageSetupAction = nullptr;
+    QAction *m_exportAction = nullptr;
 };

@@ -1,11 +1,19 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include "model/entities/GlobalData.h"
+#include "model/entities/TarvikDataModel.h"
+#include "platform/Logging.h"
 #include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreStack.h"
+#include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
+#include "ui/widgets/ZQAlert.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 
 namespace {
 TarvikX_AppDelegate *s_instance = nullptr;
@@ -22,6 +30,11 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     : QObject(parent)
 {
     s_instance = this;
+    m_terminator = [] { QApplication::quit(); };
+    m_storeStack = std::make_unique<platform::store::StoreStack>(model::entities::tarvikDataModel);
+    connect(m_storeStack.get(), &platform::store::StoreStack::errorPresented, this,
+        &TarvikX_AppDelegate::presentError);
+    GlobalData::setStoreStack(m_storeStack.get());
     m_restorationTimer.setSingleShot(true);
     m_restorationTimer.setInterval(200);
     connect(
@@ -30,8 +43,98 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
 
 TarvikX_AppDelegate::~TarvikX_AppDelegate()
 {
+    GlobalData::setStoreStack(nullptr);
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+QString TarvikX_AppDelegate::applicationSupportDirectory() const
+{
+    return m_storeStack->applicationSupportDirectory();
+}
+
+std::shared_ptr<platform::store::StoreCoordinator> TarvikX_AppDelegate::persistentStoreCoordinator()
+{
+    return m_storeStack->persistentStoreCoordinator();
+}
+
+platform::store::ManagedObjectContext *TarvikX_AppDelegate::managedObjectContext()
+{
+    return m_storeStack->managedObjectContext();
+}
+
+QThreadPool *TarvikX_AppDelegate::sharedOperationQueue()
+{
+    if (!m_sharedOperationQueue)
+        m_sharedOperationQueue = new QThreadPool(this);
+    return m_sharedOperationQueue;
+}
+
+void TarvikX_AppDelegate::stopEveryScan()
+{
+    for (MainWindowController *controller : allWindowControllers())
+        controller->scanInteractionController()->stopScan();
+}
+
+bool TarvikX_AppDelegate::deleteCoreDataStore()
+{
+    // A scan still running would write its context into the folder being removed.
+    stopEveryScan();
+    return m_storeStack->deleteCoreDataStore();
+}
+
+bool TarvikX_AppDelegate::saveAction()
+{
+    platform::store::ManagedObjectContext *context = managedObjectContext();
+    if (!context)
+        return false;
+    platform::store::StoreError error;
+    if (context->save(&error))
+        return true;
+    presentError(error);
+    return false;
+}
+
+void TarvikX_AppDelegate::presentError(const platform::store::StoreError &error)
+{
+    qCWarning(lcUi).noquote() << "store error:" << error.description();
+    const QString informative
+        = error.failureReason.isEmpty() ? error.description() : error.failureReason;
+    ZQAlert::showSheetModalForWindow(nullptr,
+        error.message.isEmpty() ? error.description() : error.message, informative,
+        QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+}
+
+TarvikX_AppDelegate::TerminateReply TarvikX_AppDelegate::applicationShouldTerminate()
+{
+    if (!m_storeStack->hasManagedObjectContext())
+        return TerminateReply::TerminateNow;
+    platform::store::ManagedObjectContext *context = m_storeStack->managedObjectContext();
+    if (!context || !context->hasChanges())
+        return TerminateReply::TerminateNow;
+    platform::store::StoreError error;
+    if (context->save(&error))
+        return TerminateReply::TerminateNow;
+    if (m_terminateAlertShown)
+        return TerminateReply::TerminateLater;
+    // The failure itself travels with the question, so one alert shows both.
+    qCWarning(lcUi).noquote() << "saving while quitting failed:" << error.description();
+    m_terminateAlertShown = true;
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(
+        nullptr, tr("Could not save changes while quitting.  Quit anyway?"),
+        tr("Quitting now will lose any changes you have made since the last successful save"),
+        QMessageBox::Warning, tr("Cancel"), { tr("Quit anyway") },
+        [this](int) {
+            m_terminateAlertShown = false;
+            terminate();
+        },
+        [this] {
+            m_terminateAlertShown = false;
+            cancelTermination();
+        });
+    box->setObjectName(QStringLiteral("quitAnywayAlert"));
+    box->setDetailedText(error.description());
+    return TerminateReply::TerminateLater;
 }
 
 void TarvikX_AppDelegate::loadPreferences()
@@ -102,10 +205,40 @@ void TarvikX_AppDelegate::openNewWindowForModeMenuItemSelected(int tag)
 
 void TarvikX_AppDelegate::requestQuit()
 {
+    if (m_quitting)
+        return;
+    switch (applicationShouldTerminate()) {
+    case TerminateReply::TerminateNow:
+        terminate();
+        break;
+    case TerminateReply::TerminateCancel:
+        cancelTermination();
+        break;
+    case TerminateReply::TerminateLater:
+        break;
+    }
+}
+
+void TarvikX_AppDelegate::terminate()
+{
     m_quitting = true;
     saveRestorableStateNow();
+    emit willTerminate();
     QApplication::closeAllWindows();
-    QApplication::quit();
+    if (m_terminator)
+        m_terminator();
+}
+
+void TarvikX_AppDelegate::cancelTermination()
+{
+    // When the last window's closing started the quit, bring that window back: without one
+    // the program would run on with nothing on screen.
+    const auto list = allWindowControllers();
+    const bool anyVisible
+        = std::any_of(list.cbegin(), list.cend(), [](auto *c) { return c->isVisible(); });
+    if (!anyVisible && !list.isEmpty())
+        list.last()->show();
+    emit terminateCancelled();
 }
 
 void TarvikX_AppDelegate::windowControllerWillClose(MainWindowController *)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,10 +11,19 @@
 class MainWindowController;
 class QMenu;
 class QSystemTrayIcon;
+class QThreadPool;
 
-// Everything that exists once per process: the list of main windows (every controller ever
-// opened, in opening order; closed ones stay listed), window restoration, the tray menu, the
-// quit sequence.
+namespace platform::store {
+class ManagedObjectContext;
+class StoreCoordinator;
+class StoreStack;
+struct StoreError;
+} // namespace platform::store
+
+// Everything that exists once per process: the store stack (model, coordinator over
+// "storedata", main context), the shared operation queue, the list of main windows (every
+// controller ever opened, in opening order; closed ones stay listed), window restoration, the
+// tray menu, the quit sequence with its save check.
 class TarvikX_AppDelegate : public QObject
 {
     Q_OBJECT
@@ -49,11 +61,53 @@ public:
 
     QMenu *dockMenu();
 
+    // The store stack, owned here for the life of the process; its coordinator and main
+    // context are made on first use and rebuilt after deleteCoreDataStore().
+    platform::store::StoreStack *storeStack() const { return m_storeStack.get(); }
+    QString applicationSupportDirectory() const;
+    std::shared_ptr<platform::store::StoreCoordinator> persistentStoreCoordinator();
+    platform::store::ManagedObjectContext *managedObjectContext();
+    QThreadPool *sharedOperationQueue();
+
+    // Removes the scan database. Every window's network scan is stopped first, so nothing
+    // writes into the folder while it goes. Answers false when the folder could not be
+    // removed (the stack then stays in use).
+    bool deleteCoreDataStore();
+    // Saves the main context; a failure is shown to the user.
+    bool saveAction();
+    // Shows a store failure to the user (application-modal, does not block).
+    void presentError(const platform::store::StoreError &error);
+
+    enum class TerminateReply
+    {
+        TerminateNow,
+        TerminateCancel,
+        // An alert asks the user; its answer quits or not.
+        TerminateLater,
+    };
+    // The save check before quitting.
+    TerminateReply applicationShouldTerminate();
+    // What quitting finally calls (QApplication::quit unless a test replaces it).
+    void setTerminator(std::function<void()> terminator) { m_terminator = std::move(terminator); }
+
+signals:
+    // The quit went ahead / was called off (by the save check's alert).
+    void willTerminate();
+    void terminateCancelled();
+
 private:
+    void terminate();
+    void cancelTermination();
+    void stopEveryScan();
+
     QList<QPointer<MainWindowController>> m_windowControllers;
     QPointer<MainWindowController> m_windowController;
     QMenu *m_dockMenu = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_restorationTimer;
     bool m_quitting = false;
+    bool m_terminateAlertShown = false;
+    std::unique_ptr<platform::store::StoreStack> m_storeStack;
+    QThreadPool *m_sharedOperationQueue = nullptr;
+    std::function<void()> m_terminator;
 };

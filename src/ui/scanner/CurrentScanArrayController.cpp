@@ -1,0 +1,141 @@
+#include "ui/scanner/CurrentScanArrayController.h"
+
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <algorithm>
+
+using platform::store::Key;
+using platform::store::ManagedObjectContext;
+using platform::store::SortDescriptor;
+
+CurrentScanArrayController::CurrentScanArrayController(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+CurrentScanArrayController::~CurrentScanArrayController() = default;
+
+ZQNetworkScan *CurrentScanArrayController::currentScan() const
+{
+    return m_currentScan;
+}
+
+void CurrentScanArrayController::setCurrentScan(ZQNetworkScan *scan)
+{
+    m_currentScan = scan;
+    triggerFetch();
+}
+
+void CurrentScanArrayController::triggerFetch()
+{
+    m_content.clear();
+    ManagedObjectContext *context = GlobalData::sharedInstance()->managedObjectContext();
+    // Without a scan the list is empty: a nil comparison would match every host of every
+    // scan without a network.
+    if (context && m_currentScan) {
+        ZQNetwork *network = m_networkOverviewMode ? m_currentScan->parentNetwork() : nullptr;
+        // A scan outside any known network has no overview of its own: its hosts are shown.
+        const platform::store::Predicate predicate = network
+            ? Key(QStringLiteral("parentNetHost.parentNetwork")) == network
+            : Key(QStringLiteral("parentNetHost.parentScan")) == m_currentScan.data();
+        const auto rows = context->fetch<ZQNetworkOverviewHostDisplayContainer>(
+            predicate, { SortDescriptor::asc(QStringLiteral("sortKey")) });
+        for (ZQNetworkOverviewHostDisplayContainer *row : rows)
+            m_content.append(row);
+    }
+    rearrange();
+}
+
+void CurrentScanArrayController::setFilterPredicate(const QString &text)
+{
+    if (text == m_filter)
+        return;
+    m_filter = text;
+    rearrange();
+}
+
+void CurrentScanArrayController::setSortKey(const QString &key)
+{
+    if (key == m_sortKey)
+        return;
+    m_sortKey = key;
+    rearrange();
+}
+
+void CurrentScanArrayController::rearrange()
+{
+    beginResetModel();
+    m_arranged.clear();
+    for (const auto &row : std::as_const(m_content)) {
+        if (!row)
+            continue;
+        if (!m_filter.isEmpty()) {
+            const bool match = row->name().contains(m_filter, Qt::CaseInsensitive)
+                || row->hostIP().contains(m_filter, Qt::CaseInsensitive)
+                || row->macAddress().contains(m_filter, Qt::CaseInsensitive)
+                || row->vendor().contains(m_filter, Qt::CaseInsensitive);
+            if (!match)
+                continue;
+        }
+        m_arranged.append(row);
+    }
+    if (m_sortKey == QLatin1String("name") || m_sortKey == QLatin1String("vendor")) {
+        const bool byName = m_sortKey == QLatin1String("name");
+        std::stable_sort(m_arranged.begin(), m_arranged.end(), [byName](auto &a, auto &b) {
+            const QString ta = (byName ? a->name() : a->vendor()).toCaseFolded();
+            const QString tb = (byName ? b->name() : b->vendor()).toCaseFolded();
+            return QString::localeAwareCompare(ta, tb) < 0;
+        });
+    } else {
+        std::stable_sort(m_arranged.begin(), m_arranged.end(),
+            [](auto &a, auto &b) { return a->sortKey() < b->sortKey(); });
+    }
+    endResetModel();
+    emit arrangedObjectsChanged();
+}
+
+QList<ZQNetworkOverviewHostDisplayContainer *> CurrentScanArrayController::arrangedObjects() const
+{
+    QList<ZQNetworkOverviewHostDisplayContainer *> list;
+    for (const auto &row : m_arranged) {
+        if (row)
+            list.append(row);
+    }
+    return list;
+}
+
+ZQNetworkOverviewHostDisplayContainer *CurrentScanArrayController::recordAtRow(int row) const
+{
+    return row >= 0 && row < m_arranged.size() ? m_arranged.at(row).data() : nullptr;
+}
+
+ZQNetHost *CurrentScanArrayController::hostForRow(int row) const
+{
+    ZQNetworkOverviewHostDisplayContainer *record = recordAtRow(row);
+    return record ? record->parentNetHost() : nullptr;
+}
+
+int CurrentScanArrayController::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_arranged.size());
+}
+
+QVariant CurrentScanArrayController::data(const QModelIndex &index, int role) const
+{
+    ZQNetworkOverviewHostDisplayContainer *record = recordAtRow(index.row());
+    if (!record)
+        return {};
+    switch (role) {
+    case RecordRole:
+        return QVariant::fromValue<QObject *>(record);
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return record->name();
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+class ZQNetHost;
+class ZQNetworkOverviewHostDisplayContainer;
+class ZQNetworkScan;
+
+// The rows of the host list: the display records of the hosts of the current scan, or, in
+// overview mode, of every host seen in that scan's network. The search text and the sort key
+// act on the fetched rows; `arrangedObjects` is what the table shows.
+class CurrentScanArrayController : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(CurrentScanArrayController)
+
+public:
+    enum Role
+    {
+        RecordRole = Qt::UserRole + 1, // the row's ZQNetworkOverviewHostDisplayContainer
+    };
+
+    explicit CurrentScanArrayController(QObject *parent = nullptr);
+    ~CurrentScanArrayController() override;
+
+    ZQNetworkScan *currentScan() const;
+    // Keeps the scan and always fetches again.
+    void setCurrentScan(ZQNetworkScan *scan);
+    bool networkOverviewMode() const { return m_networkOverviewMode; }
+    // Takes effect at the next fetch.
+    void setNetworkOverviewMode(bool on) { m_networkOverviewMode = on; }
+    void triggerFetch();
+
+    // Rows whose name, address, hardware address or vendor contain the text (any case).
+    QString filterPredicate() const { return m_filter; }
+    void setFilterPredicate(const QString &text);
+    // One ascending key: "sortKey" (the address as a number), "name" or "vendor" (localised,
+    // any case).
+    QString sortKey() const { return m_sortKey; }
+    void setSortKey(const QString &key);
+
+    QList<ZQNetworkOverviewHostDisplayContainer *> arrangedObjects() const;
+    ZQNetworkOverviewHostDisplayContainer *recordAtRow(int row) const;
+    ZQNetHost *hostForRow(int row) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+signals:
+    void arrangedObjectsChanged();
+
+private:
+    void rearrange();
+
+    QPointer<ZQNetworkScan> m_currentScan;
+    bool m_networkOverviewMode = false;
+    QString m_filter;
+    QString m_sortKey = QStringLiteral("sortKey");
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> m_content;
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> m_arranged;
+};

@@ -1,0 +1,85 @@
+#include "ui/scanner/HostDetailViewController.h"
+
+#include "model/entities/ZQNetHost.h"
+#include "ui/widgets/NoSelectionInfoViewController.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *plainLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+HostDetailViewController::HostDetailViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_stack(new QStackedLayout(this))
+    , m_noSelectionView(new NoSelectionInfoViewController)
+    , m_detailsView(new QWidget)
+    , m_nameLabel(plainLabel(m_detailsView))
+    , m_addressLabel(plainLabel(m_detailsView))
+    , m_macLabel(plainLabel(m_detailsView))
+    , m_typeLabel(plainLabel(m_detailsView))
+{
+    setObjectName(QStringLiteral("hostDetailViewController"));
+    m_noSelectionView->displayMessage(tr("No Selection"));
+    QFont big = m_nameLabel->font();
+    big.setPixelSize(20);
+    m_nameLabel->setFont(big);
+    m_nameLabel->setObjectName(QStringLiteral("hostDetailName"));
+    auto *column = new QVBoxLayout(m_detailsView);
+    column->addWidget(m_nameLabel);
+    auto *form = new QFormLayout;
+    form->addRow(tr("IP Address:"), m_addressLabel);
+    form->addRow(tr("MAC Address:"), m_macLabel);
+    form->addRow(tr("Type:"), m_typeLabel);
+    column->addLayout(form);
+    column->addStretch();
+    m_stack->addWidget(m_noSelectionView);
+    m_stack->addWidget(m_detailsView);
+    showNoSelectionView();
+}
+
+ZQNetHost *HostDetailViewController::networkHost() const
+{
+    return m_networkHost;
+}
+
+void HostDetailViewController::setNetworkHost(ZQNetHost *host)
+{
+    m_networkHost = host;
+    refresh();
+}
+
+void HostDetailViewController::refresh()
+{
+    ZQNetHost *host = m_networkHost;
+    m_nameLabel->setText(host ? host->getDisplayName() : QString());
+    m_addressLabel->setText(host ? host->primaryIPAddressString() : QString());
+    m_macLabel->setText(host ? host->primaryMACAddressString() : QString());
+    m_typeLabel->setText(host ? host->getHostTypeString() : QString());
+}
+
+void HostDetailViewController::showNoSelectionView()
+{
+    m_stack->setCurrentWidget(m_noSelectionView);
+}
+
+void HostDetailViewController::hideNoSelectionView()
+{
+    m_stack->setCurrentWidget(m_detailsView);
+}
+
+bool HostDetailViewController::isShowingNoSelectionView() const
+{
+    return m_stack->currentWidget() == m_noSelectionView;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class NoSelectionInfoViewController;
+class QLabel;
+class QStackedLayout;
+class ZQNetHost;
+
+// The pane beside the host list: the selected host's name and addresses, or a no-selection
+// message. Names come from the network and are shown as plain text.
+class HostDetailViewController : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(HostDetailViewController)
+
+public:
+    explicit HostDetailViewController(QWidget *parent = nullptr);
+
+    ZQNetHost *networkHost() const;
+    void setNetworkHost(ZQNetHost *host);
+    void showNoSelectionView();
+    void hideNoSelectionView();
+    bool isShowingNoSelectionView() const;
+    // The name-and-icon editor is not part of this pane yet; the request is kept for it.
+    void showEditNameIconWindow() { }
+
+    QLabel *nameLabel() const { return m_nameLabel; }
+
+private:
+    void refresh();
+
+    QPointer<ZQNetHost> m_networkHost;
+    QStackedLayout *m_stack;
+    NoSelectionInfoViewController *m_noSelectionView;
+    QWidget *m_detailsView;
+    QLabel *m_nameLabel;
+    QLabel *m_addressLabel;
+    QLabel *m_macLabel;
+    QLabel *m_typeLabel;
+};

@@ -1,0 +1,115 @@
+#include "ui/scanner/ScanEntryCell.h"
+
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/env/ZQIconInterface.h"
+#include "platform/UserDefaults.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+
+#include <algorithm>
+
+#include <QPainter>
+#include <QTextOption>
+
+namespace {
+
+QFont systemFont(int pixelSize)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QColor grey(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level), 1.0f);
+}
+
+} // namespace
+
+ScanEntryCell::ScanEntryCell(QObject *parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+QSize ScanEntryCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return { option.rect.width(), RowHeight };
+}
+
+void ScanEntryCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_willDisplayCell)
+        m_willDisplayCell(const_cast<ScanEntryCell *>(this), index.row());
+    auto *record = qobject_cast<ZQNetworkOverviewHostDisplayContainer *>(
+        index.data(CurrentScanArrayController::RecordRole).value<QObject *>());
+    if (!record)
+        return;
+    const bool dimmed = m_hostIsNotInLastScan;
+    const bool highlighted = option.state & QStyle::State_Selected;
+    const QRectF frame = option.rect;
+    const double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->fillRect(frame, grey(highlighted ? 0.88 : 0.95));
+
+    const QColor lightGrey = QColor(Qt::lightGray);
+    QTextOption oneLine;
+    oneLine.setWrapMode(QTextOption::NoWrap);
+
+    // The x offsets are measured from the cell's own left edge, the name's width from the
+    // view's, as the rows were always laid out.
+    const double textX = x + 65;
+    const double nameWidth = std::max(0.0, w - (x + 65) - 20);
+    painter->setFont(systemFont(18));
+    painter->setPen(dimmed ? lightGrey : QColor(Qt::black));
+    const QString name
+        = painter->fontMetrics().elidedText(record->name(), Qt::ElideRight, int(nameWidth));
+    painter->drawText(QRectF(textX, y + 7, nameWidth, 25), name, oneLine);
+
+    auto &defaults = platform::UserDefaults::standard();
+    const QString second = defaults.boolValue(QStringLiteral("pShowMACInOverview"))
+        ? record->macAddress()
+        : record->vendor();
+    const QString third = defaults.boolValue(QStringLiteral("pShowMACInIPField"))
+        ? record->macAddress()
+        : record->hostIP();
+    painter->setFont(systemFont(12));
+    painter->setPen(dimmed ? lightGrey : QColor(Qt::darkGray));
+    const QFontMetricsF small(painter->font());
+    painter->drawText(QPointF(textX, y + 27 + small.ascent()), second);
+    painter->drawText(QPointF(textX, y + 45 + small.ascent()), third);
+
+    const qint64 services = record->numberOfServices();
+    if (services >= 1) {
+        const QString text
+            = services == 1 ? tr("%1 Service").arg(services) : tr("%1 Services").arg(services);
+        painter->setPen(dimmed ? lightGrey : grey(0.65));
+        painter->drawText(QPointF(x + w - 75, y + 45 + small.ascent()), text);
+    }
+
+    const QIcon icon = ZQIconInterface::icnsImageForImageName(record->icon());
+    if (!icon.isNull()) {
+        const QSize natural = icon.actualSize(QSize(128, 128));
+        if (natural == QSize(128, 128)) {
+            painter->setOpacity(dimmed ? 0.2 : 1.0);
+            painter->drawPixmap(QRectF(x + 4, y + 10, 54, 54), icon.pixmap(QSize(128, 128)),
+                QRectF(0, 0, 128, 128));
+        } else {
+            const double box = dimmed ? 50 : 54;
+            const QRectF fit = ZQIconInterface::proportionallyScale(natural, QSizeF(box, box));
+            const QRectF target(x + 31 - fit.width() / 2, y + 14, fit.width(), fit.height());
+            painter->setOpacity(dimmed ? 0.4 : 1.0);
+            painter->drawPixmap(target, icon.pixmap(natural), QRectF(QPointF(), natural));
+        }
+        painter->setOpacity(1.0);
+    }
+
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(highlighted ? grey(0.92) : QColor(Qt::white), 0.5));
+    painter->drawLine(QPointF(x, y + 0.5), QPointF(x + w, y + 0.5));
+    painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.2f), 0.5));
+    painter->drawLine(QPointF(x, y + h - 0.5), QPointF(x + w, y + h - 0.5));
+    painter->restore();
+}

@@ -1,0 +1,634 @@
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQUniqueHostInstance.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreStack.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/ScanEntryCell.h"
+#include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/scanner/ScanInteractionController.h"
+#include "ui/scanner/ScanProgressViewController.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQToolbarItem.h"
+
+#include <sqlite3.h>
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using platform::store::ManagedObjectContext;
+
+namespace {
+
+// What the progress view binds to: a scanner's two observable properties.
+class FakeProgressSource : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(float scanProgress READ scanProgress NOTIFY scanProgressChanged)
+    Q_PROPERTY(QString mainStatus READ mainStatus NOTIFY mainStatusChanged)
+
+public:
+    float scanProgress() const { return m_progress; }
+    QString mainStatus() const { return m_status; }
+    void set(float progress, const QString &status)
+    {
+        m_progress = progress;
+        m_status = status;
+        emit scanProgressChanged(progress);
+        emit mainStatusChanged(status);
+    }
+
+signals:
+    void scanProgressChanged(float);
+    void mainStatusChanged(const QString &);
+
+private:
+    float m_progress = 0;
+    QString m_status;
+};
+
+struct HostRow
+{
+    const char *name;
+    const char *vendor;
+    const char *ip;
+    qint64 sortKey;
+    const char *mac;
+    int services;
+};
+
+QMessageBox *openAlert(const QString &objectName)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->isVisible() && box->objectName() == objectName)
+            return box;
+    }
+    return nullptr;
+}
+
+QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
+{
+    for (QAbstractButton *b : box->buttons()) {
+        if (b->text() == title)
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestNetworkScannerMode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startUpWithAnEmptyStore();
+    void firstBootWithoutAnInterfaceAsksForSettings();
+    void sortingAndFiltering_data();
+    void sortingAndFiltering();
+    void overviewMode_data();
+    void overviewMode();
+    void countText_data();
+    void countText();
+    void namesStayPlainText();
+    void deletingHosts_data();
+    void deletingHosts();
+    void modeSwitchHookOrder();
+    void printFollowsTheModes();
+    void quitWithAFailedSaveAsks_data();
+    void quitWithAFailedSaveAsks();
+    void deletingTheStoreShowsNoScan();
+    void progressViewFollowsTheLastScanner();
+
+private:
+    ManagedObjectContext *context()
+    {
+        return TarvikX_AppDelegate::instance()->managedObjectContext();
+    }
+    ZQNetworkScan *makeScan(ZQNetwork *network, const QList<HostRow> &rows,
+        const QList<ZQUniqueHostInstance *> &devices = {});
+    void remember(ZQNetworkScan *scan);
+    static ZQNetHost *hostWithIp(ZQNetworkScan *scan, const QString &ip);
+    MainWindowController *openWindow();
+    void closeAll();
+
+    // One network with two scans (the later one saw only the first device) and one scan
+    // outside any network.
+    ZQNetwork *m_network = nullptr;
+    ZQNetworkScan *m_older = nullptr;
+    ZQNetworkScan *m_newer = nullptr;
+    ZQNetworkScan *m_loose = nullptr;
+    void buildHistory();
+};
+
+void TestNetworkScannerMode::initTestCase()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.registerBundledDefaults();
+    TarvikX_AppDelegate::instance()->setTerminator([] {});
+}
+
+void TestNetworkScannerMode::init()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.remove(QString::fromLatin1(TarvikX_AppDelegate::WindowRestorationKey));
+    defaults.setValue(QStringLiteral("pTarvikXFirstBoot"), false);
+    defaults.setValue(QStringLiteral("pNetworkOverviewMode"), false);
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    defaults.remove(QStringLiteral("pLastNetworkScanID"));
+}
+
+void TestNetworkScannerMode::cleanup()
+{
+    closeAll();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            box->close();
+    }
+}
+
+void TestNetworkScannerMode::closeAll()
+{
+    for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
+        w->close();
+}
+
+MainWindowController *TestNetworkScannerMode::openWindow()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    w->resize(900, 600);
+    return w;
+}
+
+ZQNetworkScan *TestNetworkScannerMode::makeScan(
+    ZQNetwork *network, const QList<HostRow> &rows, const QList<ZQUniqueHostInstance *> &devices)
+{
+    ManagedObjectContext *ctx = context();
+    auto *scan = ctx->insertNewObject<ZQNetworkScan>();
+    scan->setScanDate(QDateTime::currentDateTime());
+    if (network)
+        network->addScansObject(scan);
+    for (int i = 0; i < rows.size(); ++i) {
+        const HostRow &row = rows.at(i);
+        auto *host = ctx->insertNewObject<ZQNetHost>();
+        scan->addHostsObject(host);
+        if (i < devices.size() && devices.at(i)) {
+            host->setUniqueHostInstance(devices.at(i));
+            if (network)
+                host->setParentNetwork(network);
+        }
+        auto *display = ctx->insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+        display->setName(QString::fromUtf8(row.name));
+        display->setVendor(QString::fromUtf8(row.vendor));
+        display->setHostIP(QString::fromLatin1(row.ip));
+        display->setSortKey(row.sortKey);
+        display->setMacAddress(QString::fromLatin1(row.mac));
+        display->setNumberOfServices(row.services);
+        display->setIcon(QStringLiteral("pc_default_type"));
+        host->setNetworkOverViewDisplayContainer(display);
+    }
+    return scan;
+}
+
+ZQNetHost *TestNetworkScannerMode::hostWithIp(ZQNetworkScan *scan, const QString &ip)
+{
+    for (ZQNetHost *host : scan->hosts()) {
+        if (host->networkOverViewDisplayContainer()->hostIP() == ip)
+            return host;
+    }
+    return nullptr;
+}
+
+void TestNetworkScannerMode::remember(ZQNetworkScan *scan)
+{
+    QVERIFY(context()->save());
+    platform::UserDefaults::standard().setValue(
+        QStringLiteral("pLastNetworkScanID"), context()->uriForObject(scan));
+}
+
+void TestNetworkScannerMode::buildHistory()
+{
+    ManagedObjectContext *ctx = context();
+    m_network = ctx->insertNewObject<ZQNetwork>();
+    auto *a = ctx->insertNewObject<ZQUniqueHostInstance>();
+    auto *b = ctx->insertNewObject<ZQUniqueHostInstance>();
+    m_older = makeScan(m_network,
+        { { "nas", "Synology", "10.0.0.21", 21, "00:11:32:00:00:21", 3 },
+            { "speaker", "Sonos", "10.0.0.25", 25, "00:0e:58:00:00:25", 0 } },
+        { a, b });
+    // The newer scan saw only the nas again: the network's newest host of `a` is the newer
+    // one, `b` stays with the older scan.
+    m_newer = makeScan(
+        m_network, { { "nas", "Synology", "10.0.0.21", 21, "00:11:32:00:00:21", 1 } }, { a });
+    m_network->removeNetHostsInNetworkObject(hostWithIp(m_older, "10.0.0.21"));
+    m_network->addUniqueHostsInNetworkObject(a);
+    m_network->addUniqueHostsInNetworkObject(b);
+    m_network->addUniqueHostsInLastScanObject(a);
+    m_loose = makeScan(nullptr,
+        { { "printer", "Brother", "10.9.0.5", 5, "00:80:77:00:00:05", 1 },
+            { "Alpha", "zeta", "10.9.0.30", 30, "", 0 },
+            { "beta", "Acme", "10.9.0.7", 7, "aa:bb:cc:00:00:07", 2 } });
+    remember(m_newer);
+}
+
+void TestNetworkScannerMode::startUpWithAnEmptyStore()
+{
+    const QString folder = TarvikX_AppDelegate::instance()->applicationSupportDirectory();
+    QVERIFY(!QFileInfo::exists(folder + "/storedata"));
+    TarvikX_AppDelegate::instance()->applicationDidFinishLaunching();
+    MainWindowController *w = TarvikX_AppDelegate::instance()->windowController();
+    QVERIFY(w);
+    QCOMPARE(w->currentMode(), 0);
+    ScanInteractionController *mode = w->scanInteractionController();
+    QVERIFY(mode->tableViewErrorStatus()->isVisible());
+    QCOMPARE(mode->tableViewErrorStatus()->text(), QString("No Scan Saved"));
+    QCOMPARE(mode->currentScanArrayController()->rowCount(), 0);
+    QVERIFY(!w->mainTableViewCountLabel()->isVisible());
+    QVERIFY(!mode->isInScanMode());
+    // The store was made on first use: the folder and an empty "storedata".
+    QVERIFY(QFileInfo::exists(folder + "/storedata"));
+    QVERIFY(!mode->networkScannerDisplayModeToolbarItem()->isEnabled());
+}
+
+void TestNetworkScannerMode::firstBootWithoutAnInterfaceAsksForSettings()
+{
+    // The test namespace has no route out, so there is no interface to scan with.
+    platform::UserDefaults::standard().setValue(QStringLiteral("pTarvikXFirstBoot"), true);
+    MainWindowController *w = openWindow();
+    QTRY_VERIFY(openAlert("noInterfaceAlert"));
+    QMessageBox *box = openAlert("noInterfaceAlert");
+    QCOMPARE(box->text(), QString("No Network Interface Found"));
+    QCOMPARE(box->informativeText(),
+        QString("Could not find a configured interface to scan the network."));
+    QVERIFY(buttonTitled(box, "Scan Settings"));
+    QVERIFY(buttonTitled(box, "Cancel"));
+    QVERIFY(!platform::UserDefaults::standard().boolValue(QStringLiteral("pTarvikXFirstBoot")));
+    QVERIFY(!w->scanInteractionController()->isInScanMode());
+    buttonTitled(box, "Cancel")->click();
+}
+
+void TestNetworkScannerMode::sortingAndFiltering_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("address") << 0 << "" << QStringList { "printer", "beta", "Alpha" };
+    QTest::newRow("name, any case") << 1 << "" << QStringList { "Alpha", "beta", "printer" };
+    QTest::newRow("vendor, any case") << 2 << "" << QStringList { "beta", "printer", "Alpha" };
+    QTest::newRow("filter by name") << 0 << "ALP" << QStringList { "Alpha" };
+    QTest::newRow("filter by address") << 1 << "10.9.0.7" << QStringList { "beta" };
+    QTest::newRow("filter by hardware address") << 0 << "00:80:77" << QStringList { "printer" };
+    QTest::newRow("filter by vendor") << 2 << "acme" << QStringList { "beta" };
+    QTest::newRow("nothing matches") << 0 << "zzz" << QStringList {};
+}
+
+void TestNetworkScannerMode::sortingAndFiltering()
+{
+    QFETCH(int, segment);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    QCOMPARE(mode->currentScan(), m_loose);
+    mode->sortButton()->button(segment)->click();
+    w->currentSearchField()->setText(filter);
+    QStringList shown;
+    for (auto *row : mode->currentScanArrayController()->arrangedObjects())
+        shown << row->name();
+    QCOMPARE(shown, names);
+    QCOMPARE(mode->scanEntrysTable()->model()->rowCount(), names.size());
+}
+
+void TestNetworkScannerMode::overviewMode_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("overview");
+    QTest::addColumn<QStringList>("ips");
+    QTest::addColumn<QList<bool>>("dimmed");
+    QTest::addColumn<bool>("displayModeEnabled");
+    QTest::newRow("last scan") << "newer" << false << QStringList { "10.0.0.21" }
+                               << QList<bool> { false } << true;
+    QTest::newRow("whole network") << "newer" << true << QStringList { "10.0.0.21", "10.0.0.25" }
+                                   << QList<bool> { false, true } << true;
+    // A scan outside any network lists its own hosts, not every host without a network.
+    QTest::newRow("scan without network")
+        << "loose" << true << QStringList { "10.9.0.5", "10.9.0.7", "10.9.0.30" }
+        << QList<bool> { false, false, false } << false;
+    QTest::newRow("no scan") << "none" << true << QStringList {} << QList<bool> {} << false;
+}
+
+void TestNetworkScannerMode::overviewMode()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, overview);
+    QFETCH(QStringList, ips);
+    QFETCH(QList<bool>, dimmed);
+    QFETCH(bool, displayModeEnabled);
+    buildHistory();
+    if (shown == "loose")
+        remember(m_loose);
+    if (shown == "none")
+        platform::UserDefaults::standard().remove(QStringLiteral("pLastNetworkScanID"));
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    if (overview)
+        mode->displayModeControl()->button(1)->click();
+    QStringList listed;
+    QList<bool> dim;
+    for (int row = 0; row < mode->currentScanArrayController()->rowCount(); ++row) {
+        listed << mode->currentScanArrayController()->recordAtRow(row)->hostIP();
+        // Painting asks the mode about each row just before drawing it.
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 300, ScanEntryCell::RowHeight);
+        QImage image(300, ScanEntryCell::RowHeight, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        mode->scanEntryCell()->paint(
+            &painter, option, mode->currentScanArrayController()->index(row));
+        dim << mode->scanEntryCell()->hostIsNotInLastScan();
+    }
+    QCOMPARE(listed, ips);
+    QCOMPARE(dim, dimmed);
+    QCOMPARE(mode->networkScannerDisplayModeToolbarItem()->isEnabled(), displayModeEnabled);
+    if (!displayModeEnabled) {
+        // Shown without a network: the control and the stored choice fall back to the last scan.
+        QVERIFY(mode->displayModeControl()->button(0)->isChecked());
+        QVERIFY(!platform::UserDefaults::standard().boolValue("pNetworkOverviewMode"));
+    }
+}
+
+void TestNetworkScannerMode::countText_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("three") << ""
+                           << "3 hosts found" << true;
+    QTest::newRow("two") << "a"
+                         << "2 hosts found" << true;
+    QTest::newRow("one") << "printer"
+                         << "1 host found" << true;
+    QTest::newRow("none hides the text") << "zzz"
+                                         << "" << false;
+}
+
+void TestNetworkScannerMode::countText()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, text);
+    QFETCH(bool, visible);
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    w->currentSearchField()->setText(filter);
+    mode->updateMainTableViewCountString();
+    QCOMPARE(w->mainTableViewCountLabel()->isVisible(), visible);
+    if (visible)
+        QCOMPARE(w->mainTableViewCountLabel()->text(), text);
+}
+
+void TestNetworkScannerMode::namesStayPlainText()
+{
+    ManagedObjectContext *ctx = context();
+    const char *name = "<b>evil</b><img src=x>";
+    ZQNetworkScan *scan = makeScan(nullptr, { { name, "<i>v</i>", "10.1.1.1", 1, "", 0 } });
+    ZQNetHost *host = scan->hosts().value(0);
+    host->setPlainName(QString::fromUtf8(name));
+    remember(scan);
+    Q_UNUSED(ctx)
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->scanEntrysTable()->selectRow(0);
+    QLabel *label = mode->hostDetailViewController()->nameLabel();
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->text().contains("<b>evil</b>"));
+    // Drawn as typed: the row paints the tags themselves, so its name is wider than "evil".
+    QImage plain(400, ScanEntryCell::RowHeight, QImage::Format_ARGB32);
+    plain.fill(Qt::white);
+    QPainter painter(&plain);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 400, ScanEntryCell::RowHeight);
+    mode->scanEntryCell()->paint(&painter, option, mode->currentScanArrayController()->index(0));
+    painter.end();
+    int rightmostInk = 0;
+    for (int x = 65; x < 400; ++x)
+        for (int y = 7; y < 32; ++y)
+            if (qGray(plain.pixel(x, y)) < 100)
+                rightmostInk = std::max(rightmostInk, x);
+    QFont font;
+    font.setPixelSize(18);
+    QVERIFY2(rightmostInk > 65 + QFontMetrics(font).horizontalAdvance("evil") + 10,
+        qPrintable(QString::number(rightmostInk)));
+}
+
+void TestNetworkScannerMode::deletingHosts_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("menu, scan without network") << "loose" << false << "" << 2;
+    QTest::newRow("key asks, Delete") << "loose" << true << "Delete" << 2;
+    QTest::newRow("key asks, Cancel") << "loose" << true << "Cancel" << 3;
+}
+
+void TestNetworkScannerMode::deletingHosts()
+{
+    QFETCH(QString, shown);
+    QFETCH(bool, byKey);
+    QFETCH(QString, answer);
+    QFETCH(int, rowsLeft);
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->scanEntrysTable()->selectRow(0);
+    QVERIFY(mode->hostForSelectedRow());
+    const QString firstIp = mode->currentScanArrayController()->recordAtRow(0)->hostIP();
+    if (byKey) {
+        mode->scanEntrysTable()->setFocus();
+        QTest::keyClick(mode->scanEntrysTable(), Qt::Key_Delete);
+        QTRY_VERIFY(openAlert("deleteHostAlert"));
+        QMessageBox *box = openAlert("deleteHostAlert");
+        QCOMPARE(box->text(), QString("Delete Host From Scan History"));
+        QCOMPARE(box->informativeText(), QString("Do you really want to delete this host?"));
+        buttonTitled(box, answer)->click();
+    } else {
+        mode->setClickedRow(0);
+        mode->deleteSelectedHost();
+    }
+    QCOMPARE(mode->currentScanArrayController()->rowCount(), rowsLeft);
+    QStringList left;
+    for (auto *row : mode->currentScanArrayController()->arrangedObjects())
+        left << row->hostIP();
+    QCOMPARE(left.contains(firstIp), rowsLeft == 3);
+    // Saved: a fresh look into the store agrees.
+    QVERIFY(!context()->hasChanges());
+    QCOMPARE(context()->fetch<ZQNetHost>().size(), 6 - (3 - rowsLeft));
+}
+
+void TestNetworkScannerMode::modeSwitchHookOrder()
+{
+    MainWindowController *w = openWindow();
+    QStringList calls;
+    bool toolbarsInPlace = true;
+    connect(w, &MainWindowController::modeHookSent, this,
+        [&](ZQViewController *c, const QString &hook) {
+            const bool scan = c == w->scanInteractionController();
+            calls << QString("%1:%2").arg(scan ? "scan" : "other", hook);
+            if (hook == "zqViewWillAppear") // the mode's toolbar is in place by then
+                toolbarsInPlace &= w->toolbarOfWindow()
+                    == (scan ? w->scanNetworkToolbar() : w->bonjourBrowserToolbar());
+        });
+    w->setWindowToDisplayMode(1);
+    QCOMPARE(w->toolbarOfWindow(), w->bonjourBrowserToolbar());
+    w->setWindowToDisplayMode(0);
+    QCOMPARE(w->toolbarOfWindow(), w->scanNetworkToolbar());
+    w->setWindowToDisplayMode(0);
+    QCOMPARE(calls,
+        QStringList({ "scan:zqViewWillDisappear", "other:zqViewWillAppear", "other:viewInstalled",
+            "other:zqViewDidAppear", "other:zqViewWillDisappear", "scan:zqViewWillAppear",
+            "scan:viewInstalled", "scan:zqViewDidAppear", "scan:zqViewWillDisappear",
+            "scan:zqViewWillAppear", "scan:viewInstalled", "scan:zqViewDidAppear" }));
+    QVERIFY(toolbarsInPlace);
+}
+
+void TestNetworkScannerMode::printFollowsTheModes()
+{
+    buildHistory();
+    MainWindowController *w = openWindow();
+    QVERIFY(w->printMenuItem()->isEnabled());
+    QVERIFY(w->exportMenuItem()->isEnabled());
+    w->setWindowToDisplayMode(2);
+    QVERIFY(w->printMenuItem()->isEnabled()); // 0 -> 2 leaves Print enabled
+    w->setWindowToDisplayMode(1);
+    QVERIFY(!w->printMenuItem()->isEnabled());
+    w->setWindowToDisplayMode(2);
+    QVERIFY(!w->printMenuItem()->isEnabled()); // 1 -> 2 leaves it disabled
+    w->setWindowToDisplayMode(0);
+    QVERIFY(w->printMenuItem()->isEnabled());
+}
+
+void TestNetworkScannerMode::quitWithAFailedSaveAsks_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::newRow("Cancel keeps running") << "Cancel" << false;
+    QTest::newRow("Quit anyway quits") << "Quit anyway" << true;
+}
+
+void TestNetworkScannerMode::quitWithAFailedSaveAsks()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, quits);
+    auto *delegate = TarvikX_AppDelegate::instance();
+    delegate->storeStack()->setBusyTimeoutForTests(50);
+    QVERIFY(delegate->deleteCoreDataStore()); // reopen with the short busy wait
+    openWindow();
+    ManagedObjectContext *ctx = context();
+    QVERIFY(ctx);
+    ctx->insertNewObject<ZQNetworkScan>()->setName("unsaved");
+    // Another connection holds the write lock: the save cannot go through.
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(qPrintable(delegate->storeStack()->storePath()), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    bool terminated = false;
+    delegate->setTerminator([&] { terminated = true; });
+    QSignalSpy cancelled(delegate, &TarvikX_AppDelegate::terminateCancelled);
+    delegate->requestQuit();
+    QMessageBox *box = openAlert("quitAnywayAlert");
+    QVERIFY(box);
+    QCOMPARE(box->text(), QString("Could not save changes while quitting.  Quit anyway?"));
+    QCOMPARE(box->informativeText(),
+        QString("Quitting now will lose any changes you have made since the last successful save"));
+    QVERIFY(!terminated);
+    buttonTitled(box, answer)->click();
+    QCOMPARE(terminated, quits);
+    QCOMPARE(cancelled.size(), quits ? 0 : 1);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    delegate->setTerminator([] {});
+    ctx->rollback();
+    delegate->storeStack()->setBusyTimeoutForTests(10000);
+}
+
+void TestNetworkScannerMode::deletingTheStoreShowsNoScan()
+{
+    buildHistory();
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    QCOMPARE(mode->currentScan(), m_newer);
+    QStringList posted;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const auto t1 = center.addObserver(platform::store::StoreStack::WillDeleteStoreNotification,
+        [&](const platform::Notification &) { posted << "will"; });
+    const auto t2 = center.addObserver(platform::store::StoreStack::DidDeleteStoreNotification,
+        [&](const platform::Notification &) { posted << "did"; });
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    center.removeObserver(t1);
+    center.removeObserver(t2);
+    QCOMPARE(posted, QStringList({ "will", "did" }));
+    // The list asked again at once and found a new, empty store.
+    QCOMPARE(context()->fetch<ZQNetworkScan>().size(), 0);
+    QVERIFY(!mode->currentScan());
+    QCOMPARE(mode->tableViewErrorStatus()->text(), QString("No Scan Saved"));
+    QVERIFY(!w->mainTableViewCountLabel()->isVisible());
+}
+
+void TestNetworkScannerMode::progressViewFollowsTheLastScanner()
+{
+    ScanProgressViewController view;
+    FakeProgressSource first, second;
+    QSignalSpy changed(&view, &ScanProgressViewController::networkScannerChanged);
+    view.setNetworkScanner(&first);
+    view.setNetworkScanner(&first);
+    QCOMPARE(changed.size(), 1);
+    first.set(0.25f, "Scanning network...");
+    QCOMPARE(view.progressIndicator()->value(), ScanProgressViewController::ProgressRange / 4);
+    QCOMPARE(view.mainStatusTextField()->text(), QString("Scanning network..."));
+    view.setNetworkScanner(&second);
+    QCOMPARE(changed.size(), 2);
+    second.set(0.5f, "<b>second</b>");
+    first.set(1.0f, "first again");
+    QCOMPARE(view.progressIndicator()->value(), ScanProgressViewController::ProgressRange / 2);
+    QCOMPARE(view.mainStatusTextField()->text(), QString("<b>second</b>"));
+    QCOMPARE(view.mainStatusTextField()->textFormat(), Qt::PlainText);
+}
+
+int main(int argc, char **argv)
+{
+    // Settings and the store of this test live in a folder of its own, so tests running side
+    // by side do not share them.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Tarvik");
+    QApplication::setApplicationName("TarvikX");
+    TestNetworkScannerMode test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestNetworkScannerMode.moc"
