@@ -4,10 +4,13 @@
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQUniqueHostInstance.h"
+#include "model/env/ZQDeviceInfoAggregator.h"
+#include "model/env/ZQSystemOSXNetworkInterface.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
+#include "ui/IsolatedTestMain.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/ScanEntryCell.h"
@@ -26,7 +29,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -269,7 +271,10 @@ void TestNetworkScannerMode::startUpWithAnEmptyStore()
 
 void TestNetworkScannerMode::firstBootWithoutAnInterfaceAsksForSettings()
 {
-    // The test namespace has no route out, so there is no interface to scan with.
+    // The test namespace has no route out while the lab is down (this test never runs beside
+    // a lab test), so there is no interface to scan with.
+    if (ZQDeviceInfoAggregator::primaryNetworkInterface())
+        QSKIP("an interface with a default route is up here");
     platform::UserDefaults::standard().setValue(QStringLiteral("pTarvikXFirstBoot"), true);
     MainWindowController *w = openWindow();
     QTRY_VERIFY(openAlert("noInterfaceAlert"));
@@ -616,19 +621,6 @@ void TestNetworkScannerMode::progressViewFollowsTheLastScanner()
     QCOMPARE(view.mainStatusTextField()->textFormat(), Qt::PlainText);
 }
 
-int main(int argc, char **argv)
-{
-    // Settings and the store of this test live in a folder of its own, so tests running side
-    // by side do not share them.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName("Tarvik");
-    QApplication::setApplicationName("TarvikX");
-    TestNetworkScannerMode test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TARVIK_ISOLATED_TEST_MAIN(TestNetworkScannerMode)
 
 #include "TestNetworkScannerMode.moc"

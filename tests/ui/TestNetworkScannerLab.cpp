@@ -1,0 +1,177 @@
+#include "lab/Lab.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "scan/scanner/NetworkScanner.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/scanner/ScanInteractionController.h"
+#include "ui/scanner/ScanProgressViewController.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The network-scanner mode over the real scanner, scanning the lab from its client computer.
+class TestNetworkScannerLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstBootScansTheLab();
+    void stopKeepsThePreviousScan();
+    void closingTheWindowStopsItsScan();
+    void deletingTheStoreStopsTheScan();
+
+private:
+    MainWindowController *openWindow();
+    void screenshot(QWidget *window, const QString &name);
+    static constexpr int ScanTimeoutMs = 120000;
+};
+
+void TestNetworkScannerLab::initTestCase()
+{
+    TARVIK_REQUIRE_LAB();
+    platform::UserDefaults::standard().registerBundledDefaults();
+    TarvikX_AppDelegate::instance()->setTerminator([] {});
+}
+
+void TestNetworkScannerLab::init()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.remove(QString::fromLatin1(TarvikX_AppDelegate::WindowRestorationKey));
+    defaults.setValue(QStringLiteral("pTarvikXFirstBoot"), false);
+    defaults.setValue(QStringLiteral("pNetworkOverviewMode"), false);
+}
+
+void TestNetworkScannerLab::cleanup()
+{
+    for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
+        w->close();
+}
+
+MainWindowController *TestNetworkScannerLab::openWindow()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    w->resize(1000, 680);
+    return w;
+}
+
+void TestNetworkScannerLab::screenshot(QWidget *window, const QString &name)
+{
+    // Written beside the build for a reader to look at; never committed.
+    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
+        + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(window->grab().save(folder + QLatin1Char('/') + name));
+}
+
+void TestNetworkScannerLab::firstBootScansTheLab()
+{
+    TARVIK_REQUIRE_LAB();
+    platform::UserDefaults::standard().setValue(QStringLiteral("pTarvikXFirstBoot"), true);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    QVERIFY(mode->isInScanMode());
+    QCOMPARE(w->scanButton()->text(), QString("Stop"));
+    ScanProgressViewController *progress = mode->scanProgressViewController();
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->networkScanner(), mode->networkScanner());
+    QTRY_VERIFY_WITH_TIMEOUT(progress->progressIndicator()->value() > 0, ScanTimeoutMs);
+    QVERIFY(!progress->mainStatusTextField()->text().isEmpty());
+    screenshot(w, QStringLiteral("main-window-during-scan.png"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!mode->isInScanMode(), ScanTimeoutMs);
+    QCOMPARE(w->scanButton()->text(), QString("Scan"));
+    QVERIFY(mode->currentScan());
+    QVERIFY(platform::UserDefaults::standard().value("pLastNetworkScanID").isValid());
+    QHash<QString, ZQNetworkOverviewHostDisplayContainer *> byIp;
+    for (auto *row : mode->currentScanArrayController()->arrangedObjects())
+        byIp.insert(row->hostIP(), row);
+    const lab::LabHost nas = lab::Lab::hostWithRole("netbios");
+    for (const QString &ip : { lab::Lab::gatewayIp(), nas.ip, lab::Lab::clientIp() })
+        QVERIFY2(byIp.contains(ip), qPrintable(ip + " missing from " + byIp.keys().join(' ')));
+    QCOMPARE(byIp.value(nas.ip)->macAddress().toLower(), nas.mac);
+    QVERIFY(byIp.value(nas.ip)->vendor().contains("Synology", Qt::CaseInsensitive));
+    QVERIFY(!byIp.value(nas.ip)->name().isEmpty());
+    QVERIFY(!byIp.value(nas.ip)->icon().isEmpty());
+    QVERIFY(w->mainTableViewCountLabel()->isVisible());
+    QCOMPARE(w->mainTableViewCountLabel()->text(), mode->mainTableViewCountString());
+    mode->scanEntrysTable()->selectRow(1);
+    screenshot(w, QStringLiteral("main-window-after-scan.png"));
+
+    // After a relaunch the window shows the same scan again.
+    const QUrl uri = mode->currentScan()->managedObjectContext()->uriForObject(mode->currentScan());
+    MainWindowController *again = openWindow();
+    QCOMPARE(
+        again->scanInteractionController()->currentScan()->managedObjectContext()->uriForObject(
+            again->scanInteractionController()->currentScan()),
+        uri);
+}
+
+void TestNetworkScannerLab::stopKeepsThePreviousScan()
+{
+    TARVIK_REQUIRE_LAB();
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    ZQNetworkScan *before = mode->currentScan();
+    const QVariant remembered = platform::UserDefaults::standard().value("pLastNetworkScanID");
+    w->scanButtonPressed();
+    QVERIFY(mode->isInScanMode());
+    w->scanButtonPressed(); // the Scan button is Stop now
+    QVERIFY(!mode->isInScanMode());
+    QCOMPARE(mode->currentScan(), before);
+    QCOMPARE(platform::UserDefaults::standard().value("pLastNetworkScanID"), remembered);
+    QCOMPARE(w->scanButton()->text(), QString("Scan"));
+}
+
+void TestNetworkScannerLab::closingTheWindowStopsItsScan()
+{
+    TARVIK_REQUIRE_LAB();
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->scanNetwork();
+    QVERIFY(mode->isInScanMode());
+    w->close();
+    QVERIFY(!mode->isInScanMode());
+    // The controller stays listed.
+    QVERIFY(TarvikX_AppDelegate::instance()->allWindowControllers().contains(w));
+}
+
+void TestNetworkScannerLab::deletingTheStoreStopsTheScan()
+{
+    TARVIK_REQUIRE_LAB();
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->scanNetwork();
+    QVERIFY(mode->isInScanMode());
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QVERIFY(!mode->isInScanMode());
+    QVERIFY(!mode->currentScan());
+    QCOMPARE(mode->tableViewErrorStatus()->text(), QString("No Scan Saved"));
+    QCOMPARE(w->scanButton()->text(), QString("Scan"));
+}
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Tarvik");
+    QApplication::setApplicationName("TarvikX");
+    TestNetworkScannerLab test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestNetworkScannerLab.moc"
