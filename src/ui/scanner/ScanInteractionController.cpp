@@ -16,6 +16,7 @@
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
 #include "scan/probes/ZQWakeOnLanExecutor.h"
+#include "scan/scanner/NetworkScanner.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/ScanEntryCell.h"
@@ -189,13 +190,17 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
     setNetworkOverviewMode(platform::UserDefaults::standard().boolValue(kOverviewModeKey));
 }
 
-ScanInteractionController::~ScanInteractionController() = default;
+ScanInteractionController::~ScanInteractionController()
+{
+    if (m_networkScanner)
+        m_networkScanner->setDelegate(nullptr);
+}
 
 // ---- Scanning
 
 bool ScanInteractionController::isInScanMode() const
 {
-    return false;
+    return m_networkScanner && m_networkScanner->isInScanMode();
 }
 
 void ScanInteractionController::scanNetwork()
@@ -230,11 +235,66 @@ void ScanInteractionController::scanNetwork()
 void ScanInteractionController::startNetworkScanWithScanContainer(
     std::shared_ptr<NetworkScanContainer> container)
 {
-    // The scanner joins in the next step.
-    Q_UNUSED(container)
+    // The Scan button is Stop while a scan runs, so a second start cannot come from the user.
+    if (isInScanMode() || !container)
+        return;
+    auto coordinator = TarvikX_AppDelegate::instance()->persistentStoreCoordinator();
+    std::unique_ptr<NetworkScanner> scanner
+        = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(container, coordinator);
+    if (!scanner) {
+        qCWarning(lcUi) << "no scan without a store";
+        return;
+    }
+    if (m_networkScanner) {
+        m_networkScanner->setDelegate(nullptr);
+        // Scanner callbacks may still be on the stack: let it go later.
+        m_networkScanner.release()->deleteLater();
+    }
+    m_networkScanner = std::move(scanner);
+    m_networkScanner->setDelegate(this);
+    m_networkScanner->start();
+    if (!m_networkScanner->isInScanMode())
+        return;
+    emit countStringChanged(QString(), false);
+    if (m_delegate)
+        m_delegate->scanInteractionControllerDidStartScan(this);
 }
 
-void ScanInteractionController::stopScan() { }
+void ScanInteractionController::stopScan()
+{
+    // Only a scan that runs ends: the mode switch sends this every time.
+    if (!isInScanMode())
+        return;
+    m_networkScanner->cancel();
+    if (m_delegate)
+        m_delegate->scanInteractionControllerDidEndScan(this);
+}
+
+void ScanInteractionController::networkScannerDidFinishScan(
+    NetworkScanner *scanner, ZQNetworkScan *scan)
+{
+    ManagedObjectContext *context = mainContext();
+    const platform::NotificationCenter::Token merge
+        = platform::NotificationCenter::defaultCenter().addObserver(
+            ManagedObjectContext::DidSaveNotification, scanner->scanMOC(),
+            [context](const platform::Notification &notification) {
+                if (context)
+                    context->mergeChangesFromContextDidSaveNotification(notification);
+            });
+    const bool saved = scanner->saveScanDataToPersistentStore();
+    platform::NotificationCenter::defaultCenter().removeObserver(merge);
+
+    if (!saved) {
+        // The scan is lost: the user must learn it, not only the log.
+        showSaveFailure(QStringLiteral("saveScan"));
+    } else if (scan && context) {
+        auto *stored = qobject_cast<ZQNetworkScan *>(context->objectWithID(scan->objectID()));
+        saveNewScanIDInDefaults(stored);
+    }
+    displayScan(getLastSavedScan());
+    if (m_delegate)
+        m_delegate->scanInteractionControllerDidEndScan(this);
+}
 
 ScanProgressViewController *ScanInteractionController::scanProgressViewController()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/scanner/NetworkScannerDelegate.h"
 #include "ui/scanner/ScanInteractionControllerDelegate.h"
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ZQToolbar.h"
@@ -12,6 +13,7 @@
 class CurrentScanArrayController;
 class HostDetailViewController;
 class NetworkScanContainer;
+class NetworkScanner;
 class QAction;
 class QButtonGroup;
 class QLabel;
@@ -30,7 +32,9 @@ class ZQToolbarItem;
 // store, remembers it under "pLastNetworkScanID" and shows it again after a relaunch; the host
 // list (the scan's hosts, or every host seen in its network), its filter and sort, the host
 // menu, and the count text under the list.
-class ScanInteractionController : public ZQViewController, public ZQToolbarDelegate
+class ScanInteractionController : public ZQViewController,
+                                  public ZQToolbarDelegate,
+                                  public NetworkScannerDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(ScanInteractionController)
@@ -58,6 +62,7 @@ public:
     // Cancels a running scan; does nothing (and reports nothing) when none runs.
     void stopScan();
     bool isInScanMode() const;
+    NetworkScanner *networkScanner() const { return m_networkScanner.get(); }
     ScanProgressViewController *scanProgressViewController();
     QWidget *scanProgressView();
     void showScanSettings();
@@ -139,6 +144,9 @@ public:
     QWidget *zqInitialFirstResponder() override;
     QVariantList zqStateDataToSaveForWindowRestore() override;
 
+    // NetworkScannerDelegate
+    void networkScannerDidFinishScan(NetworkScanner *scanner, ZQNetworkScan *scan) override;
+
 signals:
     void countStringChanged(const QString &text, bool visible);
     // A save the user was told about failed (tests and the log follow it).
@@ -152,6 +160,7 @@ private:
 
     ScanInteractionControllerDelegate *m_delegate = nullptr; // non-owning
     ZQToolbarDelegate *m_toolbarFallback = nullptr; // non-owning
+    std::unique_ptr<NetworkScanner> m_networkScanner;
     bool m_networkOverviewMode = false;
     int m_clickedRow = -1;
     CurrentScanArrayController *m_currentScanArrayController;

@@ -1,5 +1,6 @@
 #include "ui/shell/MainWindowController.h"
 
+#include "scan/scanner/NetworkScanner.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
 #include "ui/iptools/IPToolsViewController.h"
@@ -635,6 +636,7 @@ void MainWindowController::scanInteractionControllerDidStartScan(
     prepareNetworkScannerToolbarForScanMode();
     if (m_activeViewController == controller)
         replaceContainerView(controller->scanProgressView());
+    controller->scanProgressViewController()->setNetworkScanner(controller->networkScanner());
 }
 
 void MainWindowController::scanInteractionControllerDidEndScan(
