@@ -1,5 +1,8 @@
 #include "scan/portscan/ZQNetHostHelpers.h"
 
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetService.h"
+#include "platform/dnssd/NetService.h"
 #include "scan/portscan/LaunchUrl.h"
 
 #include <pwd.h>
@@ -136,4 +139,49 @@ bool ZQNetHostHelpers::doServiceTypesSupportProtocol(
             return true;
     }
     return false;
+}
+
+QString ZQNetHostHelpers::launchURLForZQNetService(const ZQNetService *service)
+{
+    if (!service)
+        return {};
+    return launchURLForServiceTypeString(
+        serviceNameStringFromServiceType(service->type()), service->hostName(), service->port());
+}
+
+QString ZQNetHostHelpers::launchURLForService(const platform::dnssd::NetService &service)
+{
+    // The instance carries the whole type ("_http._tcp."), the table its first label.
+    return launchURLForServiceTypeString(
+        serviceNameStringFromServiceType(service.type()), service.hostName(), service.port());
+}
+
+bool ZQNetHostHelpers::doesNetHostSupportProtocol(const ZQNetHost *host, const QString &protocol)
+{
+    if (!host)
+        return false;
+    QStringList types;
+    for (const ZQNetService *service : host->bonjourServices())
+        types << service->type();
+    return doServiceTypesSupportProtocol(types, protocol);
+}
+
+bool ZQNetHostHelpers::doesDeviceAndNetHostSupportProtocol(
+    const ZQNetHost *host, const QString &protocol)
+{
+    return doesNetHostSupportProtocol(host, protocol);
+}
+
+int ZQNetHostHelpers::numberOfSupportedProtocolsForDeviceAndHost(const ZQNetHost *host)
+{
+    static const QStringList protocols { QStringLiteral("afp"), QStringLiteral("smb"),
+        QStringLiteral("ftp"), QStringLiteral("vnc"), QStringLiteral("ssh"),
+        QStringLiteral("telnet"), QStringLiteral("rdp"), QStringLiteral("http"),
+        QStringLiteral("https") };
+    int count = 0;
+    for (const QString &protocol : protocols) {
+        if (doesNetHostSupportProtocol(host, protocol))
+            ++count;
+    }
+    return count;
 }

@@ -1,3 +1,6 @@
+#include "../../model/entities/EntityFixture.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetService.h"
 #include "platform/UserDefaults.h"
 #include "scan/portscan/ZQLaunchURLInterface.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
@@ -21,6 +24,9 @@ private slots:
     void portAddresses();
     void settingsWithAnotherSchemeAreIgnored();
     void protocolsOfAHost();
+    void storedServiceAddresses_data();
+    void storedServiceAddresses();
+    void protocolsOfAStoredHost();
 };
 
 void TestLaunchAddresses::initTestCase()
@@ -142,6 +148,78 @@ void TestLaunchAddresses::protocolsOfAHost()
     QVERIFY(!ZQNetHostHelpers::doServiceTypesSupportProtocol({}, "ssh"));
     QCOMPARE(ZQNetHostHelpers::protocolForBonjourServiceType("_afpovertcp._tcp."), QString("afp"));
     QCOMPARE(ZQNetHostHelpers::connectableBonjourServiceNames().size(), 9);
+}
+
+void TestLaunchAddresses::storedServiceAddresses_data()
+{
+    // Names and ports of a stored service came from the network as announced.
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<qint64>("port");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("afp") << "_afpovertcp"
+                         << "nas.local." << qint64(548) << "afp://nas.local:548";
+    QTest::newRow("whole type") << "_http._tcp."
+                                << "printer.local" << qint64(8080) << "http://printer.local:8080";
+    QTest::newRow("internationalised .local") << "_smb" << QString::fromUtf8("Büro-NAS.local")
+                                              << qint64(445) << "smb://xn--bro-nas-n2a.local:445";
+    QTest::newRow("IPv4 literal") << "_ftp"
+                                  << "198.51.100.24" << qint64(21) << "ftp://198.51.100.24:21";
+    QTest::newRow("hostile: port in the name") << "_http"
+                                               << "nas.local:8000" << qint64(80) << "";
+    QTest::newRow("hostile: query") << "_https"
+                                    << "nas.local?next=evil.com" << qint64(443) << "";
+    QTest::newRow("hostile: fragment") << "_http"
+                                       << "nas.local#x" << qint64(80) << "";
+    QTest::newRow("hostile: user info") << "_afpovertcp"
+                                        << "guest@nas.local" << qint64(548) << "";
+    QTest::newRow("hostile: backslash") << "_smb"
+                                        << "nas\\evil" << qint64(445) << "";
+    QTest::newRow("hostile: new line") << "_http"
+                                       << "nas.local\nLocation: x" << qint64(80) << "";
+    QTest::newRow("hostile: label too long")
+        << "_http" << QString(64, QLatin1Char('a')) + ".local" << qint64(80) << "";
+    QTest::newRow("hostile: empty label") << "_http"
+                                          << "nas..local" << qint64(80) << "";
+    QTest::newRow("no host") << "_http"
+                             << "" << qint64(80) << "";
+    QTest::newRow("port 0") << "_http"
+                            << "nas.local" << qint64(0) << "";
+    QTest::newRow("unknown type") << "_ipp"
+                                  << "printer.local" << qint64(631) << "";
+}
+
+void TestLaunchAddresses::storedServiceAddresses()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, host);
+    QFETCH(qint64, port);
+    QFETCH(QString, url);
+    EntityFixture store;
+    auto *service = store.ctx->insertNewObject<ZQNetService>();
+    service->setType(type);
+    service->setHostName(host);
+    service->setPort(port);
+    QCOMPARE(ZQNetHostHelpers::launchURLForZQNetService(service), url);
+}
+
+void TestLaunchAddresses::protocolsOfAStoredHost()
+{
+    EntityFixture store;
+    auto *host = store.ctx->insertNewObject<ZQNetHost>();
+    QVERIFY(!ZQNetHostHelpers::doesNetHostSupportProtocol(host, "ssh"));
+    QCOMPARE(ZQNetHostHelpers::numberOfSupportedProtocolsForDeviceAndHost(host), 0);
+    for (const char *type : { "_sftp-ssh", "_http", "_ipp" }) {
+        auto *service = store.ctx->insertNewObject<ZQNetService>();
+        service->setType(type);
+        host->addBonjourServicesObject(service);
+    }
+    // "ftp" is carried by the SFTP service, "ssh" is not.
+    QVERIFY(ZQNetHostHelpers::doesNetHostSupportProtocol(host, "ftp"));
+    QVERIFY(ZQNetHostHelpers::doesDeviceAndNetHostSupportProtocol(host, "http"));
+    QVERIFY(!ZQNetHostHelpers::doesNetHostSupportProtocol(host, "ssh"));
+    QVERIFY(!ZQNetHostHelpers::doesNetHostSupportProtocol(host, "ipp"));
+    QCOMPARE(ZQNetHostHelpers::numberOfSupportedProtocolsForDeviceAndHost(host), 2);
 }
 
 QTEST_GUILESS_MAIN(TestLaunchAddresses)

@@ -1,0 +1,215 @@
+#include "scan/portscan/ZQPortScanManager.h"
+
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQPortScan.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "scan/portscan/ZQPortScanner.h"
+#include "scan/portscan/ZQPortscanPresets.h"
+
+namespace {
+
+constexpr double kDefaultTimeout = 0.02;
+// A stored time-out below this is taken for a missing or broken setting and repaired.
+constexpr double kShortestTimeout = 0.00005;
+
+enum PresetBit
+{
+    CommonPorts = 1,
+    WellKnownPorts = 2,
+    FileSharingPorts = 4,
+    PrivatePorts = 8,
+    CustomRange = 16,
+};
+
+} // namespace
+
+ZQPortScanManager *ZQPortScanManager::sharedInstance()
+{
+    static auto *instance = new ZQPortScanManager;
+    return instance;
+}
+
+ZQPortScanManager::ZQPortScanManager(QObject *parent)
+    : QObject(parent)
+{
+    m_running.reserve(kMaxRunningScanners);
+    m_waiting.reserve(100);
+}
+
+ZQPortScanManager::~ZQPortScanManager()
+{
+    // Every worker is told to stop before the first one is waited for.
+    for (ZQPortScanner *scanner : findChildren<ZQPortScanner *>(Qt::FindDirectChildrenOnly))
+        scanner->setShouldBeScanning(false);
+}
+
+void ZQPortScanManager::post(const QString &name, const void *sender)
+{
+    platform::NotificationCenter::defaultCenter().post(name, sender);
+}
+
+void ZQPortScanManager::portScanIPOfNetHost(const QString &ip, ZQNetHost *netHost)
+{
+    if (!netHost || !netHost->managedObjectContext())
+        return;
+    ZQPortScan *record = netHost->portScan();
+    if (record) {
+        // Two scanners writing one record would mix their counts and ports.
+        stopScansOf(record);
+        record->reset();
+    } else {
+        record = netHost->managedObjectContext()->insertNewObject<ZQPortScan>();
+        netHost->setPortScan(record);
+    }
+
+    ZQPortScanManagerContainer container;
+    container.ipAddress = ip;
+    container.netHost = netHost;
+    container.timeOut = kDefaultTimeout;
+
+    auto &defaults = platform::UserDefaults::standard();
+    const float stored = defaults.value(kTimeoutKey).toFloat();
+    // Written as "not at least" so that a setting that is no number is repaired too.
+    if (!(stored >= kShortestTimeout)) {
+        defaults.setValue(kTimeoutKey, kDefaultTimeout);
+        defaults.sync();
+    }
+    container.timeOut = defaults.value(kTimeoutKey).toFloat();
+    container.portScan = record;
+    addPortscanToQueue(container);
+    post(ZQPortScanManagerDidStartScanningNotification, record);
+}
+
+void ZQPortScanManager::stopScansOf(ZQPortScan *record)
+{
+    for (qsizetype i = m_waiting.size() - 1; i >= 0; --i) {
+        if (m_waiting.at(i).portScan == record) {
+            m_waiting.removeAt(i);
+            post(ZQPortScanManagerDidStopScanningNotification, record);
+        }
+    }
+    // Scanners stopped by stopAllScans are in no list but may still be busy with a last probe;
+    // they lose the record as well, so neither their last port nor their finish lands in the
+    // new run.
+    for (ZQPortScanner *scanner : findChildren<ZQPortScanner *>(Qt::FindDirectChildrenOnly)) {
+        if (scanner->portScan() != record)
+            continue;
+        if (m_running.removeOne(scanner)) {
+            scanner->stopScan();
+            post(ZQPortScanManagerDidStopScanningNotification, record);
+        }
+        scanner->setPortScan(nullptr);
+    }
+}
+
+void ZQPortScanManager::addPortscanToQueue(const ZQPortScanManagerContainer &container)
+{
+    if (m_running.size() >= kMaxRunningScanners) {
+        m_waiting.append(container);
+        return;
+    }
+    if (!container.portScan)
+        return; // the host went away while the request waited
+
+    container.portScan->setPortscanPresetType(
+        platform::UserDefaults::standard().intValue(kPresetTypeKey));
+    QList<int> ports;
+    if (!m_preselectedPorts.isEmpty()) {
+        ports = m_preselectedPorts;
+        m_preselectedPorts.clear();
+    } else {
+        ports = selectedAndSortedPorts();
+    }
+    if (ports.isEmpty()) {
+        post(ZQNetworkScannerNoPortRangeSelected, this);
+        return;
+    }
+    auto *scanner = new ZQPortScanner(container.timeOut, this);
+    scanner->setDelegate(this);
+    scanner->setPortScan(container.portScan);
+    scanner->asynchronousPortscanIPAtPorts(container.ipAddress, ports);
+    m_running.append(scanner);
+}
+
+void ZQPortScanManager::updateQueueWithFinishedPortscan(ZQPortScanner *scanner)
+{
+    m_running.removeOne(scanner);
+    // A scanner stopped by stopAllScans is in no list when it ends; the requests parked since
+    // then start only as far as the limit allows, so the limit holds and they keep their order.
+    while (!m_waiting.isEmpty() && m_running.size() < kMaxRunningScanners)
+        addPortscanToQueue(m_waiting.takeFirst());
+}
+
+void ZQPortScanManager::stopAllScans()
+{
+    const QList<ZQPortScanner *> running = m_running;
+    const QList<ZQPortScanManagerContainer> waiting = m_waiting;
+    for (ZQPortScanner *scanner : running)
+        scanner->stopScan();
+    for (const ZQPortScanManagerContainer &container : waiting)
+        post(ZQPortScanManagerDidStopScanningNotification, container.portScan.data());
+    for (ZQPortScanner *scanner : running)
+        post(ZQPortScanManagerDidStopScanningNotification, scanner->portScan());
+    m_running.clear();
+    m_waiting.clear();
+}
+
+void ZQPortScanManager::portScannerDidFindPort(ZQPortScanner *scanner, int)
+{
+    if (ZQPortScan *record = scanner->portScan())
+        post(ZQPortScanManagerDidFindPortNotification, record);
+}
+
+void ZQPortScanManager::portScannerDidUpdateScanning(ZQPortScanner *scanner)
+{
+    if (ZQPortScan *record = scanner->portScan())
+        post(ZQPortScanManagerDidUpdateScanningNotification, record);
+}
+
+void ZQPortScanManager::portScannerDidFinishScanning(ZQPortScanner *scanner)
+{
+    updateQueueWithFinishedPortscan(scanner);
+    if (ZQPortScan *record = scanner->portScan())
+        post(ZQPortScanManagerDidFinishScanningNotification, record);
+    // Its worker has ended; it goes once this callback has returned.
+    scanner->deleteLater();
+}
+
+QList<int> ZQPortScanManager::filterDoubleEntriesAndSort(const QList<int> &ports)
+{
+    return ZQPortscanPresets::filterDoubleEntriesAndSort(ports);
+}
+
+QList<int> ZQPortScanManager::portsOfPresetBits()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    const int bits = defaults.intValue(kPresetTypeKey);
+    QList<int> ports;
+    if (bits & CommonPorts)
+        ports += ZQPortscanPresets::commonPorts();
+    if (bits & WellKnownPorts)
+        ports += ZQPortscanPresets::wellKnownPorts();
+    if (bits & FileSharingPorts)
+        ports += ZQPortscanPresets::fileSharingPorts();
+    if (bits & PrivatePorts)
+        ports += ZQPortscanPresets::privatePorts();
+    if (bits & CustomRange) {
+        const int start = defaults.intValue(kCustomStartKey);
+        const int end = defaults.intValue(kCustomEndKey);
+        if (end >= start && start >= 1 && start <= 65535 && end <= 65535)
+            ports += ZQPortscanPresets::customPortsInRange(start, end - start);
+    }
+    return ports;
+}
+
+QList<int> ZQPortScanManager::selectedAndSortedPorts()
+{
+    return filterDoubleEntriesAndSort(portsOfPresetBits());
+}
+
+qint64 ZQPortScanManager::numberOfSelectedPorts()
+{
+    return portsOfPresetBits().size();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "scan/portscan/ZQPortScanManagerContainer.h"
+#include "scan/portscan/ZQPortScannerDelegate.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class ZQNetHost;
+class ZQPortScan;
+class ZQPortScanner;
+
+// Posted on the main thread with the ZQPortScan record as sender and no user info.
+inline const QString ZQPortScanManagerDidStartScanningNotification
+    = QStringLiteral("ZQPortScanManagerDidStartScanningNotification");
+inline const QString ZQPortScanManagerDidUpdateScanningNotification
+    = QStringLiteral("ZQPortScanManagerDidUpdateScanningNotification");
+inline const QString ZQPortScanManagerDidFindPortNotification
+    = QStringLiteral("ZQPortScanManagerDidFindPortNotification");
+inline const QString ZQPortScanManagerDidFinishScanningNotification
+    = QStringLiteral("ZQPortScanManagerDidFinishScanningNotification");
+inline const QString ZQPortScanManagerDidStopScanningNotification
+    = QStringLiteral("ZQPortScanManagerDidStopScanningNotification");
+// Sender: the manager. A scan would have started with no port to try.
+inline const QString ZQNetworkScannerNoPortRangeSelected
+    = QStringLiteral("ZQNetworkScannerNoPortRangeSelected");
+
+// The process-wide queue of TCP port scans: at most kMaxRunningScanners scanners at once, the
+// other requests wait in the order they came. Main thread only.
+class ZQPortScanManager : public QObject, public ZQPortScannerDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQPortScanManager)
+
+public:
+    static constexpr int kMaxRunningScanners = 11;
+    // Settings: seconds per connect, the preset bit set and the custom range of bit 16.
+    static inline const QString kTimeoutKey = QStringLiteral("kCurrentPortscanTimeoutOSX");
+    static inline const QString kPresetTypeKey
+        = QStringLiteral("pNetworkScannerUserDefaultsKeyPortscanPresetType");
+    static inline const QString kCustomStartKey
+        = QStringLiteral("pNetworkScannerUserDefaultsKeyPortscanPresetTypeCustomStartPort");
+    static inline const QString kCustomEndKey
+        = QStringLiteral("pNetworkScannerUserDefaultsKeyPortscanPresetTypeCustomEndPort");
+
+    static ZQPortScanManager *sharedInstance();
+    // A queue of its own (the program uses sharedInstance()).
+    explicit ZQPortScanManager(QObject *parent = nullptr);
+    ~ZQPortScanManager() override;
+
+    // Scans the host at `ip` into its ZQPortScan record (made when it has none, reset when it
+    // has one). A scan of the same record that is still running or waiting is stopped first.
+    void portScanIPOfNetHost(const QString &ip, ZQNetHost *netHost);
+    // Stops every running scan and drops every waiting one.
+    void stopAllScans();
+
+    // The port list of the next scanner that starts; used once.
+    QList<int> preselectedPorts() const { return m_preselectedPorts; }
+    void setPreselectedPorts(const QList<int> &ports) { m_preselectedPorts = ports; }
+
+    void addPortscanToQueue(const ZQPortScanManagerContainer &container);
+    void updateQueueWithFinishedPortscan(ZQPortScanner *scanner);
+
+    QList<ZQPortScanner *> currentlyScanningPortScannersArray() const { return m_running; }
+    QList<ZQPortScanManagerContainer> waitingForScanManagerContainerArray() const
+    {
+        return m_waiting;
+    }
+
+    // The ports of the preset bit set in the settings: 1 common, 2 well-known, 4 file sharing,
+    // 8 private, 16 the custom range; without repeats, ascending.
+    static QList<int> selectedAndSortedPorts();
+    static QList<int> filterDoubleEntriesAndSort(const QList<int> &ports);
+    // The ports of the bit set counted with their repeats.
+    static qint64 numberOfSelectedPorts();
+
+    void portScannerDidFindPort(ZQPortScanner *scanner, int port) override;
+    void portScannerDidUpdateScanning(ZQPortScanner *scanner) override;
+    void portScannerDidFinishScanning(ZQPortScanner *scanner) override;
+
+private:
+    static QList<int> portsOfPresetBits();
+    void stopScansOf(ZQPortScan *record);
+    static void post(const QString &name, const void *sender);
+
+    QList<ZQPortScanner *> m_running; // oldest first; the scanners are children of this object
+    QList<ZQPortScanManagerContainer> m_waiting; // oldest first
+    QList<int> m_preselectedPorts;
+};

@@ -1,0 +1,359 @@
+#include "../../model/entities/EntityFixture.h"
+#include "PortScanLab.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetworkPort.h"
+#include "model/entities/ZQPortScan.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "scan/portscan/ZQPortScanManager.h"
+#include "scan/portscan/ZQPortScanner.h"
+#include "scan/portscan/ZQPortscanPresets.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString &kTimeoutKey = ZQPortScanManager::kTimeoutKey;
+const QString &kPresetTypeKey = ZQPortScanManager::kPresetTypeKey;
+const QString &kCustomStartKey = ZQPortScanManager::kCustomStartKey;
+const QString &kCustomEndKey = ZQPortScanManager::kCustomEndKey;
+
+// Every notification of the queue, in order, with the queue's lists as they stood when it came.
+struct Observed
+{
+    QString name;
+    const void *sender;
+    int running;
+    int waiting;
+};
+
+class QueueRecorder
+{
+public:
+    explicit QueueRecorder(ZQPortScanManager *manager)
+    {
+        for (const QString &name : { ZQPortScanManagerDidStartScanningNotification,
+                 ZQPortScanManagerDidUpdateScanningNotification,
+                 ZQPortScanManagerDidFindPortNotification,
+                 ZQPortScanManagerDidFinishScanningNotification,
+                 ZQPortScanManagerDidStopScanningNotification,
+                 ZQNetworkScannerNoPortRangeSelected }) {
+            platform::NotificationCenter::defaultCenter().addObserver(
+                name,
+                [this, manager](const platform::Notification &n) {
+                    events.append({ n.name, n.sender,
+                        int(manager->currentlyScanningPortScannersArray().size()),
+                        int(manager->waitingForScanManagerContainerArray().size()) });
+                },
+                &m_context);
+        }
+    }
+    QList<Observed> named(const QString &name) const
+    {
+        QList<Observed> out;
+        for (const Observed &e : events) {
+            if (e.name == name)
+                out << e;
+        }
+        return out;
+    }
+    QStringList of(const void *sender) const
+    {
+        QStringList out;
+        for (const Observed &e : events) {
+            if (e.sender == sender)
+                out << QString(e.name).remove(QStringLiteral("ZQPortScanManager"));
+        }
+        return out;
+    }
+
+    QList<Observed> events;
+
+private:
+    QObject m_context;
+};
+
+QList<int> numbersOf(const ZQPortScan *record)
+{
+    QList<int> numbers;
+    for (const ZQNetworkPort *port : record->sortedPorts())
+        numbers << int(port->number());
+    return numbers;
+}
+
+} // namespace
+
+class TestZQPortScanManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void selectedAndSortedPorts_data();
+    void selectedAndSortedPorts();
+    void timeoutRepairAndEmptyList_data();
+    void timeoutRepairAndEmptyList();
+    void elevenRunTheTwelfthWaits();
+    void stopAllScansStopsWaitingFirst();
+    void oneRecordNeverHasTwoScanners_data();
+    void oneRecordNeverHasTwoScanners();
+    void preselectedPortsAreUsedOnceInOrder();
+
+private:
+    QList<ZQNetHost *> hosts(EntityFixture &store, int count);
+    // Twelve hosts, each scanned for the lab host's dropped port, so each scan lasts 0.4 s.
+    QList<ZQNetHost *> requestTwelveScans(EntityFixture &store, ZQPortScanManager &manager);
+
+    QTemporaryDir m_config;
+};
+
+void TestZQPortScanManager::initTestCase()
+{
+    // Settings of this test only: the suite's other tests share the home folder.
+    QVERIFY(m_config.isValid());
+    qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    QVERIFY(platform::UserDefaults::standard().registerBundledDefaults());
+}
+
+void TestZQPortScanManager::init()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    for (const QString &key : { kTimeoutKey, kPresetTypeKey, kCustomStartKey, kCustomEndKey })
+        defaults.remove(key);
+}
+
+QList<ZQNetHost *> TestZQPortScanManager::requestTwelveScans(
+    EntityFixture &store, ZQPortScanManager &manager)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    const int dropped = portscanlab::droppedPorts().first();
+    defaults.setValue(kTimeoutKey, 0.4);
+    defaults.setValue(kPresetTypeKey, 16);
+    defaults.setValue(kCustomStartKey, dropped);
+    defaults.setValue(kCustomEndKey, dropped);
+    const QList<ZQNetHost *> twelve = hosts(store, 12);
+    for (ZQNetHost *host : twelve)
+        manager.portScanIPOfNetHost(lab::Lab::host("h4").ip, host);
+    return twelve;
+}
+
+QList<ZQNetHost *> TestZQPortScanManager::hosts(EntityFixture &store, int count)
+{
+    QList<ZQNetHost *> out;
+    for (int i = 0; i < count; ++i)
+        out << store.ctx->insertNewObject<ZQNetHost>();
+    return out;
+}
+
+void TestZQPortScanManager::selectedAndSortedPorts_data()
+{
+    const QList<int> common
+        = ZQPortscanPresets::filterDoubleEntriesAndSort(ZQPortscanPresets::commonPorts());
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QList<int>>("ports");
+    QTest::newRow("nothing") << 0 << 1 << 1024 << QList<int>();
+    QTest::newRow("common") << 1 << 1 << 1024 << common;
+    QTest::newRow("common and a range") << 17 << 8000 << 8010
+                                        << ZQPortscanPresets::filterDoubleEntriesAndSort(common
+                                               + ZQPortscanPresets::customPortsInRange(8000, 10));
+    QTest::newRow("range of one port") << 16 << 82 << 82 << QList<int> { 82 };
+    QTest::newRow("range ending below its start") << 16 << 100 << 99 << QList<int>();
+    QTest::newRow("range from 0") << 16 << 0 << 10 << QList<int>();
+    QTest::newRow("range beyond 65535") << 16 << 65530 << 65536 << QList<int>();
+}
+
+void TestZQPortScanManager::selectedAndSortedPorts()
+{
+    QFETCH(int, bits);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QList<int>, ports);
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(kPresetTypeKey, bits);
+    defaults.setValue(kCustomStartKey, start);
+    defaults.setValue(kCustomEndKey, end);
+    QCOMPARE(ZQPortScanManager::selectedAndSortedPorts(), ports);
+
+    // The counts the preset tables are sized for.
+    defaults.setValue(kPresetTypeKey, 1 | 2 | 4 | 8);
+    QCOMPARE(ZQPortScanManager::numberOfSelectedPorts(), qint64(36 + 1024 + 27 + 16384));
+}
+
+void TestZQPortScanManager::timeoutRepairAndEmptyList_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("used");
+    QTest::newRow("too short") << QVariant(0.00001) << 0.02;
+    QTest::newRow("zero") << QVariant(0) << 0.02;
+    QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << 0.02;
+    QTest::newRow("negative") << QVariant(-1.0) << 0.02;
+    QTest::newRow("kept") << QVariant(0.5) << 0.5;
+}
+
+void TestZQPortScanManager::timeoutRepairAndEmptyList()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(double, used);
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(kTimeoutKey, stored);
+    defaults.setValue(kPresetTypeKey, 0);
+
+    EntityFixture store;
+    ZQNetHost *host = hosts(store, 1).first();
+    auto *record = store.ctx->insertNewObject<ZQPortScan>();
+    host->setPortScan(record);
+    record->setNumberOfScannedPorts(5);
+    record->setDate(QDateTime::currentDateTime());
+
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+    manager.portScanIPOfNetHost(QStringLiteral("192.0.2.1"), host);
+    QCOMPARE(defaults.value(kTimeoutKey).toFloat(), float(used));
+
+    // No port to try: the request is dropped, the record stays reset.
+    QCOMPARE(recorder.named(ZQNetworkScannerNoPortRangeSelected).size(), 1);
+    QCOMPARE(recorder.named(ZQNetworkScannerNoPortRangeSelected).first().sender,
+        static_cast<const void *>(&manager));
+    QCOMPARE(recorder.of(record), QStringList({ "DidStartScanningNotification" }));
+    QVERIFY(manager.currentlyScanningPortScannersArray().isEmpty());
+    QVERIFY(!record->date().isValid());
+    QCOMPARE(record->numberOfScannedPorts(), qint64(5));
+}
+
+void TestZQPortScanManager::elevenRunTheTwelfthWaits()
+{
+    TARVIK_REQUIRE_LAB();
+    EntityFixture store;
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+    const QList<ZQNetHost *> twelve = requestTwelveScans(store, manager);
+
+    QCOMPARE(manager.currentlyScanningPortScannersArray().size(), 11);
+    QCOMPARE(manager.waitingForScanManagerContainerArray().size(), 1);
+    QCOMPARE(manager.waitingForScanManagerContainerArray().first().portScan.data(),
+        twelve.last()->portScan());
+    const QList<Observed> starts = recorder.named(ZQPortScanManagerDidStartScanningNotification);
+    QCOMPARE(starts.size(), 12);
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(starts.at(i).sender, static_cast<const void *>(twelve.at(i)->portScan()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 12, 10000);
+    const QList<Observed> finishes = recorder.named(ZQPortScanManagerDidFinishScanningNotification);
+    // The first finish made room for the twelfth at once.
+    QCOMPARE(finishes.first().running, 11);
+    QCOMPARE(finishes.first().waiting, 0);
+    for (const Observed &e : recorder.events)
+        QVERIFY(e.running <= 11);
+    for (ZQNetHost *host : twelve) {
+        QCOMPARE(recorder.of(host->portScan()),
+            QStringList({ "DidStartScanningNotification", "DidUpdateScanningNotification",
+                "DidFinishScanningNotification" }));
+        QVERIFY(host->portScan()->isFinished());
+        QCOMPARE(host->portScan()->numberOfScannedPorts(), qint64(1));
+    }
+    QVERIFY(manager.currentlyScanningPortScannersArray().isEmpty());
+}
+
+void TestZQPortScanManager::stopAllScansStopsWaitingFirst()
+{
+    TARVIK_REQUIRE_LAB();
+    EntityFixture store;
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+    const QList<ZQNetHost *> twelve = requestTwelveScans(store, manager);
+    manager.stopAllScans();
+
+    const QList<Observed> stops = recorder.named(ZQPortScanManagerDidStopScanningNotification);
+    QCOMPARE(stops.size(), 12);
+    QCOMPARE(stops.first().sender, static_cast<const void *>(twelve.last()->portScan()));
+    for (int i = 0; i < 11; ++i)
+        QCOMPARE(stops.at(i + 1).sender, static_cast<const void *>(twelve.at(i)->portScan()));
+    QVERIFY(manager.currentlyScanningPortScannersArray().isEmpty());
+    QVERIFY(manager.waitingForScanManagerContainerArray().isEmpty());
+    for (ZQNetHost *host : twelve)
+        QVERIFY(!host->portScan()->isScanning());
+
+    // Each stopped worker still ends its probe in hand and finishes; the parked one never ran.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 11, 10000);
+    QTRY_VERIFY(manager.findChildren<ZQPortScanner *>().isEmpty());
+    QCOMPARE(recorder.of(twelve.last()->portScan()),
+        QStringList({ "DidStartScanningNotification", "DidStopScanningNotification" }));
+    QCOMPARE(recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 11);
+}
+
+void TestZQPortScanManager::oneRecordNeverHasTwoScanners_data()
+{
+    QTest::addColumn<bool>("stopAllFirst");
+    QTest::newRow("second request while running") << false;
+    QTest::newRow("stop all, then a new request") << true;
+}
+
+void TestZQPortScanManager::oneRecordNeverHasTwoScanners()
+{
+    QFETCH(bool, stopAllFirst);
+    TARVIK_REQUIRE_LAB();
+    const int dropped = portscanlab::droppedPorts().first();
+    platform::UserDefaults::standard().setValue(kTimeoutKey, 0.4);
+    EntityFixture store;
+    ZQNetHost *host = hosts(store, 1).first();
+    const QString ip = lab::Lab::host("h4").ip;
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+
+    manager.setPreselectedPorts({ dropped, dropped, dropped });
+    manager.portScanIPOfNetHost(ip, host);
+    ZQPortScan *record = host->portScan();
+    if (stopAllFirst)
+        manager.stopAllScans();
+    manager.setPreselectedPorts({ 80 });
+    manager.portScanIPOfNetHost(ip, host);
+    QCOMPARE(host->portScan(), record);
+
+    // Both scanners have ended and gone, so every step either queued has run.
+    QTRY_VERIFY_WITH_TIMEOUT(manager.findChildren<ZQPortScanner *>().isEmpty(), 10000);
+    QCOMPARE(numbersOf(record), QList<int>({ 80 }));
+    QCOMPARE(record->numberOfScannedPorts(), qint64(1));
+    QCOMPARE(record->numberOfResponses(), qint64(1));
+    QCOMPARE(record->totalNumberOfPortsToScan(), qint64(1));
+    QVERIFY(record->isFinished());
+    QVERIFY(!record->isScanning());
+    QCOMPARE(recorder.of(record),
+        QStringList({ "DidStartScanningNotification", "DidStopScanningNotification",
+            "DidStartScanningNotification", "DidFindPortNotification",
+            "DidFinishScanningNotification" }));
+}
+
+void TestZQPortScanManager::preselectedPortsAreUsedOnceInOrder()
+{
+    TARVIK_REQUIRE_LAB();
+    platform::UserDefaults::standard().setValue(kTimeoutKey, 0.4);
+    EntityFixture store;
+    ZQNetHost *host = hosts(store, 1).first();
+    ZQPortScanManager manager;
+    QList<int> found;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        ZQPortScanManagerDidFindPortNotification,
+        [&](const platform::Notification &n) {
+            const auto *record = static_cast<const ZQPortScan *>(n.sender);
+            for (int port : numbersOf(record)) {
+                if (!found.contains(port))
+                    found << port;
+            }
+        },
+        &context);
+    manager.setPreselectedPorts({ 80, 22 });
+    manager.portScanIPOfNetHost(lab::Lab::host("h4").ip, host);
+    QVERIFY(manager.preselectedPorts().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(host->portScan()->isFinished(), 10000);
+    QCOMPARE(found, QList<int>({ 80, 22 }));
+}
+
+QTEST_GUILESS_MAIN(TestZQPortScanManager)
+#include "TestZQPortScanManager.moc"
