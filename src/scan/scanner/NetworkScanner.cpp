@@ -22,6 +22,7 @@
 #include "scan/probes/ZQGatewayDetector.h"
 #include "scan/probes/ZQNetbiosScanner.h"
 #include "scan/probes/ZQPingScanner.h"
+#include "scan/scanner/NetworkScanMerger.h"
 #include "scan/scanner/NetworkScannerDelegate.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ NetworkScanner::~NetworkScanner()
     m_shouldBeScanning = false;
     cleanupRemainingScanComponents();
     m_deviceModelDetector.reset();
+    m_merger.reset();
     m_currentNetworkScan = nullptr;
     m_scanMOC.reset();
 }
@@ -334,12 +336,47 @@ void NetworkScanner::proceedWhenNameLookupsAnswered()
 
 void NetworkScanner::processInitialPingAndBonjourData()
 {
-    // The merge of the gathered tables into the scan record lands separately.
+    NetworkScanInputs inputs;
+    // The whole neighbour table as it stands after the sweep and the pause.
+    ARPTableInterface finalRead(m_container);
+    inputs.arpTable = finalRead.getARPTable();
+    inputs.pingResults = pingResults();
+    inputs.arpResultsCache = m_arpResultsCache;
+    inputs.dnsReplyDict = m_dnsReplyDict;
+    inputs.netbiosReplyDict = m_netbiosReplyDict;
+    inputs.mDNSReplyDict = m_mDNSReplyDict;
+    if (m_routerScanner)
+        inputs.routerReplies = m_routerScanner->pingResults();
+    if (m_gatewayDetector)
+        inputs.gatewayIP = m_gatewayDetector->gatewayIP();
+    if (m_bonjourScanner)
+        m_bonjourScanner->stopBonjourScan();
+    if (m_deviceModelDetector) {
+        m_deviceModelDetector->stopScanning();
+        inputs.foundModels = m_deviceModelDetector->foundModels();
+    }
+    inputs.networkScanContainer = m_container;
+    inputs.wifiInfoGatherer = m_wifiInfoGatherer.get();
+    m_merger = std::make_unique<NetworkScanMerger>(m_scanMOC.get(), m_currentNetworkScan);
+    m_merger->setInputs(std::move(inputs));
+    m_merger->processInitialPingAndBonjourData();
 }
 
-void NetworkScanner::gatherAdditionalVariousBonjourData() { }
+void NetworkScanner::gatherAdditionalVariousBonjourData()
+{
+    if (m_merger)
+        m_merger->gatherAdditionalVariousBonjourData();
+}
 
-void NetworkScanner::scanFinished() { }
+void NetworkScanner::scanFinished()
+{
+    if (!m_merger)
+        return;
+    // The internet check ran on while the sweep went on; its answer counts as it stands now.
+    m_merger->inputs().hasInternetAccess
+        = m_internetAccessDetector && m_internetAccessDetector->hasInternetAccess();
+    m_merger->scanFinished();
+}
 
 void NetworkScanner::cleanupRemainingScanComponents()
 {

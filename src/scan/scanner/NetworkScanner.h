@@ -19,6 +19,7 @@
 
 class ARPTableInterface;
 class NetworkScanContainer;
+class NetworkScanMerger;
 class NetworkScannerDelegate;
 class ZQBonjourScanner;
 class ZQBroadcastPingScanner;
@@ -232,6 +233,7 @@ private:
     std::unique_ptr<ZQGeoLocationScanner> m_locationScanner;
     std::unique_ptr<ZQWiFiInfoGatherer> m_wifiInfoGatherer;
     std::unique_ptr<ARPTableInterface> m_arpTableInterface;
+    std::unique_ptr<NetworkScanMerger> m_merger; // states 9 to 11
     std::vector<std::unique_ptr<ZQNetbiosScanner>> m_netbiosScannerArray;
     std::vector<std::unique_ptr<ZQmDNS>> m_mDNSScannerArray;
     // Reverse-DNS look-ups run on worker threads; the merge waits until every one answered.
