@@ -1,12 +1,15 @@
 #include "model/entities/ZQNetwork.h"
 
+#include "model/entities/ZQHostDisplayFormatter.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQLocation.h"
+#include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetHostNote.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQUniqueHostInstance.h"
 #include "model/entities/ZQWiFiNetwork.h"
+#include "platform/store/ManagedObjectContext.h"
 
 QList<ZQNetworkScan *> ZQNetwork::scans() const
 {
@@ -136,4 +139,136 @@ ZQIPAddress *ZQNetwork::endIP() const
 void ZQNetwork::setEndIP(ZQIPAddress *v)
 {
     setToOne(QStringLiteral("endIP"), v);
+}
+
+namespace {
+
+// The device behind the host's MAC address, made when the address has none yet. Hosts
+// without a MAC address (no interface, no MAC record, or the shared record of the empty
+// text) have no device.
+ZQUniqueHostInstance *deviceForHost(ZQNetHost *host)
+{
+    if (ZQUniqueHostInstance *device = host->uniqueHostInstance())
+        return device;
+    ZQMACAddress *mac = host->primaryMACAddress();
+    if (!mac)
+        return nullptr;
+    ZQUniqueHostInstance *device = mac->parentUniqueHostInstance();
+    if (!device) {
+        if (mac->addressString().isEmpty())
+            return nullptr;
+        device = host->managedObjectContext()->insertNewObject<ZQUniqueHostInstance>();
+        device->setMacAddress(mac);
+    }
+    host->setUniqueHostInstance(device);
+    return device;
+}
+
+} // namespace
+
+void ZQNetwork::addNewScanToNetworkData(ZQNetworkScan *scan)
+{
+    if (!scan)
+        return;
+    addScansObject(scan);
+    for (ZQNetHost *host : scan->hosts()) {
+        ZQUniqueHostInstance *device = deviceForHost(host);
+        if (!device)
+            continue;
+        if (!toManyContains(QStringLiteral("uniqueHostsInNetwork"), device))
+            addUniqueHostsInNetworkObject(device);
+        // The host takes the place of the device's older row. A known device whose row went
+        // with a deleted scan gets this host as its row again, so every device of the network
+        // keeps one.
+        if (ZQNetHost *older = newestNetHostForUniqueHost(device))
+            removeNetHostsInNetworkObject(older);
+        addNetHostsInNetworkObject(host);
+    }
+    updateNetHostsInLastScanWithScan(scan);
+}
+
+void ZQNetwork::updateNetHostsInLastScanWithScan(ZQNetworkScan *scan)
+{
+    QList<platform::store::ManagedObject *> devices;
+    if (scan) {
+        for (ZQNetHost *host : scan->hosts())
+            if (ZQUniqueHostInstance *device = host->uniqueHostInstance())
+                devices << device;
+    }
+    setToMany(QStringLiteral("uniqueHostsInLastScan"), devices);
+}
+
+bool ZQNetwork::isHostOnline(const ZQNetHost *host) const
+{
+    const ZQUniqueHostInstance *device = host ? host->uniqueHostInstance() : nullptr;
+    return device && toManyContains(QStringLiteral("uniqueHostsInLastScan"), device);
+}
+
+ZQNetworkScan *ZQNetwork::lastScanOfNetwork() const
+{
+    ZQNetworkScan *newest = nullptr;
+    for (ZQNetworkScan *scan : scans()) {
+        // A scan without a date counts as older than any dated one; the first of equals stays.
+        if (!newest
+            || (scan->scanDate().isValid()
+                && (!newest->scanDate().isValid() || scan->scanDate() > newest->scanDate())))
+            newest = scan;
+    }
+    return newest;
+}
+
+ZQNetHost *ZQNetwork::newestNetHostForUniqueHost(const ZQUniqueHostInstance *device) const
+{
+    if (!device)
+        return nullptr;
+    // From the device's side: its few hosts instead of every row of the network. Both sets
+    // come in row order, so the first match is the same.
+    for (ZQNetHost *host : device->netHostInstances())
+        if (host->parentNetwork() == this)
+            return host;
+    return nullptr;
+}
+
+void ZQNetwork::deleteNetHostFromNetwork(ZQNetHost *host)
+{
+    if (!host || host->managedObjectContext() != managedObjectContext())
+        return;
+    platform::store::ManagedObjectContext *context = managedObjectContext();
+    if (ZQUniqueHostInstance *device = host->uniqueHostInstance()) {
+        removeUniqueHostsInLastScanObject(device);
+        // The device's row goes with it even when the host came from an older scan; a row
+        // left behind would keep showing the deleted device and come back twice later.
+        for (ZQNetHost *row : device->netHostInstances())
+            if (row->parentNetwork() == this)
+                removeNetHostsInNetworkObject(row);
+        removeUniqueHostsInNetworkObject(device);
+    }
+    removeNetHostsInNetworkObject(host);
+    if (ZQMACAddress *mac = host->primaryMACAddress()) {
+        if (ZQHostDisplayFormatter *formatter = mac->userFormatter())
+            context->deleteObject(formatter);
+        if (ZQNetHostNote *note = mac->note())
+            context->deleteObject(note);
+    }
+    context->deleteObject(host);
+}
+
+QList<ZQNetworkScan *> ZQNetwork::allScansWithGeopositions() const
+{
+    QList<ZQNetworkScan *> located;
+    for (ZQNetworkScan *scan : scans())
+        if (scan->locationOfScan())
+            located << scan;
+    return located;
+}
+
+void ZQNetwork::prepareForDeletion()
+{
+    // Scans in the saved or recent list of the app-wide record outlive their network. The
+    // question is asked from the scan's side, which answers alike in every context and on
+    // every thread (there is one such record).
+    for (ZQNetworkScan *scan : scans()) {
+        if (!scan->parentCDDefaultsSavedScans() && !scan->parentCDDefaultsRecentScans())
+            managedObjectContext()->deleteObject(scan);
+    }
 }

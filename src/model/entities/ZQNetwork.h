@@ -69,6 +69,25 @@ public:
     ZQIPAddress *endIP() const;
     void setEndIP(ZQIPAddress *v);
 
+    // Adds a scan and merges its hosts: each host with a MAC address gets the device of that
+    // address (made when missing), the device joins the network, its host becomes the
+    // device's row in the network, and the scan's devices become the last scan's.
+    void addNewScanToNetworkData(ZQNetworkScan *scan);
+    // The devices of the scan's hosts become the devices seen in the last scan.
+    void updateNetHostsInLastScanWithScan(ZQNetworkScan *scan);
+    // Whether the host's device was seen in the newest merged scan.
+    bool isHostOnline(const ZQNetHost *host) const;
+    // The scan with the latest date; nil without scans.
+    ZQNetworkScan *lastScanOfNetwork() const;
+    // Deletes the host from the scan history: its device leaves the network's sets (so a
+    // later scan counts it as new), the MAC address loses the user's name, icon and note, and
+    // the host is deleted. The device and MAC records stay.
+    void deleteNetHostFromNetwork(ZQNetHost *host);
+    // The row of the device in this network; nil when it has none.
+    ZQNetHost *newestNetHostForUniqueHost(const ZQUniqueHostInstance *device) const;
+    // The scans that carry a location (empty when none does).
+    QList<ZQNetworkScan *> allScansWithGeopositions() const;
+
 signals:
     void lastScannedChanged();
     void uniqueHostsChanged();
@@ -78,4 +97,7 @@ signals:
     void iconNameChanged();
     void subnetChanged();
     void imageChanged();
+
+protected:
+    void prepareForDeletion() override;
 };
