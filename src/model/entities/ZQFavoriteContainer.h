@@ -3,8 +3,14 @@
 #include "platform/store/ManagedObject.h"
 
 class ZQFavoriteWOL;
+class ZQNetHost;
 
-// One node of the favourites tree.
+namespace platform::store {
+class ManagedObjectContext;
+}
+
+// One node of the favourites tree: a root ("Recent", "Favorites", "Last Scan"), a group, or a
+// favourite (a leaf with its wake and SSH settings).
 class ZQFavoriteContainer : public platform::store::ManagedObject
 {
     Q_OBJECT
@@ -18,15 +24,43 @@ class ZQFavoriteContainer : public platform::store::ManagedObject
     Q_PROPERTY(
         qint64 favoritesType READ favoritesType WRITE setFavoritesType NOTIFY favoritesTypeChanged)
     Q_PROPERTY(bool isExpanded READ isExpanded WRITE setIsExpanded NOTIFY isExpandedChanged)
+    Q_PROPERTY(bool isLeaf READ isLeaf NOTIFY favoritesTypeChanged)
+    Q_PROPERTY(QString smallImageName READ smallImageName NOTIFY smallImageNameChanged)
+    Q_PROPERTY(QString containerContentDescription READ containerContentDescription NOTIFY
+            containerContentDescriptionChanged)
 
 public:
+    enum FavoritesType
+    {
+        RootType = 0,
+        GroupType = 1,
+        FavoriteType = 2
+    };
+    enum FavoritesSubtype
+    {
+        RecentSubtype = 1,
+        FavoritesSubtype = 2,
+        LastScanSubtype = 3
+    };
+
+    ZQFavoriteContainer();
+
+    // A new favourite "New Favorite" with the computer icon and empty settings; not saved.
+    static ZQFavoriteContainer *favoriteContainerInContext(
+        platform::store::ManagedObjectContext *context);
+    // A new favourite in the host's context, named, drawn and labelled like the host's row,
+    // with the host's addresses as settings; not saved.
+    static ZQFavoriteContainer *favoriteContainerFromNetHost(ZQNetHost *host);
+
     QString name() const { return stringValue(QStringLiteral("name")); }
     void setName(const QString &v) { setValue(QStringLiteral("name"), v); }
     QString identifier() const { return stringValue(QStringLiteral("identifier")); }
     void setIdentifier(const QString &v) { setValue(QStringLiteral("identifier"), v); }
     QString iconName() const { return stringValue(QStringLiteral("iconName")); }
     void setIconName(const QString &v) { setValue(QStringLiteral("iconName"), v); }
-    QString vendor() const { return stringValue(QStringLiteral("vendor")); }
+    // The stored vendor; else the vendor of the favourite's MAC address, looked up and stored
+    // for next time; else its IP address, or "No MAC Address".
+    QString vendor();
     void setVendor(const QString &v) { setValue(QStringLiteral("vendor"), v); }
     qint64 sortIndex() const { return integerValue(QStringLiteral("sortIndex")); }
     void setSortIndex(qint64 v) { setValue(QStringLiteral("sortIndex"), v); }
@@ -45,6 +79,19 @@ public:
     ZQFavoriteWOL *wolFavorite() const;
     void setWolFavorite(ZQFavoriteWOL *v);
 
+    bool isLeaf() const;
+    QString smallImageName() const { return iconName(); }
+    // "No content", "1 item" or "<n> items".
+    QString containerContentDescription() const;
+    // By sortIndex, then by name.
+    QList<ZQFavoriteContainer *> sortedChildren() const;
+    void increaseSortIndex();
+    // Never below 0.
+    void decreaseSortIndex();
+    // Whether the node's root is the "Favorites" root / the "Last Scan" root.
+    bool isChildOfFavoriteContainer() const;
+    bool isChildOfLastScanContainer() const;
+
 signals:
     void nameChanged();
     void identifierChanged();
@@ -54,4 +101,9 @@ signals:
     void favoritesSubtypeChanged();
     void favoritesTypeChanged();
     void isExpandedChanged();
+    void smallImageNameChanged();
+    void containerContentDescriptionChanged();
+
+private:
+    const ZQFavoriteContainer *root() const;
 };

@@ -1,6 +1,38 @@
 #include "model/entities/ZQFavoriteWOL.h"
 
 #include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/keychain/ZQKeychain.h"
+#include "model/net/ZQNetTools.h"
+#include "platform/Logging.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QSignalBlocker>
+
+namespace {
+
+// The older favourites list's keys.
+const QString kName = QStringLiteral("Name");
+const QString kIP = QStringLiteral("IP");
+const QString kSubnet = QStringLiteral("Subnet");
+const QString kMAC = QStringLiteral("MAC");
+const QString kWOLEnabled = QStringLiteral("WOLEnabled");
+const QString kRemoteHost = QStringLiteral("RemoteHost");
+const QString kPort = QStringLiteral("Port");
+const QString kPortSleep = QStringLiteral("PortSleep");
+const QString kSleepEnabled = QStringLiteral("SleepEnabled");
+const QString kSleepUsername = QStringLiteral("SleepUsername");
+const QString kSleepPasswordKey = QStringLiteral("SleepPasswordKey");
+const QString kIconName = QStringLiteral("IconName");
+const QString kConnectViaInternetEnabled = QStringLiteral("ConnectViaInternetEnabled");
+
+// How a missing text reads inside a key made in earlier versions; kept so their keys match.
+QString orNullText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("(null)") : text;
+}
+
+} // namespace
 
 ZQFavoriteContainer *ZQFavoriteWOL::container() const
 {
@@ -10,4 +42,168 @@ ZQFavoriteContainer *ZQFavoriteWOL::container() const
 void ZQFavoriteWOL::setContainer(ZQFavoriteContainer *v)
 {
     setToOne(QStringLiteral("container"), v);
+}
+
+ZQFavoriteWOL *ZQFavoriteWOL::wolFavoriteFromNetHost(ZQNetHost *host)
+{
+    if (!host || !host->managedObjectContext())
+        return nullptr;
+    auto *settings = host->managedObjectContext()->insertNewObject<ZQFavoriteWOL>();
+    settings->setIpAddress(host->primaryIPAddressString());
+    settings->setMacAddress(host->primaryMACAddressString());
+    return settings;
+}
+
+QString ZQFavoriteWOL::keychainServiceForKey(const QString &key)
+{
+    return QStringLiteral("Tarvik SSH Login: %1").arg(key);
+}
+
+void ZQFavoriteWOL::setMacAddress(const QString &v)
+{
+    QString stored = v;
+    if (!ZQNetTools::checkMACAddressValidity(v) && !v.contains(u':') && v.size() == 12) {
+        QStringList pairs;
+        for (int i = 0; i < 12; i += 2)
+            pairs << v.mid(i, 2);
+        const QString colonForm = pairs.join(u':');
+        if (ZQNetTools::checkMACAddressValidity(colonForm))
+            stored = colonForm;
+    }
+    const bool changed = stored != macAddress() || stored.isNull() != macAddress().isNull();
+    setValue(QStringLiteral("macAddress"), stored);
+    // The cached vendor belonged to the old address.
+    if (ZQFavoriteContainer *node = container(); node && changed)
+        node->setVendor(QString());
+}
+
+QString ZQFavoriteWOL::sshPasswordKey()
+{
+    QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    if (!key.isEmpty())
+        return key;
+    const ZQFavoriteContainer *node = container();
+    key = QStringLiteral("%1@%2").arg(
+        orNullText(node ? node->name() : QString()), orNullText(macAddress()));
+    // Stored (and saved with the record) without announcing it: this runs inside a read.
+    const QSignalBlocker quiet(this);
+    setValue(QStringLiteral("sshPasswordKey"), key);
+    return key;
+}
+
+QString ZQFavoriteWOL::keychainService()
+{
+    return keychainServiceForKey(sshPasswordKey());
+}
+
+void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
+{
+    setValue(QStringLiteral("storePasswordInKeychain"), v);
+    setSshPassword(sshPassword());
+}
+
+QString ZQFavoriteWOL::sshPassword()
+{
+    // A keychain that does not answer counts as one without the password.
+    const QString stored = ZQKeychain::passwordForService(keychainService(), sshUsername());
+    if (!stored.isEmpty())
+        return stored;
+    return m_sshPassword.isNull() ? QString("") : m_sshPassword;
+}
+
+void ZQFavoriteWOL::setSshPassword(const QString &password)
+{
+    m_sshPassword = password;
+    const QString value = password.isNull() ? QString("") : password;
+    const QString service = keychainService();
+    const QString account = sshUsername();
+    m_keychainRefusedPassword = false;
+    if (storePasswordInKeychain()) {
+        ZQKeychainError error;
+        if (!ZQKeychain::setPassword(value, service, account, &error)) {
+            m_keychainRefusedPassword = true;
+            qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
+        }
+    } else {
+        ZQKeychain::deletePasswordForService(service, account);
+    }
+    emit sshPasswordChanged();
+}
+
+QString ZQFavoriteWOL::sshPasswordStorageWarning() const
+{
+    if (!storePasswordInKeychain())
+        return {};
+    if (!ZQKeychain::remembersPasswords())
+        return tr("No keychain is available: the password is kept only until TarvikX quits.");
+    if (m_keychainRefusedPassword)
+        return tr("The keychain did not store the password: it is kept only until TarvikX "
+                  "quits.");
+    return {};
+}
+
+bool ZQFavoriteWOL::canSSHConnect()
+{
+    return sshEnabled() && !sshUsername().isEmpty() && !sshPassword().isEmpty();
+}
+
+void ZQFavoriteWOL::awakeFromFetch()
+{
+    ManagedObject::awakeFromFetch();
+    for (const char *flag : { "isPerformingWOL", "isPerformingSleep", "isPerformingRestart",
+             "isPerformingCustomCommand", "isPerformingShutdown" })
+        setPrimitiveValue(QString::fromLatin1(flag), QVariant());
+    setPrimitiveValue(QStringLiteral("remoteLoginActivity"), QString(""));
+}
+
+QVariantMap ZQFavoriteWOL::backwardsCompatibilityDictionary() const
+{
+    const ZQFavoriteContainer *node = container();
+    return {
+        { kName, node ? node->name() : QString() },
+        { kIP, ipAddress() },
+        { kSubnet, subnet() },
+        { kMAC, macAddress() },
+        { kWOLEnabled, wolEnabled() },
+        { kRemoteHost, host() },
+        { kPort, QString::number(internetPortWOL()) },
+        { kPortSleep, QString::number(internetPortSSH()) },
+        { kSleepEnabled, sshEnabled() },
+        { kSleepUsername, sshUsername() },
+        { kSleepPasswordKey, stringValue(QStringLiteral("sshPasswordKey")) },
+        { kIconName, node ? node->iconName() : QString() },
+        { kConnectViaInternetEnabled, connectViaInternetEnabled() },
+    };
+}
+
+void ZQFavoriteWOL::updateDataFromBackwardsCompatibilityDictionary(const QVariantMap &d)
+{
+    if (ZQFavoriteContainer *node = container()) {
+        if (d.contains(kName))
+            node->setName(d.value(kName).toString());
+        if (d.contains(kIconName))
+            node->setIconName(d.value(kIconName).toString());
+    }
+    if (d.contains(kIP))
+        setIpAddress(d.value(kIP).toString());
+    if (d.contains(kSubnet))
+        setSubnet(d.value(kSubnet).toString());
+    if (d.contains(kMAC))
+        setMacAddress(d.value(kMAC).toString());
+    if (d.contains(kWOLEnabled))
+        setWolEnabled(d.value(kWOLEnabled).toBool());
+    if (d.contains(kRemoteHost))
+        setHost(d.value(kRemoteHost).toString());
+    if (d.contains(kPort))
+        setInternetPortWOL(d.value(kPort).toString().toLongLong());
+    if (d.contains(kPortSleep))
+        setInternetPortSSH(d.value(kPortSleep).toString().toLongLong());
+    if (d.contains(kSleepEnabled))
+        setSshEnabled(d.value(kSleepEnabled).toBool());
+    if (d.contains(kSleepUsername))
+        setSshUsername(d.value(kSleepUsername).toString());
+    if (d.contains(kSleepPasswordKey))
+        setSshPasswordKey(d.value(kSleepPasswordKey).toString());
+    if (d.contains(kConnectViaInternetEnabled))
+        setConnectViaInternetEnabled(d.value(kConnectViaInternetEnabled).toBool());
 }

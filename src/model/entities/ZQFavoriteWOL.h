@@ -2,9 +2,15 @@
 
 #include "platform/store/ManagedObject.h"
 
-class ZQFavoriteContainer;
+#include <QVariantMap>
 
-// The wake and SSH settings of one favourite.
+class ZQFavoriteContainer;
+class ZQNetHost;
+
+// The wake and SSH settings of one favourite. The SSH password is never stored with them: it
+// lives in the keychain (when the user asks for that) under a service named after the
+// favourite's key, with the SSH user name as the account, or else in memory until the
+// program ends.
 class ZQFavoriteWOL : public platform::store::ManagedObject
 {
     Q_OBJECT
@@ -39,8 +45,17 @@ class ZQFavoriteWOL : public platform::store::ManagedObject
             NOTIFY isPerformingShutdownChanged)
     Q_PROPERTY(QString remoteLoginActivity READ remoteLoginActivity WRITE setRemoteLoginActivity
             NOTIFY remoteLoginActivityChanged)
+    Q_PROPERTY(QString sshPassword READ sshPassword WRITE setSshPassword NOTIFY sshPasswordChanged)
+    Q_PROPERTY(
+        QString sshPasswordStorageWarning READ sshPasswordStorageWarning NOTIFY sshPasswordChanged)
 
 public:
+    // Inserts a record with the host's primary IP and MAC address texts; not saved.
+    static ZQFavoriteWOL *wolFavoriteFromNetHost(ZQNetHost *host);
+    // The keychain service of a favourite's key. A fixed text, never a translated one: a
+    // change of language must still find every saved password.
+    static QString keychainServiceForKey(const QString &key);
+
     QString ipAddress() const { return stringValue(QStringLiteral("ipAddress")); }
     void setIpAddress(const QString &v) { setValue(QStringLiteral("ipAddress"), v); }
     QString subnet() const { return stringValue(QStringLiteral("subnet")); }
@@ -60,23 +75,26 @@ public:
     qint64 internetPortSSH() const { return integerValue(QStringLiteral("internetPortSSH")); }
     void setInternetPortSSH(qint64 v) { setValue(QStringLiteral("internetPortSSH"), v); }
     QString macAddress() const { return stringValue(QStringLiteral("macAddress")); }
-    void setMacAddress(const QString &v) { setValue(QStringLiteral("macAddress"), v); }
+    // Stores a valid MAC text as it is, twelve hex digits without separators in the colon
+    // form, anything else unchanged. A new address drops the favourite's cached vendor.
+    void setMacAddress(const QString &v);
     bool wolEnabled() const { return boolValue(QStringLiteral("wolEnabled")); }
     void setWolEnabled(bool v) { setValue(QStringLiteral("wolEnabled"), v); }
     bool sshEnabled() const { return boolValue(QStringLiteral("sshEnabled")); }
     void setSshEnabled(bool v) { setValue(QStringLiteral("sshEnabled"), v); }
     QString sshUsername() const { return stringValue(QStringLiteral("sshUsername")); }
     void setSshUsername(const QString &v) { setValue(QStringLiteral("sshUsername"), v); }
-    QString sshPasswordKey() const { return stringValue(QStringLiteral("sshPasswordKey")); }
+    // The key of the keychain item, fixed at the first read as "<name>@<MAC>" (a missing
+    // part reads "(null)"), so renaming the favourite does not lose its password.
+    QString sshPasswordKey();
     void setSshPasswordKey(const QString &v) { setValue(QStringLiteral("sshPasswordKey"), v); }
     bool storePasswordInKeychain() const
     {
         return boolValue(QStringLiteral("storePasswordInKeychain"));
     }
-    void setStorePasswordInKeychain(bool v)
-    {
-        setValue(QStringLiteral("storePasswordInKeychain"), v);
-    }
+    // Stores the flag and applies the current password again: on, it goes into the keychain;
+    // off, the keychain item is deleted and the password kept in memory only.
+    void setStorePasswordInKeychain(bool v);
     bool connectViaInternet() const { return boolValue(QStringLiteral("connectViaInternet")); }
     void setConnectViaInternet(bool v) { setValue(QStringLiteral("connectViaInternet"), v); }
     bool isPerformingWOL() const { return boolValue(QStringLiteral("isPerformingWOL")); }
@@ -107,6 +125,22 @@ public:
     ZQFavoriteContainer *container() const;
     void setContainer(ZQFavoriteContainer *v);
 
+    bool canWOL() const { return true; }
+    bool canSSHConnect();
+    // The keychain's password when it has one, else the one last set in memory, else "".
+    QString sshPassword();
+    // Keeps the password in memory and, as storePasswordInKeychain says, writes it to the
+    // keychain or deletes the keychain item.
+    void setSshPassword(const QString &password);
+    // What the user must be told when the password they asked to keep will be forgotten at
+    // the end of the program (no keychain on this desktop, or it refused the password); empty
+    // otherwise.
+    QString sshPasswordStorageWarning() const;
+
+    // The record in the dictionary form of the older favourites list, and back.
+    QVariantMap backwardsCompatibilityDictionary() const;
+    void updateDataFromBackwardsCompatibilityDictionary(const QVariantMap &dictionary);
+
 signals:
     void ipAddressChanged();
     void subnetChanged();
@@ -127,4 +161,14 @@ signals:
     void isPerformingCustomCommandChanged();
     void isPerformingShutdownChanged();
     void remoteLoginActivityChanged();
+    void sshPasswordChanged();
+
+protected:
+    void awakeFromFetch() override;
+
+private:
+    QString keychainService();
+
+    QString m_sshPassword; // in memory only, for this run
+    bool m_keychainRefusedPassword = false;
 };

@@ -2,10 +2,14 @@
 
 #include "platform/store/ManagedObject.h"
 
+#include <optional>
+
 class ZQWSNetwork;
 class ZQWSScanResultEntry;
 
-// One access point, by BSSID.
+// One access point, by BSSID, with its measurements of every Wi-Fi pass (newest first when
+// sorted). Lives in the Wi-Fi scanner's background context; nothing here reaches state of
+// the main thread.
 class ZQWSAntenna : public platform::store::ManagedObject
 {
     Q_OBJECT
@@ -19,14 +23,27 @@ class ZQWSAntenna : public platform::store::ManagedObject
     Q_PROPERTY(QString vendor READ vendor WRITE setVendor NOTIFY vendorChanged)
     Q_PROPERTY(
         qint64 frequencyMode READ frequencyMode WRITE setFrequencyMode NOTIFY frequencyModeChanged)
+    Q_PROPERTY(bool isActive READ isActive NOTIFY isActiveChanged)
+    Q_PROPERTY(int measurementAge READ measurementAge NOTIFY measurementAgeChanged)
 
 public:
+    // A measurement's result types.
+    static constexpr qint64 kNotSeen = 1;
+    static constexpr qint64 kMeasured = 2;
+    // The signal recorded for a pass that did not see the access point.
+    static constexpr qint64 kNoSignal = -1000;
+    // The age that says the recorded passes are too few to tell.
+    static constexpr int kAgeUnknown = 4;
+
+    ZQWSAntenna();
+
     bool isIBSS() const { return boolValue(QStringLiteral("isIBSS")); }
     void setIsIBSS(bool v) { setValue(QStringLiteral("isIBSS"), v); }
     qint64 channel() const { return integerValue(QStringLiteral("channel")); }
     void setChannel(qint64 v) { setValue(QStringLiteral("channel"), v); }
     QString bssid() const { return stringValue(QStringLiteral("bssid")); }
-    void setBssid(const QString &v) { setValue(QStringLiteral("bssid"), v); }
+    // Also sets the vendor of the BSSID.
+    void setBssid(const QString &v);
     QString ssid() const { return stringValue(QStringLiteral("ssid")); }
     void setSsid(const QString &v) { setValue(QStringLiteral("ssid"), v); }
     qint64 phyMode() const { return integerValue(QStringLiteral("phyMode")); }
@@ -44,6 +61,23 @@ public:
     ZQWSNetwork *parentWSNetwork() const;
     void setParentWSNetwork(ZQWSNetwork *v);
 
+    // Newest first; equal dates keep the order in which they were recorded.
+    QList<ZQWSScanResultEntry *> sortedScanEntrysByDate() const;
+    QList<ZQWSScanResultEntry *> sortedScanEntrys() const { return sortedScanEntrysByDate(); }
+    ZQWSScanResultEntry *newestScanEntry() const;
+    // Of the newest measurement; none without measurements.
+    std::optional<qint64> currentSignalStrength() const;
+    std::optional<qint64> currentNoiseStrength() const;
+    // Unless the newest pass did not see the access point (no measurement counts as active).
+    bool isActive() const;
+    // How many passes ago the access point was last measured among the three newest: 0 to 2;
+    // 3 when longer ago with at least four passes recorded; kAgeUnknown when too few passes
+    // are recorded to tell.
+    int measurementAge() const { return updateMeasurementAge(); }
+    int updateMeasurementAge() const;
+    int connectionQualtiy2_4Ghz() const;
+    int connectionQualtiy5Ghz() const;
+
 signals:
     void isIBSSChanged();
     void channelChanged();
@@ -53,4 +87,6 @@ signals:
     void securityModeChanged();
     void vendorChanged();
     void frequencyModeChanged();
+    void isActiveChanged();
+    void measurementAgeChanged();
 };
