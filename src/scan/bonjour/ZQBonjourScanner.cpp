@@ -1,12 +1,16 @@
 #include "scan/bonjour/ZQBonjourScanner.h"
 
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQNetService.h"
 #include "platform/dnssd/NetService.h"
 #include "platform/dnssd/ServiceBrowser.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "scan/bonjour/ZQBonjourScannerDelegate.h"
 
 #include <QPointer>
 
 using namespace platform::dnssd;
+using platform::store::ManagedObjectContext;
 
 namespace {
 const QString kServiceTypesQuery = QStringLiteral("_services._dns-sd._udp.");
@@ -168,4 +172,55 @@ QList<ZQBonjourFoundService> ZQBonjourScanner::foundServices() const
         found.append(record);
     }
     return found;
+}
+
+ZQIPAddress *ZQBonjourScanner::extractAddress(
+    const QHostAddress &address, ManagedObjectContext *context)
+{
+    const std::optional<ZQBonjourAddress> extracted = extractAddress(address);
+    if (!extracted || !context)
+        return nullptr;
+    return insertAddress(*extracted, context);
+}
+
+ZQIPAddress *ZQBonjourScanner::insertAddress(
+    const ZQBonjourAddress &address, ManagedObjectContext *context)
+{
+    auto *record = context->insertNewObject<ZQIPAddress>();
+    record->setIp(address.ip);
+    // Service addresses mark only IPv6; IPv4 records leave the flag unset.
+    if (address.isV6)
+        record->setIsV6(true);
+    return record;
+}
+
+ZQNetService *ZQBonjourScanner::insertNetService(
+    const ZQBonjourFoundService &service, ManagedObjectContext *context)
+{
+    if (!context)
+        return nullptr;
+    auto *record = context->insertNewObject<ZQNetService>();
+    record->setName(service.name);
+    record->setPort(service.port);
+    record->setHostName(service.hostName);
+    record->setType(service.type);
+    if (!service.transportType.isEmpty())
+        record->setTransportType(service.transportType);
+    record->setDomain(service.domain);
+    for (const ZQBonjourAddress &address : service.addresses)
+        record->addAddressesObject(insertAddress(address, context));
+    if (!service.txtRecordData.isNull())
+        record->setTXTRecordData(service.txtRecordData);
+    return record;
+}
+
+QList<ZQNetService *> ZQBonjourScanner::getAllFoundServicesInContext(
+    ManagedObjectContext *context) const
+{
+    QList<ZQNetService *> records;
+    if (!context)
+        return records;
+    for (const ZQBonjourFoundService &service : foundServices())
+        records.append(insertNetService(service, context));
+    return records;
 }

@@ -12,6 +12,12 @@
 #include <QString>
 
 class ZQBonjourScannerDelegate;
+class ZQIPAddress;
+class ZQNetService;
+
+namespace platform::store {
+class ManagedObjectContext;
+}
 
 namespace platform::dnssd {
 class NetService;
@@ -46,6 +52,18 @@ public:
     QList<ZQBonjourFoundService> foundServices() const;
     static std::optional<ZQBonjourAddress> extractAddress(const QHostAddress &address);
 
+    // One new `ZQNetService` record (with its address records) per resolved service, inserted
+    // into the context, in the order of resolution. The host link is left to the caller. Use
+    // on the context's thread.
+    QList<ZQNetService *> getAllFoundServicesInContext(
+        platform::store::ManagedObjectContext *context) const;
+    static ZQNetService *insertNetService(
+        const ZQBonjourFoundService &service, platform::store::ManagedObjectContext *context);
+    // A new address record for an IPv4 or IPv6 address (IPv4 leaves isV6 unset); nil for any
+    // other address.
+    static ZQIPAddress *extractAddress(
+        const QHostAddress &address, platform::store::ManagedObjectContext *context);
+
     platform::dnssd::ServiceBrowser *myNetServiceBrowser() const { return m_typeBrowser.get(); }
     QList<platform::dnssd::ServiceBrowser *> detailBBrowserArray() const;
     QList<platform::dnssd::NetService *> servicesBeeingResolved() const;
@@ -58,6 +76,8 @@ public:
     void setBrowseDomain(const QString &domain) { m_browseDomain = domain; }
 
 private:
+    static ZQIPAddress *insertAddress(
+        const ZQBonjourAddress &address, platform::store::ManagedObjectContext *context);
     void typeBrowserFoundService(const platform::dnssd::ServiceInstance &entry);
     void instanceFound(const platform::dnssd::ServiceInstance &instance);
     void serviceResolved(platform::dnssd::NetService *service);

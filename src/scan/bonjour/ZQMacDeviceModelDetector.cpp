@@ -1,5 +1,6 @@
 #include "scan/bonjour/ZQMacDeviceModelDetector.h"
 
+#include "model/entities/ZQIPAddress.h"
 #include "model/net/ZQNetTools.h"
 #include "platform/Logging.h"
 #include "platform/dnssd/NetService.h"
@@ -25,6 +26,14 @@ void ZQMacDeviceModelDetector::setScanRange(const QString &startIP, const QStrin
 {
     m_startIP = startIP;
     m_endIP = endIP;
+}
+
+void ZQMacDeviceModelDetector::setNetworkScan(ZQNetworkScan *scan)
+{
+    m_networkScan = scan;
+    const ZQIPAddress *start = scan ? scan->startIP() : nullptr;
+    const ZQIPAddress *end = scan ? scan->endIP() : nullptr;
+    setScanRange(start ? start->ip() : QString(), end ? end->ip() : QString());
 }
 
 QString ZQMacDeviceModelDetector::extractAddress(const QHostAddress &address)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "model/entities/ZQNetworkScan.h"
+
 #include <map>
 #include <memory>
 
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 namespace platform::dnssd {
@@ -26,6 +29,10 @@ public:
 
     // The addresses considered: those from startIP to endIP (the scan's range).
     void setScanRange(const QString &startIP, const QString &endIP);
+    // The scan whose startIP and endIP bound the addresses; their texts are read here, on the
+    // scan's context thread, so the watches never touch the record afterwards.
+    void setNetworkScan(ZQNetworkScan *scan);
+    ZQNetworkScan *networkScan() const { return m_networkScan; }
 
     void searchForModelOfNetService(const platform::dnssd::NetService *service);
     static QString extractAddress(const QHostAddress &address);
@@ -41,6 +48,7 @@ private:
 
     std::map<QString, std::unique_ptr<platform::dnssd::NetService>> m_scannerDict; // <IP, watch>
     QMap<QString, QString> m_foundModels;
+    QPointer<ZQNetworkScan> m_networkScan;
     QString m_startIP;
     QString m_endIP;
 };

@@ -1,3 +1,7 @@
+#include "../../model/entities/EntityFixture.h"
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQNetService.h"
+#include "model/entities/ZQNetworkScan.h"
 #include "platform/dnssd/MdnsLabServices.h"
 #include "platform/dnssd/NetService.h"
 #include "scan/bonjour/ZQBonjourScanner.h"
@@ -7,6 +11,9 @@
 #include <QtTest>
 
 using platform::dnssd::NetService;
+using platform::store::ManagedObjectContext;
+
+Q_DECLARE_METATYPE(ZQBonjourFoundService)
 
 namespace {
 
@@ -48,6 +55,8 @@ private slots:
     void addressesOutsideTheRangeStartNoWatch();
     void deletingTheScannerInsideItsCallback();
     void extractsAddressTexts();
+    void foundServiceBecomesARecord_data();
+    void foundServiceBecomesARecord();
 
 private:
     QList<MdnsLabService> m_expected;
@@ -61,9 +70,16 @@ void TestZQBonjourScanner::initTestCase()
 void TestZQBonjourScanner::sweepsEveryServiceAndLearnsTheModel()
 {
     TARVIK_REQUIRE_LAB();
+    EntityFixture store;
     ZQBonjourScanner scanner;
     ZQMacDeviceModelDetector detector;
-    detector.setScanRange(QStringLiteral("198.51.100.1"), QStringLiteral("198.51.100.254"));
+    auto *scan = store.ctx->insertNewObject<ZQNetworkScan>();
+    scan->setStartIP(store.ctx->insertNewObject<ZQIPAddress>());
+    scan->startIP()->setIp(QStringLiteral("198.51.100.1"));
+    scan->setEndIP(store.ctx->insertNewObject<ZQIPAddress>());
+    scan->endIP()->setIp(QStringLiteral("198.51.100.254"));
+    detector.setNetworkScan(scan);
+    QCOMPARE(detector.networkScan(), scan);
     ScanDriver driver;
     driver.detector = &detector;
     scanner.setDelegate(&driver);
@@ -112,6 +128,31 @@ void TestZQBonjourScanner::sweepsEveryServiceAndLearnsTheModel()
         QVERIFY(service.addresses.contains(ZQBonjourAddress { want->host().ip, false }));
         for (const ZQBonjourAddress &address : service.addresses)
             QCOMPARE(address.isV6, address.ip.contains(QLatin1Char(':')));
+    }
+
+    // The records the scan keeps, after a save and in a fresh context: one per resolved
+    // service, each with its lab address and its TXT entries.
+    const QList<ZQNetService *> records = scanner.getAllFoundServicesInContext(store.ctx.get());
+    QCOMPARE(records.size(), m_expected.size());
+    QVERIFY(store.ctx->save());
+    auto reopened = store.newContext();
+    const QList<ZQNetService *> stored = reopened->fetch<ZQNetService>();
+    QCOMPARE(stored.size(), m_expected.size());
+    for (const MdnsLabService &want : std::as_const(m_expected)) {
+        const auto record = std::find_if(stored.begin(), stored.end(), [&want](ZQNetService *r) {
+            return r->name() == want.name && r->dnssdName() + QLatin1Char('.') == want.type;
+        });
+        QVERIFY2(record != stored.end(), qPrintable(want.name));
+        QCOMPARE((*record)->port(), want.port);
+        QVERIFY(!(*record)->type().contains(QLatin1Char('.')));
+        QStringList ips;
+        for (const ZQIPAddress *address : (*record)->addresses())
+            ips.append(address->ip());
+        QVERIFY2(ips.contains(want.host().ip), qPrintable(ips.join(QLatin1Char(' '))));
+        const QVariantMap txt = (*record)->TXTRecordDataDictionary();
+        for (const auto &[key, value] : want.txt)
+            QCOMPARE(txt.value(key).toByteArray(), value);
+        QVERIFY(!(*record)->parentHost());
     }
 
     // A second initBonjourScan keeps what the first sweep found.
@@ -168,6 +209,66 @@ void TestZQBonjourScanner::extractsAddressTexts()
     QVERIFY(!ZQBonjourScanner::extractAddress(QHostAddress()));
     QCOMPARE(
         ZQMacDeviceModelDetector::extractAddress(scoped), QStringLiteral("fe80::21b:63ff:fe00:22"));
+}
+
+void TestZQBonjourScanner::foundServiceBecomesARecord_data()
+{
+    QTest::addColumn<ZQBonjourFoundService>("found");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariant>("transportType");
+    QTest::addColumn<QVariantMap>("txt");
+
+    ZQBonjourFoundService printer { QStringLiteral("Office Printer"), 631,
+        QStringLiteral("printer.local."), QStringLiteral("_ipp"), QStringLiteral("_tcp"),
+        QStringLiteral("local."),
+        { { QStringLiteral("198.51.100.30"), false }, { QStringLiteral("fe80::30"), true } },
+        QByteArray("\x08rp=queue\x04pdl=\x05"
+                   "color") };
+    QTest::newRow("two labels, both families, TXT")
+        << printer << "_ipp" << QVariant(QStringLiteral("_tcp"))
+        << QVariantMap { { "rp", QByteArray("queue") }, { "pdl", QByteArray("") },
+               { "color", QVariant() } };
+    // A type of one label keeps its whole text and leaves the transport unset.
+    ZQBonjourFoundService bare { QStringLiteral("Odd"), 9, QStringLiteral("odd.local."),
+        QStringLiteral("_odd"), QString(), QStringLiteral("local."), {}, QByteArray() };
+    QTest::newRow("one label, no addresses, no TXT")
+        << bare << "_odd" << QVariant() << QVariantMap();
+}
+
+void TestZQBonjourScanner::foundServiceBecomesARecord()
+{
+    QFETCH(ZQBonjourFoundService, found);
+    QFETCH(QString, type);
+    QFETCH(QVariant, transportType);
+    QFETCH(QVariantMap, txt);
+
+    EntityFixture store;
+    QVERIFY(ZQBonjourScanner::insertNetService(found, store.ctx.get()));
+    QVERIFY(store.ctx->save());
+    auto reopened = store.newContext();
+    const QList<ZQNetService *> records = reopened->fetch<ZQNetService>();
+    QCOMPARE(records.size(), 1);
+    ZQNetService *record = records.first();
+    QCOMPARE(record->name(), found.name);
+    QCOMPARE(record->port(), found.port);
+    QCOMPARE(record->hostName(), found.hostName);
+    QCOMPARE(record->domain(), found.domain);
+    QCOMPARE(record->type(), type);
+    QCOMPARE(record->value(QStringLiteral("transportType")), transportType);
+    QCOMPARE(record->hasTXTRecordData(), !found.txtRecordData.isNull());
+    QCOMPARE(record->TXTRecordDataDictionary(), txt);
+    const QList<ZQIPAddress *> addresses = record->sortedAddresses(); // the rows list IPv4 first
+    QCOMPARE(addresses.size(), found.addresses.size());
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        QCOMPARE(addresses[i]->ip(), found.addresses[i].ip);
+        // IPv6 is marked; IPv4 leaves the flag unset.
+        QCOMPARE(addresses[i]->value(QStringLiteral("isV6")),
+            found.addresses[i].isV6 ? QVariant(true) : QVariant());
+        QCOMPARE(addresses[i]->parentNetService(), record);
+    }
+    QCOMPARE(reopened->fetch<ZQIPAddress>().size(), found.addresses.size());
+    // Address records only for the two internet families.
+    QVERIFY(!ZQBonjourScanner::extractAddress(QHostAddress(), store.ctx.get()));
 }
 
 QTEST_GUILESS_MAIN(TestZQBonjourScanner)
