@@ -4,6 +4,7 @@
 #include "platform/store/SortDescriptor.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace platform::store {
 
@@ -16,6 +17,9 @@ struct FetchRequest
     QList<SortDescriptor> sortDescriptors;
     int fetchLimit = 0; // 0: no limit
     int fetchOffset = 0;
+    // Relationship key paths ("interfaces.ipAddress") whose objects load together with the
+    // result, one query per step and batch, instead of one by one when first read.
+    QStringList relationshipKeyPathsForPrefetching;
 
     FetchRequest() = default;
     explicit FetchRequest(QString entity, Predicate p = {})
@@ -35,6 +39,11 @@ struct FetchRequest
     FetchRequest &limit(int n)
     {
         fetchLimit = n;
+        return *this;
+    }
+    FetchRequest &prefetching(QStringList keyPaths)
+    {
+        relationshipKeyPathsForPrefetching = std::move(keyPaths);
         return *this;
     }
 };

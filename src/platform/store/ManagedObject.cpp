@@ -262,6 +262,8 @@ ManagedObject *ManagedObject::toOne(const QString &key) const
     const ObjectID &id = m_toOne[size_t(r->index)];
     if (id.isNull() || !m_context)
         return nullptr;
+    if (m_context->batchLoading() && !m_context->registeredObject(id))
+        m_context->registerToOneSiblings(this, *r);
     return m_context->objectWithID(id);
 }
 

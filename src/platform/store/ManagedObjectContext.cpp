@@ -219,7 +219,10 @@ ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
         return nullptr;
     if (ManagedObject *o = m_objects.value(id))
         return o;
-    return registerObject(id.entity(), id.row(), id.isTemporaryID());
+    ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID());
+    if (batchLoading() && !id.isTemporaryID())
+        enqueue(m_faultQueue, id);
+    return o;
 }
 
 ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, StoreError *error)
@@ -305,6 +308,8 @@ bool ManagedObjectContext::storeFetch(
 
 bool ManagedObjectContext::fulfillFault(ManagedObject *o)
 {
+    if (batchLoading() && !o->m_temporary && loadFaultBatch(o))
+        return true;
     RowSnapshot row;
     StoreError error;
     if (!storeRow(o->objectID(), row, &error)) {
@@ -335,6 +340,8 @@ void ManagedObjectContext::fillFromSnapshot(ManagedObject *o, RowSnapshot &&row)
         t.ids.clear();
     }
     o->m_fault = false;
+    if (batchLoading())
+        enqueue(m_loadedQueue, o->objectID());
 }
 
 bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescription &r)
@@ -343,6 +350,8 @@ bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescri
     t.loaded = true;
     t.ids.clear();
     if (o->m_inserted)
+        return true;
+    if (batchLoading() && !r.isManyToMany() && loadToManyBatch(o, r))
         return true;
     QList<ObjectID> ids;
     if (!storeToMany(o->objectID(), r, ids))
@@ -357,6 +366,204 @@ bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescri
     if (!r.ordered && !std::is_sorted(t.ids.begin(), t.ids.end(), rowLess))
         std::sort(t.ids.begin(), t.ids.end(), rowLess);
     return true;
+}
+
+// --- batch loading --------------------------------------------------------------------------
+
+void ManagedObjectContext::enqueue(
+    QHash<const EntityDescription *, BatchQueue> &queues, const ObjectID &id)
+{
+    // Enough for many batches ahead; older candidates then load one by one when read.
+    constexpr size_t kBound = 256 * size_t(StoreCoordinator::kBatchSize);
+    BatchQueue &q = queues[id.entity()];
+    q.ids.push_back(id);
+    if (q.ids.size() < kBound)
+        return;
+    const size_t drop = q.ids.size() / 2;
+    q.ids.erase(q.ids.begin(), q.ids.begin() + qsizetype(drop));
+    q.cursor = q.cursor > drop ? q.cursor - drop : 0;
+    if (&queues != &m_loadedQueue)
+        return;
+    for (const RelationshipDescription &r : id.entity()->relationships)
+        if (auto it = m_relationshipCursor.find(&r); it != m_relationshipCursor.end())
+            *it = *it > drop ? *it - drop : 0;
+}
+
+bool ManagedObjectContext::joinsBatch(const ManagedObject *o) const
+{
+    return o && o->m_context == this && !o->m_temporary && !o->hasChanges();
+}
+
+bool ManagedObjectContext::loadFaultBatch(ManagedObject *o)
+{
+    QList<ManagedObject *> batch { o };
+    BatchQueue &q = m_faultQueue[o->m_entity];
+    while (q.cursor < q.ids.size() && batch.size() < StoreCoordinator::kBatchSize) {
+        ManagedObject *f = m_objects.value(q.ids[q.cursor++]);
+        if (f != o && f && f->m_fault && joinsBatch(f))
+            batch << f;
+    }
+    if (q.cursor >= q.ids.size()) {
+        q.ids.clear();
+        q.cursor = 0;
+    }
+    return loadFaults(batch) && !o->m_fault;
+}
+
+bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
+{
+    if (faults.isEmpty())
+        return true;
+    QList<qint64> keys;
+    QHash<qint64, ManagedObject *> byRow;
+    keys.reserve(faults.size());
+    for (ManagedObject *f : faults) {
+        keys << f->m_row;
+        byRow.insert(f->m_row, f);
+    }
+    QList<FetchedRow> rows;
+    StoreError error;
+    if (!m_coordinator->loadRows(*faults.first()->m_entity, keys, rows, &error)) {
+        qCWarning(lcStore) << "batch load failed" << error.message;
+        return false;
+    }
+    // Rows that are gone leave their objects faults: each then fails alone when it is read.
+    QList<ManagedObject *> filled;
+    filled.reserve(rows.size());
+    for (FetchedRow &f : rows) {
+        ManagedObject *o = byRow.value(f.id.row());
+        if (o && o->m_fault) {
+            fillFromSnapshot(o, std::move(f.row));
+            filled << o;
+        }
+    }
+    // Hooks run once the whole batch holds its values, so a hook may read its siblings.
+    for (ManagedObject *o : std::as_const(filled))
+        if (o->m_context == this)
+            o->awakeFromFetch();
+    return true;
+}
+
+bool ManagedObjectContext::loadToManyBatch(ManagedObject *o, const RelationshipDescription &r)
+{
+    QList<ManagedObject *> owners { o };
+    const BatchQueue &q = m_loadedQueue[o->m_entity];
+    size_t &cursor = m_relationshipCursor[&r];
+    while (cursor < q.ids.size() && owners.size() < StoreCoordinator::kBatchSize) {
+        ManagedObject *s = m_objects.value(q.ids[cursor++]);
+        if (s != o && s && !s->m_fault && joinsBatch(s) && !s->m_toMany[size_t(r.index)].loaded)
+            owners << s;
+    }
+    return loadToManyFor(owners, r);
+}
+
+bool ManagedObjectContext::loadToManyFor(
+    const QList<ManagedObject *> &owners, const RelationshipDescription &r)
+{
+    if (owners.isEmpty())
+        return true;
+    QList<qint64> keys;
+    keys.reserve(owners.size());
+    for (const ManagedObject *owner : owners)
+        keys << owner->m_row;
+    QHash<qint64, QList<FetchedRow>> members;
+    StoreError error;
+    if (!m_coordinator->loadToManyRows(r, keys, members, &error)) {
+        qCWarning(lcStore) << "batch load failed" << error.message;
+        return false;
+    }
+    QList<ManagedObject *> filled;
+    for (ManagedObject *owner : owners) {
+        ManagedObject::ToMany &t = owner->m_toMany[size_t(r.index)];
+        t.loaded = true;
+        t.ids.clear();
+        auto found = members.find(owner->m_row);
+        if (found == members.end())
+            continue;
+        t.ids.reserve(found->size());
+        for (FetchedRow &f : *found) {
+            ManagedObject *m = m_objects.value(f.id);
+            if (m && m->m_deleted)
+                continue;
+            if (!m) {
+                m = registerObject(r.destination, f.id.row(), false);
+                fillFromSnapshot(m, std::move(f.row));
+                filled << m;
+            } else if (m->m_fault && joinsBatch(m)) {
+                fillFromSnapshot(m, std::move(f.row));
+                filled << m;
+            }
+            t.ids << f.id;
+        }
+        if (!r.ordered && !std::is_sorted(t.ids.begin(), t.ids.end(), rowLess))
+            std::sort(t.ids.begin(), t.ids.end(), rowLess);
+    }
+    for (ManagedObject *m : std::as_const(filled))
+        if (m->m_context == this)
+            m->awakeFromFetch();
+    return true;
+}
+
+void ManagedObjectContext::registerToOneSiblings(
+    const ManagedObject *o, const RelationshipDescription &r)
+{
+    const BatchQueue &q = m_loadedQueue[o->m_entity];
+    size_t &cursor = m_relationshipCursor[&r];
+    int registered = 0;
+    while (cursor < q.ids.size() && registered < StoreCoordinator::kBatchSize) {
+        const ManagedObject *s = m_objects.value(q.ids[cursor++]);
+        if (!s || s == o || s->m_fault)
+            continue;
+        const ObjectID d = s->m_toOne[size_t(r.index)];
+        if (d.isNull() || d.isTemporaryID() || m_objects.contains(d))
+            continue;
+        objectWithID(d);
+        ++registered;
+    }
+}
+
+void ManagedObjectContext::prefetch(const QList<ManagedObject *> &objects, const QString &keyPath)
+{
+    if (!batchLoading())
+        return; // a child context's objects load through its parent, one by one
+    QList<ManagedObject *> level = objects;
+    for (const QString &step : keyPath.split(QLatin1Char('.'))) {
+        if (level.isEmpty())
+            return;
+        const RelationshipDescription *r = level.first()->m_entity->relationship(step);
+        if (!r) {
+            qCWarning(lcStore) << "cannot prefetch" << keyPath << "of"
+                               << level.first()->entityName();
+            return;
+        }
+        if (r->toMany && !r->isManyToMany()) {
+            QList<ManagedObject *> pending;
+            for (ManagedObject *o : std::as_const(level))
+                if (!o->m_fault && !o->m_inserted && !o->m_toMany[size_t(r->index)].loaded
+                    && o->m_context == this)
+                    pending << o;
+            for (qsizetype i = 0; i < pending.size(); i += StoreCoordinator::kBatchSize)
+                loadToManyFor(pending.mid(i, StoreCoordinator::kBatchSize), *r);
+        }
+        QList<ManagedObject *> next;
+        QSet<ManagedObject *> seen;
+        QList<ManagedObject *> faults;
+        for (ManagedObject *o : std::as_const(level)) {
+            const QList<ManagedObject *> reached
+                = r->toMany ? o->toMany(step) : QList<ManagedObject *> { o->toOne(step) };
+            for (ManagedObject *d : reached) {
+                if (!d || seen.contains(d))
+                    continue;
+                seen.insert(d);
+                next << d;
+                if (d->m_fault && !d->m_temporary)
+                    faults << d;
+            }
+        }
+        for (qsizetype i = 0; i < faults.size(); i += StoreCoordinator::kBatchSize)
+            loadFaults(faults.mid(i, StoreCoordinator::kBatchSize));
+        level = next;
+    }
 }
 
 // --- serving a child context ----------------------------------------------------------------
@@ -458,8 +665,11 @@ QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
         }
         result << o;
     }
-    if (!pending && exact)
+    if (!pending && exact) {
+        for (const QString &keyPath : request.relationshipKeyPathsForPrefetching)
+            prefetch(result, keyPath);
         return result;
+    }
 
     // Unsaved inserts and changes of this context count as they stand in memory.
     QSet<ManagedObject *> seen(result.cbegin(), result.cend());
@@ -489,6 +699,8 @@ QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
         matched = matched.mid(request.fetchOffset);
     if (request.fetchLimit > 0 && matched.size() > request.fetchLimit)
         matched.resize(request.fetchLimit);
+    for (const QString &keyPath : request.relationshipKeyPathsForPrefetching)
+        prefetch(matched, keyPath);
     return matched;
 }
 
@@ -797,6 +1009,9 @@ void ManagedObjectContext::reset()
     checkThread("reset");
     for (ManagedObject *o : m_objects.values())
         forget(o);
+    m_faultQueue.clear();
+    m_loadedQueue.clear();
+    m_relationshipCursor.clear();
 }
 
 void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChanges)

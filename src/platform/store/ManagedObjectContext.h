@@ -155,6 +155,22 @@ private:
     bool fulfillFault(ManagedObject *object);
     void fillFromSnapshot(ManagedObject *object, RowSnapshot &&row);
     bool loadToMany(ManagedObject *object, const RelationshipDescription &r);
+
+    // Batch loading (contexts on the coordinator only): a fault loads together with the other
+    // faults of its entity, a to-many relationship together with the same relationship of
+    // other objects of its entity (members arrive with their rows), and reaching a to-one
+    // destination that is not registered registers the destinations of the same relationship
+    // of other objects as faults, so that they in turn load as one batch. Only objects without
+    // unsaved changes join another object's batch.
+    bool batchLoading() const { return !m_parent && m_coordinator; }
+    bool joinsBatch(const ManagedObject *object) const;
+    bool loadFaultBatch(ManagedObject *object);
+    bool loadFaults(const QList<ManagedObject *> &faults); // one query, one entity
+    bool loadToManyBatch(ManagedObject *object, const RelationshipDescription &r);
+    bool loadToManyFor(const QList<ManagedObject *> &owners, const RelationshipDescription &r);
+    void registerToOneSiblings(const ManagedObject *object, const RelationshipDescription &r);
+    // Loads the objects a fetch reaches through a key path of relationships, a batch per step.
+    void prefetch(const QList<ManagedObject *> &objects, const QString &keyPath);
     bool storeRow(const ObjectID &id, RowSnapshot &row, StoreError *error);
     bool storeToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids);
     bool storeFetch(
@@ -194,6 +210,19 @@ private:
     QSet<ManagedObject *> m_inserted, m_updated, m_deleted; // an object is in at most one
     QHash<const EntityDescription *, QSet<ManagedObject *>> m_pending; // the three, by entity
     std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // forgotten, kept alive for holders
+
+    // Candidates for batches, by entity, in the order they arrived; each queue is read from
+    // its cursor on (faults: one cursor; loaded objects: one per relationship) and its oldest
+    // half is dropped when it grows past a bound.
+    struct BatchQueue
+    {
+        std::vector<ObjectID> ids;
+        size_t cursor = 0;
+    };
+    void enqueue(QHash<const EntityDescription *, BatchQueue> &queues, const ObjectID &id);
+    QHash<const EntityDescription *, BatchQueue> m_faultQueue;
+    QHash<const EntityDescription *, BatchQueue> m_loadedQueue;
+    QHash<const RelationshipDescription *, size_t> m_relationshipCursor; // into m_loadedQueue
 };
 
 } // namespace platform::store

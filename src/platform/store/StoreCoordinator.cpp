@@ -102,6 +102,17 @@ bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *er
         m_rowSelectSql.push_back(QStringLiteral("SELECT ")
             + SqlQueryBuilder::columnList(*e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
             + e->tableName() + QStringLiteral(" t0 WHERE t0.pk = ?"));
+        QStringList cols { QStringLiteral("pk") };
+        for (const AttributeDescription &a : e->attributes)
+            if (!a.transient)
+                cols << QStringLiteral("c_") + a.name;
+        for (const RelationshipDescription &r : e->relationships)
+            if (!r.toMany)
+                cols << r.columnName();
+        const QString marks
+            = QStringLiteral("?,").repeated(int(cols.size()) - 1) + QStringLiteral("?");
+        m_insertSql.push_back(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(e->tableName(), cols.join(QLatin1Char(',')), marks));
     }
     return true;
 }
@@ -403,6 +414,99 @@ bool StoreCoordinator::loadToMany(
     return true;
 }
 
+sqlite3_stmt *StoreCoordinator::prepareBatch(SqliteConnection &db, const QString &sqlBeforeIn,
+    const QString &sqlAfterIn, const QList<qint64> &keys, StoreError *error)
+{
+    if (keys.isEmpty() || keys.size() > kBatchSize) {
+        setError(error, StoreError::InvalidRequest, QStringLiteral("batch of %1").arg(keys.size()));
+        return nullptr;
+    }
+    int width = 1;
+    while (width < keys.size())
+        width *= 2;
+    QString sql = sqlBeforeIn;
+    sql += QStringLiteral(" IN (?");
+    for (int i = 1; i < width; ++i)
+        sql += QStringLiteral(", ?");
+    sql += QLatin1Char(')') + sqlAfterIn;
+    sqlite3_stmt *s = db.prepare(sql, error);
+    if (!s)
+        return nullptr;
+    for (int i = 0; i < width; ++i)
+        sqlite3_bind_int64(s, i + 1, keys[i < keys.size() ? i : 0]);
+    return s;
+}
+
+bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> &keys,
+    QList<FetchedRow> &rows, StoreError *error)
+{
+    rows.clear();
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
+    std::lock_guard lock(db->mutex());
+    sqlite3_stmt *s = prepareBatch(*db,
+        QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))
+            + QStringLiteral(" FROM ") + e.tableName() + QStringLiteral(" t0 WHERE t0.pk"),
+        QStringLiteral(" ORDER BY t0.pk"), keys, error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        FetchedRow &f = rows.emplace_back();
+        f.id = ObjectID(&e, sqlite3_column_int64(s, 0));
+        readRow(e, s, f.row);
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = db->errorFor(rc, QStringLiteral("load rows"));
+        return false;
+    }
+    return true;
+}
+
+bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
+    QHash<qint64, QList<FetchedRow>> &members, StoreError *error)
+{
+    members.clear();
+    if (!r.toMany || r.isManyToMany()) {
+        setError(error, StoreError::InvalidRequest, QStringLiteral("not a one-to-many ") + r.name);
+        return false;
+    }
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
+    std::lock_guard lock(db->mutex());
+    const EntityDescription &e = *r.destination;
+    const QString owner = QStringLiteral("t0.") + r.inverse->columnName();
+    sqlite3_stmt *s = prepareBatch(*db,
+        QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))
+            + QStringLiteral(" FROM ") + e.tableName() + QStringLiteral(" t0 WHERE ") + owner,
+        QStringLiteral(" ORDER BY ") + owner + QStringLiteral(", ")
+            + (r.ordered ? QStringLiteral("t0.") + orderColumn(*r.inverse) + QStringLiteral(", ")
+                         : QString())
+            + QStringLiteral("t0.pk"),
+        owners, error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        FetchedRow f;
+        f.id = ObjectID(&e, sqlite3_column_int64(s, 0));
+        readRow(e, s, f.row);
+        const qint64 ownerRow = f.row.toOne[size_t(r.inverse->index)].row();
+        members[ownerRow].append(std::move(f));
+    }
+    if (rc != SQLITE_DONE) {
+        if (error)
+            *error = db->errorFor(rc, QStringLiteral("load relationship rows"));
+        return false;
+    }
+    return true;
+}
+
 bool StoreCoordinator::fetch(const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows,
     bool *exact, StoreError *error)
 {
@@ -527,22 +631,11 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
     for (size_t i = 0; ok && i < request.inserts.size(); ++i) {
         const SaveRequest::Row &row = request.inserts[i];
         const EntityDescription &e = *row.id.entity();
-        QStringList cols { QStringLiteral("pk") };
-        for (const AttributeDescription &a : e.attributes)
-            if (!a.transient)
-                cols << QStringLiteral("c_") + a.name;
-        for (const RelationshipDescription &r : e.relationships)
-            if (!r.toMany)
-                cols << r.columnName();
-        const QString marks
-            = QStringLiteral("?,").repeated(int(cols.size()) - 1) + QStringLiteral("?");
-        ok = step(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(e.tableName(), cols.join(QLatin1Char(',')), marks),
-            [&](sqlite3_stmt *s) {
-                int n = 1;
-                sqlite3_bind_int64(s, n++, row.id.row());
-                bindRow(s, n, e, row, false);
-            });
+        ok = step(m_insertSql[size_t(e.index)], [&](sqlite3_stmt *s) {
+            int n = 1;
+            sqlite3_bind_int64(s, n++, row.id.row());
+            bindRow(s, n, e, row, false);
+        });
     }
     for (size_t i = 0; ok && i < request.updates.size(); ++i) {
         const SaveRequest::Row &row = request.updates[i];

@@ -67,6 +67,15 @@ public:
     bool loadRow(const ObjectID &id, RowSnapshot &row, StoreError *error = nullptr);
     bool loadToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids,
         StoreError *error = nullptr);
+    // Batches of at most kBatchSize keys, one query each. loadRows answers the rows that
+    // exist, in row order. loadToManyRows answers the members of a to-many relationship (not
+    // many-to-many) of several owners with their rows, each owner's members in relationship
+    // order, under the owner's row.
+    static constexpr int kBatchSize = 128;
+    bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
+        QList<FetchedRow> &rows, StoreError *error = nullptr);
+    bool loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
+        QHash<qint64, QList<FetchedRow>> &members, StoreError *error = nullptr);
     // Rows matching the request. *exact is false when part of the predicate could not go to
     // SQL: the rows are then a superset, unsorted and unlimited, and the caller filters.
     bool fetch(const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, bool *exact,
@@ -83,7 +92,11 @@ private:
     bool migrateSchema(SqliteConnection &db, StoreError *error);
     // The calling thread's connection, opened on first use; null with *error when closed.
     std::shared_ptr<SqliteConnection> connection(StoreError *error);
-    QString rowSelectSql(const EntityDescription &e) const;
+    // The statement for a batch: `sql` with "IN (?, ...)" of the batch's size rounded up to a
+    // power of two (so few statements are cached), the keys bound and the rest padded with
+    // the first key.
+    sqlite3_stmt *prepareBatch(SqliteConnection &db, const QString &sqlBeforeIn,
+        const QString &sqlAfterIn, const QList<qint64> &keys, StoreError *error);
     void readRow(const EntityDescription &e, sqlite3_stmt *stmt, RowSnapshot &row) const;
 
     std::shared_ptr<const ManagedObjectModel> m_model;
@@ -96,6 +109,7 @@ private:
     std::mutex m_writeMutex; // one writer at a time; readers never wait (WAL)
     std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
     std::vector<QString> m_rowSelectSql; // per entity
+    std::vector<QString> m_insertSql; // per entity
 };
 
 } // namespace platform::store

@@ -1,0 +1,213 @@
+#include "StoreTestModel.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::store;
+using Ctx = ManagedObjectContext;
+
+// Objects load in batches (a fault with the other faults of its entity, a to-many relationship
+// with the same relationship of other objects). A batch must never overwrite what the context
+// holds in memory, nor bring back what it deleted.
+class TestBatchLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void batchesKeepTheContextsOwnState();
+    void faultsLoadTogetherAndWakeOnce();
+    void prefetchLoadsEveryStepOfTheKeyPath();
+
+private:
+    // One scan of `hosts` hosts "h<i>" (number i) with i % 4 addresses "10.<i>.0.<a>" and a
+    // note "n<i>" on every third host; more hosts than one batch holds.
+    void writeSample(int hosts);
+    std::shared_ptr<StoreCoordinator> open();
+    static QStringList ips(const ManagedObject *host);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<ManagedObjectModel> m_model;
+};
+
+void TestBatchLoading::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_model = makeStoreTestModel();
+}
+
+std::shared_ptr<StoreCoordinator> TestBatchLoading::open()
+{
+    return StoreCoordinator::open(m_model, m_dir->filePath("storedata"));
+}
+
+void TestBatchLoading::writeSample(int hosts)
+{
+    auto store = open();
+    QVERIFY(store);
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    auto *scan = ctx.insertNewObject<Scan>();
+    scan->setName("s");
+    for (int i = 0; i < hosts; ++i) {
+        ManagedObject *h = ctx.insertNewObject("Host");
+        h->setValue("name", QStringLiteral("h%1").arg(i));
+        h->setValue("number", i);
+        h->setToOne("scan", scan);
+        for (int a = 0; a < i % 4; ++a) {
+            ManagedObject *addr = ctx.insertNewObject("Address");
+            addr->setValue("ip", QStringLiteral("10.%1.0.%2").arg(i).arg(a));
+            h->addToMany("addresses", addr);
+        }
+        if (i % 3 == 0) {
+            ManagedObject *note = ctx.insertNewObject("Note");
+            note->setValue("text", QStringLiteral("n%1").arg(i));
+            h->setToOne("note", note);
+        }
+    }
+    QVERIFY(ctx.save());
+}
+
+QStringList TestBatchLoading::ips(const ManagedObject *host)
+{
+    QStringList out;
+    for (const ManagedObject *a : host->toMany("addresses"))
+        out << a->value("ip").toString();
+    return out;
+}
+
+void TestBatchLoading::batchesKeepTheContextsOwnState()
+{
+    const int hosts = StoreCoordinator::kBatchSize * 2 + 45;
+    writeSample(hosts);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+
+    // Every host registered as a fault, by ID, in row order.
+    QList<ObjectID> ids;
+    for (ManagedObject *h : other.executeFetchRequest(FetchRequest("Host")))
+        ids << h->objectID();
+    QCOMPARE(ids.size(), hosts);
+    QList<ManagedObject *> faults;
+    for (const ObjectID &id : std::as_const(ids))
+        faults << ctx.objectWithID(id);
+
+    // Another context deletes host 5 from the file; this one does not hear of it.
+    other.deleteObject(other.objectWithID(ids[5]));
+    QVERIFY(other.save());
+    // This context: an unsaved delete, an address moved between two hosts, a new address and
+    // a changed name, all before the batches load their siblings.
+    ManagedObject *deleted = faults[9];
+    ctx.deleteObject(deleted);
+    ManagedObject *from = faults[2]; // 10.2.0.0, 10.2.0.1
+    ManagedObject *to = faults[StoreCoordinator::kBatchSize + 3]; // three addresses
+    ManagedObject *moved = from->toMany("addresses").first();
+    moved->setToOne("host", to);
+    ManagedObject *added = ctx.insertNewObject("Address");
+    added->setValue("ip", "192.0.2.1");
+    faults[hosts - 1]->addToMany("addresses", added);
+    faults[200]->setValue("name", "renamed");
+
+    QCOMPARE(faults[0]->value("name").toString(), QString("h0"));
+    for (int i = 0; i < hosts; ++i) {
+        ManagedObject *h = faults[i];
+        if (i == 5) {
+            // Its row is gone: it reads as nil, as a single load would have left it.
+            QVERIFY(!h->value("name").isValid());
+            QVERIFY(h->toMany("addresses").isEmpty());
+            continue;
+        }
+        if (i == 9) {
+            QVERIFY(h->isDeleted());
+            continue;
+        }
+        QCOMPARE(h->value("name").toString(),
+            i == 200 ? QString("renamed") : QStringLiteral("h%1").arg(i));
+        QStringList want;
+        for (int a = 0; a < i % 4; ++a)
+            want << QStringLiteral("10.%1.0.%2").arg(i).arg(a);
+        if (h == from)
+            want.removeFirst();
+        if (h == to)
+            want << "10.2.0.0";
+        if (i == hosts - 1)
+            want << "192.0.2.1";
+        QStringList got = ips(h);
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+        QCOMPARE(h->valueForKeyPath("note.text").toString(),
+            i % 3 == 0 ? QStringLiteral("n%1").arg(i) : QString());
+    }
+    QCOMPARE(moved->toOne("host"), to);
+    // The scan lists neither the host deleted here nor the one deleted in the file.
+    Scan *scan = ctx.fetch<Scan>().first();
+    QCOMPARE(scan->toMany("hosts").size(), hosts - 2);
+    QVERIFY(!scan->toManyContains("hosts", deleted));
+    QCOMPARE(faults[200]->value("name").toString(), QString("renamed")); // not reloaded
+
+    // Saved and read again from a fresh context, the changes are what the file holds.
+    QVERIFY(ctx.save());
+    Ctx fresh(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<ManagedObject *> stored
+        = fresh.executeFetchRequest(FetchRequest("Host").sortedBy({ "number", true }));
+    QCOMPARE(stored.size(), hosts - 2);
+    for (ManagedObject *h : stored) {
+        const int n = int(h->value("number").toLongLong());
+        QCOMPARE(ips(h).size(),
+            n % 4 - (n == 2 ? 1 : 0) + (h->objectID() == to->objectID() ? 1 : 0)
+                + (n == hosts - 1 ? 1 : 0));
+    }
+}
+
+void TestBatchLoading::faultsLoadTogetherAndWakeOnce()
+{
+    QList<ObjectID> ids;
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        for (int i = 0; i < 3; ++i)
+            ctx.insertNewObject<Scan>()->setName(QStringLiteral("s%1").arg(i));
+        QVERIFY(ctx.save());
+        for (Scan *s : ctx.fetch<Scan>())
+            ids << s->objectID();
+    }
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    QList<Scan *> scans;
+    for (const ObjectID &id : std::as_const(ids))
+        scans << static_cast<Scan *>(ctx.objectWithID(id));
+    QCOMPARE(scans[1]->name(), QString("s1"));
+    QVERIFY(!scans[0]->isFault()); // loaded with it
+    QVERIFY(!scans[2]->isFault());
+    for (int i = 0; i < scans.size(); ++i) {
+        QCOMPARE(scans[i]->awakeFromFetchCount, 1);
+        QCOMPARE(scans[i]->name(), QStringLiteral("s%1").arg(i));
+    }
+}
+
+void TestBatchLoading::prefetchLoadsEveryStepOfTheKeyPath()
+{
+    const int hosts = StoreCoordinator::kBatchSize + 10;
+    writeSample(hosts);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<ManagedObject *> found = ctx.executeFetchRequest(
+        FetchRequest("Scan").prefetching({ "hosts.addresses", "hosts.note" }));
+    QCOMPARE(found.size(), 1);
+    // With the file closed, only what the fetch brought along can still be read.
+    store->close();
+    const QList<ManagedObject *> all = found.first()->toMany("hosts");
+    QCOMPARE(all.size(), hosts);
+    for (int i = 0; i < hosts; ++i) {
+        QCOMPARE(all[i]->value("name").toString(), QStringLiteral("h%1").arg(i));
+        QCOMPARE(ips(all[i]).size(), i % 4);
+        QCOMPARE(all[i]->valueForKeyPath("note.text").toString(),
+            i % 3 == 0 ? QStringLiteral("n%1").arg(i) : QString());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBatchLoading)
+#include "TestBatchLoading.moc"
