@@ -84,15 +84,6 @@ ZQIPAddress *addressRecord(ManagedObjectContext *context, ZQIPAddress *existing,
     return record;
 }
 
-// Joins the scan to the network with the network's own merge of hosts and devices.
-template<class Network> void addScanToNetwork(Network *network, ZQNetworkScan *scan)
-{
-    if constexpr (requires { network->addNewScanToNetworkData(scan); })
-        network->addNewScanToNetworkData(scan);
-    else
-        network->addScansObject(scan);
-}
-
 } // namespace
 
 void NetworkScanMerger::scanFinished()
@@ -299,7 +290,7 @@ ZQNetwork *NetworkScanMerger::insertNewNetwork(ZQNetworkScan *scan)
     auto *network = m_scanMOC->insertNewObject<ZQNetwork>();
     network->setFirstSeen(now);
     network->setLastScanned(now);
-    addScanToNetwork(network, scan);
+    network->addNewScanToNetworkData(scan);
     network->setIconName(QStringLiteral("cibw_Network"));
     // Creation order; the count already holds the new network.
     network->setSortKey(
@@ -316,7 +307,7 @@ ZQNetwork *NetworkScanMerger::checkIfNetworkIsKnownViaGateway(ZQNetworkScan *sca
     const QList<ZQNetwork *> known
         = m_scanMOC->fetch<ZQNetwork>(Key(QStringLiteral("gatewayHost")) == device);
     if (ZQNetwork *network = known.value(0)) {
-        addScanToNetwork(network, scan);
+        network->addNewScanToNetworkData(scan);
         network->setLastScanned(QDateTime::currentDateTime());
         return network;
     }
@@ -344,7 +335,7 @@ ZQNetwork *NetworkScanMerger::checkIfNetworkIsKnownViaWiFiInfo(
     const QList<ZQNetwork *> known = m_scanMOC->fetch<ZQNetwork>(
         Key(QStringLiteral("wifiNetwork.bssid")) == wifiInfoGatherer->bssid());
     if (ZQNetwork *network = known.value(0)) {
-        addScanToNetwork(network, scan);
+        network->addNewScanToNetworkData(scan);
         network->setLastScanned(QDateTime::currentDateTime());
         return network;
     }

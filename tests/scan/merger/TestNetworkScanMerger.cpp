@@ -163,6 +163,7 @@ private slots:
     void fallbackIcons();
     void knownNetworkFollowsTheGatewayDevice();
     void personalHotspotNamesItsNetwork();
+    void networkCountsOnlyDevicesWithMAC();
     void aliveProof_data();
     void aliveProof();
     void internetFlag_data();
@@ -596,6 +597,29 @@ void TestNetworkScanMerger::personalHotspotNamesItsNetwork()
     QCOMPARE(network->name(), "Personal Hotspot");
     QCOMPARE(network->wifiNetwork()->ssid(), "Personal Hotspot");
     QCOMPARE(network->wifiNetwork()->bssid(), "Personal Hotspot");
+}
+
+void TestNetworkScanMerger::networkCountsOnlyDevicesWithMAC()
+{
+    EntityFixture store;
+    for (int n = 0; n < 3; ++n) {
+        ScanRun run(store, QDateTime::currentDateTime().addSecs(-100 + n));
+        run.inputs().arpTable = arpTable({ "1=" + kXeroxMAC, "20=" + kAppleMAC, "40=" + kHidden });
+        run.inputs().pingResults = pingTable({ "50" });
+        run.inputs().gatewayIP = kNet + "1";
+        run.runAll();
+        run.save();
+        // Hosts without MAC (the hidden one and the reply without entry) never grow the
+        // network's devices, however often it is scanned.
+        ZQNetwork *network = run.scan->parentNetwork();
+        QCOMPARE(network->scans().size(), n + 1);
+        QCOMPARE(network->uniqueHostsInNetwork().size(), 2);
+        QCOMPARE(network->uniqueHostsInLastScan().size(), 2);
+        const QList<ZQNetHost *> newest = network->netHostsInNetwork();
+        QCOMPARE(newest.size(), 2);
+        for (ZQNetHost *host : newest)
+            QCOMPARE(host->parentScan(), run.scan);
+    }
 }
 
 void TestNetworkScanMerger::aliveProof_data()
