@@ -250,7 +250,7 @@ void NetworkScanner::startBonjourScan()
         return;
     }
     m_deviceModelDetector = std::make_unique<ZQMacDeviceModelDetector>();
-    m_deviceModelDetector->setScanRange(m_container->startIP(), m_container->endIP());
+    m_deviceModelDetector->setNetworkScan(m_currentNetworkScan);
     m_bonjourScanner->startScan();
 }
 
@@ -349,8 +349,10 @@ void NetworkScanner::processInitialPingAndBonjourData()
         inputs.routerReplies = m_routerScanner->pingResults();
     if (m_gatewayDetector)
         inputs.gatewayIP = m_gatewayDetector->gatewayIP();
-    if (m_bonjourScanner)
+    if (m_bonjourScanner) {
         m_bonjourScanner->stopBonjourScan();
+        inputs.services = m_bonjourScanner->getAllFoundServicesInContext(m_scanMOC.get());
+    }
     if (m_deviceModelDetector) {
         m_deviceModelDetector->stopScanning();
         inputs.foundModels = m_deviceModelDetector->foundModels();

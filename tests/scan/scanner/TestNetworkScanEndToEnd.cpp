@@ -104,6 +104,7 @@ private slots:
     void eachHostIsIdentified_data();
     void eachHostIsIdentified();
     void ownDeviceIsMarked();
+    void servicesLandOnTheirHosts();
     void addressPairsMatchThePeerTools();
     void secondScanFindsTheKnownNetworkAndItsDevices();
     void cancelledScanStoresNothing();
@@ -272,6 +273,34 @@ void TestNetworkScanEndToEnd::ownDeviceIsMarked()
     QVERIFY(!own->hidden());
     QVERIFY(own->primaryMACAddressString().isEmpty());
 }
+
+// Each published service is stored on the host that announced it, and the model the
+// device-info record names is learnt.
+void TestNetworkScanEndToEnd::servicesLandOnTheirHosts()
+{
+    QFile list(Lab::scriptsDir() + QStringLiteral("/fixtures/mdns/services.txt"));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QMap<QString, QSet<QString>> expected; // <IP, "type|name">
+    while (!list.atEnd()) {
+        const QString line = QString::fromUtf8(list.readLine()).trimmed();
+        const QStringList parts = line.split(QLatin1Char('|'));
+        if (line.startsWith(QLatin1Char('#')) || parts.size() != 5)
+            continue;
+        // Records keep the first label of the type.
+        expected[Lab::host(parts[0]).ip].insert(
+            parts[1].section(QLatin1Char('.'), 0, 0) + QLatin1Char('|') + parts[2]);
+    }
+    for (auto it = m_first.hostsByIP.cbegin(); it != m_first.hostsByIP.cend(); ++it) {
+        QSet<QString> have;
+        for (const ZQNetService *service : it.value()->bonjourServices())
+            have.insert(service->type() + QLatin1Char('|') + service->name());
+        QCOMPARE(have, expected.value(it.key()));
+    }
+    ZQNetHost *avahi = m_first.hostsByIP.value(Lab::hostWithRole(QStringLiteral("avahi")).ip);
+    QCOMPARE(avahi->bonjourName(), Lab::hostWithRole(QStringLiteral("avahi")).name);
+    QCOMPARE(avahi->macModelIdentifier(), QStringLiteral("MacBookPro18,3"));
+}
+
 
 // Every device the peers see, the scan stored with the same hardware address; only the own
 // device is the scan's alone.
