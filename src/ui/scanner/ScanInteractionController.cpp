@@ -409,10 +409,7 @@ bool ScanInteractionController::isHostOnlineInNetwork(ZQNetHost *host) const
 {
     ZQNetworkScan *scan = currentScan();
     ZQNetwork *network = scan ? scan->parentNetwork() : nullptr;
-    if (!network || !host)
-        return false;
-    ZQUniqueHostInstance *device = host->uniqueHostInstance();
-    return device && network->uniqueHostsInLastScan().contains(device);
+    return network && network->isHostOnline(host);
 }
 
 // ---- The host list
