@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <QtTest>
 

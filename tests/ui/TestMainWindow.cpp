@@ -5,6 +5,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
 

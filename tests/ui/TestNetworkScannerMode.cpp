@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
+#include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QtTest>
 
@@ -454,6 +456,7 @@ void TestNetworkScannerMode::deletingHosts_data()
     QTest::newRow("menu, scan without network") << "loose" << false << "" << 2;
     QTest::newRow("key asks, Delete") << "loose" << true << "Delete" << 2;
     QTest::newRow("key asks, Cancel") << "loose" << true << "Cancel" << 3;
+    QTest::newRow("menu, host of a known network") << "network" << false << "" << 0;
 }
 
 void TestNetworkScannerMode::deletingHosts()
@@ -463,7 +466,10 @@ void TestNetworkScannerMode::deletingHosts()
     QFETCH(QString, answer);
     QFETCH(int, rowsLeft);
     buildHistory();
-    remember(m_loose);
+    const bool known = shown == "network";
+    const int shownRows = known ? 1 : 3;
+    remember(known ? m_newer : m_loose);
+    ZQUniqueHostInstance *nas = hostWithIp(m_newer, "10.0.0.21")->uniqueHostInstance();
     MainWindowController *w = openWindow();
     ScanInteractionController *mode = w->scanInteractionController();
     mode->scanEntrysTable()->selectRow(0);
@@ -485,10 +491,16 @@ void TestNetworkScannerMode::deletingHosts()
     QStringList left;
     for (auto *row : mode->currentScanArrayController()->arrangedObjects())
         left << row->hostIP();
-    QCOMPARE(left.contains(firstIp), rowsLeft == 3);
+    QCOMPARE(left.contains(firstIp), rowsLeft == shownRows);
     // Saved: a fresh look into the store agrees.
     QVERIFY(!context()->hasChanges());
-    QCOMPARE(context()->fetch<ZQNetHost>().size(), 6 - (3 - rowsLeft));
+    QCOMPARE(context()->fetch<ZQNetHost>().size(), 6 - (shownRows - rowsLeft));
+    // A device deleted from a known network leaves none of its rows there, the older scan's
+    // included, so the overview stops listing it.
+    QCOMPARE(m_network->uniqueHostsInNetwork().contains(nas), !known);
+    QCOMPARE(m_network->uniqueHostsInLastScan().contains(nas), !known);
+    for (ZQNetHost *row : m_network->netHostsInNetwork())
+        QVERIFY(!known || row->uniqueHostInstance() != nas);
 }
 
 void TestNetworkScannerMode::modeSwitchHookOrder()
@@ -590,7 +602,29 @@ void TestNetworkScannerMode::deletingTheStoreShowsNoScan()
         [&](const platform::Notification &) { posted << "will"; });
     const auto t2 = center.addObserver(platform::store::StoreStack::DidDeleteStoreNotification,
         [&](const platform::Notification &) { posted << "did"; });
+    // Twelve port scans of the whole port range: eleven run, one waits. Every one of them
+    // stops before the folder goes, so none writes into a record of the old store.
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(ZQPortScanManager::kPresetTypeKey, 16);
+    defaults.setValue(ZQPortScanManager::kCustomStartKey, 1);
+    defaults.setValue(ZQPortScanManager::kCustomEndKey, 65535);
+    ZQNetworkScan *extra = makeScan(nullptr,
+        { { "a", "", "10.8.0.1", 1, "", 0 }, { "b", "", "10.8.0.2", 2, "", 0 },
+            { "c", "", "10.8.0.3", 3, "", 0 }, { "d", "", "10.8.0.4", 4, "", 0 },
+            { "e", "", "10.8.0.5", 5, "", 0 }, { "f", "", "10.8.0.6", 6, "", 0 } });
+    QVERIFY(context()->save());
+    ZQPortScanManager *ports = ZQPortScanManager::sharedInstance();
+    for (ZQNetworkScan *scan : { m_older, m_newer, m_loose, extra })
+        for (ZQNetHost *host : scan->hosts())
+            ports->portScanIPOfNetHost(QStringLiteral("127.0.0.1"), host);
+    QCOMPARE(ports->currentlyScanningPortScannersArray().size(), 11);
+    QCOMPARE(ports->waitingForScanManagerContainerArray().size(), 1);
     QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QVERIFY(ports->currentlyScanningPortScannersArray().isEmpty());
+    QVERIFY(ports->waitingForScanManagerContainerArray().isEmpty());
+    for (const QString &key : { ZQPortScanManager::kPresetTypeKey,
+             ZQPortScanManager::kCustomStartKey, ZQPortScanManager::kCustomEndKey })
+        defaults.remove(key);
     center.removeObserver(t1);
     center.removeObserver(t2);
     QCOMPARE(posted, QStringList({ "will", "did" }));

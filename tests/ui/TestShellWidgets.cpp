@@ -9,7 +9,9 @@
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest>
 

@@ -12,6 +12,7 @@
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QUdpSocket>
+#include <QVariant>
 
 namespace platform::dnssd {
 

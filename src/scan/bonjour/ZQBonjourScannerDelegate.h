@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class ZQBonjourScanner;
 
 namespace platform::dnssd {

@@ -572,9 +572,15 @@ void ScanInteractionController::deleteHostFromDatabase(ZQNetHost *host)
     ManagedObjectContext *context = mainContext();
     if (!host || !context)
         return;
-    // Deleted from the main context directly, which also serves a scan outside any known
-    // network: such a scan owns its hosts alone.
-    context->deleteObject(host);
+    // The network takes the host out with its device rows, name record and note; a scan
+    // outside any known network owns its hosts alone.
+    ZQNetwork *network = currentScan() ? currentScan()->parentNetwork() : nullptr;
+    if (!network && host->parentScan())
+        network = host->parentScan()->parentNetwork();
+    if (network)
+        network->deleteNetHostFromNetwork(host);
+    else
+        context->deleteObject(host);
     platform::store::StoreError error;
     if (!context->save(&error)) {
         qCWarning(lcUi).noquote() << QStringLiteral(

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
+#include "scan/portscan/ZQPortScanManager.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/ZQAlert.h"
@@ -78,8 +79,10 @@ void TarvikX_AppDelegate::stopEveryScan()
 
 bool TarvikX_AppDelegate::deleteCoreDataStore()
 {
-    // A scan still running would write its context into the folder being removed.
+    // A scan still running would write its context into the folder being removed, and a port
+    // scan into a record of the old store.
     stopEveryScan();
+    ZQPortScanManager::sharedInstance()->stopAllScans();
     return m_storeStack->deleteCoreDataStore();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/ImageStore.h"
 
+#include "model/env/IconThemeMap.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
@@ -100,14 +102,20 @@ QPixmap pixmap(const QString &name, const QSize &size)
     const QString base = baseName(name, &variant);
     const auto it = table().constFind(base);
     QPixmap image;
-    if (it != table().constEnd()) {
+    // The program's icon table first: it finds the installed theme's files without a desktop
+    // session, which QIcon::fromTheme needs.
+    const QString file = IconThemeMap::shared().themeFileForIconName(base);
+    if (!file.isEmpty())
+        image = QIcon(file).pixmap(size);
+    const bool known = it != table().constEnd();
+    if (image.isNull() && known) {
         const QIcon themed = QIcon::fromTheme(QString::fromLatin1(it->themeName));
         if (!themed.isNull())
             image = themed.pixmap(size);
-        if (image.isNull())
-            image = drawnGlyph(it->glyph, size);
-    } else {
-        image = drawnGlyph(base.isEmpty() ? QChar(u'?') : base.at(0).toUpper(), size);
+    }
+    if (image.isNull()) {
+        const QChar fallback = base.isEmpty() ? QChar(u'?') : base.at(0).toUpper();
+        image = drawnGlyph(known ? it->glyph : fallback, size);
     }
     if (image.size() != size)
         image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);

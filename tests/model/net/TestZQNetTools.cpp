@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFileInfo>
 #include <QtTest>
 
 class TestZQNetTools : public QObject
@@ -259,8 +260,9 @@ void TestZQNetTools::sockAddr()
 
 void TestZQNetTools::interfaceKinds()
 {
-    const QString root = QFINDTESTDATA("sysfs");
-    QVERIFY(!root.isEmpty());
+    // ctest names the checkout; the sysfs fixture lies beside this file.
+    const QString root = qEnvironmentVariable("TARVIK_SOURCE_DIR") + "/tests/model/net/sysfs";
+    QVERIFY(QFileInfo(root).isDir());
     auto entry = [](const char *name, const char *address) {
         return ZQLocalAddress { name, address, "255.255.255.0", true, false };
     };
