@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <QCoreApplication>
+#include <QNetworkInterface>
 #include <QSet>
 
 using platform::store::Key;
@@ -47,6 +48,12 @@ const NetworkScanMerger::Environment &NetworkScanMerger::environment()
         e.localAddresses = ZQNetTools::getAllLocalIPs();
         e.deviceName = ZQDeviceInfoAggregator().deviceName();
         e.wifiInterface = ZQNetTools::wifiInterface();
+        for (const ZQLocalAddress &local : std::as_const(e.localAddresses)) {
+            const QString mac
+                = QNetworkInterface::interfaceFromName(local.name).hardwareAddress().toLower();
+            if (!local.loopback && !isMissingMACAddress(mac))
+                e.localMACs.insert(local.address, mac);
+        }
         m_environment = std::move(e);
     }
     return *m_environment;
@@ -120,24 +127,37 @@ void NetworkScanMerger::mergePingAndARPDataInContext(ManagedObjectContext *conte
         if (reply) {
             if (localAddresses.contains(reply->hostIP)) {
                 host->setIsOwnDevice(true);
-                if (!environment().deviceName.isEmpty())
-                    host->setPlainName(environment().deviceName);
+                nameOwnDevice(host);
             }
             remaining.remove(entry.hostIP);
         }
         parentNetworkScan->addHostsObject(host);
     }
 
-    // Devices that answered the sweep without an in-range neighbour entry.
+    // Devices that answered the sweep without an in-range neighbour entry. The kernel keeps
+    // none for this machine itself: its own echo gets its name and its interface's hardware
+    // address as a neighbour entry would have given them; the own-device test follows later.
     for (const std::shared_ptr<ZQPingScanReplyItem> &reply : std::as_const(remaining)) {
         if (!reply)
             continue;
+        const bool own = localAddresses.contains(reply->hostIP);
         std::optional<ARPEntry> entry;
-        const QString cached = m_inputs.arpResultsCache.value(reply->hostIP);
-        if (!cached.isEmpty())
-            entry = ARPEntry { reply->hostIP, cached };
-        parentNetworkScan->addHostsObject(createNewNetHostInContext(context, entry, reply));
+        QString mac = m_inputs.arpResultsCache.value(reply->hostIP);
+        if (mac.isEmpty() && own)
+            mac = environment().localMACs.value(reply->hostIP);
+        if (!mac.isEmpty())
+            entry = ARPEntry { reply->hostIP, mac };
+        ZQNetHost *host = createNewNetHostInContext(context, entry, reply);
+        if (own)
+            nameOwnDevice(host);
+        parentNetworkScan->addHostsObject(host);
     }
+}
+
+void NetworkScanMerger::nameOwnDevice(ZQNetHost *host)
+{
+    if (!environment().deviceName.isEmpty())
+        host->setPlainName(environment().deviceName);
 }
 
 QList<ARPEntry> NetworkScanMerger::filterScanOfNetwork(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -66,6 +67,7 @@ public:
         QList<ZQLocalAddress> localAddresses; // getAllLocalIPs()
         QString deviceName; // the own device's name for its host
         QVariantMap wifiInterface; // {"IP", "Netmask"} of the Wi-Fi link; empty without one
+        QHash<QString, QString> localMACs; // own address -> its interface's hardware address
     };
 
     // The hidden address the kernel and the sweep give for a device whose MAC they do not
@@ -97,6 +99,8 @@ public:
     void mergePingAndARPDataInContext(platform::store::ManagedObjectContext *context,
         const ARPTableInterface::Table &arpTable, const NetworkScanInputs::PingTable &pingData,
         const NetworkScanContainer *networkScanContainer, ZQNetworkScan *parentNetworkScan);
+    // The machine's own name on its host.
+    void nameOwnDevice(ZQNetHost *host);
     static QList<ARPEntry> filterScanOfNetwork(
         const NetworkScanContainer &networkScanContainer, const QList<ARPEntry> &scanData);
     ZQNetHost *createNewNetHostInContext(platform::store::ManagedObjectContext *context,

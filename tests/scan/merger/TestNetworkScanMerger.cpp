@@ -25,6 +25,7 @@ namespace {
 
 const QString kNet = QStringLiteral("192.168.1.");
 const QString kOwnIP = QStringLiteral("192.168.1.10");
+const QString kOwnMAC = QStringLiteral("00:25:00:00:00:10");
 const QString kHidden = QStringLiteral("02:00:00:00:00:00");
 const QString kAppleMAC = QStringLiteral("00:03:93:00:00:01");
 const QString kXeroxMAC = QStringLiteral("00:00:aa:00:00:02");
@@ -128,7 +129,7 @@ struct ScanRun
         merger->inputs().networkScanContainer = container();
         merger->setEnvironment({ { { "eth0", kOwnIP, "255.255.255.0", true, false },
                                      { "eth1", "10.9.9.9", "255.255.255.0", true, false } },
-            QStringLiteral("Workstation"), {} });
+            QStringLiteral("Workstation"), {}, { { kOwnIP, kOwnMAC } } });
     }
     NetworkScanInputs &inputs() { return merger->inputs(); }
     void runAll()
@@ -353,13 +354,21 @@ void TestNetworkScanMerger::ownDevice_data()
     QTest::addColumn<QStringList>("pings");
     QTest::addColumn<int>("ownHosts");
     QTest::addColumn<QString>("ownName");
+    QTest::addColumn<QString>("ownMAC");
 
     QTest::newRow("silent host at the own address")
-        << QStringList { "10=" + kAppleMAC, "20=" + kXeroxMAC } << QStringList {} << 1 << kOwnIP;
+        << QStringList { "10=" + kAppleMAC, "20=" + kXeroxMAC } << QStringList {} << 1 << kOwnIP
+        << kAppleMAC;
     QTest::newRow("replied from a local address")
-        << QStringList { "10=" + kAppleMAC } << QStringList { "10" } << 1 << "Workstation";
+        << QStringList { "10=" + kAppleMAC } << QStringList { "10" } << 1 << "Workstation"
+        << kAppleMAC;
+    // The kernel keeps no neighbour entry for the machine itself.
+    QTest::newRow("own echo without a neighbour entry")
+        << QStringList { "20=" + kXeroxMAC } << QStringList { "10", "20" } << 1 << "Workstation"
+        << kOwnMAC;
     QTest::newRow("two hosts at the own address")
-        << QStringList { "10=" + kAppleMAC } << QStringList { "own-echo" } << 0 << QString();
+        << QStringList { "10=" + kAppleMAC } << QStringList { "own-echo" } << 0 << QString()
+        << QString();
 }
 
 void TestNetworkScanMerger::ownDevice()
@@ -368,6 +377,7 @@ void TestNetworkScanMerger::ownDevice()
     QFETCH(QStringList, pings);
     QFETCH(int, ownHosts);
     QFETCH(QString, ownName);
+    QFETCH(QString, ownMAC);
 
     EntityFixture store;
     ScanRun run(store);
@@ -385,8 +395,11 @@ void TestNetworkScanMerger::ownDevice()
         if (host->isOwnDevice())
             own << host;
     QCOMPARE(own.size(), ownHosts);
-    if (ownHosts)
+    if (ownHosts) {
         QCOMPARE(own.first()->plainName(), ownName);
+        QCOMPARE(own.first()->primaryMACAddressString(), ownMAC);
+        QVERIFY(own.first()->uniqueHostInstance());
+    }
 }
 
 void TestNetworkScanMerger::vendorTypeAndModel()

@@ -264,14 +264,17 @@ void TestNetworkScanEndToEnd::eachHostIsIdentified()
     QCOMPARE(have.join(QLatin1Char(' ')), flags);
 }
 
-// The own device answered its own echo; it has no neighbour entry and no MAC of its own.
+// The own device answered its own echo; it has no neighbour entry, so its name and hardware
+// address come from the machine itself.
 void TestNetworkScanEndToEnd::ownDeviceIsMarked()
 {
     ZQNetHost *own = m_first.hostsByIP.value(Lab::clientIp());
     QVERIFY(own);
     QVERIFY(own->isOwnDevice());
     QVERIFY(!own->hidden());
-    QVERIFY(own->primaryMACAddressString().isEmpty());
+    QCOMPARE(own->primaryMACAddressString(), Lab::clientMac().toLower());
+    QVERIFY(own->uniqueHostInstance());
+    QCOMPARE(own->plainName(), ZQDeviceInfoAggregator().deviceName());
 }
 
 // Each published service is stored on the host that announced it, and the model the
