@@ -12,12 +12,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("TarvikX"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("Papirus"));
-    // Closing the last window quits, through the same save check as the Quit command.
-    QApplication::setQuitOnLastWindowClosed(false);
 
     auto *delegate = TarvikX_AppDelegate::instance();
-    QObject::connect(&app, &QGuiApplication::lastWindowClosed, delegate,
-        &TarvikX_AppDelegate::requestQuit, Qt::QueuedConnection);
     QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -1,8 +1,16 @@
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/IsolatedTestMain.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainModeSelectorViewController.h"
 #include "ui/shell/MainWindowController.h"
+#include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <QLabel>
@@ -26,9 +34,18 @@ private slots:
     void scanModeHidesToolbarItems();
     void searchFieldOfTheToolbar();
     void countLabel();
+    void printAndCountFollowTheScanInOtherModes();
+    void closedWindowTellsItsModeAndTellsItAgainWhenBack();
+    void toolbarItems_data();
+    void toolbarItems();
+    void unknownModeLeavesTheWindowAlone();
+    void keyboardThroughTheModeBar();
+    void modeButtonKeepsItsStateImage();
 
 private:
     void closeAll();
+    // One stored scan with one host, remembered as the last one.
+    void storeOneScan();
 };
 
 void TestMainWindow::init()
@@ -205,5 +222,173 @@ void TestMainWindow::countLabel()
     QVERIFY(!w->mainTableViewCountLabel()->isVisible());
 }
 
-QTEST_MAIN(TestMainWindow)
+void TestMainWindow::storeOneScan()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *ctx = delegate->managedObjectContext();
+    QVERIFY(ctx);
+    auto *scan = ctx->insertNewObject<ZQNetworkScan>();
+    scan->setScanDate(QDateTime::currentDateTime());
+    auto *host = ctx->insertNewObject<ZQNetHost>();
+    scan->addHostsObject(host);
+    auto *display = ctx->insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+    display->setName("<b>nas</b>");
+    display->setHostIP("10.0.0.21");
+    display->setIcon("pc_default_type");
+    host->setNetworkOverViewDisplayContainer(display);
+    QVERIFY(ctx->save());
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", ctx->uriForObject(scan));
+}
+
+void TestMainWindow::printAndCountFollowTheScanInOtherModes()
+{
+    storeOneScan();
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QLabel *count = w->mainTableViewCountLabel();
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), QString("1 host found"));
+    QVERIFY(w->printMenuItem()->isEnabled() && w->exportMenuItem()->isEnabled());
+
+    w->setWindowToDisplayMode(2); // Print stays as the network scanner left it
+    QVERIFY(w->printMenuItem()->isEnabled());
+    QVERIFY(!count->isVisible());
+    // The network scanner shows its scan anew while another mode is on screen: its count
+    // stays away until it is back.
+    w->scanInteractionController()->setNetworkOverviewMode(false);
+    QVERIFY(!count->isVisible());
+
+    // The scan goes while mode 2 is shown: nothing is left to print or export.
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QVERIFY(!w->printMenuItem()->isEnabled());
+    QVERIFY(!w->pageSetupMenuItem()->isEnabled());
+    QVERIFY(!w->exportMenuItem()->isEnabled());
+    w->setWindowToDisplayMode(0);
+    QVERIFY(!w->printMenuItem()->isEnabled());
+    QVERIFY(!count->isVisible());
+}
+
+void TestMainWindow::closedWindowTellsItsModeAndTellsItAgainWhenBack()
+{
+    storeOneScan();
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QLabel *count = w->mainTableViewCountLabel();
+    QVERIFY(count->isVisible());
+    w->close();
+    // The mode heard that its view went: it took its count away.
+    QCOMPARE(count->text(), QString());
+    // A quit called off brings the window back: the mode shows its scan again.
+    w->show();
+    QVERIFY(count->isVisible());
+    QCOMPARE(count->text(), QString("1 host found"));
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+}
+
+void TestMainWindow::toolbarItems_data()
+{
+    QTest::addColumn<QString>("identifier");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("settings") << "MySettingsToolbarItem" << 1 << "Settings"
+                              << "Configure scan parameters" << QSize(40, 32);
+    QTest::newRow("scan") << "MyScanToolbarItem" << 0 << "Scan Network"
+                          << "Start a network scan" << QSize(90, 30);
+    QTest::newRow("search") << "MySearchToolbarItem" << 2 << "Search"
+                            << "Search..." << QSize(140, 22);
+    QTest::newRow("left offset") << "LeftOffsetSpaceToolbarItem" << 1 << ""
+                                 << "" << QSize(55, 10);
+}
+
+void TestMainWindow::toolbarItems()
+{
+    QFETCH(QString, identifier);
+    QFETCH(int, mode);
+    QFETCH(QString, label);
+    QFETCH(QString, toolTip);
+    QFETCH(QSize, size);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(mode);
+    auto *item
+        = qobject_cast<ZQToolbarItem *>(w->toolbarOfWindow()->itemWithIdentifier(identifier));
+    QVERIFY(item);
+    QCOMPARE(item->objectName(), identifier);
+    QCOMPARE(item->label(), label);
+    QCOMPARE(item->paletteLabel(), label);
+    QWidget *view = w->toolbarOfWindow()->widgetForAction(item);
+    QVERIFY(view);
+    QCOMPARE(view->minimumSize(), size);
+    // The tip shows over the item's own view, where the pointer rests.
+    if (!toolTip.isEmpty()) {
+        QCOMPARE(item->toolTip(), toolTip);
+        QCOMPARE(view->toolTip(), toolTip);
+    }
+}
+
+void TestMainWindow::unknownModeLeavesTheWindowAlone()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(1);
+    ZQViewController *shown = w->activeViewController();
+    ZQToolbar *toolbar = w->toolbarOfWindow();
+    QSignalSpy hooks(w, &MainWindowController::modeHookSent);
+    w->setWindowToDisplayMode(7);
+    QCOMPARE(hooks.size(), 0);
+    QCOMPARE(w->activeViewController(), shown);
+    QCOMPARE(w->toolbarOfWindow(), toolbar);
+    QVERIFY(shown->isVisible());
+}
+
+void TestMainWindow::keyboardThroughTheModeBar()
+{
+    MainWindowController *a = MainWindowController::spawnNewMainWindowWithMode(0);
+    MainWindowController *b = MainWindowController::spawnNewMainWindowWithMode(1);
+    const auto buttonsA = a->mainModeSelectorViewController()->buttons();
+    const auto buttonsB = b->mainModeSelectorViewController()->buttons();
+
+    // The focus notice names no window: every window's bar takes it in its own window.
+    platform::NotificationCenter::defaultCenter().post(
+        ui::kNotificationMoveFirstResponderToModeSelector);
+    QCOMPARE(a->focusWidget(), buttonsA.at(0));
+    QCOMPARE(b->focusWidget(), buttonsB.at(1));
+
+    QTest::keyClick(buttonsA.at(0), Qt::Key_Up); // the top: nothing
+    QCOMPARE(a->currentMode(), 0);
+    QTest::keyClick(buttonsB.at(1), Qt::Key_Down);
+    QCOMPARE(b->currentMode(), 2);
+    QCOMPARE(b->focusWidget(), buttonsB.at(2));
+    QTest::keyClick(buttonsB.at(2), Qt::Key_Left); // never anything
+    QCOMPARE(b->currentMode(), 2);
+    QCOMPARE(b->focusWidget(), buttonsB.at(2));
+    QTest::keyClick(buttonsB.at(2), Qt::Key_Right); // over into the mode
+    QCOMPARE(b->focusWidget(), b->activeViewController()->zqInitialFirstResponder());
+    QCOMPARE(a->currentMode(), 0);
+
+    // A click on the active mode's button runs the whole switch again.
+    QStringList hooks;
+    QObject scope;
+    connect(b, &MainWindowController::modeHookSent, &scope,
+        [&](ZQViewController *c, const QString &hook) {
+            QCOMPARE(c, b->activeViewController());
+            hooks << hook;
+        });
+    QTest::mouseClick(buttonsB.at(2), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(hooks,
+        QStringList(
+            { "zqViewWillDisappear", "zqViewWillAppear", "viewInstalled", "zqViewDidAppear" }));
+    QCOMPARE(b->focusWidget(), b->activeViewController()->zqInitialFirstResponder());
+}
+
+void TestMainWindow::modeButtonKeepsItsStateImage()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    ZQLayerBackedButton *button = w->mainModeSelectorViewController()->buttons().at(0);
+    QCOMPARE(button->shownImageName(), QString("modeBarScanNetwork_58x58_selected"));
+    // A new base name keeps the state: the selected button shows the new selected image.
+    button->setImageName("modeBarWOL_58x58");
+    QCOMPARE(button->shownImageName(), QString("modeBarWOL_58x58_selected"));
+    button->setButtonState(0);
+    QCOMPARE(button->shownImageName(), QString("modeBarWOL_58x58"));
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestMainWindow)
 #include "TestMainWindow.moc"

@@ -1,5 +1,6 @@
 #include "ui/shell/MainWindowController.h"
 
+#include "model/entities/GlobalData.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
@@ -115,11 +116,14 @@ MainWindowController::MainWindowController()
     m_scanInteractionController->setToolbarFallback(this);
     connect(m_scanInteractionController, &ScanInteractionController::countStringChanged, this,
         [this](const QString &text, bool visible) {
-            setMainTableCountString(text);
-            visible ? showMainTableCountString() : hideMainTableCountString();
-            // The shown scan may have changed: print and export need one.
-            if (m_activeViewController == m_scanInteractionController)
-                adjustPrintMenuItems(true);
+            // The network scanner's count belongs under its own list: while another mode is
+            // on screen (the scan shown anew meanwhile, say) it waits for the scanner's return.
+            if (m_activeViewController == m_scanInteractionController || !visible) {
+                setMainTableCountString(text);
+                visible ? showMainTableCountString() : hideMainTableCountString();
+            }
+            // The shown scan may have changed, in whatever mode: print and export need one.
+            adjustPrintMenuItems(m_printWanted);
         });
     m_modeBar->setDelegate(this);
     connect(m_modeBar, &MainModeSelectorViewController::newWindowRequested, this,
@@ -240,6 +244,11 @@ ZQViewController *MainWindowController::viewControllerForDisplayMode(int mode)
     default:
         return nullptr;
     }
+}
+
+platform::store::ManagedObjectContext *MainWindowController::windowMOC() const
+{
+    return GlobalData::sharedInstance()->managedObjectContext();
 }
 
 void MainWindowController::setWindowToDisplayMode(int mode)
@@ -381,6 +390,7 @@ ZQToolbarItem *MainWindowController::searchToolbarItem()
         m_searchField->setPlaceholderText(tr("Search"));
         m_searchField->setClearButtonEnabled(true);
         m_searchField->setFixedSize(140, 22);
+        m_searchField->setToolTip(m_searchItem->toolTip());
         m_searchItem->setDefaultWidget(m_searchField);
     }
     return m_searchItem;
@@ -461,7 +471,9 @@ void MainWindowController::startPlainViewExport()
 
 void MainWindowController::adjustPrintMenuItems(bool enabled)
 {
+    // The mode's wish is kept, so a scan that comes or goes later updates the items too.
     // Without a scan on show there is nothing to print or export.
+    m_printWanted = enabled;
     const bool any = enabled && m_scanInteractionController->currentScan();
     m_printAction->setEnabled(any);
     m_pageSetupAction->setEnabled(any);
@@ -533,14 +545,15 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
 {
     // A running network scan ends on every switch, also back to the same mode.
     m_scanInteractionController->stopScan();
+    // A mode this window does not have leaves the shown mode on screen and undisturbed.
+    if (mode < 0 || mode >= ModeCount)
+        return;
     if (m_activeViewController) {
         emit modeHookSent(m_activeViewController, QStringLiteral("zqViewWillDisappear"));
         m_activeViewController->zqViewWillDisappear(true);
     }
 
     ZQViewController *controller = viewControllerForDisplayMode(mode);
-    if (!controller)
-        return;
     m_activeViewController = controller;
     switch (mode) {
     case 0:
@@ -653,12 +666,27 @@ void MainWindowController::scanInteractionControllerDidEndScan(
 
 void MainWindowController::closeEvent(QCloseEvent *event)
 {
-    // A closed window stops its scan and its modes' work; the controller itself stays listed.
+    // A closed window stops its scan and its modes' work (the modes left earlier stopped
+    // theirs when they were left); the controller itself stays listed.
     m_scanInteractionController->stopScan();
-    if (m_activeViewController)
+    if (m_activeViewController && !m_closed)
         m_activeViewController->zqViewWillDisappear(false);
+    m_closed = true;
     TarvikX_AppDelegate::instance()->windowControllerWillClose(this);
     QMainWindow::closeEvent(event);
+}
+
+void MainWindowController::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_closed)
+        return;
+    // A closed window brought back (a quit called off) takes up its mode again.
+    m_closed = false;
+    if (ZQViewController *controller = m_activeViewController) {
+        controller->zqViewWillAppear(false);
+        controller->zqViewDidAppear(false);
+    }
 }
 
 void MainWindowController::moveEvent(QMoveEvent *event)

@@ -19,6 +19,10 @@ class ZedAdedIzuvuInteractionController;
 class ZQToolbarItem;
 class ZQViewController;
 
+namespace platform::store {
+class ManagedObjectContext;
+}
+
 // One main window: the mode bar, the active mode's view in the container, one toolbar per
 // mode, the count under the list. Modes: 0 network scanner, 1 Bonjour browser, 2 base-station
 // monitor, 3 IP tools, 4 Wi-Fi scanner; each mode's controller is made on first use and kept.
@@ -47,6 +51,8 @@ public:
     ~MainWindowController() override;
 
     QVariantMap encodeRestorableState();
+    // The main context of the store.
+    platform::store::ManagedObjectContext *windowMOC() const;
 
     // Modes
     ScanInteractionController *scanInteractionController() const
@@ -129,6 +135,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -160,4 +167,6 @@ private:
     QAction *m_printAction = nullptr;
     QAction *m_pageSetupAction = nullptr;
     QAction *m_exportAction = nullptr;
+    bool m_printWanted = false; // the shown mode's wish for Print and Page Setup
+    bool m_closed = false;
 };

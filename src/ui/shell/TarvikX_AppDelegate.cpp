@@ -40,6 +40,15 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     m_restorationTimer.setInterval(200);
     connect(
         &m_restorationTimer, &QTimer::timeout, this, &TarvikX_AppDelegate::saveRestorableStateNow);
+    // Closing the last window quits, through the same save check as the Quit command.
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(
+        qApp, &QGuiApplication::lastWindowClosed, this,
+        [this] {
+            if (applicationShouldTerminateAfterLastWindowClosed())
+                requestQuit();
+        },
+        Qt::QueuedConnection);
 }
 
 TarvikX_AppDelegate::~TarvikX_AppDelegate()
@@ -204,6 +213,12 @@ void TarvikX_AppDelegate::openNewWindowForModeMenuItemSelected(int tag)
 {
     if (tag >= 1 && tag <= 4)
         MainWindowController::spawnNewMainWindowWithMode(tag - 1);
+}
+
+void TarvikX_AppDelegate::exportToCSVMenuItemPressed()
+{
+    if (MainWindowController *controller = frontmostMainWindowController())
+        controller->exportToCSVMenuItemPressed();
 }
 
 void TarvikX_AppDelegate::requestQuit()

@@ -47,7 +47,11 @@ public:
     MainWindowController *frontmostMainWindowController() const;
     MainWindowController *windowController() const;
 
+    // Tags 1 to 4 open a new window in mode 0 to 3; any other tag opens nothing.
     void openNewWindowForModeMenuItemSelected(int tag);
+    // Exports the scan of the frontmost main window; without one nothing happens.
+    void exportToCSVMenuItemPressed();
+    bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
     // Quits after the save check; windows open now are restored at the next start.
     void requestQuit();
     bool isQuitting() const { return m_quitting; }

@@ -25,8 +25,8 @@ void ZQLayerBackedButton::setImageName(const QString &name)
     if (name == m_imageName)
         return;
     m_imageName = name;
-    m_shownImage = name;
-    update();
+    // The shown image follows the new name in the state the button is in.
+    setButtonState(m_buttonState);
 }
 
 void ZQLayerBackedButton::setButtonState(int state)
