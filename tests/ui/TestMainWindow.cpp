@@ -13,8 +13,11 @@
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -41,6 +44,7 @@ private slots:
     void unknownModeLeavesTheWindowAlone();
     void keyboardThroughTheModeBar();
     void modeButtonKeepsItsStateImage();
+    void toolbarCannotBeHiddenByTheUser();
 
 private:
     void closeAll();
@@ -388,6 +392,19 @@ void TestMainWindow::modeButtonKeepsItsStateImage()
     QCOMPARE(button->shownImageName(), QString("modeBarWOL_58x58_selected"));
     button->setButtonState(0);
     QCOMPARE(button->shownImageName(), QString("modeBarWOL_58x58"));
+}
+
+void TestMainWindow::toolbarCannotBeHiddenByTheUser()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    // A right click beside the menus, where a window usually lists its toolbars to hide.
+    QWidget *bar = w->menuBar();
+    const QPoint where(bar->width() - 4, bar->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, where, bar->mapToGlobal(where));
+    QApplication::sendEvent(bar, &event);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        QVERIFY(!(qobject_cast<QMenu *>(top) && top->isVisible()));
+    QVERIFY(w->toolbarOfWindow()->isVisible());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestMainWindow)

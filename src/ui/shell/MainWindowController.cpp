@@ -30,10 +30,9 @@ MainWindowController *MainWindowController::spawnNewMainWindowWithMode(int mode)
 {
     auto *controller = new MainWindowController;
     controller->setObjectName(RestorationIdentifier);
-    // The delegate lists the window before its first toolbar is made, so that toolbar's
-    // identifier counts this window too.
-    TarvikX_AppDelegate::instance()->addWindowController(controller);
+    // The mode's toolbar and view are in place before the window is listed and shown.
     controller->m_modeBar->setMainWindowMode(mode);
+    TarvikX_AppDelegate::instance()->addWindowController(controller);
     controller->show();
     controller->raise();
     controller->activateWindow();

@@ -134,6 +134,8 @@ signals:
     void modeHookSent(ZQViewController *controller, const QString &hook);
 
 protected:
+    // The toolbars are the modes' own: the window offers no menu to hide or show them.
+    QMenu *createPopupMenu() override { return nullptr; }
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;

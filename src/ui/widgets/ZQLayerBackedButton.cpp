@@ -71,15 +71,18 @@ void ZQLayerBackedButton::paintEvent(QPaintEvent *)
     const QString name = isDown()           ? highlightedImageName()
         : (m_hovered && m_buttonState == 0) ? hoverImageName()
                                             : m_shownImage;
-    const QSize edge = size();
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(m_scale, m_scale);
     p.translate(-width() / 2.0, -height() / 2.0);
-    p.drawPixmap(rect(), ui::ImageStore::pixmap(name, edge * devicePixelRatioF()));
-    if (hasFocus()) {
-        p.setPen(QPen(palette().highlight().color(), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-    }
+    // Scaled up or down to the button, keeping the image's proportions, centred. No focus
+    // ring: the mode bar's pulse and the selected image show where the focus is.
+    const QPixmap image = ui::ImageStore::pixmap(name, size() * devicePixelRatioF());
+    if (image.isNull())
+        return;
+    const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+    const QRectF target(
+        QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    p.drawPixmap(target, image, QRectF(image.rect()));
 }
 
 void ZQLayerBackedButton::mousePressEvent(QMouseEvent *event)
