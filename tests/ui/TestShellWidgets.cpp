@@ -1,3 +1,5 @@
+#include "ui/widgets/MainToolBarView.h"
+#include "ui/widgets/MainViewSmallBottomBar.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQAlert.h"
@@ -7,12 +9,14 @@
 #include "ui/widgets/ZQTableView.h"
 #include "ui/widgets/ZQToolbar.h"
 #include "ui/widgets/ZQToolbarItem.h"
+#include "ui/widgets/ZQWarningViewController.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QToolBar>
 #include <QtTest>
 
 namespace {
@@ -42,6 +46,49 @@ struct ValidatingDelegate : ZQToolbarDelegate
     std::optional<bool> validateUserInterfaceItem(QAction *) override { return uiAnswer; }
 };
 
+// Rows of two cells "row,column"; only the second column is editable.
+void fillWithCells(QStandardItemModel &model, int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            auto *cell = new QStandardItem(QString("%1,%2").arg(r).arg(c));
+            cell->setEditable(c == 1);
+            model.setItem(r, c, cell);
+        }
+    }
+}
+
+QImage renderedOnWhite(QWidget &widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// The grey at a point of a 100-point spinner's ring: the angle runs clockwise from twelve
+// o'clock, the radius is the middle of a fin.
+int ringGrey(const QImage &image, double clockwiseDegrees)
+{
+    const double a = qDegreesToRadians(clockwiseDegrees);
+    const double r = 100 * (30.0 + 54.0) / 2 / 128;
+    return qGray(image.pixel(int(50 + r * std::sin(a)), int(50 - r * std::cos(a))));
+}
+
+// Records on which thread every frame is painted.
+class PaintThreadSpinner : public ZQSpinningProgressIndicator
+{
+public:
+    QList<QThread *> paintThreads;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        paintThreads << QThread::currentThread();
+        ZQSpinningProgressIndicator::paintEvent(event);
+    }
+};
+
 } // namespace
 
 class TestShellWidgets : public QObject
@@ -53,13 +100,24 @@ private slots:
     void buttonKeysAndControlClick();
     void spinnerFrames();
     void spinnerStartsWhenShown();
+    void spinnerRingTurnsClockwise();
+    void spinnerStoppedRingIsFaint();
+    void spinnerQuarterPie();
+    void spinnerPaintsOnTheMainThreadOnly();
+    void spinnerKnowsOnlyTheSpinningStyle();
     void adaptiveSpaceWidth_data();
     void adaptiveSpaceWidth();
     void toolbarItemValidation_data();
     void toolbarItemValidation();
     void tableKeys();
+    void tableKeysThroughTheTable();
+    void barsKeepTheirColours();
+    void warningBannerFillsItsHost();
     void alertsKeepTheirOwnCompletion();
     void alertCancelButton();
+    void alertReportsOnceHoweverItCloses_data();
+    void alertReportsOnceHoweverItCloses();
+    void alertTextsArePlain();
     void smallWarningPopover();
     void noSelectionView();
 };
@@ -134,6 +192,90 @@ void TestShellWidgets::spinnerStartsWhenShown()
     QVERIFY(spinner->isVisible()); // shown when stopped by default
 }
 
+void TestShellWidgets::spinnerRingTurnsClockwise()
+{
+    ZQSpinningProgressIndicator spinner;
+    spinner.resize(100, 100);
+    QImage frame = renderedOnWhite(spinner);
+    // The leading fin stands at twelve o'clock, the trail fades away counter-clockwise.
+    QVERIFY2(ringGrey(frame, 0) < 30, qPrintable(QString::number(ringGrey(frame, 0))));
+    QVERIFY(ringGrey(frame, -30) < 60);
+    QVERIFY(ringGrey(frame, 30) > 200);
+    spinner.updateFrame();
+    frame = renderedOnWhite(spinner);
+    // One step on, the lead has moved clockwise to one o'clock.
+    QVERIFY(ringGrey(frame, 30) < 30);
+    QVERIFY(ringGrey(frame, 0) < 60);
+    QVERIFY(ringGrey(frame, 60) > 200);
+}
+
+void TestShellWidgets::spinnerStoppedRingIsFaint()
+{
+    ZQSpinningProgressIndicator spinner;
+    spinner.resize(100, 100);
+    spinner.stopAnimation();
+    const QImage frame = renderedOnWhite(spinner);
+    // Every fin at alpha 0.2 over white.
+    for (int fin = 0; fin < 12; ++fin)
+        QVERIFY2(qAbs(ringGrey(frame, fin * 30) - 204) <= 6,
+            qPrintable(QStringLiteral("fin %1: %2").arg(fin).arg(ringGrey(frame, fin * 30))));
+    QCOMPARE(qGray(frame.pixel(50, 50)), 255); // the centre stays free
+}
+
+void TestShellWidgets::spinnerQuarterPie()
+{
+    ZQSpinningProgressIndicator spinner;
+    spinner.resize(100, 100);
+    QVERIFY(spinner.isAnimating());
+    spinner.setDoubleValue(25);
+    QVERIFY(!spinner.isAnimating());
+    const QImage frame = renderedOnWhite(spinner);
+    auto greyAt = [&](int dx, int dy) { return qGray(frame.pixel(50 + dx, 50 + dy)); };
+    QCOMPARE(greyAt(15, -15), 0); // from twelve o'clock clockwise to three
+    QCOMPARE(greyAt(-15, -15), 255);
+    QCOMPARE(greyAt(15, 15), 255);
+    QCOMPARE(greyAt(-15, 15), 255);
+    // The outline ring goes all round, radius (size - line width) / 2.1.
+    const int r = qRound((100 - 2) / 2.1);
+    auto ringAt = [&](int dx, int dy) {
+        return std::min({ greyAt(dx * (r - 1), dy * (r - 1)), greyAt(dx * r, dy * r),
+            greyAt(dx * (r + 1), dy * (r + 1)) });
+    };
+    QVERIFY(ringAt(-1, 0) < 100);
+    QVERIFY(ringAt(0, 1) < 100);
+    QCOMPARE(greyAt(-(r - 4), 0), 255);
+}
+
+void TestShellWidgets::spinnerPaintsOnTheMainThreadOnly()
+{
+    QWidget window;
+    auto *spinner = new PaintThreadSpinner;
+    spinner->setParent(&window);
+    spinner->resize(32, 32);
+    spinner->setUsesThreadedAnimation(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(spinner->hasFrameSource());
+    const int start = spinner->position();
+    QTRY_VERIFY(spinner->position() != start);
+    QTRY_VERIFY(spinner->paintThreads.size() > 1);
+    for (QThread *thread : std::as_const(spinner->paintThreads))
+        QCOMPARE(thread, QCoreApplication::instance()->thread());
+    // Switching back keeps it turning from the same timer kind of source.
+    spinner->setUsesThreadedAnimation(false);
+    QVERIFY(spinner->isAnimating());
+    QVERIFY(spinner->hasFrameSource());
+}
+
+void TestShellWidgets::spinnerKnowsOnlyTheSpinningStyle()
+{
+    ZQSpinningProgressIndicator spinner;
+    QVERIFY(spinner.setStyle(ZQSpinningProgressIndicator::Style::Spinning));
+    QTest::ignoreMessage(QtWarningMsg, "Non-spinning styles not available.");
+    QVERIFY(!spinner.setStyle(ZQSpinningProgressIndicator::Style::Bar));
+    QVERIFY(spinner.isIndeterminate());
+}
+
 void TestShellWidgets::adaptiveSpaceWidth_data()
 {
     QTest::addColumn<int>("viewWidth");
@@ -156,9 +298,15 @@ void TestShellWidgets::adaptiveSpaceWidth()
     ZQToolbarAdaptiveSpaceItem item("Spacer");
     item.setLeftOffset(offset);
     item.setLinkedView(&linked);
+    QToolBar toolbar;
+    toolbar.addAction(&item);
     linked.resize(viewWidth, 10); // the spacer follows the view's frame
     QCOMPARE(item.minSize().width(), expected);
     QCOMPARE(item.maxSize().width(), expected);
+    // What the toolbar lays out: never narrower than nothing.
+    QCOMPARE(toolbar.widgetForAction(&item)->width(), std::max(0, expected));
+    QCOMPARE(item.label(), QString());
+    QCOMPARE(item.paletteLabel(), QString("Adaptive Space Item"));
 }
 
 void TestShellWidgets::toolbarItemValidation_data()
@@ -193,14 +341,8 @@ void TestShellWidgets::toolbarItemValidation()
 
 void TestShellWidgets::tableKeys()
 {
-    QStandardItemModel model(2, 2);
-    for (int r = 0; r < 2; ++r) {
-        for (int c = 0; c < 2; ++c) {
-            auto *cell = new QStandardItem(QString("%1,%2").arg(r).arg(c));
-            cell->setEditable(c == 1);
-            model.setItem(r, c, cell);
-        }
-    }
+    QStandardItemModel model;
+    fillWithCells(model, 2);
     ZQTableView table;
     table.setModel(&model);
     table.setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -233,6 +375,91 @@ void TestShellWidgets::tableKeys()
     table.keyHandlers().preventEnterEditing = nullptr;
     model.item(1, 1)->setEditable(false);
     QVERIFY(!ui::performKeyPressFromKeyDown(&table, table.keyHandlers(), &ret));
+}
+
+void TestShellWidgets::tableKeysThroughTheTable()
+{
+    QStandardItemModel model;
+    fillWithCells(model, 3);
+    ZQTableView table;
+    table.setModel(&model);
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::SingleSelection);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    int left = 0;
+    table.keyHandlers().goLeft = [&](QAbstractItemView *) { ++left; };
+    table.selectRow(0);
+    table.setCurrentIndex(model.index(0, 1));
+    QTest::keyClick(&table, Qt::Key_Left);
+    QCOMPARE(left, 1);
+    QCOMPARE(table.currentIndex(), model.index(0, 1)); // the owner took the key
+    // Up and down are the table's own.
+    QTest::keyClick(&table, Qt::Key_Down);
+    QCOMPARE(table.currentIndex().row(), 1);
+    QCOMPARE(table.selectionModel()->selectedRows().value(0).row(), 1);
+    // Return edits the first editable cell with its text selected.
+    QTest::keyClick(&table, Qt::Key_Return);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(editor->selectedText(), QString("1,1"));
+}
+
+void TestShellWidgets::barsKeepTheirColours()
+{
+    MainToolBarView toolbarView;
+    toolbarView.resize(20, 10);
+    QCOMPARE(renderedOnWhite(toolbarView).pixel(10, 5), qRgb(53, 53, 53));
+
+    // The bottom bar is see-through inside its one-point border.
+    QWidget ground;
+    ground.resize(40, 12);
+    ground.setAutoFillBackground(true);
+    QPalette red = ground.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    ground.setPalette(red);
+    auto *bar = new MainViewSmallBottomBar(&ground);
+    bar->setGeometry(0, 0, 40, 12);
+    QImage image(ground.size(), QImage::Format_ARGB32);
+    ground.render(&image);
+    const QRgb border = qRgb(171, 178, 188);
+    QCOMPARE(image.pixel(0, 6), border);
+    QCOMPARE(image.pixel(39, 6), border);
+    QCOMPARE(image.pixel(20, 0), border);
+    QCOMPARE(image.pixel(20, 11), border);
+    QCOMPARE(image.pixel(20, 6), qRgb(255, 0, 0));
+    QCOMPARE(image.pixel(1, 1), qRgb(255, 0, 0));
+}
+
+void TestShellWidgets::warningBannerFillsItsHost()
+{
+    QWidget host;
+    host.resize(300, 200);
+    auto *sibling = new QWidget(&host);
+    host.show();
+    auto *below = new ZQWarningViewController;
+    below->autoresizeAndAddToView(&host, sibling);
+    QCOMPARE(below->geometry(), host.rect());
+    const QObjectList order = host.children();
+    QVERIFY(order.indexOf(below) < order.indexOf(sibling)); // under the sibling
+    auto *onTop = new ZQWarningViewController;
+    onTop->autoresizeAndAddToView(&host);
+    QCOMPARE(host.children().last(), onTop);
+    host.resize(420, 260);
+    QCOMPARE(below->geometry(), QRect(0, 0, 420, 260));
+    QCOMPARE(onTop->geometry(), QRect(0, 0, 420, 260));
+
+    // The banner's own grey, its text as given, its button running the owner's block.
+    QImage image(onTop->size(), QImage::Format_ARGB32);
+    onTop->render(&image);
+    QCOMPARE(image.pixel(2, 2), qRgb(244, 244, 244));
+    onTop->warningLabel()->setText("<b>Host was not scanned, yet.</b>");
+    QCOMPARE(onTop->warningLabel()->textFormat(), Qt::PlainText);
+    int ran = 0;
+    onTop->actionButton()->click(); // no block yet: nothing
+    onTop->setActionBlock([&] { ++ran; });
+    onTop->actionButton()->click();
+    QCOMPARE(ran, 1);
 }
 
 void TestShellWidgets::alertsKeepTheirOwnCompletion()
@@ -273,6 +500,67 @@ void TestShellWidgets::alertCancelButton()
     cancel->click();
     QVERIFY(cancelled);
     QCOMPARE(dismissed, 0);
+}
+
+void TestShellWidgets::alertReportsOnceHoweverItCloses_data()
+{
+    QTest::addColumn<QString>("cancelTitle");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Escape runs the cancel block") << "Cancel"
+                                                  << "escape"
+                                                  << "cancel";
+    QTest::newRow("closing runs the cancel block") << "Cancel"
+                                                   << "close"
+                                                   << "cancel";
+    QTest::newRow("a lone button is what closing means") << ""
+                                                         << "close"
+                                                         << "1000";
+    QTest::newRow("Return takes the first button") << "Cancel"
+                                                   << "return"
+                                                   << "1000";
+}
+
+void TestShellWidgets::alertReportsOnceHoweverItCloses()
+{
+    QFETCH(QString, cancelTitle);
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+    QWidget window;
+    window.show();
+    QStringList heard;
+    QPointer<QMessageBox> box = ZQAlert::showSheetModalForWindow(
+        &window, "Quit anyway?", "", QMessageBox::Warning, cancelTitle, { "Quit anyway" },
+        [&](int code) { heard << QString::number(code); }, [&] { heard << "cancel"; });
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    if (how == "escape")
+        QTest::keyClick(box, Qt::Key_Escape);
+    else if (how == "return")
+        QTest::keyClick(box, Qt::Key_Return);
+    else
+        box->close();
+    QTRY_VERIFY(box.isNull() || !box->isVisible());
+    QCOMPARE(heard, QStringList { expected });
+}
+
+void TestShellWidgets::alertTextsArePlain()
+{
+    QWidget window;
+    window.show();
+    const QString name = "<a href=\"http://x\">printer</a><img src=y>";
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(&window, name, "Host " + name,
+        QMessageBox::Critical, "Cancel", { "Delete" }, nullptr, nullptr);
+    const QList<QLabel *> labels = box->findChildren<QLabel *>();
+    int withName = 0;
+    for (QLabel *label : labels) {
+        if (!label->text().contains("printer"))
+            continue;
+        ++withName;
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(!label->openExternalLinks());
+    }
+    QCOMPARE(withName, 2);
+    box->close();
 }
 
 void TestShellWidgets::smallWarningPopover()

@@ -54,7 +54,9 @@ void ScanEntryCell::paint(
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->fillRect(frame, grey(highlighted ? 0.88 : 0.95));
 
-    const QColor lightGrey = QColor(Qt::lightGray);
+    // The classic light and dark greys: two thirds and one third white.
+    const QColor lightGrey = grey(2.0 / 3.0);
+    const QColor darkGrey = grey(1.0 / 3.0);
     QTextOption oneLine;
     oneLine.setWrapMode(QTextOption::NoWrap);
 
@@ -76,7 +78,7 @@ void ScanEntryCell::paint(
         ? record->macAddress()
         : record->hostIP();
     painter->setFont(systemFont(12));
-    painter->setPen(dimmed ? lightGrey : QColor(Qt::darkGray));
+    painter->setPen(dimmed ? lightGrey : darkGrey);
     const QFontMetricsF small(painter->font());
     painter->drawText(QPointF(textX, y + 27 + small.ascent()), second);
     painter->drawText(QPointF(textX, y + 45 + small.ascent()), third);

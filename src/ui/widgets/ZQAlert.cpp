@@ -1,6 +1,7 @@
 #include "ui/widgets/ZQAlert.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 
 namespace ZQAlert {
@@ -13,6 +14,14 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     auto *box = new QMessageBox(style, QString(), message, QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(informativeText);
+    // Qt's labels guess rich text and open links; these texts may carry names that came from
+    // the network.
+    for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
+        if (auto *label = box->findChild<QLabel *>(QLatin1String(name))) {
+            label->setTextFormat(Qt::PlainText);
+            label->setOpenExternalLinks(false);
+        }
+    }
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAbstractButton *> others;
@@ -26,10 +35,13 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     }
     if (!others.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(others.first()));
-    QObject::connect(box, &QMessageBox::buttonClicked, box,
-        [box, others, cancel, onDismiss = std::move(onDismiss), onCancel = std::move(onCancel)](
-            QAbstractButton *clicked) {
-            Q_UNUSED(box)
+    // Reported when the box is done, however it ends: a box closed through the window frame
+    // or Escape counts as its escape button, so the owner always hears back once.
+    QObject::connect(box, &QDialog::finished, box,
+        [box, others, cancel, onDismiss = std::move(onDismiss), onCancel = std::move(onCancel)] {
+            QAbstractButton *clicked = box->clickedButton();
+            if (!clicked)
+                clicked = box->escapeButton();
             if (clicked && clicked == cancel) {
                 if (onCancel)
                     onCancel();

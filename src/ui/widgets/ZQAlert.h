@@ -8,7 +8,9 @@
 // Alerts shown window-modal on the window they concern, reporting the button pressed through
 // their own completion: the other buttons report 1000, 1001, ... in list order; the cancel
 // button (added last) runs the cancel block instead. Every alert keeps its own blocks, so a
-// second alert never takes over the first one's result.
+// second alert never takes over the first one's result, and reports exactly once, however it
+// ends: closed through its frame or Escape it counts as its escape button. Texts are shown as
+// plain text.
 namespace ZQAlert {
 
 constexpr int FirstButtonReturn = 1000;

@@ -1,5 +1,7 @@
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 
+#include "platform/Logging.h"
+
 #include <cmath>
 
 #include <QPainter>
@@ -102,7 +104,18 @@ void ZQSpinningProgressIndicator::setDisplayedWhenStopped(bool display)
 void ZQSpinningProgressIndicator::updateFrame()
 {
     m_position = m_position < 1 ? m_numFins - 1 : m_position - 1;
-    update();
+    if (m_usesThreadedAnimation && isVisible())
+        repaint();
+    else
+        update();
+}
+
+bool ZQSpinningProgressIndicator::setStyle(Style style)
+{
+    if (style == Style::Spinning)
+        return true;
+    qCWarning(lcUi) << "Non-spinning styles not available.";
+    return false;
 }
 
 void ZQSpinningProgressIndicator::actuallyStartAnimation()

@@ -14,6 +14,12 @@ class ZQSpinningProgressIndicator : public QWidget
     Q_DISABLE_COPY(ZQSpinningProgressIndicator)
 
 public:
+    enum class Style
+    {
+        Spinning,
+        Bar,
+    };
+
     explicit ZQSpinningProgressIndicator(QWidget *parent = nullptr);
     ~ZQSpinningProgressIndicator() override;
 
@@ -41,9 +47,13 @@ public:
     bool displayWhenStopped() const { return m_displayWhenStopped; }
     void setDisplayedWhenStopped(bool display);
 
+    // Only the spinning style exists; asking for another one is refused and logged.
+    bool setStyle(Style style);
+
     int position() const { return m_position; }
     int numberOfFins() const { return m_numFins; }
-    // One animation step: the leading fin moves on (11 follows 0 with twelve fins).
+    // One animation step: the leading fin moves on (11 follows 0 with twelve fins). At the
+    // threaded pace the frame is painted at once, still on the main thread.
     void updateFrame();
 
     QSize sizeHint() const override { return { 32, 32 }; }

@@ -19,6 +19,7 @@ public:
     QLabel *warningLabel() const { return m_warningLabel; }
     QLabel *warningImageView() const { return m_warningImageView; }
     QPushButton *actionButton() const { return m_actionButton; }
+    const std::function<void()> &actionBlock() const { return m_actionBlock; }
     void setActionBlock(std::function<void()> block) { m_actionBlock = std::move(block); }
 
     // Puts the banner into `host`, below `sibling` when one is given (else on top), filling

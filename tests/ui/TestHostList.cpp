@@ -1,0 +1,369 @@
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "model/env/ZQUserAddedIconManager.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/ScanEntryCell.h"
+#include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QtTest>
+
+using platform::store::ManagedObjectContext;
+
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = ScanEntryCell::RowHeight;
+
+QColor grey(double level)
+{
+    return QColor::fromRgbF(float(level), float(level), float(level), 1.0f);
+}
+
+// A row as the cell should draw one text: the row's ground, then the text in the given size
+// and colour with its top-left corner at the point.
+QImage referenceText(
+    double ground, const QString &text, int pixelSize, const QColor &colour, QPointF topLeft)
+{
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    image.fill(grey(ground));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font;
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(topLeft + QPointF(0, QFontMetricsF(font).ascent()), text);
+    return image;
+}
+
+// Where two images differ inside a rectangle (empty when they agree).
+QString differenceIn(const QImage &a, const QImage &b, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return QStringLiteral("(%1,%2): %3 vs %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 0, 16)
+                    .arg(b.pixel(x, y), 0, 16);
+    return {};
+}
+
+bool near(QRgb pixel, const QColor &expected, int tolerance = 3)
+{
+    return qAbs(qRed(pixel) - expected.red()) <= tolerance
+        && qAbs(qGreen(pixel) - expected.green()) <= tolerance
+        && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
+}
+
+QString describe(QRgb pixel)
+{
+    return QStringLiteral("%1,%2,%3").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+} // namespace
+
+class TestHostList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void rowTexts_data();
+    void rowTexts();
+    void rowGroundAndLines_data();
+    void rowGroundAndLines();
+    void rowIcons_data();
+    void rowIcons();
+    void overviewFlagWaitsForTheNextFetch();
+    void tableShowsTheViewBehindIt();
+
+private:
+    ManagedObjectContext *context()
+    {
+        return TarvikX_AppDelegate::instance()->managedObjectContext();
+    }
+    ZQNetworkOverviewHostDisplayContainer *addHost(ZQNetworkScan *scan, ZQNetwork *network,
+        const QString &name, const QString &ip, qint64 services);
+    // The one row of a scan with one host, painted by a real cell on white.
+    QImage paintRow(ZQNetworkOverviewHostDisplayContainer *record, bool highlighted, bool dimmed);
+    QString userIcon(const QSize &size, const QColor &colour);
+
+    CurrentScanArrayController *m_controller = nullptr;
+};
+
+void TestHostList::initTestCase()
+{
+    platform::UserDefaults::standard().registerBundledDefaults();
+}
+
+void TestHostList::init()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(QStringLiteral("pShowMACInOverview"), false);
+    defaults.setValue(QStringLiteral("pShowMACInIPField"), false);
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+}
+
+ZQNetworkOverviewHostDisplayContainer *TestHostList::addHost(ZQNetworkScan *scan,
+    ZQNetwork *network, const QString &name, const QString &ip, qint64 services)
+{
+    auto *host = context()->insertNewObject<ZQNetHost>();
+    scan->addHostsObject(host);
+    if (network)
+        host->setParentNetwork(network);
+    auto *row = context()->insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+    row->setName(name);
+    row->setVendor(QStringLiteral("Synology"));
+    row->setHostIP(ip);
+    row->setSortKey(ip.section('.', 3).toLongLong());
+    row->setMacAddress(QStringLiteral("00:11:32:00:00:21"));
+    row->setNumberOfServices(services);
+    row->setIcon(QStringLiteral("pc_default_type"));
+    host->setNetworkOverViewDisplayContainer(row);
+    return row;
+}
+
+QImage TestHostList::paintRow(
+    ZQNetworkOverviewHostDisplayContainer *record, bool highlighted, bool dimmed)
+{
+    CurrentScanArrayController controller;
+    controller.setCurrentScan(record->parentNetHost()->parentScan());
+    ScanEntryCell cell;
+    cell.setHostIsNotInLastScan(dimmed);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, kWidth, kHeight);
+    if (highlighted)
+        option.state |= QStyle::State_Selected;
+    QImage image(kWidth, kHeight, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    cell.paint(&painter, option, controller.index(controller.arrangedObjects().indexOf(record)));
+    return image;
+}
+
+QString TestHostList::userIcon(const QSize &size, const QColor &colour)
+{
+    QTemporaryDir dir;
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    const QString file = dir.filePath("icon.png");
+    if (!image.save(file))
+        return {};
+    auto &icons = ZQUserAddedIconManager::sharedInstance();
+    const QVariantMap before = icons.allUserSavedIconDescriptions();
+    if (!icons.addDraggedIconWithURL(file))
+        return {};
+    for (const QVariant &entry : icons.allUserSavedIconDescriptions()) {
+        const QString name = entry.toMap().value("imageName").toString();
+        bool known = false;
+        for (const QVariant &old : before)
+            known = known || old.toMap().value("imageName").toString() == name;
+        if (!known)
+            return name;
+    }
+    return {};
+}
+
+void TestHostList::rowTexts_data()
+{
+    QTest::addColumn<bool>("macInOverview");
+    QTest::addColumn<bool>("macInIpField");
+    QTest::addColumn<bool>("dimmed");
+    QTest::addColumn<qint64>("services");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("third");
+    QTest::addColumn<QString>("servicesText");
+    const QString mac = "00:11:32:00:00:21";
+    QTest::newRow("vendor and address") << false << false << false << qint64(1) << "Synology"
+                                        << "10.0.0.21"
+                                        << "1 Service";
+    QTest::newRow("hardware address on both lines")
+        << true << true << false << qint64(3) << mac << mac << "3 Services";
+    QTest::newRow("hardware address instead of the address")
+        << false << true << false << qint64(0) << "Synology" << mac << "";
+    QTest::newRow("dimmed") << true << false << true << qint64(2) << mac << "10.0.0.21"
+                            << "2 Services";
+}
+
+void TestHostList::rowTexts()
+{
+    QFETCH(bool, macInOverview);
+    QFETCH(bool, macInIpField);
+    QFETCH(bool, dimmed);
+    QFETCH(qint64, services);
+    QFETCH(QString, second);
+    QFETCH(QString, third);
+    QFETCH(QString, servicesText);
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(QStringLiteral("pShowMACInOverview"), macInOverview);
+    defaults.setValue(QStringLiteral("pShowMACInIPField"), macInIpField);
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    ZQNetworkOverviewHostDisplayContainer *record
+        = addHost(scan, nullptr, "nas", "10.0.0.21", services);
+    const QImage row = paintRow(record, false, dimmed);
+
+    const QColor light = grey(2.0 / 3.0);
+    const QColor name = dimmed ? light : QColor(Qt::black);
+    const QColor detail = dimmed ? light : grey(1.0 / 3.0);
+    const QColor count = dimmed ? light : grey(0.65);
+    // Each text on its own band of the row, right of the icon and left of the count.
+    const QRect nameBand(65, 7, kWidth - 65 - 20, 20);
+    const QRect secondBand(65, 27, kWidth - 65 - 80, 17);
+    const QRect thirdBand(65, 45, kWidth - 65 - 80, 17);
+    const QRect countBand(kWidth - 75, 45, 75, 17);
+    QCOMPARE(
+        differenceIn(row, referenceText(0.95, "nas", 18, name, { 65, 7 }), nameBand), QString());
+    QCOMPARE(differenceIn(row, referenceText(0.95, second, 12, detail, { 65, 27 }), secondBand),
+        QString());
+    QCOMPARE(differenceIn(row, referenceText(0.95, third, 12, detail, { 65, 45 }), thirdBand),
+        QString());
+    QCOMPARE(differenceIn(row, referenceText(0.95, servicesText, 12, count, { kWidth - 75.0, 45 }),
+                 countBand),
+        QString());
+}
+
+void TestHostList::rowGroundAndLines_data()
+{
+    QTest::addColumn<bool>("highlighted");
+    QTest::addColumn<double>("ground");
+    QTest::addColumn<double>("topLine");
+    QTest::newRow("plain") << false << 0.95 << 1.0;
+    QTest::newRow("selected") << true << 0.88 << 0.92;
+}
+
+void TestHostList::rowGroundAndLines()
+{
+    QFETCH(bool, highlighted);
+    QFETCH(double, ground);
+    QFETCH(double, topLine);
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    const QImage row = paintRow(addHost(scan, nullptr, "nas", "10.0.0.21", 0), highlighted, false);
+    QVERIFY2(near(row.pixel(2, 30), grey(ground)), qPrintable(describe(row.pixel(2, 30))));
+    // Half-point lines across the top and bottom pixel rows, so each covers half a row.
+    QVERIFY2(near(row.pixel(200, 0), grey((ground + topLine) / 2)),
+        qPrintable(describe(row.pixel(200, 0))));
+    QVERIFY2(near(row.pixel(200, 1), grey(ground)), qPrintable(describe(row.pixel(200, 1))));
+    // The bottom one is black at alpha 0.2.
+    const QRgb bottom = row.pixel(200, kHeight - 1);
+    QVERIFY2(near(bottom, grey(ground * (1 - 0.2 / 2))), qPrintable(describe(bottom)));
+    QVERIFY2(near(row.pixel(200, kHeight - 2), grey(ground)),
+        qPrintable(describe(row.pixel(200, kHeight - 2))));
+}
+
+void TestHostList::rowIcons_data()
+{
+    QTest::addColumn<QSize>("iconSize");
+    QTest::addColumn<bool>("dimmed");
+    QTest::addColumn<QRect>("drawn"); // where the icon lands in the row
+    QTest::addColumn<double>("opacity");
+    // A square icon lands in the 54-point square at (4, 10) as it is; a dimmed one fades to 0.2.
+    QTest::newRow("square") << QSize(128, 128) << false << QRect(4, 10, 54, 54) << 1.0;
+    QTest::newRow("square, dimmed") << QSize(128, 128) << true << QRect(4, 10, 54, 54) << 0.2;
+    // Any other shape is scaled into 54 points (50 dimmed), centred on x = 31, top at 14.
+    QTest::newRow("wide") << QSize(64, 32) << false << QRect(4, 14, 54, 27) << 1.0;
+    QTest::newRow("wide, dimmed") << QSize(64, 32) << true << QRect(6, 14, 50, 25) << 0.4;
+}
+
+void TestHostList::rowIcons()
+{
+    QFETCH(QSize, iconSize);
+    QFETCH(bool, dimmed);
+    QFETCH(QRect, drawn);
+    QFETCH(double, opacity);
+    const QString icon = userIcon(iconSize, QColor(0, 0, 255));
+    QVERIFY(!icon.isEmpty());
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    ZQNetworkOverviewHostDisplayContainer *record = addHost(scan, nullptr, "nas", "10.0.0.21", 0);
+    record->setIcon(icon);
+    const QImage row = paintRow(record, false, dimmed);
+
+    const double ground = 0.95 * 255;
+    const QColor blended(int(std::lround(ground * (1 - opacity))),
+        int(std::lround(ground * (1 - opacity))),
+        int(std::lround(255 * opacity + ground * (1 - opacity))));
+    const QRect inside = drawn.adjusted(1, 1, -2, -2);
+    for (const QPoint &p : { inside.topLeft(), inside.topRight(), inside.bottomLeft(),
+             inside.bottomRight(), inside.center() })
+        QVERIFY2(near(row.pixel(p), blended, 4),
+            qPrintable(
+                QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(describe(row.pixel(p)))));
+    const QRect outside = drawn.adjusted(-2, -2, 1, 1);
+    for (const QPoint &p :
+        { outside.topLeft(), outside.bottomRight(), QPoint(outside.left(), drawn.center().y()),
+            QPoint(outside.right(), drawn.center().y()) })
+        QVERIFY2(near(row.pixel(p), grey(0.95)),
+            qPrintable(
+                QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(describe(row.pixel(p)))));
+}
+
+void TestHostList::overviewFlagWaitsForTheNextFetch()
+{
+    auto *network = context()->insertNewObject<ZQNetwork>();
+    auto *older = context()->insertNewObject<ZQNetworkScan>();
+    auto *newer = context()->insertNewObject<ZQNetworkScan>();
+    network->addScansObject(older);
+    network->addScansObject(newer);
+    addHost(older, network, "speaker", "10.0.0.25", 0);
+    addHost(newer, network, "nas", "10.0.0.21", 0);
+    auto names = [](CurrentScanArrayController &c) {
+        QStringList list;
+        for (auto *row : c.arrangedObjects())
+            list << row->name();
+        return list;
+    };
+
+    CurrentScanArrayController controller;
+    controller.setCurrentScan(newer);
+    QCOMPARE(names(controller), QStringList { "nas" });
+    controller.setNetworkOverviewMode(true);
+    QCOMPARE(names(controller), QStringList { "nas" });
+    controller.setCurrentScan(newer); // the same scan fetches again
+    QCOMPARE(names(controller), QStringList({ "nas", "speaker" })); // by address
+    controller.setNetworkOverviewMode(false);
+    controller.triggerFetch();
+    QCOMPARE(names(controller), QStringList { "nas" });
+    controller.setNetworkOverviewMode(true);
+    controller.setCurrentScan(nullptr);
+    QCOMPARE(controller.rowCount(), 0);
+}
+
+void TestHostList::tableShowsTheViewBehindIt()
+{
+    QWidget modeView;
+    modeView.resize(300, 300);
+    modeView.setAutoFillBackground(true);
+    QPalette pal = modeView.palette();
+    pal.setColor(QPalette::Window, QColor(230, 232, 235));
+    modeView.setPalette(pal);
+    auto *table = new ScanEntrysTableView(&modeView);
+    table->setGeometry(modeView.rect());
+    CurrentScanArrayController controller;
+    table->setModel(&controller);
+    table->setItemDelegate(new ScanEntryCell(table));
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    addHost(scan, nullptr, "nas", "10.0.0.21", 0);
+    controller.setCurrentScan(scan);
+    modeView.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&modeView));
+    QCOMPARE(table->verticalHeader()->sectionSize(0), ScanEntryCell::RowHeight);
+    const QImage shot = modeView.grab().toImage();
+    // The row paints its own ground.
+    QVERIFY2(near(shot.pixel(150, 30), grey(0.95), 2), qPrintable(describe(shot.pixel(150, 30))));
+    // Below the one row the mode view's own grey shows.
+    QCOMPARE(QColor(shot.pixel(150, 200)), QColor(230, 232, 235));
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestHostList)
+
+#include "TestHostList.moc"
