@@ -41,16 +41,21 @@ void TestShellStartUp::launchReopensTheSavedWindows()
     auto &defaults = platform::UserDefaults::standard();
     QVERIFY(!defaults.registeredValue("kCurrentScannerTimeoutOSX").isValid());
     defaults.setValue("pTarvikXFirstBoot", false); // no scan at the first window
-    // Two windows of the last run, the first with a mode this program does not have.
+    // Two main windows of the last run, the first with a mode this program does not have,
+    // and a window that is not a main window.
     defaults.setValue(QString::fromLatin1(TarvikX_AppDelegate::WindowRestorationKey),
         QVariantList { QVariantMap { { MainWindowController::SelectedModeRestoreKey, 9 } },
-            QVariantMap { { MainWindowController::SelectedModeRestoreKey, 1 } } });
+            QVariantMap { { MainWindowController::WindowIdentifierRestoreKey, "OtherWindow" },
+                { MainWindowController::SelectedModeRestoreKey, 2 } },
+            QVariantMap { { MainWindowController::WindowIdentifierRestoreKey, "MainAppWindow" },
+                { MainWindowController::SelectedModeRestoreKey, 1 } } });
 
     delegate->applicationDidFinishLaunching();
 
     // The defaults are registered before any window reads them.
     QVERIFY(defaults.registeredValue("kCurrentScannerTimeoutOSX").isValid());
     QVERIFY(defaults.boolValue("NSQuitAlwaysKeepsWindows"));
+    QVERIFY(!QApplication::windowIcon().isNull()); // what the tray entry shows
     // The saved windows came back and no third one was opened.
     const auto all = delegate->allWindowControllers();
     QCOMPARE(all.size(), 2);

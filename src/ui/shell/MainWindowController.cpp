@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 const QString MainWindowController::RestorationIdentifier = QStringLiteral("MainAppWindow");
+const QString MainWindowController::WindowIdentifierRestoreKey = QStringLiteral("identifier");
 const QString MainWindowController::SelectedModeRestoreKey
     = QStringLiteral("wrZQSelectedMainWindowMode");
 
@@ -184,8 +185,8 @@ void MainWindowController::buildMenus()
 
 QVariantMap MainWindowController::encodeRestorableState()
 {
-    QVariantMap state { { SelectedModeRestoreKey, currentMode() },
-        { QStringLiteral("geometry"), saveGeometry() } };
+    QVariantMap state { { WindowIdentifierRestoreKey, objectName() },
+        { SelectedModeRestoreKey, currentMode() }, { QStringLiteral("geometry"), saveGeometry() } };
     if (m_activeViewController) {
         for (const QVariant &entry : m_activeViewController->zqStateDataToSaveForWindowRestore()) {
             const QVariantMap map = entry.toMap();

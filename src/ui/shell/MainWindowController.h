@@ -38,6 +38,7 @@ public:
     static constexpr int ModeCount = 5;
     static const QString RestorationIdentifier; // "MainAppWindow"
     static const QString SelectedModeRestoreKey; // "wrZQSelectedMainWindowMode"
+    static const QString WindowIdentifierRestoreKey; // the window's identifier in its state
 
     // A new window on screen showing `mode`, listed with the application delegate.
     static MainWindowController *spawnNewMainWindowWithMode(int mode);

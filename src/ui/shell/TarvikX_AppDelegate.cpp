@@ -9,6 +9,7 @@
 #include "scan/portscan/ZQPortScanManager.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
+#include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQAlert.h"
 
 #include <QApplication>
@@ -166,6 +167,11 @@ void TarvikX_AppDelegate::applicationDidFinishLaunching()
         m_windowController->makeActiveModeViewControllerFirstResponder();
     platform::UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
 
+    // The windows and the tray show the network scanner's image; a tray entry without an
+    // image would not show at all.
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(
+            ui::ImageStore::icon(QStringLiteral("modeBarScanNetwork_58x58")));
     if (QSystemTrayIcon::isSystemTrayAvailable() && !m_tray) {
         m_tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
         m_tray->setContextMenu(dockMenu());
@@ -290,9 +296,13 @@ int TarvikX_AppDelegate::restoreWindows()
                                      .value(QString::fromLatin1(WindowRestorationKey))
                                      .toList();
     int restored = 0;
-    for (const QVariant &state : windows) {
-        if (MainWindowController::restoreWindowWithIdentifier(
-                MainWindowController::RestorationIdentifier, state.toMap()))
+    for (const QVariant &entry : windows) {
+        const QVariantMap state = entry.toMap();
+        const QString identifier = state
+                                       .value(MainWindowController::WindowIdentifierRestoreKey,
+                                           MainWindowController::RestorationIdentifier)
+                                       .toString();
+        if (MainWindowController::restoreWindowWithIdentifier(identifier, state))
             ++restored;
     }
     return restored;
