@@ -1,8 +1,14 @@
 #include "model/entities/GlobalData.h"
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetService.h"
 #include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkInterface.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkPort.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQPortScan.h"
 #include "model/entities/ZQUniqueHostInstance.h"
 #include "model/env/ZQDeviceInfoAggregator.h"
 #include "model/env/ZQSystemOSXNetworkInterface.h"
@@ -10,13 +16,16 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
+#include "scan/params/NetworkScanContainer.h"
 #include "scan/portscan/ZQPortScanManager.h"
+#include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
+#include "ui/scanner/ScanInteractionControllerDelegate.h"
 #include "ui/scanner/ScanProgressViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
@@ -29,8 +38,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkDatagram>
 #include <QPainter>
 #include <QProgressBar>
+#include <QUdpSocket>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -72,6 +83,56 @@ struct HostRow
     qint64 sortKey;
     const char *mac;
     int services;
+};
+
+// Counts what the mode tells the window about scans, and passes it on.
+class ScanReportSpy : public ScanInteractionControllerDelegate
+{
+public:
+    explicit ScanReportSpy(ScanInteractionController *mode)
+        : m_mode(mode)
+        , m_window(mode->delegate())
+    {
+        mode->setDelegate(this);
+    }
+    ~ScanReportSpy() override { m_mode->setDelegate(m_window); }
+    void scanInteractionControllerDidStartScan(ScanInteractionController *c) override
+    {
+        ++started;
+        m_window->scanInteractionControllerDidStartScan(c);
+    }
+    void scanInteractionControllerDidEndScan(ScanInteractionController *c) override
+    {
+        ++ended;
+        m_window->scanInteractionControllerDidEndScan(c);
+    }
+    int started = 0;
+    int ended = 0;
+
+private:
+    ScanInteractionController *m_mode;
+    ScanInteractionControllerDelegate *m_window;
+};
+
+// Another connection holding the store's write lock, so that no save can go through.
+class StoreWriteLock
+{
+public:
+    explicit StoreWriteLock(const QString &storePath)
+    {
+        m_held = sqlite3_open(qPrintable(storePath), &m_db) == SQLITE_OK
+            && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreWriteLock()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    bool isHeld() const { return m_held; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
 };
 
 QMessageBox *openAlert(const QString &objectName)
@@ -120,6 +181,14 @@ private slots:
     void quitWithAFailedSaveAsks();
     void deletingTheStoreShowsNoScan();
     void progressViewFollowsTheLastScanner();
+    void stopsWithoutAScanReportNothing();
+    void finishedScanIsTakenIn_data();
+    void finishedScanIsTakenIn();
+    void connectVia_data();
+    void connectVia();
+    void menuWithoutAHostDoesNothing();
+    void wakeOnLan_data();
+    void wakeOnLan();
 
 private:
     ManagedObjectContext *context()
@@ -127,7 +196,8 @@ private:
         return TarvikX_AppDelegate::instance()->managedObjectContext();
     }
     ZQNetworkScan *makeScan(ZQNetwork *network, const QList<HostRow> &rows,
-        const QList<ZQUniqueHostInstance *> &devices = {});
+        const QList<ZQUniqueHostInstance *> &devices = {}, ManagedObjectContext *ctx = nullptr);
+    static void giveAddresses(ZQNetHost *host, const QString &ip, const QString &mac);
     void remember(ZQNetworkScan *scan);
     static ZQNetHost *hostWithIp(ZQNetworkScan *scan, const QString &ip);
     MainWindowController *openWindow();
@@ -181,10 +251,11 @@ MainWindowController *TestNetworkScannerMode::openWindow()
     return w;
 }
 
-ZQNetworkScan *TestNetworkScannerMode::makeScan(
-    ZQNetwork *network, const QList<HostRow> &rows, const QList<ZQUniqueHostInstance *> &devices)
+ZQNetworkScan *TestNetworkScannerMode::makeScan(ZQNetwork *network, const QList<HostRow> &rows,
+    const QList<ZQUniqueHostInstance *> &devices, ManagedObjectContext *ctx)
 {
-    ManagedObjectContext *ctx = context();
+    if (!ctx)
+        ctx = context();
     auto *scan = ctx->insertNewObject<ZQNetworkScan>();
     scan->setScanDate(QDateTime::currentDateTime());
     if (network)
@@ -209,6 +280,21 @@ ZQNetworkScan *TestNetworkScannerMode::makeScan(
         host->setNetworkOverViewDisplayContainer(display);
     }
     return scan;
+}
+
+void TestNetworkScannerMode::giveAddresses(ZQNetHost *host, const QString &ip, const QString &mac)
+{
+    ManagedObjectContext *ctx = host->managedObjectContext();
+    auto *interface = ctx->insertNewObject<ZQNetworkInterface>();
+    host->addInterfacesObject(interface);
+    auto *address = ctx->insertNewObject<ZQIPAddress>();
+    address->setIp(ip);
+    interface->setIpAddress(address);
+    if (!mac.isEmpty()) {
+        auto *hardware = ctx->insertNewObject<ZQMACAddress>();
+        hardware->setAddressString(mac);
+        interface->setMacAddress(hardware);
+    }
 }
 
 ZQNetHost *TestNetworkScannerMode::hostWithIp(ZQNetworkScan *scan, const QString &ip)
@@ -564,10 +650,8 @@ void TestNetworkScannerMode::quitWithAFailedSaveAsks()
     ManagedObjectContext *ctx = context();
     QVERIFY(ctx);
     ctx->insertNewObject<ZQNetworkScan>()->setName("unsaved");
-    // Another connection holds the write lock: the save cannot go through.
-    sqlite3 *other = nullptr;
-    QCOMPARE(sqlite3_open(qPrintable(delegate->storeStack()->storePath()), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto lock = std::make_unique<StoreWriteLock>(delegate->storeStack()->storePath());
+    QVERIFY(lock->isHeld());
 
     bool terminated = false;
     delegate->setTerminator([&] { terminated = true; });
@@ -583,8 +667,7 @@ void TestNetworkScannerMode::quitWithAFailedSaveAsks()
     QCOMPARE(terminated, quits);
     QCOMPARE(cancelled.size(), quits ? 0 : 1);
 
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    lock.reset();
     delegate->setTerminator([] {});
     ctx->rollback();
     delegate->storeStack()->setBusyTimeoutForTests(10000);
@@ -653,6 +736,221 @@ void TestNetworkScannerMode::progressViewFollowsTheLastScanner()
     QCOMPARE(view.progressIndicator()->value(), ScanProgressViewController::ProgressRange / 2);
     QCOMPARE(view.mainStatusTextField()->text(), QString("<b>second</b>"));
     QCOMPARE(view.mainStatusTextField()->textFormat(), Qt::PlainText);
+}
+
+void TestNetworkScannerMode::stopsWithoutAScanReportNothing()
+{
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    ScanReportSpy spy(mode);
+    // Every mode switch and closing the window send a stop; none of them ends a scan.
+    mode->stopScan();
+    w->setWindowToDisplayMode(1);
+    w->setWindowToDisplayMode(0);
+    w->close();
+    QCOMPARE(spy.started, 0);
+    QCOMPARE(spy.ended, 0);
+}
+
+void TestNetworkScannerMode::finishedScanIsTakenIn_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("stored") << false;
+    QTest::newRow("store locked") << true;
+}
+
+void TestNetworkScannerMode::finishedScanIsTakenIn()
+{
+    QFETCH(bool, locked);
+    auto *delegate = TarvikX_AppDelegate::instance();
+    delegate->storeStack()->setBusyTimeoutForTests(50);
+    QVERIFY(delegate->deleteCoreDataStore()); // reopen with the short busy wait
+    buildHistory();
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    ScanReportSpy spy(mode);
+    auto &defaults = platform::UserDefaults::standard();
+    const QVariant remembered = defaults.value(QStringLiteral("pLastNetworkScanID"));
+
+    std::shared_ptr<NetworkScanContainer> container = NetworkScanContainer::initScanContainer(
+        { { "StartIP", "10.7.0.1" }, { "EndIP", "10.7.0.2" }, { "BroadcastAddress", "10.7.0.255" },
+            { "NetworkAddress", "10.7.0.0" } },
+        "10.7.0.9");
+    QVERIFY(container);
+    std::unique_ptr<NetworkScanner> scanner
+        = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(
+            container, delegate->persistentStoreCoordinator());
+    // What a scan leaves in the scanner's own context once it has merged its results.
+    ZQNetworkScan *scan = makeScan(nullptr,
+        { { "fresh", "Acme", "10.7.0.1", 1, "aa:bb:cc:00:07:01", 0 } }, {}, scanner->scanMOC());
+
+    std::unique_ptr<StoreWriteLock> lock;
+    if (locked) {
+        lock = std::make_unique<StoreWriteLock>(delegate->storeStack()->storePath());
+        QVERIFY(lock->isHeld());
+    }
+    mode->networkScannerDidFinishScan(scanner.get(), scan);
+    lock.reset();
+    delegate->storeStack()->setBusyTimeoutForTests(10000);
+
+    QCOMPARE(spy.ended, 1);
+    QMessageBox *box = openAlert("saveFailedAlert");
+    if (locked) {
+        // The user learns that the scan is lost; the list and the remembered scan stay.
+        QVERIFY(box);
+        QCOMPARE(box->text(), QString("The scan could not be saved."));
+        QCOMPARE(defaults.value(QStringLiteral("pLastNetworkScanID")), remembered);
+        QCOMPARE(mode->currentScan(), m_newer);
+        return;
+    }
+    QVERIFY(!box);
+    ZQNetworkScan *shown = mode->currentScan();
+    QVERIFY(shown);
+    QCOMPARE(shown->managedObjectContext(), context());
+    QCOMPARE(defaults.value(QStringLiteral("pLastNetworkScanID")).toUrl(),
+        context()->uriForObject(shown));
+    QCOMPARE(mode->currentScanArrayController()->rowCount(), 1);
+    QCOMPARE(mode->currentScanArrayController()->recordAtRow(0)->name(), QString("fresh"));
+    QCOMPARE(w->mainTableViewCountLabel()->text(), QString("1 host found"));
+    QVERIFY(w->mainTableViewCountLabel()->isVisible());
+}
+
+void TestNetworkScannerMode::connectVia_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QStringList>("services");
+    QTest::addColumn<QList<int>>("openPorts");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("afp offered by Bonjour")
+        << 1 << QStringList { "_afpovertcp._tcp." } << QList<int> {} << "afp://10.9.0.5" << true;
+    QTest::newRow("ssh port open")
+        << 4 << QStringList {} << QList<int> { 22 } << "ssh://10.9.0.5" << true;
+    QTest::newRow("vnc by port 5500")
+        << 8 << QStringList {} << QList<int> { 5500 } << "vnc://10.9.0.5" << true;
+    QTest::newRow("vnc not by port 5900")
+        << 8 << QStringList {} << QList<int> { 5900 } << "vnc://10.9.0.5" << false;
+    QTest::newRow("https: http is not enough")
+        << 7 << QStringList { "_http._tcp." } << QList<int> { 80 } << "https://10.9.0.5" << false;
+    QTest::newRow("tag 6 opens http")
+        << 6 << QStringList {} << QList<int> {} << "http://10.9.0.5" << false;
+    // Outside the eight: http, and the item is left as it is.
+    QTest::newRow("tag 0 opens http")
+        << 0 << QStringList {} << QList<int> { 80 } << "http://10.9.0.5" << false;
+}
+
+void TestNetworkScannerMode::connectVia()
+{
+    QFETCH(int, tag);
+    QFETCH(QStringList, services);
+    QFETCH(QList<int>, openPorts);
+    QFETCH(QString, url);
+    QFETCH(bool, checked);
+    buildHistory();
+    remember(m_loose);
+    ZQNetHost *printer = hostWithIp(m_loose, "10.9.0.5");
+    giveAddresses(printer, "10.9.0.5", "00:80:77:00:00:05");
+    ManagedObjectContext *ctx = context();
+    for (const QString &type : services) {
+        auto *service = ctx->insertNewObject<ZQNetService>();
+        service->setType(type);
+        printer->addBonjourServicesObject(service);
+    }
+    auto *ports = ctx->insertNewObject<ZQPortScan>();
+    printer->setPortScan(ports);
+    for (int number : openPorts) {
+        auto *port = ctx->insertNewObject<ZQNetworkPort>();
+        port->setNumber(number);
+        ports->addPortsObject(port);
+    }
+    QVERIFY(ctx->save());
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    QStringList opened;
+    mode->setUrlOpener([&](const QString &address) { opened << address; });
+    // The menu opens on the printer's row while another row is selected.
+    mode->scanEntrysTable()->selectRow(1);
+    mode->setClickedRow(0);
+    QCOMPARE(mode->hostForClickedRow(), printer);
+    QAction item;
+    item.setCheckable(true);
+    item.setData(tag);
+    mode->validateMenuItem(&item);
+    QVERIFY(item.isEnabled());
+    QCOMPARE(item.isChecked(), checked);
+    mode->connectViaMenuItemSelected(&item);
+    QCOMPARE(opened, QStringList { url });
+}
+
+void TestNetworkScannerMode::menuWithoutAHostDoesNothing()
+{
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    QStringList opened;
+    mode->setUrlOpener([&](const QString &address) { opened << address; });
+    // Opened below the rows with nothing selected.
+    mode->setClickedRow(-1);
+    QVERIFY(!mode->hostForClickedRow());
+    QAction item;
+    item.setData(6);
+    mode->connectViaMenuItemSelected(&item);
+    mode->deleteSelectedHost();
+    mode->editNameIconMenuSelected();
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(mode->currentScanArrayController()->rowCount(), 3);
+}
+
+void TestNetworkScannerMode::wakeOnLan_data()
+{
+    QTest::addColumn<QString>("subnet");
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("broadcast");
+    QTest::newRow("the network's mask") << "255.0.0.0"
+                                        << "00:11:32:00:00:21"
+                                        << "127.255.255.255";
+    QTest::newRow("no mask stored: a /24") << ""
+                                           << "00:11:32:00:00:21"
+                                           << "127.0.0.255";
+    QTest::newRow("no MAC: nothing sent") << "255.0.0.0"
+                                          << ""
+                                          << "";
+}
+
+void TestNetworkScannerMode::wakeOnLan()
+{
+    QFETCH(QString, subnet);
+    QFETCH(QString, mac);
+    QFETCH(QString, broadcast);
+    // Loopback of the test's own namespace: the wake-up goes to the broadcast address of the
+    // host's address under its network's mask, and lo hands it to the listener.
+    QUdpSocket listener;
+    QVERIFY(listener.bind(QHostAddress::AnyIPv4, 9));
+    ManagedObjectContext *ctx = context();
+    auto *network = ctx->insertNewObject<ZQNetwork>();
+    network->setSubnet(subnet);
+    ZQNetworkScan *scan
+        = makeScan(network, { { "sleeper", "Synology", "127.0.0.5", 5, "00:11:32:00:00:21", 0 } });
+    giveAddresses(scan->hosts().value(0), "127.0.0.5", mac);
+    remember(scan);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->setClickedRow(0);
+    mode->wakeUpHostButtonPressed();
+    if (broadcast.isEmpty()) {
+        // Sends on lo land at once: a packet sent would be waiting already.
+        QVERIFY(!listener.hasPendingDatagrams());
+        return;
+    }
+    QByteArray magic(6, char(0xff));
+    const QByteArray hardware = QByteArray::fromHex(mac.toLatin1().replace(':', ""));
+    for (int i = 0; i < 16; ++i)
+        magic += hardware;
+    QTRY_VERIFY(listener.hasPendingDatagrams());
+    const QNetworkDatagram datagram = listener.receiveDatagram();
+    QCOMPARE(datagram.data(), magic);
+    QCOMPARE(datagram.destinationAddress(), QHostAddress(broadcast));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestNetworkScannerMode)

@@ -2,7 +2,6 @@
 
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetHost.h"
-#include "model/entities/ZQNetService.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQUniqueHostInstance.h"
@@ -37,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -67,6 +67,16 @@ QToolButton *segment(const QString &text, const QIcon &icon, QWidget *parent)
         button->setIcon(icon);
     button->setToolTip(text);
     return button;
+}
+
+// The last-scan segment has its own drawing for dense screens.
+QString lastScanImageName()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QStringLiteral("TB_ShowLastScanTemplate2");
+    return screen->devicePixelRatio() > 1 ? QStringLiteral("TB_ShowLastScanTemplate110")
+                                          : QStringLiteral("TB_ShowLastScanTemplate");
 }
 
 } // namespace
@@ -522,11 +532,7 @@ void ScanInteractionController::validateMenuItem(QAction *item)
     bool on = false;
     if (host) {
         const ConnectScheme scheme = connectSchemeForTag(tag);
-        QStringList types;
-        for (ZQNetService *service : host->bonjourServices())
-            types << service->type().section(QLatin1Char('.'), 0, 0);
-        on = ZQNetHostHelpers::doServiceTypesSupportProtocol(
-                 types, QString::fromLatin1(scheme.scheme))
+        on = ZQNetHostHelpers::doesNetHostSupportProtocol(host, QString::fromLatin1(scheme.scheme))
             || host->hasOpenPort(scheme.port);
     }
     item->setChecked(on);
@@ -651,8 +657,8 @@ ZQToolbarItem *ScanInteractionController::networkScannerDisplayModeToolbarItem()
         row->setContentsMargins(4, 0, 4, 0);
         row->setSpacing(0);
         m_displayModeControl = new QButtonGroup(control);
-        QToolButton *last = segment(tr("Last Scan"),
-            ui::ImageStore::icon(QStringLiteral("TB_ShowLastScanTemplate")), control);
+        QToolButton *last
+            = segment(tr("Last Scan"), ui::ImageStore::icon(lastScanImageName()), control);
         QToolButton *all = segment(
             tr("All Hosts"), ui::ImageStore::icon(QStringLiteral("toolbarHistoryIcon")), control);
         for (QToolButton *button : { last, all }) {
