@@ -1,11 +1,16 @@
 #include "lab/Lab.h"
+#include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "model/env/ZQSystemOSXNetworkInterface.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "scan/params/NetworkScanContainer.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/ScanReportSpy.h"
 #include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/ScanProgressViewController.h"
@@ -15,7 +20,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 // The network-scanner mode over the real scanner, scanning the lab from its client computer.
@@ -31,6 +38,7 @@ private slots:
     void stopKeepsThePreviousScan();
     void closingTheWindowStopsItsScan();
     void deletingTheStoreStopsTheScan();
+    void scanSettingsNarrowTheRange();
 
 private:
     MainWindowController *openWindow();
@@ -127,10 +135,13 @@ void TestNetworkScannerLab::stopKeepsThePreviousScan()
     ScanInteractionController *mode = w->scanInteractionController();
     ZQNetworkScan *before = mode->currentScan();
     const QVariant remembered = platform::UserDefaults::standard().value("pLastNetworkScanID");
+    ScanReportSpy spy(mode);
     w->scanButtonPressed();
     QVERIFY(mode->isInScanMode());
     w->scanButtonPressed(); // the Scan button is Stop now
     QVERIFY(!mode->isInScanMode());
+    QCOMPARE(spy.started, 1);
+    QCOMPARE(spy.ended, 1);
     QCOMPARE(mode->currentScan(), before);
     QCOMPARE(platform::UserDefaults::standard().value("pLastNetworkScanID"), remembered);
     QCOMPARE(w->scanButton()->text(), QString("Scan"));
@@ -161,6 +172,54 @@ void TestNetworkScannerLab::deletingTheStoreStopsTheScan()
     QVERIFY(!mode->currentScan());
     QCOMPARE(mode->tableViewErrorStatus()->text(), QString("No Scan Saved"));
     QCOMPARE(w->scanButton()->text(), QString("Scan"));
+}
+
+void TestNetworkScannerLab::scanSettingsNarrowTheRange()
+{
+    TARVIK_REQUIRE_LAB();
+    GlobalData::sharedInstance()->setLastScannedNetworkScanContainer(nullptr);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->showScanSettings();
+    NetworkScannerSettingsViewController *sheet = mode->scannerSettingsViewController();
+    QVERIFY(sheet->isVisible());
+    QVERIFY(sheet->hasScannableInterface());
+    // The lab's link is chosen, with its own range.
+    const ZQSystemOSXNetworkInterface *chosen = sheet->selectedInterface();
+    QVERIFY(chosen);
+    QCOMPARE(chosen->bsdName, lab::Lab::clientInterface());
+    QCOMPARE(sheet->startIPTextField()->text(), chosen->startIP);
+    QCOMPARE(sheet->endIPTextField()->text(), chosen->endIP);
+    const QString ownEnd = chosen->endIP; // the sheet reads the links anew on each opening
+    screenshot(sheet, QStringLiteral("scan-settings.png"));
+
+    const QString start = lab::Lab::gatewayIp();
+    const QString end = start.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".30");
+    sheet->endIPTextField()->setText(end);
+    sheet->scanButton()->click();
+    QVERIFY(!sheet->isVisible());
+    QVERIFY(mode->isInScanMode());
+    QCOMPARE(mode->networkScanner()->networkScanContainer()->endIP(), end);
+    w->scanButtonPressed(); // Stop
+    QVERIFY(!mode->isInScanMode());
+
+    // The Scan button keeps to the narrowed range, and so does the sheet when it opens again.
+    w->scanButtonPressed();
+    QVERIFY(mode->isInScanMode());
+    QCOMPARE(mode->networkScanner()->networkScanContainer()->startIP(), start);
+    QCOMPARE(mode->networkScanner()->networkScanContainer()->endIP(), end);
+    w->scanButtonPressed();
+    mode->showScanSettings();
+    QCOMPARE(sheet->endIPTextField()->text(), end);
+
+    // Back to the link's own range: later scans follow the link again.
+    sheet->endIPTextField()->setText(ownEnd);
+    sheet->scanButton()->click();
+    QVERIFY(mode->isInScanMode());
+    QVERIFY(!GlobalData::sharedInstance()->lastScannedNetworkScanContainer());
+    QCOMPARE(mode->networkScanner()->networkScanContainer()->endIP(), ownEnd);
+    w->scanButtonPressed();
+    QVERIFY(!mode->isInScanMode());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestNetworkScannerLab)

@@ -20,14 +20,16 @@
 #include "scan/portscan/ZQPortScanManager.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/ScanReportSpy.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
-#include "ui/scanner/ScanInteractionControllerDelegate.h"
 #include "ui/scanner/ScanProgressViewController.h"
 #include "ui/shell/MainWindowController.h"
+#include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
@@ -41,6 +43,7 @@
 #include <QNetworkDatagram>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -83,35 +86,6 @@ struct HostRow
     qint64 sortKey;
     const char *mac;
     int services;
-};
-
-// Counts what the mode tells the window about scans, and passes it on.
-class ScanReportSpy : public ScanInteractionControllerDelegate
-{
-public:
-    explicit ScanReportSpy(ScanInteractionController *mode)
-        : m_mode(mode)
-        , m_window(mode->delegate())
-    {
-        mode->setDelegate(this);
-    }
-    ~ScanReportSpy() override { m_mode->setDelegate(m_window); }
-    void scanInteractionControllerDidStartScan(ScanInteractionController *c) override
-    {
-        ++started;
-        m_window->scanInteractionControllerDidStartScan(c);
-    }
-    void scanInteractionControllerDidEndScan(ScanInteractionController *c) override
-    {
-        ++ended;
-        m_window->scanInteractionControllerDidEndScan(c);
-    }
-    int started = 0;
-    int ended = 0;
-
-private:
-    ScanInteractionController *m_mode;
-    ScanInteractionControllerDelegate *m_window;
 };
 
 // Another connection holding the store's write lock, so that no save can go through.
@@ -165,7 +139,10 @@ private slots:
     void init();
     void cleanup();
     void startUpWithAnEmptyStore();
+    void firstBootWithoutAnInterfaceAsksForSettings_data();
     void firstBootWithoutAnInterfaceAsksForSettings();
+    void scanSettingsCheckTheRange_data();
+    void scanSettingsCheckTheRange();
     void sortingAndFiltering_data();
     void sortingAndFiltering();
     void overviewMode_data();
@@ -187,6 +164,9 @@ private slots:
     void connectVia_data();
     void connectVia();
     void menuWithoutAHostDoesNothing();
+    void editNameAndIconNeedsAMac_data();
+    void editNameAndIconNeedsAMac();
+    void leftArrowGoesToTheModeBar();
     void wakeOnLan_data();
     void wakeOnLan();
 
@@ -357,8 +337,18 @@ void TestNetworkScannerMode::startUpWithAnEmptyStore()
     QVERIFY(!mode->networkScannerDisplayModeToolbarItem()->isEnabled());
 }
 
+void TestNetworkScannerMode::firstBootWithoutAnInterfaceAsksForSettings_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("sheetOpens");
+    QTest::newRow("Cancel") << "Cancel" << false;
+    QTest::newRow("Scan Settings") << "Scan Settings" << true;
+}
+
 void TestNetworkScannerMode::firstBootWithoutAnInterfaceAsksForSettings()
 {
+    QFETCH(QString, answer);
+    QFETCH(bool, sheetOpens);
     // The test namespace has no route out while the lab is down (this test never runs beside
     // a lab test), so there is no interface to scan with.
     if (ZQDeviceInfoAggregator::primaryNetworkInterface())
@@ -374,7 +364,67 @@ void TestNetworkScannerMode::firstBootWithoutAnInterfaceAsksForSettings()
     QVERIFY(buttonTitled(box, "Cancel"));
     QVERIFY(!platform::UserDefaults::standard().boolValue(QStringLiteral("pTarvikXFirstBoot")));
     QVERIFY(!w->scanInteractionController()->isInScanMode());
-    buttonTitled(box, "Cancel")->click();
+    buttonTitled(box, answer)->click();
+    NetworkScannerSettingsViewController *sheet
+        = w->findChild<NetworkScannerSettingsViewController *>();
+    QCOMPARE(sheet && sheet->isVisible(), sheetOpens);
+    if (sheetOpens) {
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->parentWidget(), w);
+        // Nothing here has a link to scan on.
+        QVERIFY(!sheet->hasScannableInterface());
+        QVERIFY(!sheet->scanButton()->isEnabled());
+    }
+}
+
+void TestNetworkScannerMode::scanSettingsCheckTheRange_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("startOK");
+    QTest::addColumn<bool>("endOK");
+    QTest::newRow("valid") << "10.0.0.1"
+                           << "10.0.0.30" << true << true;
+    QTest::newRow("start not an address") << "10.0.0.300"
+                                          << "10.0.0.30" << false << true;
+    QTest::newRow("end not an address") << "10.0.0.1"
+                                        << "ten" << true << false;
+    QTest::newRow("both wrong") << ""
+                                << "10.0.0" << false << false;
+    QTest::newRow("more than 65534 addresses") << "10.0.0.1"
+                                               << "10.2.0.0" << true << false;
+    QTest::newRow("end before start") << "10.0.0.30"
+                                      << "10.0.0.1" << true << false;
+}
+
+void TestNetworkScannerMode::scanSettingsCheckTheRange()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, startOK);
+    QFETCH(bool, endOK);
+    if (ZQDeviceInfoAggregator::primaryNetworkInterface())
+        QSKIP("an interface with a default route is up here");
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->showScanSettings();
+    NetworkScannerSettingsViewController *sheet = mode->scannerSettingsViewController();
+    QVERIFY(sheet->isVisible());
+    QTest::keyClicks(sheet->startIPTextField(), start);
+    QTest::keyClicks(sheet->endIPTextField(), end);
+    sheet->saveScanSettingsPanel();
+    QCOMPARE(sheet->startIPTextFieldInputOK(), startOK);
+    QCOMPARE(sheet->endIPTextFieldInputOK(), endOK);
+    // Wrong fields keep the sheet open, and so does a right range with no interface chosen.
+    QVERIFY(sheet->isVisible());
+    QVERIFY(!mode->isInScanMode());
+    // An edit takes the mark away at once.
+    QTest::keyClick(sheet->startIPTextField(), '1');
+    QTest::keyClick(sheet->endIPTextField(), '1');
+    QVERIFY(sheet->startIPTextFieldInputOK());
+    QVERIFY(sheet->endIPTextFieldInputOK());
+    sheet->cancelScanSettingsPanel();
+    QVERIFY(!sheet->isVisible());
 }
 
 void TestNetworkScannerMode::sortingAndFiltering_data()
@@ -900,6 +950,66 @@ void TestNetworkScannerMode::menuWithoutAHostDoesNothing()
     mode->editNameIconMenuSelected();
     QVERIFY(opened.isEmpty());
     QCOMPARE(mode->currentScanArrayController()->rowCount(), 3);
+}
+
+void TestNetworkScannerMode::editNameAndIconNeedsAMac_data()
+{
+    QTest::addColumn<bool>("withMac");
+    QTest::newRow("no MAC: the user is told") << false;
+    QTest::newRow("MAC known") << true;
+}
+
+void TestNetworkScannerMode::editNameAndIconNeedsAMac()
+{
+    QFETCH(bool, withMac);
+    buildHistory();
+    remember(m_loose);
+    ZQNetHost *beta = hostWithIp(m_loose, "10.9.0.7");
+    giveAddresses(beta, "10.9.0.7", withMac ? "aa:bb:cc:00:00:07" : "");
+    QVERIFY(context()->save());
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->scanEntrysTable()->selectRow(0);
+    // Opened on beta's row: that row becomes the selection, and the pane works on beta.
+    mode->setClickedRow(1);
+    mode->editNameIconMenuSelected();
+    QCOMPARE(mode->hostForSelectedRow(), beta);
+    QCOMPARE(mode->hostDetailViewController()->networkHost(), beta);
+    QMessageBox *box = openAlert("editingProhibitedWithoutMACAlert");
+    QCOMPARE(box != nullptr, !withMac);
+    if (box) {
+        QCOMPARE(box->text(), QString("Can Not Edit Icon/Name Without MAC Address"));
+        QCOMPARE(box->informativeText(),
+            QString("Could not determine the MAC address for this host. Without a MAC address a "
+                    "custom name or icon can not be set."));
+        QCOMPARE(box->buttons().size(), 1);
+        QVERIFY(buttonTitled(box, "OK"));
+    }
+}
+
+void TestNetworkScannerMode::leftArrowGoesToTheModeBar()
+{
+    buildHistory();
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    w->show();
+    QApplication::setActiveWindow(w);
+    int posted = 0;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    const auto token = center.addObserver(ui::kNotificationMoveFirstResponderToModeSelector,
+        [&](const platform::Notification &notification) {
+            posted += notification.sender == mode ? 1 : 100;
+        });
+    mode->scanEntrysTable()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), mode->scanEntrysTable());
+    QTest::keyClick(mode->scanEntrysTable(), Qt::Key_Left);
+    QCOMPARE(posted, 1);
+    // Asked while the table does not have the focus, it stays put.
+    w->currentSearchField()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->currentSearchField());
+    mode->goLeftFromTableView();
+    center.removeObserver(token);
+    QCOMPARE(posted, 1);
 }
 
 void TestNetworkScannerMode::wakeOnLan_data()

@@ -2,6 +2,7 @@
 
 #include "model/entities/ZQNetHost.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
+#include "ui/widgets/ZQAlert.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -67,6 +68,24 @@ void HostDetailViewController::refresh()
     m_addressLabel->setText(host ? host->primaryIPAddressString() : QString());
     m_macLabel->setText(host ? host->primaryMACAddressString() : QString());
     m_typeLabel->setText(host ? host->getHostTypeString() : QString());
+}
+
+void HostDetailViewController::showEditNameIconWindow()
+{
+    if (!m_networkHost)
+        return;
+    if (!m_networkHost->macAddressIsKnown())
+        showEditingProhibitedWithoutMACAlert();
+}
+
+void HostDetailViewController::showEditingProhibitedWithoutMACAlert()
+{
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(),
+        tr("Can Not Edit Icon/Name Without MAC Address"),
+        tr("Could not determine the MAC address for this host. Without a MAC address a custom "
+           "name or icon can not be set."),
+        QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+    box->setObjectName(QStringLiteral("editingProhibitedWithoutMACAlert"));
 }
 
 void HostDetailViewController::showNoSelectionView()

@@ -23,8 +23,10 @@ public:
     void showNoSelectionView();
     void hideNoSelectionView();
     bool isShowingNoSelectionView() const;
-    // The name-and-icon editor is not part of this pane yet; the request is kept for it.
-    void showEditNameIconWindow() { }
+    // Names and icons hang on the hardware address: without one the user is told so. The
+    // name-and-icon editor itself is not part of this pane yet.
+    void showEditNameIconWindow();
+    void showEditingProhibitedWithoutMACAlert();
 
     QLabel *nameLabel() const { return m_nameLabel; }
 

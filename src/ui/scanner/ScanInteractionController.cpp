@@ -18,6 +18,7 @@
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanProgressViewController.h"
@@ -321,7 +322,25 @@ QWidget *ScanInteractionController::scanProgressView()
     return scanProgressViewController();
 }
 
-void ScanInteractionController::showScanSettings() { }
+NetworkScannerSettingsViewController *ScanInteractionController::scannerSettingsViewController()
+{
+    if (!m_scannerSettingsViewController) {
+        m_scannerSettingsViewController = new NetworkScannerSettingsViewController(this);
+        m_scannerSettingsViewController->setDelegate(this);
+    }
+    return m_scannerSettingsViewController;
+}
+
+void ScanInteractionController::showScanSettings()
+{
+    scannerSettingsViewController()->showScanSettingsPanelInWindow(window());
+}
+
+void ScanInteractionController::networkScannerSettingsViewControllerStartScanWithScanContainer(
+    NetworkScannerSettingsViewController *, std::shared_ptr<NetworkScanContainer> container)
+{
+    startNetworkScanWithScanContainer(std::move(container));
+}
 
 void ScanInteractionController::showNetworkDetails(QWidget *)
 {

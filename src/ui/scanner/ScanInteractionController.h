@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/scanner/NetworkScannerDelegate.h"
+#include "ui/scanner/NetworkScannerSettingsViewControllerDelegate.h"
 #include "ui/scanner/ScanInteractionControllerDelegate.h"
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ZQToolbar.h"
@@ -14,6 +15,7 @@ class CurrentScanArrayController;
 class HostDetailViewController;
 class NetworkScanContainer;
 class NetworkScanner;
+class NetworkScannerSettingsViewController;
 class QAction;
 class QButtonGroup;
 class QLabel;
@@ -34,7 +36,8 @@ class ZQToolbarItem;
 // menu, and the count text under the list.
 class ScanInteractionController : public ZQViewController,
                                   public ZQToolbarDelegate,
-                                  public NetworkScannerDelegate
+                                  public NetworkScannerDelegate,
+                                  public NetworkScannerSettingsViewControllerDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(ScanInteractionController)
@@ -65,6 +68,7 @@ public:
     NetworkScanner *networkScanner() const { return m_networkScanner.get(); }
     ScanProgressViewController *scanProgressViewController();
     QWidget *scanProgressView();
+    NetworkScannerSettingsViewController *scannerSettingsViewController();
     void showScanSettings();
     void showNetworkDetails(QWidget *sender);
     void showNoProperNetworkInterfaceForScanAlert();
@@ -147,6 +151,11 @@ public:
     // NetworkScannerDelegate
     void networkScannerDidFinishScan(NetworkScanner *scanner, ZQNetworkScan *scan) override;
 
+    // NetworkScannerSettingsViewControllerDelegate
+    void networkScannerSettingsViewControllerStartScanWithScanContainer(
+        NetworkScannerSettingsViewController *,
+        std::shared_ptr<NetworkScanContainer> container) override;
+
 signals:
     void countStringChanged(const QString &text, bool visible);
     // A save the user was told about failed (tests and the log follow it).
@@ -172,6 +181,7 @@ private:
     QLabel *m_tableViewErrorStatus;
     HostDetailViewController *m_hostDetailViewController;
     ScanProgressViewController *m_scanProgressViewController = nullptr;
+    NetworkScannerSettingsViewController *m_scannerSettingsViewController = nullptr;
     QMenu *m_hostMenu = nullptr;
     QMenu *m_connectViaSubMenu = nullptr;
     ZQToolbarItem *m_networkInfoItem = nullptr;
