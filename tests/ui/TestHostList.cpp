@@ -9,6 +9,7 @@
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/scanner/ScanProgressViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <QHeaderView>
@@ -87,6 +88,7 @@ private slots:
     void rowIcons();
     void overviewFlagWaitsForTheNextFetch();
     void tableShowsTheViewBehindIt();
+    void progressViewSwapsWithAView();
 
 private:
     ManagedObjectContext *context()
@@ -362,6 +364,29 @@ void TestHostList::tableShowsTheViewBehindIt()
     QVERIFY2(near(shot.pixel(150, 30), grey(0.95), 2), qPrintable(describe(shot.pixel(150, 30))));
     // Below the one row the mode view's own grey shows.
     QCOMPARE(QColor(shot.pixel(150, 200)), QColor(230, 232, 235));
+}
+
+void TestHostList::progressViewSwapsWithAView()
+{
+    QWidget host;
+    host.resize(400, 300);
+    auto *list = new QWidget(&host);
+    list->setGeometry(0, 0, 400, 300);
+    host.show();
+    ScanProgressViewController progress;
+    progress.resize(320, 80);
+    progress.replaceViewWithProgressView(list);
+    QCOMPARE(progress.parentWidget(), &host);
+    QCOMPARE(progress.geometry(), QRect(40, 110, 320, 80)); // centred on the list's frame
+    QVERIFY(progress.isVisible());
+    QVERIFY(!list->isVisible());
+    QVERIFY(progress.graphicsEffect()); // fading in
+    QTRY_VERIFY(!progress.graphicsEffect());
+    progress.replaceProgressViewWithView(list);
+    QVERIFY(list->isVisible());
+    QVERIFY(!progress.isVisible());
+    QCOMPARE(list->geometry(), QRect(0, 0, 400, 300));
+    QTRY_VERIFY(!list->graphicsEffect());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestHostList)

@@ -572,6 +572,8 @@ void TestShellWidgets::smallWarningPopover()
     QPointer<ZQSmallWarningPopover> warning = ZQSmallWarningPopover::warningWithPositioningView(
         &anchor, "Title", "Subtitle", "Go", [&] { ++pressed; });
     QVERIFY(warning->popover()->isVisible());
+    QCOMPARE(warning->headerLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(warning->subtitleLabel()->textFormat(), Qt::PlainText);
     warning->button()->click();
     QCOMPARE(pressed, 1);
     QVERIFY(warning->popover()->isVisible()); // stays open
@@ -593,6 +595,7 @@ void TestShellWidgets::noSelectionView()
     view.displayMessage("No Selection");
     QVERIFY(!view.activityIndicator()->isVisible());
     QCOMPARE(view.messageTextField()->text(), QString("No Selection"));
+    QCOMPARE(view.messageTextField()->textFormat(), Qt::PlainText);
 }
 
 QTEST_MAIN(TestShellWidgets)

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QMetaProperty>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -14,6 +17,30 @@ QMetaProperty propertyOf(const QObject *object, const char *name)
     const QMetaObject *meta = object->metaObject();
     const int index = meta->indexOfProperty(name);
     return index >= 0 ? meta->property(index) : QMetaProperty();
+}
+
+// Puts `incoming` where `outgoing` was (its place in the host's layout, if it has one) and
+// fades it in.
+void swapIn(QWidget *outgoing, QWidget *incoming)
+{
+    QWidget *host = outgoing->parentWidget();
+    if (incoming->parentWidget() != host)
+        incoming->setParent(host);
+    if (QLayout *layout = host->layout(); layout && layout->indexOf(outgoing) >= 0)
+        layout->replaceWidget(outgoing, incoming);
+    outgoing->hide();
+    auto *effect = new QGraphicsOpacityEffect(incoming);
+    effect->setOpacity(0.0);
+    incoming->setGraphicsEffect(effect);
+    incoming->show();
+    incoming->raise();
+    auto *fade = new QPropertyAnimation(effect, "opacity", incoming);
+    fade->setDuration(500);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QObject::connect(fade, &QPropertyAnimation::finished, incoming,
+        [incoming] { incoming->setGraphicsEffect(nullptr); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 } // namespace
@@ -64,6 +91,24 @@ void ScanProgressViewController::setNetworkScanner(QObject *scanner)
     updateProgress();
     updateStatus();
     emit networkScannerChanged();
+}
+
+void ScanProgressViewController::replaceViewWithProgressView(QWidget *view)
+{
+    if (!view || view == this || !view->parentWidget())
+        return;
+    QRect frame(QPoint(), size().isEmpty() ? sizeHint() : size());
+    frame.moveCenter(view->geometry().center());
+    swapIn(view, this);
+    if (!parentWidget()->layout() || parentWidget()->layout()->indexOf(this) < 0)
+        setGeometry(frame);
+}
+
+void ScanProgressViewController::replaceProgressViewWithView(QWidget *view)
+{
+    if (!view || view == this || !parentWidget())
+        return;
+    swapIn(this, view);
 }
 
 void ScanProgressViewController::updateProgress()

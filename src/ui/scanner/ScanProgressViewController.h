@@ -26,6 +26,12 @@ public:
     // Handing in the scanner already held changes nothing.
     void setNetworkScanner(QObject *scanner);
 
+    // Swaps this view in for `view` (centred on its frame) or `view` back in for this one,
+    // fading the incoming view in over half a second. The main window swaps the progress view
+    // itself; these serve a host without its own swap.
+    void replaceViewWithProgressView(QWidget *view);
+    void replaceProgressViewWithView(QWidget *view);
+
     QProgressBar *progressIndicator() const { return m_progressIndicator; }
     QLabel *mainStatusTextField() const { return m_mainStatusTextField; }
 
