@@ -387,6 +387,13 @@ void TestShellWidgets::tableKeysThroughTheTable()
     table.setSelectionMode(QAbstractItemView::SingleSelection);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
+    // With nothing selected: Delete is the table's own while the owner deletes nothing, and
+    // Return only beeps.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QVERIFY(!ui::performKeyPressFromKeyDown(&table, table.keyHandlers(), &del));
+    QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QVERIFY(ui::performKeyPressFromKeyDown(&table, table.keyHandlers(), &ret));
+    QVERIFY(!qobject_cast<QLineEdit *>(QApplication::focusWidget()));
     int left = 0;
     table.keyHandlers().goLeft = [&](QAbstractItemView *) { ++left; };
     table.selectRow(0);
