@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreStack.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainModeSelectorViewController.h"
@@ -13,11 +14,14 @@
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
+#include <sqlite3.h>
+
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -45,6 +49,7 @@ private slots:
     void keyboardThroughTheModeBar();
     void modeButtonKeepsItsStateImage();
     void toolbarCannotBeHiddenByTheUser();
+    void calledOffQuitBringsBackTheLastClosedWindow();
 
 private:
     void closeAll();
@@ -405,6 +410,48 @@ void TestMainWindow::toolbarCannotBeHiddenByTheUser()
     for (QWidget *top : QApplication::topLevelWidgets())
         QVERIFY(!(qobject_cast<QMenu *>(top) && top->isVisible()));
     QVERIFY(w->toolbarOfWindow()->isVisible());
+}
+
+void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
+{
+    storeOneScan();
+    auto *delegate = TarvikX_AppDelegate::instance();
+    closeAll();
+    MainWindowController *first = MainWindowController::spawnNewMainWindowWithMode(2);
+    MainWindowController *last = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(last->mainTableViewCountLabel()->isVisible());
+    // An unsaved change that cannot be saved: another connection holds the write lock.
+    delegate->storeStack()->setBusyTimeoutForTests(50);
+    platform::store::ManagedObjectContext *ctx = delegate->managedObjectContext();
+    ctx->insertNewObject<ZQNetworkScan>()->setName("unsaved");
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(qPrintable(delegate->storeStack()->storePath()), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool terminated = false;
+    delegate->setTerminator([&] { terminated = true; });
+
+    // The user closes the later window, then the earlier one, the last on screen: the quit
+    // asks, and Cancel brings back the window closed last, not the one opened last.
+    last->close();
+    first->close();
+    QVERIFY(QMetaObject::invokeMethod(qApp, "lastWindowClosed"));
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
+    QCOMPARE(box->objectName(), QString("quitAnywayAlert"));
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == "Cancel")
+            button->click();
+    }
+    QVERIFY(!terminated);
+    QVERIFY(first->isVisible());
+    QVERIFY(!last->isVisible());
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ctx->rollback();
+    delegate->setTerminator([] {});
+    delegate->storeStack()->setBusyTimeoutForTests(10000);
+    QVERIFY(delegate->deleteCoreDataStore());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestMainWindow)

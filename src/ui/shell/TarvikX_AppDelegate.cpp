@@ -260,13 +260,17 @@ void TarvikX_AppDelegate::cancelTermination()
     const auto list = allWindowControllers();
     const bool anyVisible
         = std::any_of(list.cbegin(), list.cend(), [](auto *c) { return c->isVisible(); });
-    if (!anyVisible && !list.isEmpty())
-        list.last()->show();
+    MainWindowController *back = m_lastClosed;
+    if (!back && !list.isEmpty())
+        back = list.last();
+    if (!anyVisible && back)
+        back->show();
     emit terminateCancelled();
 }
 
-void TarvikX_AppDelegate::windowControllerWillClose(MainWindowController *)
+void TarvikX_AppDelegate::windowControllerWillClose(MainWindowController *controller)
 {
+    m_lastClosed = controller;
     if (!m_quitting)
         invalidateRestorableState();
 }

@@ -106,6 +106,7 @@ private:
 
     QList<QPointer<MainWindowController>> m_windowControllers;
     QPointer<MainWindowController> m_windowController;
+    QPointer<MainWindowController> m_lastClosed;
     QMenu *m_dockMenu = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_restorationTimer;
