@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "ui/shell/ShellNotifications.h"
+#include "ui/widgets/MainToolBarView.h"
 
 #include <QPainter>
 
@@ -140,5 +141,5 @@ QSize MainModeSelectorViewController::sizeHint() const
 void MainModeSelectorViewController::paintEvent(QPaintEvent *)
 {
     // The bar's dark ground, as the toolbar view of the window.
-    QPainter(this).fillRect(rect(), QColor::fromRgbF(0.208, 0.208, 0.208));
+    QPainter(this).fillRect(rect(), MainToolBarView::backgroundColor());
 }

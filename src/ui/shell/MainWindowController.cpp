@@ -10,6 +10,8 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/MainToolBarView.h"
+#include "ui/widgets/MainViewSmallBottomBar.h"
 #include "ui/widgets/ZQToolbarItem.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
@@ -88,12 +90,8 @@ MainWindowController::MainWindowController()
     auto *row = new QHBoxLayout(central);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto *barColumn = new QWidget;
+    auto *barColumn = new MainToolBarView;
     barColumn->setFixedWidth(MainModeSelectorViewController::ButtonEdge + 8);
-    barColumn->setAutoFillBackground(true);
-    QPalette dark = barColumn->palette();
-    dark.setColor(QPalette::Window, QColor::fromRgbF(0.208, 0.208, 0.208));
-    barColumn->setPalette(dark);
     auto *barLayout = new QVBoxLayout(barColumn);
     barLayout->setContentsMargins(4, 0, 4, 0);
     barLayout->addWidget(m_modeBar);
@@ -103,11 +101,13 @@ MainWindowController::MainWindowController()
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(0);
     right->addWidget(m_containerView, 1);
-    auto *bottomBar = new QHBoxLayout;
-    bottomBar->setContentsMargins(8, 2, 8, 2);
-    bottomBar->addWidget(m_countLabel);
-    bottomBar->addStretch();
-    right->addLayout(bottomBar);
+    auto *bottomBar = new MainViewSmallBottomBar;
+    bottomBar->setObjectName(QStringLiteral("mainViewSmallBottomBar"));
+    auto *bottomLayout = new QHBoxLayout(bottomBar);
+    bottomLayout->setContentsMargins(8, 2, 8, 2);
+    bottomLayout->addWidget(m_countLabel);
+    bottomLayout->addStretch();
+    right->addWidget(bottomBar);
     row->addWidget(barColumn);
     row->addLayout(right, 1);
     setCentralWidget(central);
