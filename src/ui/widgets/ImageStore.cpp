@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 namespace ui::ImageStore {
 
@@ -88,15 +89,7 @@ QPixmap variantOf(const QPixmap &base, const QString &variant)
     return pm;
 }
 
-} // namespace
-
-bool knows(const QString &name)
-{
-    QString variant;
-    return table().contains(baseName(name, &variant));
-}
-
-QPixmap pixmap(const QString &name, const QSize &size)
+QPixmap renderPixmap(const QString &name, const QSize &size)
 {
     QString variant;
     const QString base = baseName(name, &variant);
@@ -120,6 +113,22 @@ QPixmap pixmap(const QString &name, const QSize &size)
     if (image.size() != size)
         image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return variantOf(image, variant);
+}
+
+} // namespace
+
+QPixmap pixmap(const QString &name, const QSize &size)
+{
+    // Buttons ask on every paint (the mode bar's pulse repaints many times a second), and a
+    // theme image is an SVG to read and render.
+    const QString key
+        = QStringLiteral("tarvik-image:%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+    cached = renderPixmap(name, size);
+    QPixmapCache::insert(key, cached);
+    return cached;
 }
 
 QIcon icon(const QString &name)

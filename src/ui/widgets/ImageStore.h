@@ -11,7 +11,5 @@ namespace ui::ImageStore {
 
 QPixmap pixmap(const QString &name, const QSize &size);
 QIcon icon(const QString &name);
-// True when the name (or its base name) is one the store knows.
-bool knows(const QString &name);
 
 } // namespace ui::ImageStore
