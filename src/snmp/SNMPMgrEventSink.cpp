@@ -5,27 +5,6 @@
 
 namespace snmp {
 
-namespace {
-
-const char kBadIndexText[] = "Invalid object index: must be in [0..ObjCount-1].";
-
-// Ids reached through the larger numbers of older callers.
-int baseId(int id)
-{
-    if (id > 20000)
-        return id - 20000;
-    if (id > 10000)
-        return id - 10000;
-    return id;
-}
-
-const char *textArg(std::int64_t value)
-{
-    return ArgumentText(value);
-}
-
-} // namespace
-
 SNMPMgrEventSink::SNMPMgrEventSink(ComponentEventCallback callback, void *userData)
     : m_events(callback, userData)
 { }
@@ -38,115 +17,204 @@ SNMPMgrEventSink::~SNMPMgrEventSink()
         Attach(-1, 0, 0);
 }
 
-std::int64_t SNMPMgrEventSink::KeepText(const std::string &text)
+// ---- the property and method table ------------------------------------------------------
+
+const InterfaceTable<SNMPMgrEventSink> &SNMPMgrEventSink::Interface()
 {
-    m_textResult.Assign(text.c_str());
-    return TextArgument(m_textResult.Text());
-}
+    using S = SNMPMgrEventSink;
+    using P = PropertyEntry<S>;
+    using M = MethodEntry<S>;
+    using K = PropertyKind;
+    // Sets that only store a number and cannot fail.
+#define TARVIK_STORE(call)                                                                         \
+    [](S &c, int, std::int64_t v, long) {                                                          \
+        call;                                                                                      \
+        return 0;                                                                                  \
+    }
+    static const P properties[] = {
+        { mgr::kVersionText, K::Text, false,
+            [](S &, int, PropertyRead &r) { return r.Text(mgr::kVersionString); }, nullptr },
+        { mgr::kAcceptData, K::Flag, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.AcceptData() ? 1 : 0; },
+            TARVIK_STORE(c.SetAcceptData(v != 0)) },
+        { mgr::kActive, K::Flag, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.Descriptor() >= 0 ? 1 : 0; },
+            [](S &c, int, std::int64_t v, long) { return c.SetActive(v != 0); } },
+        { mgr::kAuthenticationPassword, K::Text, false,
+            [](S &c, int, PropertyRead &r) { return r.Text(c.AuthenticationPassword()); },
+            [](S &c, int, std::int64_t v, long) {
+                return c.SetAuthenticationPassword(ArgumentText(v));
+            } },
+        { mgr::kAuthenticationProtocol, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.AuthenticationProtocol(); },
+            TARVIK_STORE(c.SetAuthenticationProtocol(int(v))) },
+        { mgr::kCommunity, K::Text, false,
+            [](S &c, int, PropertyRead &r) { return r.Text(c.Community()); },
+            [](S &c, int, std::int64_t v, long) { return c.SetCommunity(ArgumentText(v)); } },
+        { mgr::kEncryptionAlgorithm, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.EncryptionAlgorithm(); },
+            TARVIK_STORE(c.SetEncryptionAlgorithm(int(v))) },
+        { mgr::kEncryptionPassword, K::Text, false,
+            [](S &c, int, PropertyRead &r) { return r.Text(c.EncryptionPassword()); },
+            [](S &c, int, std::int64_t v, long) {
+                return c.SetEncryptionPassword(ArgumentText(v));
+            } },
+        { mgr::kErrorDescription, K::Text, false,
+            [](S &c, int, PropertyRead &r) { return r.Text(c.ErrorDescription()); }, nullptr },
+        { mgr::kErrorIndex, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.ErrorIndex(); }, nullptr },
+        { mgr::kErrorStatus, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.ErrorStatus(); }, nullptr },
+        { mgr::kLocalEngineId, K::Bytes, false,
+            [](S &c, int, PropertyRead &r) {
+                return r.Bytes(c.LocalEngineId().Data(), c.LocalEngineId().Length());
+            },
+            [](S &c, int, std::int64_t v, long n) {
+                return c.SetLocalEngineId(ArgumentText(v), n);
+            } },
+        { mgr::kLocalHost, K::Text, false,
+            [](S &c, int, PropertyRead &r) { return r.Keep(c.GetLocalHost()); },
+            [](S &c, int, std::int64_t v, long) { return c.SetLocalHost(ArgumentText(v)); } },
+        { mgr::kLocalPort, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.GetLocalPort(); },
+            [](S &c, int, std::int64_t v, long) { return c.SetLocalPort(int(v)); } },
+        { mgr::kObjCount, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.ObjCount(); },
+            [](S &c, int, std::int64_t v, long) { return c.SetObjCount(int(v)); } },
+        { mgr::kObjType, K::Integer, true,
+            [](S &c, int i, PropertyRead &) -> std::int64_t { return c.GetObjType(i); },
+            [](S &c, int i, std::int64_t v, long) { return c.SetObjType(i, int(v)); },
+            BadIndexGet::ZeroWithoutError },
+        { mgr::kObjId, K::Text, true,
+            [](S &c, int i, PropertyRead &r) { return r.Text(c.GetObjId(i)); },
+            [](S &c, int i, std::int64_t v, long) { return c.SetObjId(i, ArgumentText(v)); } },
+        { mgr::kObjTypeString, K::Text, true,
+            [](S &c, int i, PropertyRead &r) { return r.Text(c.GetObjTypeString(i)); }, nullptr },
+        { mgr::kObjValue, K::Bytes, true,
+            [](S &c, int i, PropertyRead &r) {
+                const InlineBuffer *value = c.GetObjValue(i);
+                return value ? r.Bytes(value->Data(), value->Length()) : r.Text("");
+            },
+            [](S &c, int i, std::int64_t v, long n) {
+                return c.SetObjValue(i, ArgumentText(v), n);
+            } },
+        { mgr::kRemoteEngineBoots, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.RemoteEngineBoots(); },
+            TARVIK_STORE(c.SetRemoteEngineBoots(std::uint32_t(v))) },
+        { mgr::kRemoteEngineId, K::Bytes, false,
+            [](S &c, int, PropertyRead &r) {
+                return r.Bytes(c.RemoteEngineId().Data(), c.RemoteEngineId().Length());
+            },
+            [](S &c, int, std::int64_t v, long n) {
+                return c.SetRemoteEngineId(ArgumentText(v), n);
+            } },
+        { mgr::kRemoteEngineTime, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.RemoteEngineTime(); },
+            TARVIK_STORE(c.SetRemoteEngineTime(std::uint32_t(v))) },
+        { mgr::kRemoteHost, K::Text, false,
+            [](S &c, int, PropertyRead &r) { return r.Keep(c.GetRemoteHost()); },
+            [](S &c, int, std::int64_t v, long) { return c.SetRemoteHost(ArgumentText(v)); } },
+        { mgr::kRemotePort, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.GetRemotePort(); },
+            [](S &c, int, std::int64_t v, long) { return c.SetRemotePort(int(v)); } },
+        { mgr::kRequestId, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.RequestId(); },
+            TARVIK_STORE(c.SetRequestId(std::uint32_t(v))) },
+        { mgr::kSNMPVersion, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.SNMPVersion(); },
+            TARVIK_STORE(c.SetSNMPVersion(int(v))) },
+        { mgr::kStoreWalkObjects, K::Flag, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.StoreWalkObjects() ? 1 : 0; },
+            TARVIK_STORE(c.SetStoreWalkObjects(v != 0)) },
+        { mgr::kTimeout, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.GetTimeout(); },
+            TARVIK_STORE(c.SetTimeout(int(v))) },
+        { mgr::kUser, K::Text, false, [](S &c, int, PropertyRead &r) { return r.Text(c.User()); },
+            [](S &c, int, std::int64_t v, long) { return c.SetUser(ArgumentText(v)); } },
+        { mgr::kWalkLimit, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.WalkLimit(); },
+            TARVIK_STORE(c.SetWalkLimit(int(v))) },
+        { mgr::kCodePage, K::Integer, false,
+            [](S &c, int, PropertyRead &) -> std::int64_t { return c.CodePage(); }, nullptr },
+        // Accepted for old callers; nothing readable changes.
+        { 252, K::Integer, false, nullptr, [](S &, int, std::int64_t, long) { return 0; },
+            BadIndexGet::EmptyTextWithError, true },
+        { 254, K::Integer, false, nullptr, [](S &, int, std::int64_t, long) { return 0; },
+            BadIndexGet::EmptyTextWithError, true },
+        { 255, K::Integer, false, nullptr, [](S &, int, std::int64_t, long) { return 0; },
+            BadIndexGet::EmptyTextWithError, true },
+    };
+#undef TARVIK_STORE
 
-// ---- get ---------------------------------------------------------------------------------
-
-std::int64_t SNMPMgrEventSink::GetProperty(int id, int index, int *length)
-{
-    SetErrorCodeOnly(0);
-    if (length)
-        *length = 0;
-    id = baseId(id);
-
-    // Indexed properties check the index first: a bad index gives 0 for the type without a
-    // code, and an empty text with 432 for the others.
-    if (id >= mgr::kObjType && id <= mgr::kObjValue) {
-        if (CheckObjIndex(index) != 0) {
-            if (id == mgr::kObjType) {
-                SetErrorCodeOnly(0);
+    static const M methods[] = {
+        { mgr::kConfig,
+            [](S &c, MethodCall &call) {
+                c.ClearError();
+                const int rc = DispatchConfig(c, call.InputText(), c.m_methodResult);
+                call.SetResult(c.m_methodResult);
+                return rc;
+            },
+            true, 1 },
+        { mgr::kDiscover, [](S &c, MethodCall &) { return c.Discover(); } },
+        { mgr::kDoEvents,
+            [](S &c, MethodCall &) {
+                c.DoEvents();
                 return 0;
-            }
-            SetError(mgr::kErrBadIndex, kBadIndexText);
-            return TextArgument("");
-        }
-        switch (id) {
-        case mgr::kObjType:
-            return GetObjType(index);
-        case mgr::kObjId:
-            return TextArgument(GetObjId(index));
-        case mgr::kObjTypeString:
-            return TextArgument(GetObjTypeString(index));
-        default: {
-            const InlineBuffer *value = GetObjValue(index);
-            if (!value)
-                return TextArgument("");
-            if (length)
-                *length = int(value->Length());
-            return TextArgument(value->Text());
-        }
-        }
-    }
+            } },
+        { mgr::kHashPasswords,
+            [](S &c, MethodCall &) {
+                c.HashPasswords();
+                return 0;
+            } },
+        { mgr::kInterrupt, [](S &c, MethodCall &) { return c.DoAction(ActionReset); } },
+        { mgr::kReset, [](S &c, MethodCall &) { return c.DoAction(ActionReset); } },
+        { mgr::kSendGetBulkRequest,
+            [](S &c, MethodCall &call) {
+                c.SetBulkFields(std::uint32_t(std::int32_t(call.Argument(0))),
+                    std::uint32_t(std::int32_t(call.Argument(1))));
+                return c.DoAction(ActionGetBulk);
+            } },
+        { mgr::kSendGetNextRequest, [](S &c, MethodCall &) { return c.DoAction(ActionGetNext); } },
+        { mgr::kSendGetRequest, [](S &c, MethodCall &) { return c.DoAction(ActionGet); } },
+        { mgr::kSendInformRequest, [](S &c, MethodCall &) { return c.DoAction(ActionInform); } },
+        { mgr::kSendSetRequest, [](S &c, MethodCall &) { return c.DoAction(ActionSet); } },
+        { mgr::kValue,
+            [](S &c, MethodCall &call) {
+                c.ClearError();
+                const int rc = c.FindValueByOid(call.InputText(), c.m_methodResult);
+                if (rc != 0)
+                    c.m_methodResult.Clear();
+                call.SetResult(c.m_methodResult);
+                return rc;
+            },
+            true, 1 },
+        { mgr::kWalk, [](S &c, MethodCall &call) { return c.Walk(call.InputText()); }, true },
+        { mgr::kSocketNotificationOff,
+            [](S &c, MethodCall &) {
+                c.SetAsyncNotification(false);
+                return 0;
+            },
+            false, -1, true },
+        { mgr::kSocketNotificationOn,
+            [](S &c, MethodCall &) {
+                c.SetAsyncNotification(true);
+                return 0;
+            },
+            false, -1, true },
+        { mgr::kSocketPass, [](S &c, MethodCall &) { return c.RunSocketLoopNoWait(); }, false, -1,
+            true },
+        { 255, [](S &, MethodCall &) { return 1; }, false, -1, true },
+    };
 
-    switch (id) {
-    case mgr::kVersionText:
-        return TextArgument(mgr::kVersionString);
-    case mgr::kAcceptData:
-        return AcceptData() ? 1 : 0;
-    case mgr::kActive:
-        return Descriptor() >= 0 ? 1 : 0;
-    case mgr::kAuthenticationPassword:
-        return TextArgument(AuthenticationPassword());
-    case mgr::kAuthenticationProtocol:
-        return AuthenticationProtocol();
-    case mgr::kCommunity:
-        return TextArgument(Community());
-    case mgr::kEncryptionAlgorithm:
-        return EncryptionAlgorithm();
-    case mgr::kEncryptionPassword:
-        return TextArgument(EncryptionPassword());
-    case mgr::kErrorDescription:
-        return TextArgument(ErrorDescription());
-    case mgr::kErrorIndex:
-        return ErrorIndex();
-    case mgr::kErrorStatus:
-        return ErrorStatus();
-    case mgr::kLocalEngineId:
-    case mgr::kRemoteEngineId: {
-        const ShortInlineBuffer &engineId
-            = id == mgr::kLocalEngineId ? LocalEngineId() : RemoteEngineId();
-        if (length)
-            *length = int(engineId.Length());
-        return TextArgument(engineId.Text());
-    }
-    case mgr::kLocalHost:
-        return KeepText(GetLocalHost());
-    case mgr::kLocalPort:
-        return GetLocalPort();
-    case mgr::kObjCount:
-        return ObjCount();
-    case mgr::kRemoteEngineBoots:
-        return RemoteEngineBoots();
-    case mgr::kRemoteEngineTime:
-        return RemoteEngineTime();
-    case mgr::kRemoteHost:
-        return KeepText(GetRemoteHost());
-    case mgr::kRemotePort:
-        return GetRemotePort();
-    case mgr::kRequestId:
-        return RequestId();
-    case mgr::kSNMPVersion:
-        return SNMPVersion();
-    case mgr::kStoreWalkObjects:
-        return StoreWalkObjects() ? 1 : 0;
-    case mgr::kTimeout:
-        return GetTimeout();
-    case mgr::kUser:
-        return TextArgument(User());
-    case mgr::kWalkLimit:
-        return WalkLimit();
-    case mgr::kCodePage:
-        return CodePage();
-    default:
-        return 0;
-    }
+    static const InterfaceTable<S> table {
+        properties,
+        methods,
+        [](S &c, int index) { return c.CheckObjIndex(index); },
+        [](S &c, int code) { return c.Finish(code); },
+        true,
+    };
+    return table;
 }
-
-// ---- set ---------------------------------------------------------------------------------
 
 int SNMPMgrEventSink::Finish(int code)
 {
@@ -156,194 +224,19 @@ int SNMPMgrEventSink::Finish(int code)
     return code;
 }
 
-int SNMPMgrEventSink::SetProperty(int id, int index, std::int64_t value, int length)
+std::int64_t SNMPMgrEventSink::GetProperty(int id, int index, int *length)
 {
-    if (id == 252 || id == 254 || id == 255)
-        return 0;
-    if (id < mgr::kAcceptData || id > mgr::kWalkLimit || id == mgr::kErrorDescription
-        || id == mgr::kErrorIndex || id == mgr::kErrorStatus || id == mgr::kObjTypeString)
-        return -1;
-    ClearError();
-    const char *text = textArg(value);
-    const long bytes = length < 0 ? 0 : length;
-
-    if (id == mgr::kObjType || id == mgr::kObjId || id == mgr::kObjValue) {
-        // The interface's own code for a bad index, kept as the last error so that a caller
-        // who reads lastErrorCode sees the failure.
-        if (CheckObjIndex(index) != 0)
-            return SetError(mgr::kErrBadIndex, kBadIndexText);
-    }
-
-    int rc = 0;
-    switch (id) {
-    case mgr::kAcceptData:
-        SetAcceptData(value != 0);
-        break;
-    case mgr::kActive:
-        rc = SetActive(value != 0);
-        break;
-    case mgr::kAuthenticationPassword:
-        rc = SetAuthenticationPassword(text);
-        break;
-    case mgr::kAuthenticationProtocol:
-        SetAuthenticationProtocol(int(value));
-        break;
-    case mgr::kCommunity:
-        rc = SetCommunity(text);
-        break;
-    case mgr::kEncryptionAlgorithm:
-        SetEncryptionAlgorithm(int(value));
-        break;
-    case mgr::kEncryptionPassword:
-        rc = SetEncryptionPassword(text);
-        break;
-    case mgr::kLocalEngineId:
-        rc = SetLocalEngineId(text, bytes);
-        break;
-    case mgr::kRemoteEngineId:
-        rc = SetRemoteEngineId(text, bytes);
-        break;
-    case mgr::kLocalHost:
-        rc = SetLocalHost(text);
-        break;
-    case mgr::kLocalPort:
-        rc = SetLocalPort(int(value));
-        break;
-    case mgr::kObjCount:
-        rc = SetObjCount(int(value));
-        break;
-    case mgr::kObjType:
-        rc = SetObjType(index, int(value));
-        break;
-    case mgr::kObjId:
-        rc = SetObjId(index, text);
-        break;
-    case mgr::kObjValue:
-        rc = SetObjValue(index, text, bytes);
-        break;
-    case mgr::kRemoteEngineBoots:
-        SetRemoteEngineBoots(std::uint32_t(value));
-        break;
-    case mgr::kRemoteEngineTime:
-        SetRemoteEngineTime(std::uint32_t(value));
-        break;
-    case mgr::kRemoteHost:
-        rc = SetRemoteHost(text);
-        break;
-    case mgr::kRemotePort:
-        rc = SetRemotePort(int(value));
-        break;
-    case mgr::kRequestId:
-        SetRequestId(std::uint32_t(value));
-        break;
-    case mgr::kSNMPVersion:
-        SetSNMPVersion(int(value));
-        break;
-    case mgr::kStoreWalkObjects:
-        SetStoreWalkObjects(value != 0);
-        break;
-    case mgr::kTimeout:
-        SetTimeout(int(value));
-        break;
-    case mgr::kUser:
-        rc = SetUser(text);
-        break;
-    case mgr::kWalkLimit:
-        SetWalkLimit(int(value));
-        break;
-    default:
-        return -1;
-    }
-    return Finish(rc);
+    return InterfaceGet(Interface(), *this, m_textResult, id, index, length);
 }
 
-// ---- methods -----------------------------------------------------------------------------
+int SNMPMgrEventSink::SetProperty(int id, int index, std::int64_t value, int length)
+{
+    return InterfaceSet(Interface(), *this, id, index, value, length);
+}
 
 int SNMPMgrEventSink::DoMethod(int id, int argCount, std::int64_t *args, int *lengths)
 {
-    (void)lengths;
-    id = id > 10000 ? id - 10000 : id;
-    auto arg = [&](int i) -> std::int64_t { return args && i < argCount ? args[i] : 0; };
-    auto setResult = [&](int i, const char *text) {
-        if (args && i < argCount)
-            args[i] = TextArgument(text);
-    };
-
-    switch (id) {
-    case mgr::kSocketNotificationOff:
-        SetAsyncNotification(false);
-        return 0;
-    case mgr::kSocketNotificationOn:
-        SetAsyncNotification(true);
-        return 0;
-    case mgr::kSocketPass:
-        return RunSocketLoopNoWait();
-    case 255:
-        return 1;
-    default:
-        break;
-    }
-    if (id < mgr::kConfig || id > mgr::kWalk) {
-        SetErrorCodeOnly(0);
-        return 0;
-    }
-
-    // The argument text is copied first: a caller's buffer may be one the operation changes.
-    const std::string input = textArg(arg(0));
-    int rc = 0;
-    switch (id) {
-    case mgr::kConfig:
-        ClearError();
-        rc = DispatchConfig(*this, input.c_str(), m_methodResult);
-        setResult(1, m_methodResult.Text());
-        break;
-    case mgr::kDiscover:
-        rc = Discover();
-        break;
-    case mgr::kDoEvents:
-        DoEvents();
-        SetErrorCodeOnly(0);
-        return 0;
-    case mgr::kHashPasswords:
-        HashPasswords();
-        SetErrorCodeOnly(0);
-        return 0;
-    case mgr::kInterrupt:
-    case mgr::kReset:
-        rc = DoAction(ActionReset);
-        break;
-    case mgr::kSendGetBulkRequest:
-        SetBulkFields(std::uint32_t(std::int32_t(arg(0))), std::uint32_t(std::int32_t(arg(1))));
-        rc = DoAction(ActionGetBulk);
-        break;
-    case mgr::kSendGetNextRequest:
-        rc = DoAction(ActionGetNext);
-        break;
-    case mgr::kSendGetRequest:
-        rc = DoAction(ActionGet);
-        break;
-    case mgr::kSendInformRequest:
-        rc = DoAction(ActionInform);
-        break;
-    case mgr::kSendSetRequest:
-        rc = DoAction(ActionSet);
-        break;
-    case mgr::kValue:
-        ClearError();
-        rc = FindValueByOid(input.c_str(), m_methodResult);
-        if (rc != 0)
-            m_methodResult.Clear();
-        setResult(1, m_methodResult.Text());
-        if (args && lengths && argCount > 1)
-            lengths[1] = int(m_methodResult.Length());
-        break;
-    case mgr::kWalk:
-        rc = Walk(input.c_str());
-        break;
-    default:
-        break;
-    }
-    return Finish(rc);
+    return InterfaceDo(Interface(), *this, id, argCount, args, lengths);
 }
 
 // ---- events ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "snmp/ComponentEvents.h"
+#include "snmp/ComponentInterface.h"
 #include "snmp/InlineBuffer.h"
 #include "snmp/SNMPMgr.h"
 
@@ -57,8 +58,8 @@ private:
     void RaiseMessageEvent(int eventId, std::uint32_t requestId, int version, const char *community,
         const char *user, int securityLevel, const char *address, int port, int errorIndex,
         int errorStatus, const char *errorDescription, int *respond = nullptr);
-    // Text results of gets (version text, hosts) that the component keeps for the caller.
-    std::int64_t KeepText(const std::string &text);
+    // The manager's properties and methods by id, with its exceptions to the family's rules.
+    static const InterfaceTable<SNMPMgrEventSink> &Interface();
     // After a set or a method: the code becomes the last error, and a code that left no text
     // gets one.
     int Finish(int code);
