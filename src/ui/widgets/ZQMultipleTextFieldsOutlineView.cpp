@@ -1,0 +1,35 @@
+#include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
+
+#include <QApplication>
+#include <QLabel>
+
+ZQMultipleTextFieldsOutlineView::ZQMultipleTextFieldsOutlineView(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+void ZQMultipleTextFieldsOutlineView::setDataValues(const QStringList &values)
+{
+    if (values == m_dataValues)
+        return;
+    qDeleteAll(m_textFieldArray);
+    m_textFieldArray.clear();
+    m_dataValues = values;
+
+    QFont font;
+    font.setFamilies({ QStringLiteral("Lucida Grande"), QApplication::font().family() });
+    font.setPointSize(12);
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.2f, 0.2f, 0.2f));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        auto *field = new QLabel(values.at(i), this);
+        field->setTextFormat(Qt::PlainText);
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        field->setFont(font);
+        field->setPalette(palette);
+        // 18 points tall, 16 apart: each field's top lies 2 points over the previous one's
+        // foot, the first one 2 points over the view's top edge.
+        field->setGeometry(0, 16 * int(i) - 2, width(), 18);
+        field->show();
+        m_textFieldArray.append(field);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+
+// Text values one under another, 16 points apart from the top, each selectable.
+class ZQMultipleTextFieldsOutlineView : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQMultipleTextFieldsOutlineView)
+    Q_PROPERTY(QStringList dataValues READ dataValues WRITE setDataValues)
+
+public:
+    explicit ZQMultipleTextFieldsOutlineView(QWidget *parent = nullptr);
+
+    QStringList dataValues() const { return m_dataValues; }
+    void setDataValues(const QStringList &values);
+
+    QList<QLabel *> textFieldArray() const { return m_textFieldArray; }
+    void setTextFieldArray(const QList<QLabel *> &fields) { m_textFieldArray = fields; }
+
+private:
+    QStringList m_dataValues;
+    QList<QLabel *> m_textFieldArray; // children
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/widgets/ZQTableView.h"
+
+#include <QTreeView>
+
+// The source-list outline: each level indents by 15 points, a row's content reaches the right
+// edge, and top-level rows carry no disclosure mark. After every reset of its model it opens
+// again each group whose model data for the role named "isExpanded" (QAbstractItemModel::
+// roleNames) is true, so the expansion of a source list comes back from the model. Keys go
+// to the shared table key handling first.
+class ZQOutlineView : public QTreeView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQOutlineView)
+
+public:
+    explicit ZQOutlineView(QWidget *parent = nullptr);
+
+    ZQTableKeyHandlers &keyHandlers() { return m_handlers; }
+
+    void reset() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void expandFromModel(const QModelIndex &parent, int role);
+
+    ZQTableKeyHandlers m_handlers;
+};

@@ -1,0 +1,293 @@
+#include "ui/widgets/ZQSegmentedButton.h"
+
+#include "platform/Logging.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QColor grey(int level)
+{
+    return QColor(level, level, level);
+}
+
+const QList<ZQSegment> &defaultData()
+{
+    static const QList<ZQSegment> data { { QStringLiteral("CHECK"),
+        QStringLiteral("buttonClicked") } };
+    return data;
+}
+
+// A rectangle with only its lower or only its upper corners rounded (widget coordinates).
+QPainterPath roundedAtBottom(const QRectF &r, qreal radius)
+{
+    QPainterPath path;
+    path.moveTo(r.topLeft());
+    path.lineTo(r.left(), r.bottom() - radius);
+    path.quadTo(r.bottomLeft(), QPointF(r.left() + radius, r.bottom()));
+    path.lineTo(r.right() - radius, r.bottom());
+    path.quadTo(r.bottomRight(), QPointF(r.right(), r.bottom() - radius));
+    path.lineTo(r.topRight());
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath roundedAtTop(const QRectF &r, qreal radius)
+{
+    QPainterPath path;
+    path.moveTo(r.bottomLeft());
+    path.lineTo(r.left(), r.top() + radius);
+    path.quadTo(r.topLeft(), QPointF(r.left() + radius, r.top()));
+    path.lineTo(r.right() - radius, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + radius));
+    path.lineTo(r.bottomRight());
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+int ZQSegmentedButton::s_pressedSegment = -1;
+
+ZQSegmentedButton::ZQSegmentedButton(const QRect &frame, QWidget *parent)
+    : ZQSegmentedButton(frame, defaultData(), parent)
+{ }
+
+ZQSegmentedButton::ZQSegmentedButton(
+    const QRect &frame, const QList<ZQSegment> &data, QWidget *parent)
+    : QWidget(parent)
+    , m_data(data)
+    , m_borderColor(grey(200))
+{
+    setGeometry(frame);
+    checkHeight();
+    updateTitles();
+}
+
+ZQSegmentedButton::ZQSegmentedButton(const QRect &frame, const QStringList &titles,
+    const QStringList &selectors, QObject *target, QWidget *parent)
+    : QWidget(parent)
+    , m_target(target)
+    , m_borderColor(grey(200))
+{
+    setGeometry(frame);
+    const qsizetype count = qMin(titles.size(), selectors.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        auto same = std::find_if(m_data.begin(), m_data.end(),
+            [&](const ZQSegment &s) { return s.title == titles.at(i); });
+        if (same != m_data.end())
+            same->action = selectors.at(i);
+        else
+            m_data.append({ titles.at(i), selectors.at(i) });
+    }
+    updateTitles();
+}
+
+void ZQSegmentedButton::checkHeight()
+{
+    const int proper = (m_cellHeight + 2) * numberOfCells() + 1;
+    if (height() != proper)
+        qCWarning(lcUi,
+            "The height doesn't match to the cellHeight. The proper height would be %ld",
+            long(proper));
+}
+
+void ZQSegmentedButton::setData(const QList<ZQSegment> &data)
+{
+    if (data == m_data)
+        return;
+    m_data = data;
+    updateTitles();
+    update();
+}
+
+void ZQSegmentedButton::setSelectedSegment(int segment)
+{
+    if (segment == m_selectedSegment)
+        return;
+    m_selectedSegment = segment;
+    update();
+}
+
+void ZQSegmentedButton::setCellHeight(int height)
+{
+    m_cellHeight = height;
+    updateTitles();
+    update();
+}
+
+void ZQSegmentedButton::setRadius(int radius)
+{
+    m_radius = radius;
+    update();
+}
+
+void ZQSegmentedButton::setBorderColor(const QColor &color)
+{
+    m_borderColor = color;
+    update();
+}
+
+QRectF ZQSegmentedButton::fromBottomUp(qreal x, qreal y, qreal w, qreal h) const
+{
+    return QRectF(x, height() - y - h, w, h);
+}
+
+void ZQSegmentedButton::updateTitles()
+{
+    static constexpr int titleHeight = 17;
+    while (m_titles.size() < m_data.size()) {
+        auto *label = new QLabel(this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, grey(88));
+        label->setPalette(palette);
+        m_titles.append(label);
+    }
+    for (qsizetype i = 0; i < m_titles.size(); ++i) {
+        QLabel *label = m_titles.at(i);
+        if (i >= m_data.size()) {
+            label->hide();
+            continue;
+        }
+        const int y = (m_cellHeight - titleHeight) / 2 + (m_cellHeight + 2) * int(i) + 2;
+        label->setGeometry(fromBottomUp(0, y, width(), titleHeight).toRect());
+        label->setText(m_data.at(i).title);
+        label->show();
+    }
+}
+
+void ZQSegmentedButton::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Titles keep their distance from the bottom edge, where segment 0 sits.
+    updateTitles();
+}
+
+void ZQSegmentedButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = width();
+    const qreal h = height();
+    const qreal r = m_radius;
+
+    const QRectF body(0.5, 0.5, w - 1, h - 2);
+    QLinearGradient shade(body.bottomLeft(), body.topLeft());
+    shade.setColorAt(0, grey(230));
+    shade.setColorAt(1, grey(247));
+    painter.setPen(m_borderColor);
+    painter.setBrush(shade);
+    painter.drawRoundedRect(body, r, r);
+
+    // The light lower edge: up the sides to the height of the corner radius.
+    const qreal bottom = h - 0.5;
+    QPainterPath edge;
+    edge.moveTo(0.5, bottom - r);
+    edge.quadTo(QPointF(0.5, bottom), QPointF(0.5 + r, bottom));
+    edge.lineTo(w - 0.5 - r, bottom);
+    edge.quadTo(QPointF(w - 0.5, bottom), QPointF(w - 0.5, bottom - r));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(grey(251));
+    painter.drawPath(edge);
+
+    const int count = numberOfCells();
+    const qreal ch = m_cellHeight;
+    for (int i = 0; i < count; ++i) {
+        const qreal x = 1.5;
+        const qreal y = (ch + 2) * i + 0.5;
+        const qreal sw = w - 3;
+        const qreal sh = ch + 1;
+        if (m_selectedSegment >= 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(grey(247));
+            if (count == 1) {
+                painter.drawRoundedRect(fromBottomUp(x, y + 2, sw, sh - 2), r, r);
+            } else if (i == m_selectedSegment) {
+                if (i == 0)
+                    painter.drawPath(
+                        roundedAtBottom(fromBottomUp(x, y + 2, sw, ch + 3 - (y + 2)), r));
+                else if (i == count - 1)
+                    painter.drawPath(roundedAtTop(fromBottomUp(x, y, sw, ch + 1), r));
+                else
+                    painter.drawRect(fromBottomUp(x, y, sw, sh));
+            }
+        }
+        if (i > 0) {
+            const qreal line = h - y;
+            painter.setPen(m_borderColor);
+            painter.drawLine(QPointF(x, line), QPointF(x + sw, line));
+            painter.setPen(grey(251));
+            painter.drawLine(QPointF(x, line + 1), QPointF(x + sw, line + 1));
+        }
+    }
+}
+
+int ZQSegmentedButton::segmentAt(const QPointF &point) const
+{
+    if (!QRectF(rect()).contains(point))
+        return -1;
+    // Rows are counted from the bottom edge; a pixel is judged by its centre.
+    const qreal fromBottom = height() - point.y() - 0.5;
+    const int rowHeight = m_cellHeight + 2;
+    for (int i = 0; i < numberOfCells(); ++i) {
+        const qreal low = rowHeight * i;
+        const bool topmost = i == numberOfCells() - 1;
+        const qreal high = topmost ? height() : low + rowHeight;
+        if (fromBottom >= low && fromBottom < high)
+            return i;
+    }
+    return -1;
+}
+
+void ZQSegmentedButton::mousePressEvent(QMouseEvent *event)
+{
+    QWidget::mousePressEvent(event);
+    event->accept();
+    const int segment = segmentAt(event->position());
+    s_pressedSegment = segment;
+    setSelectedSegment(segment);
+}
+
+void ZQSegmentedButton::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const bool inside = QRectF(rect()).contains(event->position());
+    setSelectedSegment(inside ? s_pressedSegment : -1);
+}
+
+void ZQSegmentedButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    QWidget::mouseReleaseEvent(event);
+    event->accept();
+    const int segment = m_selectedSegment;
+    QPointer<ZQSegmentedButton> self(this);
+    if (QRectF(rect()).contains(event->position()) && segment >= 0 && segment < numberOfCells())
+        sendAction(segment);
+    if (self)
+        setSelectedSegment(-1);
+    s_pressedSegment = -1;
+}
+
+void ZQSegmentedButton::sendAction(int segment)
+{
+    if (!m_target)
+        return;
+    QByteArray name = m_data.at(segment).action.toLatin1();
+    if (name.endsWith(':'))
+        name.chop(1);
+    const QMetaObject *meta = m_target->metaObject();
+    const int index
+        = meta->indexOfMethod(QMetaObject::normalizedSignature(name + "(ZQSegmentedButton*)"));
+    if (index < 0)
+        return;
+    meta->method(index).invoke(m_target, Qt::DirectConnection, Q_ARG(ZQSegmentedButton *, this));
+}
