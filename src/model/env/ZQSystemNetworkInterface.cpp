@@ -49,11 +49,30 @@ void ZQSystemNetworkInterface::analyzeBSDInterface(const ifaddrs *entry)
         broadcastAddress = numericText(entry->ifa_broadaddr);
     }
     netmask = numericText(entry->ifa_netmask);
+    if (!isV6)
+        broadcastAddress = subnetBroadcastAddress(ipAddress, netmask, broadcastAddress);
     // IPv6 addresses and masks do not parse as IPv4: no subnet, the three stay nil.
     const auto subnet = ZQNetTools::networkInformationForIP(ipAddress, netmask);
     startIP = subnet ? subnet->startIP : QString();
     endIP = subnet ? subnet->endIP : QString();
     networkAddress = subnet ? subnet->networkAddress : QString();
+}
+
+QString ZQSystemNetworkInterface::subnetBroadcastAddress(
+    const QString &ip, const QString &netmask, const QString &reported)
+{
+    const auto address = ZQNetTools::parseIPv4(ip);
+    const auto mask = ZQNetTools::parseIPv4(netmask);
+    // A /31 or /32 has no broadcast address of its own (point-to-point links).
+    if (!address || !mask || ~*mask < 3u || !ZQNetTools::networkInformationForIP(ip, netmask))
+        return reported;
+    const quint32 network = *address & *mask;
+    const quint32 broadcast = *address | ~*mask;
+    if (const auto given = ZQNetTools::parseIPv4(reported)) {
+        if (*given != *address && *given >= network && *given <= broadcast)
+            return reported;
+    }
+    return ZQNetTools::ipv4ToString(broadcast);
 }
 
 std::unique_ptr<ZQSystemNetworkInterface> ZQSystemNetworkInterface::copy() const

@@ -39,6 +39,14 @@ public:
     // Entries that are neither IPv4 nor IPv6 leave the record as it is.
     void analyzeBSDInterface(const ifaddrs *entry);
 
+    // The broadcast address of ip's subnet: the reported one when it is one, else computed from
+    // the address and the mask. Many addresses carry none (added without one, as scripts,
+    // containers and VPNs do), and the interface list then reports the address itself; a
+    // reported one outside the subnet is no broadcast address of it either. The reported text
+    // stands as it is when ip and mask make no subnet with room for one (IPv6, /31, /32).
+    static QString subnetBroadcastAddress(
+        const QString &ip, const QString &netmask, const QString &reported);
+
     // A record of the same class with every field copied (not the delegate, not the watching).
     virtual std::unique_ptr<ZQSystemNetworkInterface> copy() const;
 

@@ -59,6 +59,31 @@ QString maskText(int prefixLength)
     return QHostAddress(mask).toString();
 }
 
+// The broadcast address of an IPv4 address's subnet. An address added without one has none
+// in the kernel (and one given by hand may lie outside the subnet); then it is computed from the
+// address and the prefix. A /31 or /32 has none of its own: what the kernel says stands.
+QString broadcastText(rtnl_addr *address)
+{
+    const QString reported = ipv4Text(rtnl_addr_get_broadcast(address));
+    nl_addr *local = rtnl_addr_get_local(address);
+    const int prefix = rtnl_addr_get_prefixlen(address);
+    if (!local || nl_addr_get_family(local) != AF_INET || nl_addr_get_len(local) != 4 || prefix < 1
+        || prefix > 30)
+        return reported;
+    quint32 own = 0;
+    std::memcpy(&own, nl_addr_get_binary_addr(local), 4);
+    own = ntohl(own);
+    const quint32 mask = quint32(0xffffffffu) << (32 - prefix);
+    const quint32 broadcast = own | ~mask;
+    QHostAddress given;
+    if (given.setAddress(reported) && given.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 value = given.toIPv4Address();
+        if (value != own && (value & mask) == (own & mask))
+            return reported;
+    }
+    return QHostAddress(broadcast).toString();
+}
+
 template<typename Fn> void forEachObject(nl_cache *cache, Fn fn)
 {
     for (nl_object *object = nl_cache_get_first(cache); object; object = nl_cache_get_next(object))
@@ -269,7 +294,7 @@ QVariantMap DynamicStore::networkKeys() const
         };
         append("Addresses", local);
         append("SubnetMasks", maskText(rtnl_addr_get_prefixlen(address)));
-        append("BroadcastAddresses", ipv4Text(rtnl_addr_get_broadcast(address)));
+        append("BroadcastAddresses", broadcastText(address));
     });
     for (auto it = ipv4.cbegin(); it != ipv4.cend(); ++it)
         keys.insert(ipv4Key(it.key()), it.value());

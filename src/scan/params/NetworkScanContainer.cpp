@@ -11,8 +11,12 @@ std::unique_ptr<NetworkScanContainer> NetworkScanContainer::initScanContainerWit
 {
     if (!interface)
         return nullptr;
-    return withAddresses(interface->startIP, interface->endIP, interface->ipAddress,
-        interface->broadcastAddress, interface->networkAddress, error);
+    // The sweep, the host filter and the broadcast-only mode rely on it: never the interface's
+    // word alone, which is missing or the own address on many machines.
+    const QString broadcast = ZQSystemNetworkInterface::subnetBroadcastAddress(
+        interface->ipAddress, interface->netmask, interface->broadcastAddress);
+    return withAddresses(interface->startIP, interface->endIP, interface->ipAddress, broadcast,
+        interface->networkAddress, error);
 }
 
 std::unique_ptr<NetworkScanContainer> NetworkScanContainer::initScanContainer(

@@ -135,8 +135,14 @@ void ZQPingScanner::pingNextAddressInSubnet()
     }
     QString next;
     if (m_subnetScanMode && m_container) {
-        next = ZQNetTools::getNextIPInSubnet(
-            m_currentHostToPing, m_container->networkAddress(), m_container->broadcastAddress());
+        const QString network = m_container->networkAddress();
+        const QString broadcast = m_container->broadcastAddress();
+        next = ZQNetTools::getNextIPInSubnet(m_currentHostToPing, network, broadcast);
+        // Only the end of the range ends the sweep: a broadcast address inside it (a range
+        // wider than one subnet, or a broadcast address given wrongly) is passed over, as the
+        // network address is, and the addresses after it are swept.
+        if (next.isEmpty() && !broadcast.isEmpty())
+            next = ZQNetTools::getNextIPInSubnet(broadcast, network, QString());
     }
     if (!next.isEmpty() && m_container && m_container->ipIsInScanRange(next)) {
         m_currentHostToPing = next;

@@ -33,6 +33,28 @@ bool parseMac(const QString &text, quint8 out[6])
     return false;
 }
 
+// The broadcast address of the local subnet that holds ip, from the local address and its
+// prefix; empty when ip is on no local subnet.
+QString localSubnetBroadcastFor(const QString &ip)
+{
+    const auto target = ZQNetTools::parseIPv4(ip);
+    if (!target)
+        return {};
+    for (const ZQLocalAddress &local : ZQNetTools::getAllLocalIPs()) {
+        if (!local.up || local.loopback || local.netmask.isEmpty())
+            continue;
+        const auto subnet = ZQNetTools::networkInformationForIP(local.address, local.netmask);
+        const auto mask = ZQNetTools::parseIPv4(local.netmask);
+        const auto own = ZQNetTools::parseIPv4(local.address);
+        // A /31 or /32 is a point-to-point link: no broadcast address to wake through.
+        if (!subnet || !mask || !own || ~*mask < 3u)
+            continue;
+        if ((*target & *mask) == (*own & *mask))
+            return subnet->broadcastAddress;
+    }
+    return {};
+}
+
 } // namespace
 
 QByteArray ZQWakeOnLanExecutor::assembleMagicPacket(const QString &mac)
@@ -55,7 +77,13 @@ bool ZQWakeOnLanExecutor::sendMagicPacketToIP(
     QString destination = ip;
     if (sendLocally) {
         destination = QStringLiteral("255.255.255.255");
-        if (!ip.isEmpty() && !subnet.isEmpty()) {
+        // The machine's own address on the target's subnet knows its true prefix; the mask
+        // that comes with the target is a record's guess (a /24 when none was stored), and
+        // on a /23 or /25 it names a unicast address or one beyond the link.
+        const QString local = localSubnetBroadcastFor(ip);
+        if (!local.isEmpty()) {
+            destination = local;
+        } else if (!ip.isEmpty() && !subnet.isEmpty()) {
             if (const auto info = ZQNetTools::networkInformationForIP(ip, subnet))
                 destination = info->broadcastAddress;
         }

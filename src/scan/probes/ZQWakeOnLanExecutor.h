@@ -32,7 +32,8 @@ public:
     // Once locally, then once to ip at the target's internet port.
     static bool wakeHostViaInternet(const ZQWakeOnLanTarget &target, const QString &ip);
 
-    // One datagram. Locally: to the broadcast address of ip/subnet when both are given and
+    // One datagram. Locally: to the broadcast address of the local subnet that holds ip (from
+    // the machine's own address and prefix there), else of ip/subnet when both are given and
     // make a subnet, else to 255.255.255.255; otherwise to ip itself.
     static bool sendMagicPacketToIP(const QString &ip, const QString &subnet, const QString &mac,
         quint16 port, bool sendLocally);

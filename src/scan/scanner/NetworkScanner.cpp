@@ -85,12 +85,19 @@ NetworkScanner::NetworkScanner(
     m_bonjourResolverTimer.setInterval(kBonjourResolverWaitMs);
     connect(&m_bonjourResolverTimer, &QTimer::timeout, this,
         &NetworkScanner::proceedWhenNameLookupsAnswered);
+    m_nameLookupGraceTimer.setSingleShot(true);
+    m_nameLookupGraceTimer.setInterval(kLateNameLookupGraceMs);
+    connect(&m_nameLookupGraceTimer, &QTimer::timeout, this, [this] {
+        if (m_waitingForDNSLookups)
+            proceedWhenNameLookupsAnswered();
+    });
 }
 
 NetworkScanner::~NetworkScanner()
 {
     m_pauseAfterPingTimer.stop();
     m_bonjourResolverTimer.stop();
+    m_nameLookupGraceTimer.stop();
     m_delegate = nullptr;
     blockSignals(true);
     // The components first: none of them may report into a half-destroyed scanner.
@@ -122,6 +129,7 @@ void NetworkScanner::cancel()
     m_shouldBeScanning = false;
     m_pauseAfterPingTimer.stop();
     m_bonjourResolverTimer.stop();
+    m_nameLookupGraceTimer.stop();
     m_waitingForDNSLookups = false;
     cleanupRemainingScanComponents();
     // A cancelled scan stores nothing, even when its owner saves the context afterwards.
@@ -313,6 +321,8 @@ void NetworkScanner::startPauseAfterPing()
 
 void NetworkScanner::checkBonjourResolverState()
 {
+    // The pause is over: from now on the name look-ups run against the grace.
+    m_nameLookupGraceTimer.start();
     if (m_bonjourScanner
         && m_bonjourScanner->numberOfBonjourServicesResolved()
             != m_bonjourScanner->numberOfBonjourServicesFound()) {
@@ -322,15 +332,20 @@ void NetworkScanner::checkBonjourResolverState()
     proceedWhenNameLookupsAnswered();
 }
 
-// The merge reads the reverse-DNS names, so it waits for the last look-up to answer. Each
-// look-up is bounded by the resolver's own time-outs.
+// The merge reads the reverse-DNS names, so it waits for the last look-up to answer, but no
+// longer than the grace: a resolver that drops its packets would keep each look-up for its
+// own time-outs, several seconds per try. Names that answer later are dropped.
 void NetworkScanner::proceedWhenNameLookupsAnswered()
 {
-    if (m_pendingDNSLookups > 0) {
+    if (m_pendingDNSLookups > 0 && m_nameLookupGraceTimer.isActive()) {
         m_waitingForDNSLookups = true;
         return;
     }
+    if (m_pendingDNSLookups > 0)
+        qCInfo(lcScan) << m_pendingDNSLookups
+                       << "reverse-DNS look-ups did not answer in time; their names are dropped";
     m_waitingForDNSLookups = false;
+    m_nameLookupGraceTimer.stop();
     advanceToNextScannerState();
 }
 

@@ -81,6 +81,10 @@ public:
     static constexpr int kPauseAfterPingMs = 1500;
     // The one wait for Bonjour services that were found but not yet resolved.
     static constexpr int kBonjourResolverWaitMs = 2000;
+    // Reverse-DNS names still unanswered when the pause ends get this much longer; later ones
+    // are dropped, so a resolver that does not answer never holds the scan up to its own
+    // time-outs.
+    static constexpr int kLateNameLookupGraceMs = 2000;
     // Asks of the neighbour table per swept address while it has no (or the hidden) address.
     static constexpr int kMacLookupAttempts = 12;
     // Reverse-DNS names of this length or more keep their first kDnsNameKeptLength characters.
@@ -236,9 +240,11 @@ private:
     std::unique_ptr<NetworkScanMerger> m_merger; // states 9 to 11
     std::vector<std::unique_ptr<ZQNetbiosScanner>> m_netbiosScannerArray;
     std::vector<std::unique_ptr<ZQmDNS>> m_mDNSScannerArray;
-    // Reverse-DNS look-ups run on worker threads; the merge waits until every one answered.
+    // Reverse-DNS look-ups run on worker threads; the merge waits until every one answered,
+    // or until the grace after the pause is over.
     int m_pendingDNSLookups = 0;
     bool m_waitingForDNSLookups = false;
+    QTimer m_nameLookupGraceTimer;
     MacLookup m_macLookup;
 
     QTimer m_pauseAfterPingTimer;

@@ -45,6 +45,8 @@ private slots:
     void cleanup();
     void linkDownAndUpAreEachReportedOnce();
     void addressAddAndDeleteAreEachReportedOnce();
+    void broadcastAddressOfTheSubnet_data();
+    void broadcastAddressOfTheSubnet();
     void primaryInterfaceFollowsTheDefaultRoute();
     void routeLookupTellsThePath_data();
     void routeLookupTellsThePath();
@@ -119,6 +121,30 @@ void TestDynamicStore::addressAddAndDeleteAreEachReportedOnce()
     QTRY_VERIFY(!m_store->value(kIPv40).isValid());
     flushWithMarker();
     QCOMPARE(m_log->count(kIPv40), 1);
+}
+
+void TestDynamicStore::broadcastAddressOfTheSubnet_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("brd");
+    QTest::addColumn<QString>("broadcast");
+    QTest::newRow("given") << "203.0.113.10/24" << QStringList { "brd", "+" } << "203.0.113.255";
+    QTest::newRow("none given") << "203.0.113.10/24" << QStringList() << "203.0.113.255";
+    QTest::newRow("none given, /25") << "203.0.113.10/25" << QStringList() << "203.0.113.127";
+    QTest::newRow("given outside the subnet")
+        << "203.0.113.10/24" << QStringList { "brd", "198.51.100.255" } << "203.0.113.255";
+    QTest::newRow("point-to-point /32 has none") << "203.0.113.10/32" << QStringList() << "";
+}
+
+void TestDynamicStore::broadcastAddressOfTheSubnet()
+{
+    QFETCH(QString, address);
+    QFETCH(QStringList, brd);
+    QFETCH(QString, broadcast);
+    QVERIFY(ip(QStringList { "addr", "add", address } + brd + QStringList { "dev", "tvx0" }));
+    QTRY_VERIFY(m_store->value(kIPv40).isValid());
+    QCOMPARE(m_store->value(kIPv40).toMap().value("BroadcastAddresses").toStringList(),
+        QStringList { broadcast });
 }
 
 void TestDynamicStore::primaryInterfaceFollowsTheDefaultRoute()

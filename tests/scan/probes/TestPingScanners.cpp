@@ -169,6 +169,46 @@ private slots:
         QCOMPARE(identifiers.size(), 30);
     }
 
+    // Only the end of the range ends a sweep: a network or broadcast address inside it is
+    // passed over and the sweep goes on, up to the own address and the hosts above it.
+    void sweepPassesOverBroadcastAddressesInItsRange_data()
+    {
+        QTest::addColumn<QString>("network");
+        QTest::addColumn<QString>("broadcast");
+        QTest::newRow("broadcast address inside the range") << Lab::networkAddress() << labIp(15);
+        QTest::newRow("the own address given as the broadcast address")
+            << Lab::networkAddress() << Lab::clientIp();
+        QTest::newRow("network and broadcast address inside the range") << labIp(16) << labIp(15);
+    }
+
+    void sweepPassesOverBroadcastAddressesInItsRange()
+    {
+        QFETCH(QString, network);
+        QFETCH(QString, broadcast);
+        auto container = labRange(labIp(1), labIp(30), 0.02);
+        container->setNetworkAddress(network);
+        container->setBroadcastAddress(broadcast);
+        auto scanner = ZQPingScanner::initWithNetwork(container);
+        QVERIFY(scanner);
+        SweepLog log;
+        scanner->setDelegate(&log);
+        scanner->pingSubnet();
+        QTRY_VERIFY_WITH_TIMEOUT(log.finished, 20000);
+        QStringList swept;
+        for (const QString &event : std::as_const(log.events)) {
+            if (event.startsWith(QLatin1String("will ")))
+                swept << event.section(QLatin1Char(' '), 1, 1);
+        }
+        QStringList expected;
+        for (int last = 1; last <= 30; ++last) {
+            if (labIp(last) != network && labIp(last) != broadcast)
+                expected << labIp(last);
+        }
+        QCOMPARE(swept, expected);
+        QCOMPARE(log.events.last(), QStringLiteral("finish"));
+        QVERIFY(log.finalResults.contains(Lab::host(QStringLiteral("h1")).ip));
+    }
+
     void singleAddressRange()
     {
         const QString h2 = Lab::host(QStringLiteral("h2")).ip;

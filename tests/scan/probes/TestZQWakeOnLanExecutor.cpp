@@ -98,6 +98,36 @@ private slots:
         QCOMPARE(datagrams.at(0).toHex(), golden(QByteArray::fromHex("001132aabbcc")).toHex());
     }
 
+    // The mask that comes with a host is a record's guess; on the local subnet the machine's
+    // own prefix decides, so a wrong guess still reaches the hosts beside it.
+    void localWakeUsesTheLocalSubnet_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("the subnet's own mask") << QStringLiteral("255.255.255.0");
+        QTest::newRow("too wide a mask") << QStringLiteral("255.255.0.0");
+        QTest::newRow("too narrow a mask") << QStringLiteral("255.255.255.128");
+    }
+
+    void localWakeUsesTheLocalSubnet()
+    {
+        TARVIK_REQUIRE_LAB();
+        QFETCH(QString, mask);
+        const lab::LabHost host = Lab::hostWithRole(QStringLiteral("silent"));
+        auto listener = Lab::startIn(host.ns,
+            { QStringLiteral("/usr/bin/python3"),
+                Lab::scriptsDir() + QStringLiteral("/udp-catch.py"), QStringLiteral("--port"),
+                QStringLiteral("9"), QStringLiteral("--count"), QStringLiteral("1") });
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += listener->readAllStandardOutput()).contains("ready"), 5000);
+        const QString mac = QStringLiteral("00:0e:58:01:02:03");
+        QVERIFY(ZQWakeOnLanExecutor::sendMagicPacketToIP(
+            Lab::hostWithRole(QStringLiteral("slow")).ip, mask, mac, 9, true));
+        QTRY_COMPARE_WITH_TIMEOUT(caught(listener.get(), &output).size(), 1, 5000);
+        QCOMPARE(caught(listener.get(), &output).first().toHex(),
+            golden(QByteArray::fromHex("000e58010203")).toHex());
+    }
+
     // Via the internet: once locally to port 9, once to the address at the favourite's port.
     void wakeViaInternetSendsTwoWays()
     {

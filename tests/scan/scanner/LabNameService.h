@@ -13,6 +13,33 @@
 #include <QList>
 #include <QPair>
 
+// The resolver configuration: the lab router's dnsmasq, with the given options.
+inline QByteArray labResolverConf(const QByteArray &options = "timeout:1 attempts:1")
+{
+    return "nameserver " + lab::Lab::gatewayIp().toLatin1() + "\noptions " + options + '\n';
+}
+
+// Set once this process has its own resolver files (below); nothing else may be written.
+inline bool &labNameServiceIsPrivate()
+{
+    static bool isPrivate = false;
+    return isPrivate;
+}
+
+// Rewrites this process's resolver configuration (its own bind mount, see below); the system
+// resolver rereads the file when it changes. False when it cannot be written, or when this
+// process has no private copy of it: the machine's own file is never touched.
+inline bool setLabResolverConf(const QByteArray &options = "timeout:1 attempts:1")
+{
+    if (!labNameServiceIsPrivate())
+        return false;
+    QFile resolv(QStringLiteral("/etc/resolv.conf"));
+    if (!resolv.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = labResolverConf(options);
+    return resolv.write(text) == text.size();
+}
+
 // The system resolver of this test process asks the lab router's dnsmasq, and its hosts table
 // may add names of its own. The harness's resolver names no reachable server, and bind mounts
 // over /etc would reach every other test of the run; so this process takes a mount namespace
@@ -34,16 +61,17 @@ inline void useLabNameServiceInThisProcess(const QList<QPair<QString, QString>> 
     QFile hosts(dir + QStringLiteral("/hosts"));
     if (!resolv.open(QIODevice::WriteOnly) || !hosts.open(QIODevice::WriteOnly))
         return;
-    resolv.write(
-        "nameserver " + lab::Lab::gatewayIp().toLatin1() + "\noptions timeout:1 attempts:1\n");
+    resolv.write(labResolverConf());
     hosts.write("127.0.0.1\tlocalhost\n");
     for (const auto &[ip, name] : extraHosts)
         hosts.write(ip.toLatin1() + '\t' + name.toLatin1() + '\n');
     resolv.close();
     hosts.close();
-    mount(QFile::encodeName(resolv.fileName()).constData(), "/etc/resolv.conf", nullptr, MS_BIND,
-        nullptr);
+    const bool resolvMounted = mount(QFile::encodeName(resolv.fileName()).constData(),
+                                   "/etc/resolv.conf", nullptr, MS_BIND, nullptr)
+        == 0;
     mount(QFile::encodeName(hosts.fileName()).constData(), "/etc/hosts", nullptr, MS_BIND, nullptr);
+    labNameServiceIsPrivate() = resolvMounted;
     // The mounts keep the files' contents; the folder itself can go.
     QDir(dir).removeRecursively();
 }

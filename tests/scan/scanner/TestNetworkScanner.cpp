@@ -154,6 +154,7 @@ private slots:
     void cancelStoresNothingAndReportsOnce_data();
     void cancelStoresNothingAndReportsOnce();
 
+    void namesLateForTheMergeAreDropped();
     void withoutCoordinatorThereIsNoScanner();
 
 private:
@@ -412,6 +413,39 @@ void TestNetworkScanner::cancelStoresNothingAndReportsOnce()
     QCOMPARE(run.log.finishes, 0);
     scanner->cancel();
     QCOMPARE(run.log.cancels, 1);
+}
+
+// A name server that drops every packet: the resolver waits far longer than the pause and the
+// grace together, so the merge starts with look-ups still pending and without their names,
+// while the names from other sources still arrive.
+void TestNetworkScanner::namesLateForTheMergeAreDropped()
+{
+    const QStringList dropDns { QStringLiteral("nft"),
+        QStringLiteral("add table inet tx_dns_drop; add chain inet tx_dns_drop input { type "
+                       "filter hook input priority 0; policy accept; }; add rule inet "
+                       "tx_dns_drop input meta l4proto { tcp, udp } th dport 53 drop") };
+    QCOMPARE(Lab::runIn(Lab::gatewayNs(), dropDns).exitCode, 0);
+    QVERIFY(setLabResolverConf("timeout:8 attempts:1"));
+    const auto restore = qScopeGuard([] {
+        setLabResolverConf();
+        Lab::runIn(Lab::gatewayNs(),
+            { QStringLiteral("nft"), QStringLiteral("delete table inet tx_dns_drop") });
+    });
+
+    ScanRun run(labRange(1, 30));
+    run.scanner->start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.log.finishes, 1, kScanPatienceMs);
+    QVERIFY(run.gathered.pendingDNSLookups > 0);
+    // Only the names the hosts table answers at once.
+    const QMap<QString, QString> fromHostsTable {
+        { Lab::hostWithRole(QStringLiteral("zeroconf")).ip, kName29 },
+        { Lab::hostWithRole(QStringLiteral("ports")).ip, kName40.left(29) } };
+    QCOMPARE(run.gathered.dnsNames, fromHostsTable);
+    const lab::LabHost nas = Lab::hostWithRole(QStringLiteral("netbios"));
+    QCOMPARE(run.gathered.netbiosNames.value(nas.ip).trimmed(),
+        Lab::value(QStringLiteral("H1_NETBIOS_NAME")));
+    const lab::LabHost avahi = Lab::hostWithRole(QStringLiteral("avahi"));
+    QCOMPARE(run.gathered.mDNSNames.value(avahi.ip), avahi.name);
 }
 
 void TestNetworkScanner::withoutCoordinatorThereIsNoScanner()
