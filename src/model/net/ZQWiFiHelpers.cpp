@@ -25,6 +25,25 @@ ZQWiFiHelpers::FrequencyMode ZQWiFiHelpers::frequencyModeForChannel(int channel)
     return channel > 34 ? Band5GHz : Band2_4GHz;
 }
 
+int ZQWiFiHelpers::channelForFrequency(int mhz)
+{
+    if (mhz == 2484)
+        return 14;
+    if (mhz >= 2412 && mhz < 2484)
+        return (mhz - 2407) / 5;
+    if (mhz >= 4910 && mhz <= 4980)
+        return (mhz - 4000) / 5;
+    if (mhz >= 5005 && mhz <= 5900)
+        return (mhz - 5000) / 5;
+    if (mhz == 5935)
+        return 2;
+    if (mhz >= 5955 && mhz <= 7115)
+        return (mhz - 5950) / 5;
+    if (mhz >= 58320 && mhz <= 70200)
+        return (mhz - 56160) / 2160;
+    return 0;
+}
+
 int ZQWiFiHelpers::connectionQualityForSignal(int, int, FrequencyMode)
 {
     return 2;

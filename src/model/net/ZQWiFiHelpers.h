@@ -19,6 +19,9 @@ public:
     // 0 to 4 bars from the signal-to-noise margin.
     static int barsForSignalStrength(int signal, int noise);
     static FrequencyMode frequencyModeForChannel(int channel);
+    // The IEEE 802.11 channel number of a centre frequency in MHz (2.4, 4.9, 5, 6 and 60 GHz
+    // bands); 0 for a frequency outside them. 6 GHz channels reuse small numbers.
+    static int channelForFrequency(int mhz);
     // No quality model yet: every connection reads as fair.
     static int connectionQualityForSignal(int signal, int noise, FrequencyMode mode);
     // No security or PHY names are shown: these answer empty.

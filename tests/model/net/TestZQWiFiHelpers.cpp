@@ -13,6 +13,8 @@ private slots:
     void bars();
     void frequencyMode_data();
     void frequencyMode();
+    void channelForFrequency_data();
+    void channelForFrequency();
     void fixedAnswers();
 };
 
@@ -79,6 +81,34 @@ void TestZQWiFiHelpers::frequencyMode()
     QFETCH(int, channel);
     QFETCH(int, mode);
     QCOMPARE(int(ZQWiFiHelpers::frequencyModeForChannel(channel)), mode);
+}
+
+void TestZQWiFiHelpers::channelForFrequency_data()
+{
+    QTest::addColumn<int>("mhz");
+    QTest::addColumn<int>("channel");
+
+    QTest::newRow("2.4 GHz first") << 2412 << 1;
+    QTest::newRow("2.4 GHz 6") << 2437 << 6;
+    QTest::newRow("2.4 GHz 13") << 2472 << 13;
+    QTest::newRow("14 is off the grid") << 2484 << 14;
+    QTest::newRow("4.9 GHz") << 4920 << 184;
+    QTest::newRow("5 GHz 36") << 5180 << 36;
+    QTest::newRow("5 GHz 165") << 5825 << 165;
+    QTest::newRow("6 GHz 1") << 5955 << 1;
+    QTest::newRow("6 GHz 233") << 7115 << 233;
+    QTest::newRow("60 GHz 2") << 60480 << 2;
+    QTest::newRow("below the bands") << 2400 << 0;
+    QTest::newRow("between the bands") << 3000 << 0;
+    QTest::newRow("zero") << 0 << 0;
+    QTest::newRow("negative") << -5180 << 0;
+}
+
+void TestZQWiFiHelpers::channelForFrequency()
+{
+    QFETCH(int, mhz);
+    QFETCH(int, channel);
+    QCOMPARE(ZQWiFiHelpers::channelForFrequency(mhz), channel);
 }
 
 void TestZQWiFiHelpers::fixedAnswers()

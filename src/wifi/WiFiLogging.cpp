@@ -1,0 +1,3 @@
+#include "wifi/WiFiLogging.h"
+
+Q_LOGGING_CATEGORY(lcWifi, "tarvik.wifi")
