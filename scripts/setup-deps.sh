@@ -17,7 +17,7 @@ packages=(
     # the test lab and its peers
     nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp
     openssh-server openssh-client avahi-daemon avahi-utils python3 python3-zeroconf
-    python3-dnslib wakeonlan openssl libc-bin
+    python3-dnslib python3-asyncssh wakeonlan openssl libc-bin
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
 )

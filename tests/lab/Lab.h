@@ -18,7 +18,7 @@ struct LabHost
     QString ip;
     QString mac; // lower case, colon separated
     QString name; // DNS host name under the lab domain
-    QString role; // "netbios", "avahi", "zeroconf", "ports", "silent", "slow"
+    QString role; // "netbios", "avahi", "zeroconf", "ports", "silent", "slow", "ssh"
 };
 
 struct LabRun

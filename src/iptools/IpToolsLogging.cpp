@@ -1,0 +1,3 @@
+#include "iptools/IpToolsLogging.h"
+
+Q_LOGGING_CATEGORY(lcIpTools, "tarvik.iptools")

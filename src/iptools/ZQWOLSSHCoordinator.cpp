@@ -1,0 +1,326 @@
+#include "iptools/ZQWOLSSHCoordinator.h"
+
+#include "iptools/IpToolsLogging.h"
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQFavoriteWOL.h"
+#include "model/net/ZQHostResolver.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "scan/probes/ZQWakeOnLanExecutor.h"
+
+#include <arpa/inet.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+
+bool isIPv4(const QString &text)
+{
+    in_addr address {};
+    return ::inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1;
+}
+
+// The answer may list IPv6 addresses first; the runner speaks IPv4 only.
+QString firstIPv4Address(const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        if (isIPv4(address))
+            return address;
+    }
+    return {};
+}
+
+// A host text fit for a URL: not empty, nothing a URL cannot hold.
+bool formsURL(const QString &host)
+{
+    return !host.trimmed().isEmpty() && QUrl(host, QUrl::StrictMode).isValid();
+}
+
+bool isBusy(ZQFavoriteWOL *favorite, int operationType)
+{
+    switch (operationType) {
+    case ZQRemoteLoginInterface::Sleep:
+        return favorite->isPerformingSleep();
+    case ZQRemoteLoginInterface::Shutdown:
+        return favorite->isPerformingShutdown();
+    case ZQRemoteLoginInterface::CustomCommand:
+        return favorite->isPerformingCustomCommand();
+    case ZQRemoteLoginInterface::Reboot:
+        return favorite->isPerformingRestart();
+    default:
+        return false;
+    }
+}
+
+void setBusy(ZQFavoriteWOL *favorite, int operationType, bool busy)
+{
+    if (!favorite)
+        return;
+    switch (operationType) {
+    case ZQRemoteLoginInterface::Sleep:
+        favorite->setIsPerformingSleep(busy);
+        break;
+    case ZQRemoteLoginInterface::Shutdown:
+        favorite->setIsPerformingShutdown(busy);
+        break;
+    case ZQRemoteLoginInterface::CustomCommand:
+        favorite->setIsPerformingCustomCommand(busy);
+        break;
+    case ZQRemoteLoginInterface::Reboot:
+        favorite->setIsPerformingRestart(busy);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+// What a job needs of the favourite, read from the store on the main thread.
+struct ZQWOLSSHCoordinator::FavoriteCopy
+{
+    QUrl uri;
+    ZQWakeOnLanTarget wake;
+    QString host;
+    bool connectViaInternetEnabled = false;
+    int internetPortSSH = 22;
+    QString sshUsername;
+};
+
+ZQWOLSSHCoordinator::ZQWOLSSHCoordinator(QObject *parent)
+    : QObject(parent)
+    , m_knownHostsPath(ZQRemoteLoginInterface::defaultKnownHostsPath())
+{
+    m_actionQueue.setObjectName(QStringLiteral("com.quillmoss.Tarvik.wolSSHCoordinator.action"));
+    // Each SSH action holds a thread for its whole session.
+    m_actionQueue.setMaxThreadCount(32);
+    if (auto coordinator = GlobalData::sharedInstance()->persistentStoreCoordinator())
+        m_cdBackgroundContext = std::make_unique<platform::store::ManagedObjectContext>(
+            platform::store::ManagedObjectContext::ConcurrencyType::PrivateQueue,
+            std::move(coordinator));
+}
+
+ZQWOLSSHCoordinator::~ZQWOLSSHCoordinator()
+{
+    {
+        std::lock_guard lock(m_sessionsMutex);
+        m_closing = true;
+        for (const auto &runner : m_sessions)
+            runner->cancel();
+    }
+    m_actionQueue.waitForDone();
+}
+
+bool ZQWOLSSHCoordinator::copyFavorite(ZQFavoriteWOL *favorite, FavoriteCopy *copy)
+{
+    auto *main = favorite ? favorite->managedObjectContext() : nullptr;
+    if (!main || !m_cdBackgroundContext || favorite->objectID().isTemporaryID())
+        return false;
+    copy->uri = main->uriForObject(favorite);
+    bool found = false;
+    m_cdBackgroundContext->performAndWait([&] {
+        auto *again
+            = qobject_cast<ZQFavoriteWOL *>(m_cdBackgroundContext->objectWithURI(copy->uri));
+        if (!again)
+            return;
+        // What the main context saved since this context last looked.
+        m_cdBackgroundContext->refreshObject(again, false);
+        found = true;
+        copy->wake.ipAddress = again->ipAddress();
+        copy->wake.subnet = again->subnet();
+        copy->wake.macAddress = again->macAddress();
+        copy->wake.internetPortWOL = quint16(again->internetPortWOL());
+        copy->host = again->host();
+        copy->connectViaInternetEnabled = again->connectViaInternetEnabled();
+        copy->internetPortSSH = int(again->internetPortSSH());
+        copy->sshUsername = again->sshUsername();
+    });
+    return found;
+}
+
+bool ZQWOLSSHCoordinator::usesInternetRoute(const FavoriteCopy &copy) const
+{
+    return copy.connectViaInternetEnabled
+        && platform::UserDefaults::standard().boolValue(kInternetConnectModeKey);
+}
+
+void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite)
+{
+    FavoriteCopy copy;
+    if (!copyFavorite(favorite, &copy)) {
+        qCWarning(lcIpTools, "Wake: the favourite is not saved, nothing sent");
+        return;
+    }
+    if (usesInternetRoute(copy)) {
+        if (!formsURL(copy.host)) {
+            qCInfo(lcIpTools, "URL is invalid, aborting wol over internet");
+            return;
+        }
+        m_actionQueue.start([copy] {
+            const QString address
+                = firstIPv4Address(ZQHostResolver::addressesForHostname(copy.host));
+            if (!address.isEmpty())
+                ZQWakeOnLanExecutor::wakeHostViaInternet(copy.wake, address);
+        });
+    } else {
+        m_actionQueue.start([copy] { ZQWakeOnLanExecutor::wakeHostLocally(copy.wake); });
+    }
+    platform::NotificationCenter::defaultCenter().post(kNotificationWakeStarted, nullptr,
+        { { QStringLiteral("target"), QVariant::fromValue(favorite) } });
+}
+
+void ZQWOLSSHCoordinator::sleepFavorite(ZQFavoriteWOL *favorite)
+{
+    runSSHAction(favorite, ZQRemoteLoginInterface::Sleep, {});
+}
+
+void ZQWOLSSHCoordinator::shutdownFavorite(ZQFavoriteWOL *favorite)
+{
+    runSSHAction(favorite, ZQRemoteLoginInterface::Shutdown, {});
+}
+
+void ZQWOLSSHCoordinator::restartFavorite(ZQFavoriteWOL *favorite)
+{
+    runSSHAction(favorite, ZQRemoteLoginInterface::Reboot, {});
+}
+
+void ZQWOLSSHCoordinator::executeCustomCommandOnFavorite(
+    ZQFavoriteWOL *favorite, const QString &command)
+{
+    runSSHAction(favorite, ZQRemoteLoginInterface::CustomCommand, command);
+}
+
+void ZQWOLSSHCoordinator::runSSHAction(
+    ZQFavoriteWOL *favorite, int operationType, const QString &command)
+{
+    if (!favorite)
+        return;
+    if (isBusy(favorite, operationType)) {
+        qCInfo(lcIpTools, "The same action is still running on this favourite; ignored");
+        return;
+    }
+    setBusy(favorite, operationType, true);
+    FavoriteCopy copy;
+    if (!copyFavorite(favorite, &copy)) {
+        setBusy(favorite, operationType, false);
+        if (m_delegate)
+            m_delegate->zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
+                this, tr("Save the favourite before sending it a command."), favorite);
+        return;
+    }
+    const bool internet = usesInternetRoute(copy);
+    if (internet && !formsURL(copy.host)) {
+        qCInfo(lcIpTools, "URL is invalid, aborting wol over internet");
+        endWithError(copy.uri, operationType,
+            tr("The internet address \"%1\" is not valid.").arg(copy.host));
+        return;
+    }
+    if (!internet && !isIPv4(copy.wake.ipAddress)) {
+        endWithError(
+            copy.uri, operationType, tr("\"%1\" is not an IPv4 address.").arg(copy.wake.ipAddress));
+        return;
+    }
+    // The copy from the store has no password kept in memory only: the caller's favourite has.
+    const QString password = favorite->sshPassword();
+    const int port = internet ? copy.internetPortSSH : 22;
+    const QString uri = copy.uri.toString();
+    QPointer<ZQWOLSSHCoordinator> self(this);
+
+    m_actionQueue.start([this, self, copy, internet, port, uri, password, operationType, command] {
+        QString address = copy.wake.ipAddress;
+        if (internet) {
+            address = firstIPv4Address(ZQHostResolver::addressesForHostname(copy.host));
+            if (address.isEmpty()) {
+                const QString message = tr("The address of %1 could not be found.").arg(copy.host);
+                platform::runOnMain([self, uri = copy.uri, operationType, message] {
+                    if (self)
+                        self->endWithError(uri, operationType, message);
+                });
+                return;
+            }
+        }
+        auto runner = std::make_shared<ZQRemoteLoginInterface>(address, copy.sshUsername, password);
+        runner->setDelegate(this);
+        runner->setUniqueID(uri);
+        runner->setPort(port);
+        runner->setKnownHostsPath(m_knownHostsPath);
+        {
+            std::lock_guard lock(m_sessionsMutex);
+            if (m_closing)
+                return;
+            m_sessions.insert(runner);
+        }
+        switch (operationType) {
+        case ZQRemoteLoginInterface::Sleep:
+            runner->sleep();
+            break;
+        case ZQRemoteLoginInterface::Shutdown:
+            runner->shutdown();
+            break;
+        case ZQRemoteLoginInterface::Reboot:
+            runner->reboot();
+            break;
+        default:
+            runner->customCommand(command);
+            break;
+        }
+        std::lock_guard lock(m_sessionsMutex);
+        m_sessions.erase(runner);
+    });
+}
+
+void ZQWOLSSHCoordinator::endWithError(const QUrl &uri, int operationType, const QString &message)
+{
+    ZQFavoriteWOL *favorite = favoriteForURI(uri.toString());
+    setBusy(favorite, operationType, false);
+    if (m_delegate)
+        m_delegate->zqWOLSSHCoordinatorErrorDuringSSHWithMessage(this, message, favorite);
+}
+
+ZQFavoriteWOL *ZQWOLSSHCoordinator::favoriteForURI(const QString &uri) const
+{
+    auto *main = GlobalData::sharedInstance()->managedObjectContext();
+    return main ? qobject_cast<ZQFavoriteWOL *>(main->objectWithURI(QUrl(uri))) : nullptr;
+}
+
+void ZQWOLSSHCoordinator::postStatus(const QString &name, ZQRemoteLoginInterface *runner)
+{
+    QVariantMap info { { QStringLiteral("status"), runner->currentActivityString() } };
+    if (name == kNotificationSSHOperationFinished && runner->exitStatus())
+        info.insert(QStringLiteral("exitStatus"), *runner->exitStatus());
+    platform::NotificationCenter::defaultCenter().post(name, nullptr, info);
+}
+
+void ZQWOLSSHCoordinator::zqRemoteLoginInterfaceErrorOccured(
+    ZQRemoteLoginInterface *runner, const QString &message)
+{
+    endWithError(QUrl(runner->uniqueID()), runner->operationType(), message);
+}
+
+void ZQWOLSSHCoordinator::didConnect(ZQRemoteLoginInterface *runner)
+{
+    postStatus(kNotificationSSHOperationChangedStatus, runner);
+}
+
+void ZQWOLSSHCoordinator::didLogin(ZQRemoteLoginInterface *runner)
+{
+    postStatus(kNotificationSSHOperationChangedStatus, runner);
+}
+
+void ZQWOLSSHCoordinator::didFinish(ZQRemoteLoginInterface *runner)
+{
+    setBusy(favoriteForURI(runner->uniqueID()), runner->operationType(), false);
+    postStatus(kNotificationSSHOperationFinished, runner);
+}
+
+bool ZQWOLSSHCoordinator::zqRemoteLoginInterfaceShouldAcceptHostKey(ZQRemoteLoginInterface *runner,
+    const QString &host, int port, const QString &fingerprint, std::function<void(bool)> answer)
+{
+    if (!m_delegate)
+        return false;
+    return m_delegate->zqWOLSSHCoordinatorShouldAcceptHostKey(
+        this, favoriteForURI(runner->uniqueID()), host, port, fingerprint, std::move(answer));
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "iptools/ZQRemoteLoginInterface.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include <QObject>
+#include <QThreadPool>
+#include <QUrl>
+
+class ZQFavoriteWOL;
+class ZQWOLSSHCoordinator;
+
+namespace platform::store {
+class ManagedObjectContext;
+}
+
+class ZQWOLSSHCoordinatorDelegate
+{
+public:
+    virtual ~ZQWOLSSHCoordinatorDelegate() = default;
+
+    // An SSH action on the favourite (of the main context) failed; its busy flag is cleared.
+    virtual void zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
+        ZQWOLSSHCoordinator *coordinator, const QString &message, ZQFavoriteWOL *wolFavorite)
+        = 0;
+
+    // The favourite's host showed an SSH key seen for the first time (see
+    // ZQRemoteLoginInterfaceDelegate::zqRemoteLoginInterfaceShouldAcceptHostKey). Without an
+    // answer the key is refused.
+    virtual bool zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSHCoordinator *coordinator,
+        ZQFavoriteWOL *wolFavorite, const QString &host, int port, const QString &fingerprint,
+        std::function<void(bool)> answer)
+    {
+        Q_UNUSED(coordinator)
+        Q_UNUSED(wolFavorite)
+        Q_UNUSED(host)
+        Q_UNUSED(port)
+        Q_UNUSED(fingerprint)
+        Q_UNUSED(answer)
+        return false;
+    }
+};
+
+// Wakes a favourite or runs an SSH action on it, over the local network or through the
+// internet, each action as one job on a thread pool of its own. Entry points and reports are
+// on the main thread; progress goes out as notifications (object nil), SSH errors to the
+// delegate. A favourite's "performing" flag for an action is set while it runs and cleared at
+// every end; a second action of the same kind on a favourite that is still busy is ignored.
+// Destroying the coordinator ends running sessions without any further report.
+class ZQWOLSSHCoordinator : public QObject, public ZQRemoteLoginInterfaceDelegate
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQWOLSSHCoordinator)
+
+public:
+    static inline const QString kNotificationWakeStarted
+        = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeStarted");
+    static inline const QString kNotificationSSHOperationChangedStatus
+        = QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus");
+    static inline const QString kNotificationSSHOperationFinished
+        = QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationFinished");
+    static inline const QString kInternetConnectModeKey
+        = QStringLiteral("pWOLInternetConnectModeEnabled");
+
+    explicit ZQWOLSSHCoordinator(QObject *parent = nullptr);
+    ~ZQWOLSSHCoordinator() override;
+
+    ZQWOLSSHCoordinatorDelegate *delegate() const { return m_delegate; }
+    void setDelegate(ZQWOLSSHCoordinatorDelegate *delegate) { m_delegate = delegate; }
+    QThreadPool *actionQueue() { return &m_actionQueue; }
+    platform::store::ManagedObjectContext *cdBackgroundContext() const
+    {
+        return m_cdBackgroundContext.get();
+    }
+
+    // Favourites of GlobalData's main context, on the main thread.
+    void wakeFavorite(ZQFavoriteWOL *favorite);
+    void sleepFavorite(ZQFavoriteWOL *favorite);
+    void shutdownFavorite(ZQFavoriteWOL *favorite);
+    void restartFavorite(ZQFavoriteWOL *favorite);
+    void executeCustomCommandOnFavorite(ZQFavoriteWOL *favorite, const QString &command);
+
+    // Where runners keep the host keys they trust (tests move it).
+    void setKnownHostsPath(const QString &path) { m_knownHostsPath = path; }
+
+    // ZQRemoteLoginInterfaceDelegate, on the main thread.
+    void zqRemoteLoginInterfaceErrorOccured(
+        ZQRemoteLoginInterface *runner, const QString &message) override;
+    void didConnect(ZQRemoteLoginInterface *runner) override;
+    void didLogin(ZQRemoteLoginInterface *runner) override;
+    void didFinish(ZQRemoteLoginInterface *runner) override;
+    bool zqRemoteLoginInterfaceShouldAcceptHostKey(ZQRemoteLoginInterface *runner,
+        const QString &host, int port, const QString &fingerprint,
+        std::function<void(bool)> answer) override;
+
+private:
+    struct FavoriteCopy;
+
+    void runSSHAction(ZQFavoriteWOL *favorite, int operationType, const QString &command);
+    bool copyFavorite(ZQFavoriteWOL *favorite, FavoriteCopy *copy);
+    bool usesInternetRoute(const FavoriteCopy &copy) const;
+    void endWithError(const QUrl &uri, int operationType, const QString &message);
+    ZQFavoriteWOL *favoriteForURI(const QString &uri) const;
+    void postStatus(const QString &name, ZQRemoteLoginInterface *runner);
+
+    ZQWOLSSHCoordinatorDelegate *m_delegate = nullptr;
+    QThreadPool m_actionQueue;
+    std::unique_ptr<platform::store::ManagedObjectContext> m_cdBackgroundContext;
+    QString m_knownHostsPath;
+
+    std::mutex m_sessionsMutex;
+    std::set<std::shared_ptr<ZQRemoteLoginInterface>> m_sessions; // running SSH actions
+    bool m_closing = false;
+};
