@@ -1,0 +1,204 @@
+#include "basestation/APBSWiFiStatus.h"
+
+#include "basestation/MACAddressFormatterValueTransformer.h"
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQHostDisplayFormatter.h"
+#include "model/entities/ZQScanDataInterface.h"
+#include "model/env/ZQDeviceInfoAggregator.h"
+#include "model/env/ZQIconInterface.h"
+#include "model/ident/ZQMACVendorLookup.h"
+
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QSet>
+
+namespace {
+
+const QString kDefaultIcon = QStringLiteral("pc_default_type");
+
+QString unknownName()
+{
+    return QCoreApplication::translate("APBSWiFiStatus", "Unknown");
+}
+
+} // namespace
+
+APBSClientNaming APBSClientNaming::system()
+{
+    APBSClientNaming n;
+    n.savedNameAndIcon = [](const QString &mac) -> std::optional<Saved> {
+        auto *context = GlobalData::sharedInstance()->managedObjectContext();
+        if (!context)
+            return std::nullopt;
+        const ZQHostDisplayFormatter *f
+            = ZQScanDataInterface::displayFormatterForMACAddress(mac.toLower(), context);
+        if (!f)
+            return std::nullopt;
+        return Saved { f->displayName(), f->iconString() };
+    };
+    n.ownMacAddresses = [] { return ZQDeviceInfoAggregator().getMACAddresses().keys(); };
+    n.deviceName = [] { return ZQDeviceInfoAggregator().deviceName(); };
+    n.ownIconName = [] { return ZQIconInterface::iconNameForOwnDevice(); };
+    n.vendorForMAC = [](const QString &mac) {
+        return GlobalData::sharedInstance()->modelAndVendorLookup()->vendorForMAC(mac);
+    };
+    return n;
+}
+
+APBSWiFiStatus::APBSWiFiStatus(APBSClientNaming naming, QObject *parent)
+    : QObject(parent)
+    , m_naming(std::move(naming))
+{ }
+
+void APBSWiFiStatus::setWifiNetworkName(const QString &name)
+{
+    m_wifiNetworkName = name;
+    emit statusChanged();
+}
+
+void APBSWiFiStatus::setWifiInterfaceStatus(int state)
+{
+    m_wifiInterfaceStatus = state;
+    emit statusChanged();
+}
+
+void APBSWiFiStatus::setGuestWiFiActive(int state)
+{
+    m_guestWiFiActive = state;
+    emit statusChanged();
+}
+
+void APBSWiFiStatus::setNumberOfConnectedClients(int n)
+{
+    m_numberOfConnectedClients = n;
+    emit statusChanged();
+}
+
+QList<APBSClientRef> APBSWiFiStatus::sortedConnectedClients() const
+{
+    QList<APBSClientRef> sorted = m_connected.values();
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const APBSClientRef &a, const APBSClientRef &b) { return a->compareIPAddress(*b) < 0; });
+    return sorted;
+}
+
+QList<APBSClientRef> APBSWiFiStatus::activeConnectedClients() const
+{
+    QList<APBSClientRef> active;
+    for (const APBSClientRef &c : m_connected) {
+        if (c->signalStrength().value_or(APBSClient::kAbsent) != APBSClient::kAbsent)
+            active.append(c);
+    }
+    return active;
+}
+
+void APBSWiFiStatus::setDhcpClientsDict(const QMap<QString, APBSClientRef> &table)
+{
+    m_dhcp = table;
+    reevaluateWifiClientsAndDHCPClients();
+}
+
+void APBSWiFiStatus::reevaluateWifiClientsAndDHCPClients()
+{
+    for (const APBSClientRef &c : std::as_const(m_connected))
+        ipAndNameInformationForWiFiClient(c.get());
+    emit connectedClientsChanged();
+}
+
+void APBSWiFiStatus::ipAndNameInformationForWiFiClient(APBSClient *client) const
+{
+    const APBSClientRef entry = m_dhcp.value(client->macAddress());
+    if (!entry)
+        return;
+    if (client->name().isEmpty())
+        client->setName(entry->name());
+    if (client->ipAddress().isEmpty())
+        client->setIpAddress(entry->ipAddress());
+}
+
+std::optional<APBSClientNaming::Saved> APBSWiFiStatus::displayFormatterForMACAddress(
+    const QString &mac) const
+{
+    if (!m_naming.savedNameAndIcon)
+        return std::nullopt;
+    return m_naming.savedNameAndIcon(mac.toLower());
+}
+
+bool APBSWiFiStatus::isOwnDevice(const APBSClient &client) const
+{
+    if (!m_naming.ownMacAddresses)
+        return false;
+    // The system writes its addresses its own way; compare both normalised.
+    const QStringList own = m_naming.ownMacAddresses();
+    return std::any_of(own.cbegin(), own.cend(), [&](const QString &mac) {
+        return MACAddressFormatterValueTransformer::transformedValue(mac) == client.macAddress();
+    });
+}
+
+void APBSWiFiStatus::addNewClients(const QList<APBSClientRef> &clients)
+{
+    bool metNewClient = false;
+    QSet<QString> seen;
+    for (const APBSClientRef &fresh : clients) {
+        const QString mac = fresh->macAddress();
+        seen.insert(mac);
+        if (const APBSClientRef known = m_connected.value(mac)) {
+            known->setSupportedOpMode(fresh->supportedOpMode());
+            known->setTimeAssociated(fresh->timeAssociated());
+            known->setWifiRate(fresh->wifiRate());
+            if (!fresh->wifiStateArray().isEmpty())
+                known->addWifiStrengthSnapshot(fresh->wifiStateArray().first());
+            continue;
+        }
+        metNewClient = true;
+        const bool own = isOwnDevice(*fresh);
+        const QString deviceName = m_naming.deviceName ? m_naming.deviceName() : QString();
+        const QString ownIcon = m_naming.ownIconName ? m_naming.ownIconName() : QString();
+        if (const auto saved = displayFormatterForMACAddress(mac)) {
+            if (!saved->displayName.isEmpty())
+                fresh->setName(saved->displayName);
+            else
+                fresh->setName(own ? deviceName : unknownName());
+            if (!saved->iconString.isEmpty())
+                fresh->setIconName(saved->iconString);
+            else
+                fresh->setIconName(own && !ownIcon.isEmpty() ? ownIcon : kDefaultIcon);
+        } else if (own) {
+            fresh->setIconName(ownIcon.isEmpty() ? kDefaultIcon : ownIcon);
+            fresh->setName(deviceName);
+        } else {
+            fresh->setName(unknownName());
+            fresh->setIconName(kDefaultIcon);
+        }
+        if (m_naming.vendorForMAC)
+            fresh->setVendor(m_naming.vendorForMAC(mac));
+        ipAndNameInformationForWiFiClient(fresh.get());
+        m_connected.insert(mac, fresh);
+        if (m_delegate)
+            m_delegate->apbsWiFiStatusRequestNameResolveForClient(this, fresh.get());
+    }
+    if (metNewClient && m_delegate)
+        m_delegate->apbsWiFiStatusNeedsDHCPRefresh(this);
+    for (auto it = m_connected.cbegin(); it != m_connected.cend(); ++it) {
+        if (!seen.contains(it.key()))
+            it.value()->addWifiStrengthSnapshot(APBSClientWifiStrengthSnapshot {});
+    }
+    emit connectedClientsChanged();
+}
+
+QList<APBSClientRef> APBSWiFiStatus::simulatedCLients() const
+{
+    QList<APBSClientRef> clients;
+    for (int i = 0; i < 10; ++i) {
+        auto c = std::make_shared<APBSClient>();
+        c->setMacAddress(QStringLiteral("00:1b:63:00:00:%1").arg(i, 2, 16, QLatin1Char('0')));
+        c->setIpAddress(QStringLiteral("10.0.1.%1").arg(10 + i));
+        c->setName(QStringLiteral("Client %1").arg(i + 1));
+        c->setIconName(kDefaultIcon);
+        c->setWifiRate(54 + 10 * i);
+        c->addWifiStrengthSnapshot({ QDateTime(), -45 - 4 * i, -92 });
+        clients.append(c);
+    }
+    return clients;
+}

@@ -1,0 +1,3 @@
+#include "basestation/BaseStationLog.h"
+
+Q_LOGGING_CATEGORY(lcBaseStation, "tarvik.basestation")
