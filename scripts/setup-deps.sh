@@ -1,51 +1,106 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that the build, the tests and the program need.
-# Idempotent: quiet and quick when everything is already there.
+# Installs the Debian 12 packages TarvikX needs.
+#
+#   scripts/setup-deps.sh          what the program needs to build and run
+#   scripts/setup-deps.sh --test   that, and the test suite's tools and lab peers
+#
+# Idempotent: quiet and quick when everything is already there. Daemons that an install brings
+# in never start on the machine's own network, now or at the next boot: the lab starts its own
+# copies inside private namespaces.
 set -euo pipefail
 
-packages=(
+program=(
     # build
-    build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     qt6-l10n-tools libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
     libsqlite3-dev libssh2-1-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev
-    qtkeychain-qt6-dev libplist-dev libplist++-dev libmstch-dev libbenchmark-dev
+    qtkeychain-qt6-dev libplist-dev libplist++-dev libmstch-dev
     # tables and icons
     ieee-data netbase papirus-icon-theme
-    # the program's run-time helpers
-    iproute2 iputils-ping ethtool procps
+    # the program's run-time helpers; python3 also generates tables at build time
+    python3 iproute2 iputils-ping ethtool procps
+)
+
+tests=(
+    # benchmarks and the sanitized fuzz build
+    libbenchmark-dev clang libclang-rt-14-dev
     # the test lab and its peers
     nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp
-    openssh-server openssh-client avahi-daemon avahi-utils python3 python3-zeroconf
+    openssh-server openssh-client avahi-daemon avahi-utils python3-zeroconf
     python3-dnslib python3-asyncssh wakeonlan openssl libc-bin
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
 )
 
+packages=("${program[@]}")
+case "${1:-}" in
+    --test) packages+=("${tests[@]}") ;;
+    "") ;;
+    *)
+        echo "usage: $0 [--test]" >&2
+        exit 2
+        ;;
+esac
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-if [ "$(id -u)" -ne 0 ]; then
-    SUDO=sudo
-else
-    SUDO=
-fi
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-# Daemons from these packages must not start on the machine's own network: the lab starts
-# its own copies inside private namespaces.
+
+# policy-rc.d keeps every daemon the install brings in from starting. It is ours only when we
+# made it, and it goes on every exit, a failed install included.
+policy=/usr/sbin/policy-rc.d
 policy_added=0
-if [ ! -e /usr/sbin/policy-rc.d ]; then
-    printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
-    $SUDO chmod +x /usr/sbin/policy-rc.d
+cleanup() {
+    if [ $policy_added -eq 1 ]; then
+        $SUDO rm -f "$policy"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod +x "$policy"
     policy_added=1
 fi
+
+before=$(dpkg-query -W -f='${Package} ${Status}\n' | awk '$NF == "installed" {print $1}' | sort)
+$SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-[ $policy_added -eq 1 ] && $SUDO rm -f /usr/sbin/policy-rc.d
+after=$(dpkg-query -W -f='${Package} ${Status}\n' | awk '$NF == "installed" {print $1}' | sort)
+
+# Blocked from starting now is not enough: a daemon enabled at boot would still come up on the
+# machine's own network after the next restart. Disable the units of the packages this run
+# installed (dependencies included), and no others.
+units=()
+for p in $(comm -13 <(echo "$before") <(echo "$after")); do
+    while IFS= read -r unit; do
+        units+=("$(basename "$unit")")
+    done < <(dpkg -L "$p" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket)$' || true)
+done
+if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null; then
+    for unit in "${units[@]}"; do
+        # Templates (name@.service) and static units have nothing to disable.
+        case "$unit" in *@.*) continue ;; esac
+        state=$(systemctl is-enabled "$unit" 2>/dev/null || true)
+        case "$state" in
+            enabled | enabled-runtime) $SUDO systemctl disable --quiet "$unit" 2>/dev/null || true ;;
+        esac
+        case "$(systemctl is-enabled "$unit" 2>/dev/null || true)" in
+            enabled | enabled-runtime)
+                # A unit that will not disable (an alias, a generator) is masked instead.
+                $SUDO systemctl mask --quiet "$unit" 2>/dev/null || true
+                ;;
+        esac
+    done
+fi
 exit 0

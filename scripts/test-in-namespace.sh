@@ -9,19 +9,19 @@ fi
 top=$TARVIK_SOURCE_DIR
 build=$TARVIK_BUILD_DIR
 
-ip link set lo up
-sysctl -qw net.ipv4.ping_group_range="0 2147483647"
-# /sys anew, so /sys/class/net lists this namespace's interfaces, not the machine's.
-mount -t sysfs sysfs /sys
-mkdir -p /run/netns
-mount -t tmpfs tmpfs /run/netns
+. "$top/scripts/lab/lab-common.sh"
+lab_prepare_namespace
 
+# Temporary files (the lab's state folder among them) go to a folder of this run's own, so
+# nothing an earlier run left in /tmp is seen, and all of it goes with the run.
 scratch=$(mktemp -d /tmp/tarvik-test.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+mkdir -m 1777 "$scratch/tmp"
+export TMPDIR=$scratch/tmp
 # The tests' own resolver and hosts table: no name leaves the namespace.
 printf 'nameserver 127.0.0.1\noptions timeout:1 attempts:1\n' >"$scratch/resolv.conf"
 cp "$top/tests/fixtures/hosts" "$scratch/hosts"
-mount --bind "$scratch/resolv.conf" /etc/resolv.conf
+lab_use_resolver "$scratch/resolv.conf"
 mount --bind "$scratch/hosts" /etc/hosts
 
 # Each run gets a clean home: settings, the store and user icons start empty.

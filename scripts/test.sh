@@ -11,7 +11,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 
-"$top/scripts/setup-deps.sh"
+"$top/scripts/setup-deps.sh" --test
 "$top/scripts/build.sh"
 export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 

@@ -68,3 +68,34 @@ lab_harness_root() {
     done
     echo "$pid"
 }
+
+# Prepares a private network and mount namespace (made by scripts/test.sh or run-in-lab.sh) as
+# the lab expects: loopback, unprivileged ping sockets, this namespace's own /sys, private lab
+# namespace names, and a fresh machine's /run. Nothing that a daemon, an earlier run or a
+# hand-made step left under /run or in a daemon's state folder is visible afterwards, so a peer
+# that needs a folder there has to make it itself, as it must on a machine where that daemon
+# never ran.
+lab_prepare_namespace() {
+    ip link set lo up
+    sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+    # /sys anew, so /sys/class/net lists this namespace's interfaces, not the machine's.
+    mount -t sysfs sysfs /sys
+    mount -t tmpfs -o mode=755 tarvik-run /run
+    mkdir -m 1777 /run/lock
+    local state
+    for state in /var/lib/samba /var/cache/samba /var/log/samba /var/lib/snmp /var/lib/avahi-autoipd; do
+        if [ -d "$state" ]; then mount -t tmpfs -o mode=755 tarvik-state "$state"; fi
+    done
+    mkdir /run/netns
+    mount -t tmpfs tmpfs /run/netns
+}
+
+# Puts the given file in place of /etc/resolv.conf; where that is a link into /run (a local
+# resolver's stub file), its target is made in the fresh /run first.
+lab_use_resolver() {
+    local target
+    target=$(realpath -m /etc/resolv.conf)
+    mkdir -p "$(dirname "$target")"
+    [ -e "$target" ] || touch "$target"
+    mount --bind "$1" "$target"
+}

@@ -28,17 +28,12 @@ if [ "${TARVIK_LAB_PRIVATE:-}" != 1 ] && [ "${TARVIK_TEST_HARNESS:-}" != 1 ]; th
 fi
 
 if [ "${TARVIK_LAB_PRIVATE:-}" = 1 ] && ! grep -qs ' /run/netns tmpfs ' /proc/self/mounts; then
-    # The same preparation as the test harness: loopback, ping sockets, this namespace's
-    # /sys, private namespace names, and the lab's router as the resolver.
-    ip link set lo up
-    sysctl -qw net.ipv4.ping_group_range="0 2147483647"
-    mount -t sysfs sysfs /sys
-    mkdir -p /run/netns
-    mount -t tmpfs tmpfs /run/netns
+    # The same preparation as the test harness, with the lab's router as the resolver.
+    . "$here/lab-common.sh"
+    lab_prepare_namespace
     scratch=$(mktemp -d /tmp/tarvik-run-in-lab.XXXXXX)
-    . "$here/plan.env"
     printf 'nameserver %s\nsearch %s\noptions timeout:1 attempts:1\n' "$LAB_GW_IP" "$LAB_DOMAIN" >"$scratch/resolv.conf"
-    mount --bind "$scratch/resolv.conf" /etc/resolv.conf
+    lab_use_resolver "$scratch/resolv.conf"
     export HOME=${TARVIK_LAB_HOME:-$scratch/home}
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
     export XDG_RUNTIME_DIR=$scratch/runtime

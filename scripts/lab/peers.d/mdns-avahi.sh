@@ -51,8 +51,10 @@ while IFS='|' read -r type name port txt; do
     } >"$dir/services/service-$n.service"
 done < <(mdns_services_of h2)
 
-# Its own /run and services folder, in a mount namespace of its own.
+# Its own /run folder and services folder, in a mount namespace of its own. The folder exists
+# only where avahi-daemon once ran, so it is made first.
 ip netns exec "$H2_NS" setsid unshare --mount --propagation private sh -c '
+    mkdir -p /run/avahi-daemon &&
     mount -t tmpfs tmpfs /run/avahi-daemon &&
     mount --bind "$1/services" /etc/avahi/services &&
     exec avahi-daemon --no-drop-root --no-chroot -f "$1/avahi-daemon.conf"' _ "$dir" \
