@@ -157,7 +157,9 @@ start_daemon "$LAB_WAN_NS" http /usr/bin/python3 -m http.server --bind "$LAB_WAN
 
 # The NetBIOS host.
 nb="$state/nmbd"
-mkdir -p "$nb"/{lock,state,cache,private,pid,ncalrpc}
+# Every folder nmbd writes to is its own: the machine's (under /run/samba, /var/lib/samba) exist
+# only where Samba once ran.
+mkdir -p "$nb"/{lock,state,cache,private,pid,ncalrpc,nmbd}
 cat >"$nb/smb.conf" <<CONF
 [global]
     workgroup = $H1_WORKGROUP
@@ -171,6 +173,7 @@ cat >"$nb/smb.conf" <<CONF
     private dir = $nb/private
     pid directory = $nb/pid
     ncalrpc dir = $nb/ncalrpc
+    nmbd:socket dir = $nb/nmbd
     log file = $nb/log.%m
     wins support = no
     dns proxy = no
