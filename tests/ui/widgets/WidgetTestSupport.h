@@ -18,12 +18,17 @@ inline QImage shown(QWidget &widget)
 }
 
 // Written beside the build for a reader to look at; never committed.
-inline bool saveScreenshot(QWidget &widget, const QString &name)
+inline bool saveImage(const QImage &image, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
         + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    return shown(widget).save(folder + QLatin1Char('/') + name);
+    return image.save(folder + QLatin1Char('/') + name);
+}
+
+inline bool saveScreenshot(QWidget &widget, const QString &name)
+{
+    return saveImage(shown(widget), name);
 }
 
 // A mouse event straight to the widget, also at points outside it (where the window system

@@ -1,0 +1,89 @@
+#include "ui/widgets/ZQTextFieldAsButtonView.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMouseEvent>
+#include <QPainter>
+
+ZQTextFieldAsButtonView::ZQTextFieldAsButtonView(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+void ZQTextFieldAsButtonView::setLabelText(const QString &text)
+{
+    if (text == m_labelText)
+        return;
+    m_labelText = text;
+    emit labelTextChanged(m_labelText);
+    update();
+}
+
+QFont ZQTextFieldAsButtonView::labelFont() const
+{
+    static const QString family = [] {
+        const QString wanted = QStringLiteral("Helvetica Neue");
+        if (QFontDatabase::families().contains(wanted))
+            return wanted;
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    QFont font(family);
+    font.setWeight(QFont::Medium);
+    font.setPointSizeF(m_fontSize);
+    return font;
+}
+
+void ZQTextFieldAsButtonView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QFont font = labelFont();
+    painter.setFont(font);
+    const QString shown = QFontMetrics(font).elidedText(m_labelText, Qt::ElideRight, width());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    if (!m_hovered && !m_pressed) {
+        painter.setPen(Qt::black);
+        painter.drawText(rect(), flags, shown);
+        return;
+    }
+    // The emboss: a white copy one point lower, the grey text over it.
+    painter.setPen(Qt::white);
+    painter.drawText(rect().translated(0, 1), flags, shown);
+    painter.setPen(QColor::fromRgbF(
+        m_pressed ? 0.6f : 0.4f, m_pressed ? 0.6f : 0.4f, m_pressed ? 0.6f : 0.4f));
+    painter.drawText(rect(), flags, shown);
+    if (m_pressed)
+        painter.drawText(rect(), flags, shown);
+}
+
+void ZQTextFieldAsButtonView::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    if (!m_onMousOverActive)
+        return;
+    m_hovered = true;
+    update();
+}
+
+void ZQTextFieldAsButtonView::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+void ZQTextFieldAsButtonView::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_pressed = true;
+    update();
+}
+
+// Every click that began here ends here, wherever the button comes up.
+void ZQTextFieldAsButtonView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    m_pressed = false;
+    update();
+    if (m_delegate)
+        m_delegate->textFieldAsButtonMouseUpInside(this);
+}
