@@ -1,0 +1,137 @@
+#pragma once
+
+#include "snmp/InlineBuffer.h"
+#include "snmp/StringList.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The records a MIB browser keeps of what it loaded: nodes of the OID tree, SNMPv1 trap
+// definitions, named types with their enumerations, and the hash tables that find them by name.
+namespace snmp {
+
+// Node type codes: the SMI macro that defined the node.
+enum MibNodeType : int
+{
+    kMibObjectType = 0,
+    kMibObjectIdentity = 1,
+    kMibModuleIdentity = 2,
+    kMibNotificationType = 3,
+    kMibTrapType = 4,
+    kMibObjectGroup = 5,
+    kMibNotificationGroup = 6,
+    kMibModuleCompliance = 7,
+    kMibCapabilities = 8,
+    kMibPlainOid = 112, // OBJECT IDENTIFIER values, arcs made on the way, the root and "iso"
+};
+
+// The name of a node type code, empty outside 0..8.
+const char *MibNodeTypeName(int type);
+
+struct MibEnumItem
+{
+    std::int32_t value = 0;
+    InlineBuffer name;
+};
+
+using MibEnumeration = std::vector<MibEnumItem>;
+
+struct MibTypeDef
+{
+    InlineBuffer name;
+    InlineBuffer file;
+    InlineBuffer module;
+    int baseType = 0; // a keyword token code
+    InlineBuffer hint; // DISPLAY-HINT, empty when none
+    // Owned by this record when `ownedEnumeration` holds it, else borrowed from the type this
+    // one was defined from (types live until the browser resets, so the borrow stays valid).
+    const MibEnumeration *enumeration = nullptr;
+    std::unique_ptr<MibEnumeration> ownedEnumeration;
+    MibTypeDef *nextSameName = nullptr;
+
+    void OwnEnumeration(MibEnumeration items)
+    {
+        ownedEnumeration = std::make_unique<MibEnumeration>(std::move(items));
+        enumeration = ownedEnumeration.get();
+    }
+};
+
+class MibNode
+{
+public:
+    static constexpr int kInitialSyntax = 6;
+
+    MibNode() = default;
+    virtual ~MibNode() = default;
+    MibNode(const MibNode &) = delete;
+    MibNode &operator=(const MibNode &) = delete;
+
+    InlineBuffer label;
+    InlineBuffer labelPath;
+    MibNode *parent = nullptr;
+    // Kept also while the parent is not known; a temporary node holds a numeric OID here.
+    InlineBuffer parentName;
+    std::int32_t subId = 0;
+    int type = kMibPlainOid;
+    int syntax = kInitialSyntax;
+    InlineBuffer syntaxText;
+    const MibTypeDef *typeDef = nullptr;
+    int access = 0;
+    InlineBuffer defVal;
+    InlineBuffer objects; // OBJECTS of a notification, VARIABLES of a trap
+    InlineBuffer index; // INDEX or AUGMENTS
+    InlineBuffer description;
+    bool hasDescription = false; // cached, possibly empty
+    long descriptionOffset = -1;
+    StringList files; // in step with `modules`
+    StringList modules;
+
+    MibNode *nextSameLabel = nullptr;
+    MibNode *firstChild = nullptr;
+    MibNode *nextSibling = nullptr;
+
+    bool placeholder = false; // label generated for an unnamed arc
+    bool pending = false; // not reachable from the root
+
+    // Preorder successor within the subtree of `top`, without recursion or a stack.
+    MibNode *NextInSubtree(const MibNode *top) const;
+};
+
+// One TRAP-TYPE definition: label, enterprise (parent name), trap number (sub-identifier) and
+// VARIABLES (objects). Never part of the tree or of the label table.
+class MibTrapNode : public MibNode
+{
+};
+
+// Names to records, 47 buckets, keys compared byte for byte. Values are not owned.
+class SymbolTable
+{
+public:
+    static constexpr int kBuckets = 47;
+
+    SymbolTable() = default;
+    ~SymbolTable() { Clear(); }
+    SymbolTable(const SymbolTable &) = delete;
+    SymbolTable &operator=(const SymbolTable &) = delete;
+
+    static int Bucket(const void *key, std::size_t length);
+
+    // Returns the value the key had, or null for a new key.
+    void *Insert(const char *key, void *value);
+    void *Find(const char *key) const;
+    void Clear();
+
+private:
+    struct Entry
+    {
+        InlineBuffer key;
+        void *value = nullptr;
+        Entry *next = nullptr;
+        bool used = false;
+    };
+
+    Entry m_buckets[kBuckets];
+};
+
+} // namespace snmp

@@ -1,0 +1,412 @@
+// The browser's tree: reset, lookups by label and type name, linking, merging and the pending
+// list of nodes whose parent is not known yet. Every walk here is iterative: MIB text decides
+// how deep the tree goes.
+#include "snmp/MibBrowser.h"
+
+#include <cstring>
+
+namespace snmp {
+
+namespace {
+
+bool sameText(const InlineBuffer &a, const InlineBuffer &b)
+{
+    return a.Equals(b.Data(), b.Length());
+}
+
+} // namespace
+
+void MibBrowser::Reset()
+{
+    m_selected = nullptr;
+    m_pending.clear();
+    m_pendingModules.Clear();
+    m_loaded.Clear();
+    m_labels.Clear();
+    m_types.Clear();
+    m_tempNodes.clear();
+    m_traps.clear();
+    m_typeDefs.clear();
+    m_nodes.clear();
+    m_descriptionPath.clear();
+    m_descriptionText.clear();
+
+    auto root = std::make_unique<MibNode>();
+    auto iso = std::make_unique<MibNode>();
+    iso->label.Assign("iso");
+    iso->labelPath.Assign("iso");
+    iso->subId = 1;
+    m_root = root.get();
+    MibNode *isoNode = iso.get();
+    m_nodes.push_back(std::move(root));
+    m_nodes.push_back(std::move(iso));
+    Link(isoNode, m_root, nullptr);
+    isoNode->labelPath.Assign("iso");
+    EnterLabel(m_root);
+    EnterLabel(isoNode);
+    m_selected = isoNode;
+}
+
+MibNode *MibBrowser::NewNode(MibReader *reader, const std::string &label, int type)
+{
+    auto node = std::make_unique<MibNode>();
+    node->label.Assign(label.c_str());
+    node->type = type;
+    if (reader) {
+        node->files.Append(reader->Path().c_str());
+        node->modules.Append(reader->module.c_str());
+    }
+    m_nodes.push_back(std::move(node));
+    return m_nodes.back().get();
+}
+
+// ---- label table --------------------------------------------------------------------------
+
+void MibBrowser::EnterLabel(MibNode *node)
+{
+    auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
+    for (MibNode *n = first; n; n = n->nextSameLabel)
+        if (n == node)
+            return;
+    if (first) {
+        node->nextSameLabel = first->nextSameLabel;
+        first->nextSameLabel = node;
+    } else {
+        node->nextSameLabel = nullptr;
+        m_labels.Insert(node->label.Text(), node);
+    }
+}
+
+void MibBrowser::LeaveLabel(MibNode *node)
+{
+    auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
+    if (first == node) {
+        m_labels.Insert(node->label.Text(), node->nextSameLabel);
+    } else {
+        for (MibNode *n = first; n; n = n->nextSameLabel) {
+            if (n->nextSameLabel == node) {
+                n->nextSameLabel = node->nextSameLabel;
+                break;
+            }
+        }
+    }
+    node->nextSameLabel = nullptr;
+}
+
+MibNode *MibBrowser::LookUp(const char *label, const char *module, const MibReader *reader) const
+{
+    auto *entry = static_cast<MibNode *>(m_labels.Find(label));
+    if (!entry)
+        return nullptr;
+    if (!*label || std::strcmp(label, "iso") == 0 || !module || !*module
+        || entry->modules.Count() == 0 || entry->modules.Find(module) >= 0)
+        return entry;
+    // Without a reader only a node the module itself defines answers (so "Module!label" finds
+    // that module's node even when another module's node with the label came first).
+    const char *importedFrom = reader ? reader->ImportedFrom(label) : "";
+    for (MibNode *n = entry->nextSameLabel; n; n = n->nextSameLabel) {
+        if (n->modules.Find(module) >= 0 || (*importedFrom && n->modules.Find(importedFrom) >= 0))
+            return n;
+    }
+    return nullptr;
+}
+
+const MibNode *MibBrowser::FindNode(
+    const char *label, const char *module, const MibReader *reader) const
+{
+    return LookUp(label, module, reader);
+}
+
+const MibTypeDef *MibBrowser::FindType(const char *name, const MibReader &reader) const
+{
+    const char *importedFrom = reader.ImportedFrom(name);
+    for (auto *t = static_cast<const MibTypeDef *>(m_types.Find(name)); t; t = t->nextSameName) {
+        if (t->module.Equals(reader.module.data(), reader.module.size())
+            || (*importedFrom && t->module.Equals(importedFrom, std::strlen(importedFrom))))
+            return t;
+    }
+    return nullptr;
+}
+
+MibTypeDef *MibBrowser::DefineType(MibReader &reader, const std::string &name, int base)
+{
+    auto type = std::make_unique<MibTypeDef>();
+    type->name.Assign(name.c_str());
+    type->file.Assign(reader.Path().c_str());
+    type->module.Assign(reader.module.c_str());
+    type->baseType = base;
+    MibTypeDef *raw = type.get();
+    m_typeDefs.push_back(std::move(type));
+    auto *first = static_cast<MibTypeDef *>(m_types.Find(name.c_str()));
+    if (!first) {
+        m_types.Insert(name.c_str(), raw);
+    } else {
+        while (first->nextSameName)
+            first = first->nextSameName;
+        first->nextSameName = raw;
+    }
+    return raw;
+}
+
+// ---- structure ----------------------------------------------------------------------------
+
+int MibBrowser::Depth(const MibNode *node)
+{
+    int depth = 0;
+    for (; node && node->parent; node = node->parent)
+        ++depth;
+    return depth;
+}
+
+bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
+{
+    for (const MibNode *n = node; n; n = n->parent)
+        if (n == candidate)
+            return true;
+    return false;
+}
+
+void MibBrowser::UpdateLabelPaths(MibNode *top)
+{
+    if (!top->parent || top->parent->labelPath.IsEmpty())
+        return;
+    for (MibNode *n = top; n; n = n->NextInSubtree(top)) {
+        const InlineBuffer &base = n->parent->labelPath;
+        if (base.IsEmpty())
+            continue;
+        n->labelPath.Assign(base.Data(), long(base.Length()));
+        n->labelPath.AppendByte('.');
+        n->labelPath.Append(n->label.Data(), long(n->label.Length()));
+    }
+}
+
+void MibBrowser::MarkPending(MibNode *top, bool pending)
+{
+    for (MibNode *n = top; n; n = n->NextInSubtree(top))
+        n->pending = pending;
+}
+
+bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
+{
+    MibNode *last = nullptr;
+    for (MibNode *c = parent->firstChild; c; c = c->nextSibling) {
+        if (c->subId == child->subId)
+            return false;
+        last = c;
+    }
+    // Past the SMI's limit an OID is refused like a redefinition; below a pending parent the
+    // depth is checked once the subtree reaches the root.
+    const bool reachable = parent == m_root || (parent->parent && !parent->pending);
+    const int parentDepth = reachable ? Depth(parent) : 0;
+    if (reachable && parentDepth + 1 > kMaxSubIds) {
+        if (reader) {
+            std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
+            message.append(child->label.Text()).append("]");
+            Report(*reader, ErrBadMib, message.c_str());
+        }
+        LeaveLabel(child);
+        return false;
+    }
+    child->parent = parent;
+    child->parentName.Assign(parent->label.Data(), long(parent->label.Length()));
+    child->nextSibling = nullptr;
+    if (last)
+        last->nextSibling = child;
+    else
+        parent->firstChild = child;
+    UpdateLabelPaths(child);
+    if (child->pending != parent->pending)
+        MarkPending(child, parent->pending);
+
+    if (reachable && child->firstChild) {
+        // Cut off every node of the new subtree that lies deeper than the limit.
+        std::vector<MibNode *> tooDeep;
+        int depth = parentDepth + 1;
+        MibNode *n = child;
+        while (n) {
+            if (depth >= kMaxSubIds && n->firstChild) {
+                for (MibNode *c = n->firstChild; c; c = c->nextSibling)
+                    tooDeep.push_back(c);
+            } else if (n->firstChild) {
+                n = n->firstChild;
+                ++depth;
+                continue;
+            }
+            while (n && n != child && !n->nextSibling) {
+                n = n->parent;
+                --depth;
+            }
+            n = (n && n != child) ? n->nextSibling : nullptr;
+        }
+        for (MibNode *deep : tooDeep) {
+            MibNode *p = deep->parent;
+            if (p->firstChild == deep) {
+                p->firstChild = deep->nextSibling;
+            } else {
+                for (MibNode *c = p->firstChild; c; c = c->nextSibling)
+                    if (c->nextSibling == deep) {
+                        c->nextSibling = deep->nextSibling;
+                        break;
+                    }
+            }
+            deep->parent = nullptr;
+            deep->nextSibling = nullptr;
+            for (MibNode *d = deep; d; d = d->NextInSubtree(deep))
+                LeaveLabel(d);
+            if (reader) {
+                std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
+                message.append(deep->label.Text()).append("]");
+                Report(*reader, ErrBadMib, message.c_str());
+            }
+        }
+    }
+    return true;
+}
+
+void MibBrowser::Rename(MibNode *node, const char *label)
+{
+    node->label.Assign(label);
+    for (MibNode *c = node->firstChild; c; c = c->nextSibling)
+        c->parentName.Assign(label);
+    if (node->parent && !node->parent->labelPath.IsEmpty())
+        UpdateLabelPaths(node);
+}
+
+void MibBrowser::AddPending(MibNode *node, const char *module)
+{
+    m_pending.push_back(node);
+    m_pendingModules.Append(module ? module : "");
+    MarkPending(node, true);
+}
+
+void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
+{
+    struct Work
+    {
+        MibNode *node;
+        MibNode *parent;
+    };
+    std::vector<Work> work { { node, parent } };
+    // A merged node hands its children to the node it merged into.
+    auto moveChildren = [&work](MibNode *from, MibNode *to) {
+        MibNode *c = from->firstChild;
+        from->firstChild = nullptr;
+        while (c) {
+            MibNode *next = c->nextSibling;
+            c->nextSibling = nullptr;
+            c->parent = nullptr;
+            work.push_back({ c, to });
+            c = next;
+        }
+    };
+    auto merge = [&](MibNode *from, MibNode *into) {
+        for (int i = 0; i < from->modules.Count(); ++i) {
+            into->modules.Append(from->modules.Item(i));
+            into->files.Append(from->files.Item(i));
+        }
+        LeaveLabel(from);
+        moveChildren(from, into);
+    };
+
+    while (!work.empty()) {
+        const Work w = work.back();
+        work.pop_back();
+        MibNode *existing = nullptr;
+        for (MibNode *c = w.parent->firstChild; c; c = c->nextSibling)
+            if (c->subId == w.node->subId) {
+                existing = c;
+                break;
+            }
+        if (!existing) {
+            Link(w.node, w.parent, reader);
+            continue;
+        }
+        if (sameText(existing->label, w.node->label)) {
+            merge(w.node, existing);
+        } else if (existing->placeholder) {
+            LeaveLabel(existing);
+            Rename(existing, w.node->label.Text());
+            EnterLabel(existing);
+            existing->placeholder = false;
+            merge(w.node, existing);
+        } else if (!w.node->placeholder) {
+            LeaveLabel(w.node);
+            if (reader) {
+                std::string message = "Attempt to redefine the existing MibNode [";
+                message.append(w.node->label.Text()).append("]");
+                Report(*reader, ErrBadMib, message.c_str());
+            }
+        } else if (w.node->firstChild) {
+            moveChildren(w.node, existing);
+        } else {
+            AddPending(w.node, w.parent->modules.Count() ? w.parent->modules.Item(0) : "");
+        }
+    }
+}
+
+void MibBrowser::AttachByParentName(MibNode *node, MibReader &reader)
+{
+    MibNode *parent = LookUp(node->parentName.Text(), reader.module.c_str(), &reader);
+    EnterLabel(node);
+    if (parent && !IsAncestorOrSelf(node, parent)) {
+        MergeOrLink(node, parent, &reader);
+        return;
+    }
+    AddPending(node, reader.ImportedFrom(node->parentName.Text()));
+}
+
+int MibBrowser::ResolvePending(MibReader &reader)
+{
+    // Nodes that go back onto the list during this pass wait for the next load.
+    std::size_t i = 0;
+    for (std::size_t remaining = m_pending.size(); remaining > 0; --remaining) {
+        MibNode *node = m_pending[i];
+        const char *name = node->parentName.Text();
+        MibNode *parent = LookUp(name, m_pendingModules.Item(int(i)), nullptr);
+        if (!parent || IsAncestorOrSelf(node, parent))
+            parent = LookUp(name, reader.module.c_str(), &reader);
+        if (!parent || IsAncestorOrSelf(node, parent)) {
+            // A parent that would close a loop counts as not found.
+            LeaveLabel(node);
+            ++i;
+            continue;
+        }
+        m_pending.erase(m_pending.begin() + long(i));
+        m_pendingModules.RemoveAt(int(i));
+        MarkPending(node, false);
+        EnterLabel(node);
+        MergeOrLink(node, parent, &reader);
+    }
+    return 0;
+}
+
+std::string MibBrowser::OidText(const MibNode &node)
+{
+    if (!node.parent && !node.parentName.IsEmpty())
+        return node.parentName.Text();
+    std::vector<const MibNode *> chain;
+    for (const MibNode *n = &node; n && n->parent; n = n->parent)
+        chain.push_back(n);
+    std::string text;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!text.empty())
+            text += '.';
+        text += std::to_string((*it)->subId);
+    }
+    return text;
+}
+
+std::string MibBrowser::EnumerationText(const MibTypeDef &type)
+{
+    std::string text;
+    if (!type.enumeration)
+        return text;
+    for (const MibEnumItem &item : *type.enumeration) {
+        if (!text.empty())
+            text += ", ";
+        text.append(item.name.Text()).append("(").append(std::to_string(item.value)).append(")");
+    }
+    return text;
+}
+
+} // namespace snmp

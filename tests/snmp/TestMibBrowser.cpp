@@ -1,0 +1,655 @@
+#include "MibTestSupport.h"
+
+#include <pthread.h>
+
+#include <QtTest>
+
+using namespace mibtest;
+using namespace snmp;
+
+namespace {
+
+// A small tree with every kind of selection target: internet, the system group with an
+// enumerated object, a TRAP-TYPE under "snmp" and a notification.
+const char kSystemMib[] = "TEST-SYSTEM-MIB DEFINITIONS ::= BEGIN\n"
+                          "internet     OBJECT IDENTIFIER ::= { iso org(3) dod(6) 1 }\n"
+                          "mib-2        OBJECT IDENTIFIER ::= { internet 2 1 }\n"
+                          "system       OBJECT IDENTIFIER ::= { mib-2 1 }\n"
+                          "snmp         OBJECT IDENTIFIER ::= { mib-2 11 }\n"
+                          "sysDescr OBJECT-TYPE\n"
+                          "    SYNTAX      OCTET STRING (SIZE (0..255))\n"
+                          "    ACCESS      read-only\n"
+                          "    STATUS      mandatory\n"
+                          "    DESCRIPTION \"The system's   description,\n"
+                          "                 over two lines.\"\n"
+                          "    ::= { system 1 }\n"
+                          "sysState OBJECT-TYPE\n"
+                          "    SYNTAX      INTEGER { up(1), down(2) }\n"
+                          "    MAX-ACCESS  read-write\n"
+                          "    STATUS      current\n"
+                          "    DESCRIPTION \"State.\"\n"
+                          "    ::= { system 2 }\n"
+                          "linkUp TRAP-TYPE\n"
+                          "    ENTERPRISE  snmp\n"
+                          "    VARIABLES   { sysDescr }\n"
+                          "    DESCRIPTION \"A link came up.\"\n"
+                          "    ::= 3\n"
+                          "coldStart NOTIFICATION-TYPE\n"
+                          "    OBJECTS     { sysDescr, sysState }\n"
+                          "    STATUS      current\n"
+                          "    DESCRIPTION \"Started.\"\n"
+                          "    ::= { snmp 0 1 }\n"
+                          "END\n";
+
+const char kBase[] = "A DEFINITIONS ::= BEGIN org OBJECT IDENTIFIER ::= { iso 3 } ";
+
+QByteArray module(const char *name, const QByteArray &body)
+{
+    return QByteArray(name) + " DEFINITIONS ::= BEGIN\n" + body + "\nEND\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && f.write(contents) == contents.size();
+}
+
+QStringList errorsOf(const Browser &b)
+{
+    QStringList errors;
+    for (const Event &e : b.of(mib::kError))
+        errors << e.args.join(QLatin1Char(' '));
+    return errors;
+}
+
+} // namespace
+
+class TestMibBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshComponent()
+    {
+        Browser b;
+        QCOMPARE(b.text(mib::kNodeLabel), QStringLiteral("iso"));
+        QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1"));
+        QCOMPARE(b.text(mib::kNodeLabelPath), QStringLiteral("iso"));
+        QCOMPARE(b.text(mib::kNodeTypeName), QString());
+        QCOMPARE(b.text(mib::kVersionText), QStringLiteral("ZQSNMP_VERSION_1_0_0"));
+        QCOMPARE(b.call(mib::kListChildren), 0);
+        QVERIFY(b.events.isEmpty());
+        QCOMPARE(b.configValue("CheckNoKnownRoots"), QStringLiteral("false"));
+    }
+
+    // Malformed sources: the code, the positional text (source, characters read, message) and
+    // the warnings raised on the way. Statements that do not stop the load end in 0.
+    void malformed_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray base(kBase);
+        QTest::newRow("empty module")
+            << QByteArray("A DEFINITIONS ::= BEGIN END") << 1002
+            << " 27: File is empty or is not encoded as ASCII" << QStringList();
+        QTest::newRow("header without ::=")
+            << QByteArray("A DEFINITIONS BEGIN") << 1000 << " 19: Missing \"::=\"" << QStringList();
+        QTest::newRow("end inside an OID value")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso 3 ") << 1002
+            << " 56: Unexpected EOF" << QStringList();
+        QTest::newRow("import without module")
+            << QByteArray("A DEFINITIONS ::= BEGIN IMPORTS x FROM ;") << 1005
+            << " 40: Missing Import Module Name" << QStringList();
+        QTest::newRow("end inside EXPORTS") << QByteArray("A DEFINITIONS ::= BEGIN EXPORTS x") << -1
+                                            << " 33: Unexpected EOF" << QStringList();
+        QTest::newRow("nested module")
+            << QByteArray("A DEFINITIONS ::= BEGIN B DEFINITIONS ::= BEGIN END END") << 1004
+            << " 37: Nested mib" << QStringList();
+        QTest::newRow("END first") << QByteArray("END -- DEFINITIONS") << 1001
+                                   << " 3: Unexpected token END" << QStringList();
+        QTest::newRow("reserved word first") << QByteArray("BEGIN -- DEFINITIONS") << 1003
+                                             << " 5: Use of reserved word BEGIN" << QStringList();
+        QTest::newRow("number in the body") << QByteArray("A DEFINITIONS ::= BEGIN 42 END") << 1003
+                                            << " 26: Bad mib 42" << QStringList();
+        QTest::newRow("OBJECT IDENTIFIER without ::=")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER { iso 3 } END") << 1000
+            << " 45: Missing Token \"::=\"" << QStringList();
+        QTest::newRow("value without brace")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= iso END") << 1000
+            << " 51: Missing \"{\"" << QStringList();
+        QTest::newRow("stray token in a value")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso ; } END") << 1000
+            << " 55: Unrecognized token ;" << QStringList();
+        QTest::newRow("arc without number")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso org( } END")
+            << 1000 << " 60: Missing <number>" << QStringList();
+        QTest::newRow("description without quotes")
+            << QByteArray(
+                   "A DEFINITIONS ::= BEGIN x MODULE-IDENTITY DESCRIPTION 5 ::= { iso 3 } END")
+            << 1000 << " 55: Missing Quotes" << QStringList();
+        QTest::newRow("bad notification status")
+            << QByteArray(
+                   "A DEFINITIONS ::= BEGIN x NOTIFICATION-TYPE STATUS bogus ::= { iso 3 } END")
+            << 1001 << " 56: Unexpected token found bogus" << QStringList();
+        QTest::newRow("enumeration not closed")
+            << QByteArray("A DEFINITIONS ::= BEGIN T ::= INTEGER { a(1) b END") << 1003
+            << " 46: Bad mib" << QStringList();
+        QTest::newRow("quoted text in the body") << QByteArray("A DEFINITIONS ::= BEGIN \"x\" END")
+                                                 << 1003 << " 31: Bad mib" << QStringList();
+        QTest::newRow("macro without BEGIN")
+            << QByteArray("A DEFINITIONS ::= BEGIN OBJECT-TYPE MACRO ::= x END") << 1000
+            << " 47: Missing BEGIN keyword" << QStringList();
+        QTest::newRow("OBJECT-TYPE without SYNTAX is skipped")
+            << base + "x OBJECT-TYPE MAX-ACCESS read-only ::= { org 1 } END" << 0
+            << " 84: Could not find expected SYNTAX token"
+            << QStringList { "1000  84: Could not find expected SYNTAX token" };
+        QTest::newRow("bad access is recorded")
+            << base
+                + "x OBJECT-TYPE SYNTAX INTEGER MAX-ACCESS bogus STATUS current ::= { org 1 } END"
+            << 0 << " 105: Unexpected token bogus" << QStringList();
+        QTest::newRow("TRAP-TYPE without a number")
+            << base + "t TRAP-TYPE ENTERPRISE org ::= x END" << 0
+            << " 92: Unexpected token was found x" << QStringList();
+        QTest::newRow("ALTNAME pair")
+            << base + "\"a\" ALTNAME \"b\" END" << 0 << " 75: Unexpected token ALTNAME was found"
+            << QStringList { "1001  75: Unexpected token ALTNAME was found" };
+        QTest::newRow("group of the wrong kind")
+            << base + "g NOTIFICATION-GROUP OBJECTS { x } STATUS current ::= { org 2 } END" << 0
+            << " 88: Expecting NOTIFICATIONS but found instead OBJECTS"
+            << QStringList { "1001  88: Expecting NOTIFICATIONS but found instead OBJECTS" };
+        QTest::newRow("no known root")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { nowhere 1 } END") << 0
+            << " 65: MIB was parsed but nodes have no known root. Have you checked there are no "
+               "missing imports?"
+            << QStringList { "1005  65: MIB was parsed but nodes have no known root. Have you "
+                             "checked there are no missing imports?" };
+    }
+    void malformed()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(QStringList, warnings);
+        Browser b;
+        QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+        QCOMPARE(b.load(text), code);
+        QCOMPARE(b.lastError(), error);
+        QCOMPARE(errorsOf(b), warnings);
+    }
+
+    void checkNoKnownRootsFailsTheLoad()
+    {
+        Browser b;
+        QCOMPARE(b.config("CheckNoKnownRoots=1"), 0);
+        QCOMPARE(b.load("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { nowhere 1 } END"), 1005);
+        QVERIFY(b.of(mib::kError).isEmpty());
+        QCOMPARE(b.configValue("UndefinedSymbols"), QStringLiteral("nowhere \r\n"));
+    }
+
+    // Definitions meeting in the tree, each row a sequence of module texts and the OID,
+    // defining modules and warnings that selecting `select` then shows.
+    void tree_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("sources");
+        QTest::addColumn<QByteArray>("select");
+        QTest::addColumn<QString>("oid");
+        QTest::addColumn<QString>("labelPath");
+        QTest::addColumn<QStringList>("warnings");
+        const QByteArray org = "org OBJECT IDENTIFIER ::= { iso 3 }";
+        QTest::newRow("implicit arcs") << QList<QByteArray> { module(
+            "A", "internet OBJECT IDENTIFIER ::= { iso org(3) dod(6) 1 }") }
+                                       << QByteArray("dod") << "1.3.6"
+                                       << "iso.org.dod" << QStringList();
+        QTest::newRow("same node in two modules merges")
+            << QList<QByteArray> { module("A", org + " x OBJECT IDENTIFIER ::= { org 1 }"),
+                   module("B", "x OBJECT IDENTIFIER ::= { org 1 }") }
+            << QByteArray("x") << "1.3.1"
+            << "iso.org.x" << QStringList();
+        QTest::newRow("redefinition refused")
+            << QList<QByteArray> { module("A", org + " x OBJECT IDENTIFIER ::= { org 1 }"),
+                   module("B", "y OBJECT IDENTIFIER ::= { org 1 }") }
+            << QByteArray("org.1") << "1.3.1"
+            << "iso.org.x"
+            << QStringList { "1003  62: Attempt to redefine the existing MibNode [y]" };
+        QTest::newRow("placeholder takes the real label")
+            << QList<QByteArray> { module("A", org + " leaf OBJECT IDENTIFIER ::= { org 1 2 }"),
+                   module("B", "branch OBJECT IDENTIFIER ::= { org 1 }") }
+            << QByteArray("leaf") << "1.3.1.2"
+            << "iso.org.branch.leaf" << QStringList();
+        QTest::newRow("child before its parent in one module")
+            << QList<QByteArray> { module("A",
+                   "leaf OBJECT IDENTIFIER ::= { branch 2 } " + org
+                       + " branch OBJECT IDENTIFIER ::= { org 1 }") }
+            << QByteArray("leaf") << "1.3.1.2"
+            << "iso.org.branch.leaf" << QStringList();
+        QTest::newRow("linked by a later load, selected by label")
+            << QList<QByteArray> { module("A", org),
+                   module("B", "late OBJECT IDENTIFIER ::= { later 5 }"),
+                   module("C", "later OBJECT IDENTIFIER ::= { org 4 }") }
+            << QByteArray("late") << "1.3.4.5"
+            << "iso.org.later.late" << QStringList();
+        QTest::newRow("one label in two modules, first")
+            << QList<QByteArray> { module("A", org + " x OBJECT IDENTIFIER ::= { org 1 }"),
+                   module("B", "x OBJECT IDENTIFIER ::= { org 2 }") }
+            << QByteArray("A!x") << "1.3.1"
+            << "iso.org.x" << QStringList();
+        QTest::newRow("one label in two modules, second")
+            << QList<QByteArray> { module("A", org + " x OBJECT IDENTIFIER ::= { org 1 }"),
+                   module("B", "x OBJECT IDENTIFIER ::= { org 2 }") }
+            << QByteArray("B!x") << "1.3.2"
+            << "iso.org.x" << QStringList();
+        QTest::newRow("parent loop stays pending") << QList<QByteArray> { module(
+            "A", org + " a OBJECT IDENTIFIER ::= { b 1 } b OBJECT IDENTIFIER ::= { a 1 }") }
+                                                   << QByteArray("org") << "1.3"
+                                                   << "iso.org" << QStringList();
+    }
+    void tree()
+    {
+        QFETCH(QList<QByteArray>, sources);
+        QFETCH(QByteArray, select);
+        QFETCH(QString, oid);
+        QFETCH(QString, labelPath);
+        QFETCH(QStringList, warnings);
+        Browser b;
+        QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+        for (const QByteArray &source : sources)
+            QCOMPARE(b.load(source), 0);
+        b.events.removeIf([](const Event &e) { return e.args.value(0) == QLatin1String("1005"); });
+        QCOMPARE(errorsOf(b), warnings);
+        QCOMPARE(b.select(select), 0);
+        QCOMPARE(b.text(mib::kNodeOid), oid);
+        QCOMPARE(b.text(mib::kNodeLabelPath), labelPath);
+    }
+
+    void mergeKeepsEveryDefiningModule()
+    {
+        Browser b;
+        QCOMPARE(b.load(module(
+                     "A", "org OBJECT IDENTIFIER ::= { iso 3 } x OBJECT IDENTIFIER ::= { org 1 }")),
+            0);
+        QCOMPARE(b.load(module("B", "x OBJECT IDENTIFIER ::= { org 1 }")), 0);
+        QCOMPARE(b.select("org"), 0);
+        QCOMPARE(b.call(mib::kListChildren), 0);
+        const QList<Event> nodes = b.of(mib::kMibNode);
+        QCOMPARE(nodes.size(), 1);
+        QCOMPARE(nodes[0].args[10], QStringLiteral("A,B"));
+        QCOMPARE(b.configValue("UndefinedSymbols"), QString());
+    }
+
+    void selection_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("strict");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("oid");
+        QTest::newRow("numeric") << QByteArray("1.3.6.1") << true << 0 << "internet"
+                                 << "1.3.6.1";
+        QTest::newRow("leading dot") << QByteArray(".1.3.6.1") << true << 0 << "internet"
+                                     << "1.3.6.1";
+        QTest::newRow("label path") << QByteArray("iso.org.dod.internet") << true << 0 << "internet"
+                                    << "1.3.6.1";
+        QTest::newRow("hex after colon") << QByteArray("1:3") << true << 0 << "org"
+                                         << "1.3";
+        QTest::newRow("label and numbers") << QByteArray("system.1") << true << 0 << "sysDescr"
+                                           << "1.3.6.1.2.1.1.1";
+        QTest::newRow("module and label")
+            << QByteArray("TEST-SYSTEM-MIB!sysState") << true << 0 << "sysState"
+            << "1.3.6.1.2.1.1.2";
+        QTest::newRow("wrong module") << QByteArray("OTHER-MIB!sysState") << true << 1003 << ""
+                                      << "";
+        QTest::newRow("empty selects the root") << QByteArray("") << true << 0 << ""
+                                                << "";
+        QTest::newRow("instance, strict") << QByteArray("sysDescr.0") << true << 1003 << ""
+                                          << "";
+        QTest::newRow("instance, temporary node")
+            << QByteArray("sysDescr.0") << false << 0 << "sysDescr.0"
+            << "1.3.6.1.2.1.1.1.0";
+        QTest::newRow("unknown first component") << QByteArray("nosuch.1") << false << 1003 << ""
+                                                 << "";
+        QTest::newRow("v1 trap by hex number")
+            << QByteArray("V1TRAP::snmp.0x3") << true << 0 << "linkUp"
+            << "snmp";
+        QTest::newRow("v1 trap, lower case, by name")
+            << QByteArray("v1trap::1.3.6.1.2.1.11.LINKUP") << true << 0 << "linkUp"
+            << "snmp";
+        QTest::newRow("v1 trap of another enterprise")
+            << QByteArray("V1TRAP::system.3") << true << 1003 << ""
+            << "";
+        QTest::newRow("v1 trap without dot") << QByteArray("V1TRAP::snmp") << true << 1003 << ""
+                                             << "";
+    }
+    void selection()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, strict);
+        QFETCH(int, code);
+        QFETCH(QString, label);
+        QFETCH(QString, oid);
+        Browser b;
+        QCOMPARE(b.load(kSystemMib), 0);
+        QCOMPARE(MibBrowser_Set(b.component(), mib::kStrictSelection, 0, strict ? 1 : 0, 0), 0);
+        QCOMPARE(b.select("internet"), 0);
+        QCOMPARE(b.select(text), code);
+        QCOMPARE(b.lastErrorCode(), code);
+        if (code != 0) {
+            const bool trap = text.toUpper().startsWith("V1TRAP::");
+            QCOMPARE(b.lastError(),
+                trap ? QStringLiteral("SNMP V1 Trap \"%1\" could not be located.")
+                           .arg(QString::fromLatin1(text.mid(8)))
+                     : QStringLiteral("Mibnode \"%1\" could not be located.")
+                           .arg(QString::fromLatin1(text)));
+            QCOMPARE(b.text(mib::kNodeLabel), QStringLiteral("internet")); // unchanged
+            return;
+        }
+        QCOMPARE(b.text(mib::kNodeLabel), label);
+        QCOMPARE(b.text(mib::kNodeOid), oid);
+    }
+
+    void nodeProperties()
+    {
+        Browser b;
+        QCOMPARE(b.config("CacheDescriptions=true"), 0);
+        QCOMPARE(b.load(kSystemMib), 0);
+        QCOMPARE(b.select("sysState"), 0);
+        QCOMPARE(b.number(mib::kNodeAccess), 4);
+        QCOMPARE(b.number(mib::kNodeSyntax), 2);
+        QCOMPARE(b.text(mib::kNodeSyntaxText), QStringLiteral("INTEGER { up(1), down(2) }"));
+        QCOMPARE(b.number(mib::kNodeType), 0);
+        QCOMPARE(b.text(mib::kNodeTypeName), QStringLiteral("OBJECT-TYPE"));
+        QCOMPARE(b.text(mib::kNodeModuleName), QStringLiteral("TEST-SYSTEM-MIB"));
+        QCOMPARE(b.number(mib::kNodeSubId), 2);
+        QCOMPARE(b.configValue("ReturnEnumValues"), QStringLiteral("up(1), down(2)"));
+        QCOMPARE(b.select("sysDescr"), 0);
+        QCOMPARE(b.text(mib::kNodeDescription),
+            QStringLiteral("The system's description,\r\nover two lines."));
+        QCOMPARE(b.configValue("ReturnEnumValues"), QString());
+        QCOMPARE(b.number(20000 + mib::kNodeSubId), 1);
+        QCOMPARE(b.number(77), 0);
+        QCOMPARE(b.lastErrorCode(), 0);
+        QCOMPARE(MibBrowser_Set(b.component(), mib::kNodeLabel, 0, 0, 0), -1);
+    }
+
+    void listings()
+    {
+        Browser b;
+        QCOMPARE(b.load(kSystemMib), 0);
+        QCOMPARE(b.select("system"), 0);
+        QCOMPARE(b.call(mib::kListSuccessors), 0);
+        QStringList seen;
+        for (const Event &e : b.take())
+            seen << e.args[0] + QLatin1Char('=') + e.args[1];
+        QCOMPARE(seen,
+            QStringList({ "system=1.3.6.1.2.1.1", "sysDescr=1.3.6.1.2.1.1.1",
+                "sysState=1.3.6.1.2.1.1.2" }));
+        QCOMPARE(b.call(mib::kListTraps), 0);
+        const QList<Event> traps = b.take();
+        QCOMPARE(traps.size(), 2);
+        QCOMPARE(traps[0].args,
+            QStringList({ "linkUp", "3", "snmp", "{sysDescr}", "", "0", "TEST-SYSTEM-MIB", "" }));
+        QCOMPARE(traps[1].args.mid(0, 4),
+            QStringList({ "coldStart", "1", "snmp-0", "sysDescr,sysState" }));
+    }
+
+    // Nodes are freed only by reset and ReleaseTempNodes: both are refused while a listing
+    // runs, a load from a handler is not.
+    void busyFromHandlers_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("listChildren") << int(mib::kListChildren);
+        QTest::newRow("listSuccessors") << int(mib::kListSuccessors);
+        QTest::newRow("listTraps") << int(mib::kListTraps);
+    }
+    void busyFromHandlers()
+    {
+        QFETCH(int, method);
+        Browser b;
+        QCOMPARE(b.load(kSystemMib), 0);
+        QCOMPARE(b.select("mib-2"), 0);
+        QList<int> codes;
+        bool done = false;
+        // For listTraps, inside its walk for notifications (after the trap records).
+        b.handler = [&](const Event &e) {
+            if (done || (method == mib::kListTraps && e.args[0] != QLatin1String("coldStart")))
+                return;
+            done = true;
+            codes << b.call(mib::kReset) << b.config("ReleaseTempNodes")
+                  << b.call(mib::kListSuccessors)
+                  << b.load(module("LATE", "late OBJECT IDENTIFIER ::= { mib-2 99 }"));
+        };
+        QCOMPARE(b.call(method), 0);
+        const int nested = method == mib::kListTraps ? 1006 : 0;
+        QCOMPARE(codes, QList<int>({ 1006, 1006, nested, 0 }));
+        b.handler = nullptr;
+        QCOMPARE(b.select("late"), 0);
+        QCOMPARE(b.call(mib::kReset), 0);
+        QCOMPARE(b.select("late"), 1003);
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QByteArrayList>("sets");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("AutoLoadMibs default")
+            << QByteArrayList() << QByteArray("AutoLoadMibs") << "true";
+        QTest::newRow("CacheMibs default") << QByteArrayList() << QByteArray("cachemibs") << "true";
+        QTest::newRow("CacheDescriptions default")
+            << QByteArrayList() << QByteArray("CacheDescriptions") << "false";
+        QTest::newRow("flag set with YES") << QByteArrayList { "CacheDescriptions=YES" }
+                                           << QByteArray("CacheDescriptions") << "true";
+        QTest::newRow("other texts are off") << QByteArrayList { "CheckNoKnownRoots=on" }
+                                             << QByteArray("CheckNoKnownRoots") << "false";
+        QTest::newRow("auto-loading switches caching on") << QByteArrayList { "CacheMibs=false",
+            "AutoLoadMibs=1" } << QByteArray("CacheMibs") << "true";
+        QTest::newRow("folder") << QByteArrayList { "MibFolder= \"/tmp/mibs\" " }
+                                << QByteArray("MibFolder") << "/tmp/mibs";
+        QTest::newRow("unknown name")
+            << QByteArrayList { "NoSuchSetting=1" } << QByteArray("NoSuchSetting") << "";
+        QTest::newRow("reset keeps the folder") << QByteArrayList { "MibFolder=/x", "CacheMibs=0",
+            "reset" } << QByteArray("MibFolder") << "/x";
+        QTest::newRow("reset restores caching")
+            << QByteArrayList { "CacheMibs=0", "reset" } << QByteArray("CacheMibs") << "true";
+    }
+    void settings()
+    {
+        QFETCH(QByteArrayList, sets);
+        QFETCH(QByteArray, query);
+        QFETCH(QString, answer);
+        Browser b;
+        QCOMPARE(b.select("nosuch"), 1003);
+        const QString error = b.lastError();
+        for (const QByteArray &set : sets) {
+            if (set == "reset") {
+                QCOMPARE(b.call(mib::kReset), 0);
+                QCOMPARE(b.lastError(), QString());
+                continue;
+            }
+            QString value;
+            QCOMPARE(b.config(set, &value), 0);
+            QCOMPARE(value, QString());
+        }
+        QCOMPARE(b.configValue(query), answer);
+        if (!sets.contains("reset"))
+            QCOMPARE(b.lastError(), error); // settings leave the last failure's text
+    }
+
+    void releaseTempNodes()
+    {
+        Browser b;
+        QCOMPARE(b.load(kSystemMib), 0);
+        QCOMPARE(MibBrowser_Set(b.component(), mib::kStrictSelection, 0, 0, 0), 0);
+        QCOMPARE(b.select("sysDescr.0"), 0);
+        QCOMPARE(b.text(mib::kNodeLabel), QStringLiteral("sysDescr.0"));
+        QCOMPARE(b.config("ReleaseTempNodes"), 0);
+        QCOMPARE(b.text(mib::kNodeLabel), QStringLiteral("iso"));
+    }
+
+    void loadMibTextAndFiles()
+    {
+        QTemporaryDir dir;
+        const QString full = dir.filePath(QStringLiteral("SYS"));
+        const QString truncated = dir.filePath(QStringLiteral("CUT"));
+        QVERIFY(writeFile(full, kSystemMib));
+        QByteArray cut(kSystemMib);
+        cut.replace("TEST-SYSTEM-MIB", "CUT-MIB");
+        cut.truncate(cut.indexOf("DESCRIPTION \"Started") + 16);
+        QVERIFY(writeFile(truncated, cut));
+        Browser b;
+        QCOMPARE(b.load(full.toLatin1()), 0);
+        QCOMPARE(b.load(truncated.toLatin1()), 1002);
+        QVERIFY(b.lastError().startsWith(truncated + QLatin1Char(' ')));
+        QCOMPARE(b.load(dir.filePath(QStringLiteral("MISSING")).toLatin1()), 3);
+        QCOMPARE(b.select("sysDescr"), 0);
+        QCOMPARE(b.text(mib::kNodeFileName), full);
+        // Read back from the file, then kept: a changed file no longer matters.
+        QCOMPARE(b.text(mib::kNodeDescription),
+            QStringLiteral("The system's description,\r\nover two lines."));
+        QVERIFY(writeFile(full, QByteArray(kSystemMib).replace("system's", "other")));
+        QCOMPARE(b.select("sysState"), 0);
+        QCOMPARE(b.select("sysDescr"), 0);
+        QCOMPARE(b.text(mib::kNodeDescription),
+            QStringLiteral("The system's description,\r\nover two lines."));
+        // From a text, a description is kept only when asked to.
+        QCOMPARE(
+            b.load(module("B", "n OBJECT-IDENTITY STATUS current DESCRIPTION \"d\" ::= { org 9 }")),
+            0);
+        QCOMPARE(b.select("n"), 0);
+        QCOMPARE(b.text(mib::kNodeDescription), QString());
+        QCOMPARE(b.config("CacheDescriptions=1"), 0);
+        QCOMPARE(
+            b.load(module("C", "m OBJECT-IDENTITY STATUS current DESCRIPTION \"d\" ::= { org 8 }")),
+            0);
+        QCOMPARE(b.select("m"), 0);
+        QCOMPARE(b.text(mib::kNodeDescription), QStringLiteral("d"));
+    }
+
+    // The list of loaded sources: caching, cycles, names that are never opened, and a failed
+    // load that takes back only what it added.
+    void loadedSources()
+    {
+        QTemporaryDir dir;
+        auto path = [&](const char *name) { return dir.filePath(QLatin1String(name)).toLatin1(); };
+        QVERIFY(writeFile(path("ROOT"), module("ROOT", "org OBJECT IDENTIFIER ::= { iso 3 }")));
+        QVERIFY(
+            writeFile(path("ROOT-COPY"), module("ROOT", "org OBJECT IDENTIFIER ::= { iso 3 }")));
+        QVERIFY(writeFile(path("CYCLE-A"),
+            module("CYCLE-A",
+                "IMPORTS b FROM CYCLE-B org FROM ROOT; a OBJECT IDENTIFIER ::= { org 1 }")));
+        QVERIFY(writeFile(path("CYCLE-B"),
+            module("CYCLE-B", "IMPORTS a FROM CYCLE-A; b OBJECT IDENTIFIER ::= { a 1 }")));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub"))));
+        QVERIFY(
+            writeFile(path("sub/EVIL"), module("EVIL", "evil OBJECT IDENTIFIER ::= { iso 66 }")));
+        QVERIFY(writeFile(path("UNSAFE"),
+            module("UNSAFE",
+                "IMPORTS evil FROM sub/EVIL x FROM ../UNSAFE; u OBJECT IDENTIFIER ::= { iso 5 }")));
+
+        {
+            Browser b;
+            QCOMPARE(b.config("MibFolder=" + dir.path().toLatin1()), 0);
+            QCOMPARE(b.load(path("ROOT")), 0);
+            QVERIFY(writeFile(path("ROOT"), "broken"));
+            QCOMPARE(b.load(path("ROOT")), 0); // cached: not read again
+            QCOMPARE(b.load(path("ROOT-COPY")), -3);
+            QCOMPARE(b.load(path("ROOT-COPY")), -3); // the earlier module's name stays
+            QVERIFY(writeFile(path("ROOT"), module("ROOT", "org OBJECT IDENTIFIER ::= { iso 3 }")));
+        }
+        for (const bool cache : { true, false }) {
+            Browser b;
+            QCOMPARE(b.config("MibFolder=" + dir.path().toLatin1()), 0);
+            QCOMPARE(b.config(cache ? "CacheMibs=1" : "CacheMibs=0"), 0);
+            QCOMPARE(b.load(path("CYCLE-A")), 0);
+            QCOMPARE(b.select("CYCLE-B!b"), 0);
+            QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1.3.1.1"));
+        }
+        {
+            Browser b;
+            QCOMPARE(b.config("MibFolder=" + dir.path().toLatin1()), 0);
+            QCOMPARE(b.load(path("UNSAFE")), 0);
+            QCOMPARE(errorsOf(b),
+                QStringList({ "3 Could not find module \"sub/EVIL\".",
+                    "3 Could not find module \"../UNSAFE\"." }));
+            QCOMPARE(b.select("evil"), 1003);
+        }
+        {
+            // A failed load leaves the modules it loaded on the way and can be retried.
+            Browser b;
+            QCOMPARE(b.config("MibFolder=" + dir.path().toLatin1()), 0);
+            QVERIFY(writeFile(path("LATER"),
+                "LATER DEFINITIONS ::= BEGIN IMPORTS org FROM ROOT; x OBJECT IDENTIFIER ::= { org "
+                "7"));
+            QCOMPARE(b.load(path("LATER")), 1002);
+            QCOMPARE(b.load(path("ROOT-COPY")), -3);
+            QVERIFY(writeFile(path("LATER"),
+                module("LATER", "IMPORTS org FROM ROOT; x OBJECT IDENTIFIER ::= { org 7 }")));
+            QCOMPARE(b.load(path("LATER")), 0);
+            QCOMPARE(b.select("x"), 0);
+            QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1.3.7"));
+        }
+    }
+
+    // Nesting far beyond the SMI's 128 sub-identifiers, on a small stack: whatever the order
+    // of the definitions, the tree stops at 128 and everything deeper is refused or pending.
+    void deepNesting_data()
+    {
+        QTest::addColumn<bool>("childrenFirst");
+        QTest::newRow("parents first") << false;
+        QTest::newRow("children first") << true;
+    }
+    void deepNesting()
+    {
+        QFETCH(bool, childrenFirst);
+        QByteArrayList lines;
+        lines << "n0 OBJECT IDENTIFIER ::= { iso 3 }";
+        for (int i = 1; i < 2000; ++i)
+            lines << "n" + QByteArray::number(i) + " OBJECT IDENTIFIER ::= { n"
+                    + QByteArray::number(i - 1) + " 1 }";
+        if (childrenFirst)
+            std::reverse(lines.begin(), lines.end());
+        QByteArray longValue = "long OBJECT IDENTIFIER ::= { iso";
+        for (int i = 0; i < 200; ++i)
+            longValue += " 2";
+        lines << longValue + " }";
+
+        struct Run
+        {
+            QByteArray text;
+            int load = -1;
+            int listed = 0;
+            int refused = 0;
+            int reset = -1;
+        } run { module("DEEP", lines.join('\n')) };
+        auto body = [](void *arg) -> void * {
+            auto *r = static_cast<Run *>(arg);
+            Browser b;
+            r->load = b.load(r->text);
+            for (const Event &e : b.of(mib::kError))
+                r->refused += e.args[1].contains(QLatin1String("longer than 128")) ? 1 : 0;
+            b.take();
+            b.select("");
+            b.call(mib::kListSuccessors);
+            r->listed = int(b.of(mib::kMibNode).size());
+            b.call(mib::kListTraps);
+            r->reset = b.call(mib::kReset);
+            return nullptr;
+        };
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 256 * 1024);
+        pthread_t thread;
+        QCOMPARE(pthread_create(&thread, &attr, body, &run), 0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attr);
+        QCOMPARE(run.load, 0);
+        QCOMPARE(run.refused, 2); // the deepest arc of the chain and the long value
+        QCOMPARE(run.listed, 128); // iso, then n0 (depth 2) to n126 (depth 128)
+        QCOMPARE(run.reset, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMibBrowser)
+#include "TestMibBrowser.moc"
