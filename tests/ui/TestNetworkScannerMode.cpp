@@ -21,6 +21,7 @@
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/ScanReportSpy.h"
+#include "ui/editor/EditNameAndIconManager.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/NetworkScannerSettingsViewController.h"
@@ -985,6 +986,10 @@ void TestNetworkScannerMode::editNameAndIconNeedsAMac()
         QCOMPARE(box->buttons().size(), 1);
         QVERIFY(buttonTitled(box, "OK"));
     }
+    // With a MAC the name-and-icon editor opens for the host.
+    EditNameAndIconManager *editor = EditNameAndIconManager::sharedManager();
+    QCOMPARE(editor->popover() != nullptr, withMac);
+    editor->closePopover();
 }
 
 void TestNetworkScannerMode::leftArrowGoesToTheModeBar()

@@ -1,6 +1,8 @@
 #include "ui/scanner/HostDetailViewController.h"
 
 #include "model/entities/ZQNetHost.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/editor/EditNameAndIconManager.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQAlert.h"
 
@@ -74,8 +76,26 @@ void HostDetailViewController::showEditNameIconWindow()
 {
     if (!m_networkHost)
         return;
-    if (!m_networkHost->macAddressIsKnown())
+    if (!m_networkHost->macAddressIsKnown()) {
         showEditingProhibitedWithoutMACAlert();
+        return;
+    }
+    platform::store::ManagedObjectContext *context = m_networkHost->managedObjectContext();
+    if (!context)
+        return;
+    EditNameAndIconManager::showEditingPopoverWithNetHostID(
+        context->uriForObject(m_networkHost), m_nameLabel, this);
+}
+
+void HostDetailViewController::confirmedNameIconChangeForObject(
+    const editor::EditedObject &object, const QString &newName, const QString &newIconName)
+{
+    Q_UNUSED(object)
+    Q_UNUSED(newName)
+    Q_UNUSED(newIconName)
+    // The editor's save reaches the main context through a merge queued on the main thread;
+    // the pane shows the host once that has run.
+    QMetaObject::invokeMethod(this, &HostDetailViewController::refresh, Qt::QueuedConnection);
 }
 
 void HostDetailViewController::showEditingProhibitedWithoutMACAlert()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class ZQNetHost;
 
 // The pane beside the host list: the selected host's name and addresses, or a no-selection
 // message. Names come from the network and are shown as plain text.
-class HostDetailViewController : public QWidget
+class HostDetailViewController : public QWidget, public EditNameAndIconWindowControllerDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(HostDetailViewController)
@@ -23,9 +25,11 @@ public:
     void showNoSelectionView();
     void hideNoSelectionView();
     bool isShowingNoSelectionView() const;
-    // Names and icons hang on the hardware address: without one the user is told so. The
-    // name-and-icon editor itself is not part of this pane yet.
+    // Names and icons hang on the hardware address: without one the user is told so,
+    // otherwise the name-and-icon editor opens below the host's name.
     void showEditNameIconWindow();
+    void confirmedNameIconChangeForObject(const editor::EditedObject &object,
+        const QString &newName, const QString &newIconName) override;
     void showEditingProhibitedWithoutMACAlert();
 
     QLabel *nameLabel() const { return m_nameLabel; }
