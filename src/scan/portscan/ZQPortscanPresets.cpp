@@ -135,6 +135,10 @@ QList<int> ZQPortscanPresets::selectedPorts()
         const int end = defaults.intValue(QStringLiteral("kEndPortOSX"));
         if (end > start)
             result += customPortsInRange(start, end - start);
+        // The preferences take a start port alone (end 0) or a range of one port; either
+        // means that one port. 0 is the unset range.
+        else if (start >= 1 && start <= 65535 && (end == 0 || end == start))
+            result += start;
     }
     if (!common && !fileSharing && !wellKnown && !registered && !privatePorts_ && !range) {
         result += commonPorts();

@@ -172,6 +172,13 @@ void MainWindowController::buildMenus()
     QAction *find = edit->addAction(tr("Find"));
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, &MainWindowController::findMenuItemPressed);
+    edit->addSeparator();
+    QAction *preferences = edit->addAction(tr("Preferences..."));
+    preferences->setObjectName(QStringLiteral("preferencesMenuItem"));
+    preferences->setShortcut(QKeySequence::Preferences);
+    preferences->setMenuRole(QAction::PreferencesRole);
+    connect(preferences, &QAction::triggered, this,
+        [] { TarvikX_AppDelegate::instance()->showPreferencesWindow(); });
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     for (int tag = 1; tag <= 4; ++tag) {

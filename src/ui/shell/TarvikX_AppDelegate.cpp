@@ -7,6 +7,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 #include "scan/portscan/ZQPortScanManager.h"
+#include "ui/prefs/MainPreferencesWindowController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/ImageStore.h"
@@ -85,6 +86,15 @@ void TarvikX_AppDelegate::stopEveryScan()
 {
     for (MainWindowController *controller : allWindowControllers())
         controller->scanInteractionController()->stopScan();
+}
+
+void TarvikX_AppDelegate::showPreferencesWindow()
+{
+    MainPreferencesWindowController *preferences
+        = MainPreferencesWindowController::sharedPreferencesWindowController();
+    preferences->show();
+    preferences->raise();
+    preferences->activateWindow();
 }
 
 bool TarvikX_AppDelegate::deleteCoreDataStore()

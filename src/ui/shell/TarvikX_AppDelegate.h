@@ -47,6 +47,8 @@ public:
     MainWindowController *frontmostMainWindowController() const;
     MainWindowController *windowController() const;
 
+    // Brings the one preferences window to the front.
+    void showPreferencesWindow();
     // Tags 1 to 4 open a new window in mode 0 to 3; any other tag opens nothing.
     void openNewWindowForModeMenuItemSelected(int tag);
     // Exports the scan of the frontmost main window; without one nothing happens.

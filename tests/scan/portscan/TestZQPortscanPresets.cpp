@@ -114,8 +114,11 @@ void TestZQPortscanPresets::selectedPorts_data()
     QTest::addColumn<int>("count");
     QTest::newRow("common and 8000-8010")
         << QStringList { "kCommonPortsChosen", "kPortRangeChosen" } << 8000 << 8010 << 36 + 11;
-    QTest::newRow("range of one port adds nothing")
-        << QStringList { "kPortRangeChosen" } << 80 << 80 << 0;
+    QTest::newRow("range of one port adds that port")
+        << QStringList { "kPortRangeChosen" } << 80 << 80 << 1;
+    QTest::newRow("start port alone adds that port")
+        << QStringList { "kPortRangeChosen" } << 80 << 0 << 1;
+    QTest::newRow("unset range adds nothing") << QStringList { "kPortRangeChosen" } << 0 << 0 << 0;
     QTest::newRow("reversed range adds nothing")
         << QStringList { "kPortRangeChosen" } << 90 << 80 << 0;
     QTest::newRow("common and file sharing overlap")
