@@ -486,6 +486,7 @@ void TestSharedViews::outlineIndentsAndTakesKeys()
     view.resize(200, 300);
     view.show();
     view.expandAll();
+    QVERIFY(saveScreenshot(view, "outline-view.png"));
     const int right = view.viewport()->width();
     for (const auto &[name, level] :
         QList<std::pair<QString, int>> { { "A", 0 }, { "A1", 1 }, { "C1", 1 }, { "C11", 2 } }) {

@@ -84,7 +84,8 @@ void TestSmallViews::progressFill()
     view.resize(200, 20);
     view.setProgress(progress);
     const QImage image = shown(view);
-    QVERIFY(saveScreenshot(view, QString("progress-%1.png").arg(QTest::currentDataTag())));
+    QVERIFY(saveScreenshot(
+        view, QString("progress-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'))));
     // The capsule's outline is there in every case.
     QVERIFY(qGray(image.pixel(100, 2)) < 140);
     const QList<int> xs { 20, 98, 102, 190 };
@@ -130,6 +131,7 @@ void TestSmallViews::noisePatterns()
     QImage image(view->size(), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     view->render(&image);
+    QVERIFY(saveImage(image, sourceList ? "source-list-ground.png" : "noise-ground.png"));
 
     QSet<int> values;
     for (int y = 0; y < image.height(); ++y) {
