@@ -48,8 +48,8 @@ void ZQTextFieldAsButtonView::paintEvent(QPaintEvent *)
     // The emboss: a white copy one point lower, the grey text over it.
     painter.setPen(Qt::white);
     painter.drawText(rect().translated(0, 1), flags, shown);
-    painter.setPen(QColor::fromRgbF(
-        m_pressed ? 0.6f : 0.4f, m_pressed ? 0.6f : 0.4f, m_pressed ? 0.6f : 0.4f));
+    const float grey = m_pressed ? 0.6f : 0.4f;
+    painter.setPen(QColor::fromRgbF(grey, grey, grey));
     painter.drawText(rect(), flags, shown);
     if (m_pressed)
         painter.drawText(rect(), flags, shown);
