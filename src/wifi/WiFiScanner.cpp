@@ -25,17 +25,18 @@ using platform::store::StoreError;
 
 WiFiScanner *WiFiScanner::sharedInstance()
 {
-    static QPointer<WiFiScanner> instance;
+    // Made once and kept to the end of the process: its contexts and threads must not be torn
+    // down from inside the application object's destructor, when their threads can no longer
+    // be wound down. When the event loop ends, the round in flight is stored first.
+    static WiFiScanner *instance = nullptr;
     if (!instance) {
-        instance = new WiFiScanner(QCoreApplication::instance());
-        // Rounds in flight end before the application object and its event loop go.
+        instance = new WiFiScanner;
         QObject::connect(
-            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, instance.data(), [] {
-                if (instance) {
-                    if (instance->shouldBeScanning())
-                        instance->stop();
-                    instance->waitUntilIdle();
-                }
+            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, instance, [] {
+                if (instance->shouldBeScanning())
+                    instance->stop();
+                instance->waitUntilIdle();
+                instance->releaseContexts();
             });
     }
     return instance;

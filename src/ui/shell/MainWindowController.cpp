@@ -230,8 +230,10 @@ IPToolsViewController *MainWindowController::ipToolsViewController()
 
 WiFiScannerInteractionController *MainWindowController::wifiScannerInteractionController()
 {
-    if (!m_wifi)
+    if (!m_wifi) {
         m_wifi = new WiFiScannerInteractionController;
+        m_wifi->setWindowControllerReference(this);
+    }
     return m_wifi;
 }
 

@@ -1,0 +1,135 @@
+#include "ui/wifi/WiFiScanEntryCells.h"
+
+#include "model/entities/ZQWSNetwork.h"
+#include "ui/wifi/ZQWiFiBarsView.h"
+#include "wifi/WiFiNetworkListModel.h"
+#include "wifi/WiFiSignal.h"
+
+#include <QPainter>
+
+namespace {
+
+QColor white(double level)
+{
+    return QColor::fromRgbF(level, level, level);
+}
+
+ZQWSNetwork *networkOf(const QModelIndex &index)
+{
+    return qobject_cast<ZQWSNetwork *>(
+        index.data(WiFiNetworkListModel::NetworkRole).value<QObject *>());
+}
+
+QFont smallFont(const QFont &base)
+{
+    QFont f = base;
+    f.setPointSizeF(10);
+    return f;
+}
+
+} // namespace
+
+void WiFiScanEntryTableRowView::drawBackgroundInRect(
+    QPainter *painter, const QRect &rect, int row, bool selected)
+{
+    painter->save();
+    painter->fillRect(rect, Qt::white);
+    if (row % 2 == 0) {
+        painter->fillRect(rect, white(0.97));
+    } else {
+        QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+        gradient.setColorAt(0.5, white(0.918));
+        gradient.setColorAt(1.0, white(0.943));
+        painter->fillRect(rect, gradient);
+    }
+    if (selected)
+        painter->fillRect(rect, QColor(56, 117, 215, 70));
+    painter->setPen(QPen(white(0.851), 1));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter->restore();
+}
+
+WiFiScanEntryNameCell::WiFiScanEntryNameCell(QObject *parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+QColor WiFiScanEntryNameCell::ssidColorForNetwork(const ZQWSNetwork *network)
+{
+    return network && network->measurementAge() == 0 ? QColor(Qt::black) : white(0.6);
+}
+
+void WiFiScanEntryNameCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    WiFiScanEntryTableRowView::drawBackgroundInRect(
+        painter, option.rect, index.row(), option.state & QStyle::State_Selected);
+    const ZQWSNetwork *network = networkOf(index);
+    if (!network)
+        return;
+    painter->save();
+    const QRect text = option.rect.adjusted(12, 4, -4, -4);
+    QFont name = option.font;
+    name.setPointSizeF(13);
+    painter->setFont(name);
+    painter->setPen(ssidColorForNetwork(network));
+    const QRect top(text.left(), text.top(), text.width(), text.height() / 2 + 2);
+    painter->drawText(top, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+        QFontMetrics(name).elidedText(network->ssid(), Qt::ElideRight, top.width()));
+    const QFont vendorFont = smallFont(option.font);
+    painter->setFont(vendorFont);
+    painter->setPen(white(0.6));
+    const QRect bottom(
+        text.left(), top.bottom() + 2, text.width(), text.bottom() - top.bottom() - 2);
+    painter->drawText(bottom, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        QFontMetrics(vendorFont).elidedText(network->vendor(), Qt::ElideRight, bottom.width()));
+    painter->restore();
+}
+
+QSize WiFiScanEntryNameCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return { 200, WiFiScanEntryTableRowView::RowHeight };
+}
+
+WiFiScanEntrySignalCell::WiFiScanEntrySignalCell(QObject *parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+void WiFiScanEntrySignalCell::setDisplayMode(int mode)
+{
+    if (mode == m_displayMode)
+        return;
+    m_displayMode = mode;
+    if (mode == 2)
+        m_showsBars = true;
+    else if (mode == 0 || mode == 1)
+        m_showsBars = false;
+    emit displayModeChanged();
+}
+
+void WiFiScanEntrySignalCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    WiFiScanEntryTableRowView::drawBackgroundInRect(
+        painter, option.rect, index.row(), option.state & QStyle::State_Selected);
+    const ZQWSNetwork *network = networkOf(index);
+    if (!network)
+        return;
+    if (m_showsBars) {
+        const QSize bars(22, 16);
+        const QRect target(option.rect.right() - 12 - bars.width(),
+            option.rect.center().y() - bars.height() / 2, bars.width(), bars.height());
+        ZQWiFiBarsView::drawBars(painter, target, wifi::barsForNetwork(network));
+        return;
+    }
+    painter->save();
+    painter->setFont(smallFont(option.font));
+    painter->setPen(white(0.6));
+    painter->drawText(option.rect.adjusted(4, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
+        tr("%1 dBm").arg(network->strongestSignal()));
+    painter->restore();
+}
+
+QSize WiFiScanEntrySignalCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return { 64, WiFiScanEntryTableRowView::RowHeight };
+}

@@ -1,0 +1,128 @@
+#include "ui/wifi/ZQVoltmeterView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The direction of a needle turned `degrees` counter-clockwise from straight up.
+QPointF direction(double degrees)
+{
+    const double r = degrees * kPi / 180.0;
+    return { -std::sin(r), -std::cos(r) };
+}
+
+} // namespace
+
+ZQVoltmeterView::ZQVoltmeterView(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("voltmeterView"));
+    setMinimumSize(120, 80);
+    m_animation.setDuration(kAnimationMs);
+    // The platform's ease-out timing curve.
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_animation.setEasingCurve(easeOut);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_displayedRotation = value.toDouble();
+        update();
+    });
+}
+
+double ZQVoltmeterView::rotationForPercent(double percent)
+{
+    const double p = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
+    return p * 90.0 / -100.0 + 90.0;
+}
+
+void ZQVoltmeterView::setPointerPosition(double percent, bool animated)
+{
+    m_pointerPosition = percent;
+    if (animated)
+        animatePointer(percent);
+}
+
+void ZQVoltmeterView::animatePointer(double percent)
+{
+    const double rotation = rotationForPercent(percent);
+    m_animation.stop();
+    m_animation.setStartValue(m_currentPointerRotation);
+    m_animation.setEndValue(rotation);
+    m_currentPointerRotation = rotation;
+    m_animation.start();
+}
+
+QPointF ZQVoltmeterView::pivot() const
+{
+    return { width() - 18.0, height() - 14.0 };
+}
+
+double ZQVoltmeterView::radius() const
+{
+    return std::max(20.0, std::min(width() - 36.0, height() - 24.0));
+}
+
+void ZQVoltmeterView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    // The plate.
+    const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QLinearGradient shade(plate.topLeft(), plate.bottomLeft());
+    shade.setColorAt(0, QColor::fromRgbF(0.97, 0.97, 0.95));
+    shade.setColorAt(1, QColor::fromRgbF(0.86, 0.86, 0.83));
+    p.setPen(QPen(QColor::fromRgbF(0.55, 0.55, 0.55), 1));
+    p.setBrush(shade);
+    p.drawRoundedRect(plate, 6, 6);
+
+    const QPointF centre = pivot();
+    const double r = radius();
+
+    // Coloured bands: weak, fair, good.
+    const struct
+    {
+        double from, to;
+        QColor colour;
+    } bands[] = { { 0, 30, QColor(205, 70, 50) }, { 30, 60, QColor(230, 180, 40) },
+        { 60, 100, QColor(80, 160, 60) } };
+    const QRectF arcRect(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    for (const auto &band : bands) {
+        // Qt angles run counter-clockwise from three o'clock; the dial runs from nine (0 %)
+        // to twelve (100 %).
+        const double start = 180.0 - band.from * 0.9;
+        const double span = -(band.to - band.from) * 0.9;
+        p.setPen(QPen(band.colour, 5, Qt::SolidLine, Qt::FlatCap));
+        p.drawArc(arcRect.adjusted(4, 4, -4, -4), int(start * 16), int(span * 16));
+    }
+
+    // Ticks every 10 %, labels at 0, 50 and 100.
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 3));
+    p.setFont(small);
+    for (int percent = 0; percent <= 100; percent += 10) {
+        const QPointF d = direction(rotationForPercent(percent));
+        const double inner = percent % 50 == 0 ? r - 16 : r - 11;
+        p.setPen(QPen(QColor::fromRgbF(0.25, 0.25, 0.25), percent % 50 == 0 ? 1.5 : 1));
+        p.drawLine(centre + d * inner, centre + d * (r - 6));
+        if (percent % 50 == 0) {
+            const QPointF at = centre + d * (r - 27);
+            const QRectF box(at.x() - 14, at.y() - 7, 28, 14);
+            p.drawText(box, Qt::AlignCenter, QString::number(percent));
+        }
+    }
+
+    // The needle and its hub.
+    const QPointF tip = centre + direction(m_displayedRotation) * (r - 4);
+    p.setPen(QPen(QColor(170, 30, 25), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(centre, tip);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0.2, 0.2, 0.2));
+    p.drawEllipse(centre, 5, 5);
+}

@@ -1,0 +1,294 @@
+#include "model/entities/EntityFixture.h"
+#include "model/entities/ZQWSAntenna.h"
+#include "model/entities/ZQWSNetwork.h"
+#include "model/entities/ZQWSScanResult.h"
+#include "model/entities/ZQWSScanResultEntry.h"
+#include "model/net/ZQWiFiHelpers.h"
+#include "ui/wifi/ZQVoltmeterView.h"
+#include "ui/wifi/ZQWSSignalStrengthPlotView.h"
+#include "ui/wifi/ZQWiFiBarsView.h"
+#include "wifi/WiFiSignal.h"
+
+#include <QAreaSeries>
+#include <QPainter>
+#include <QValueAxis>
+#include <QtTest>
+
+using namespace platform::store;
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestWiFiSignalViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void gaugeAngles_data();
+    void gaugeAngles();
+    void gaugeAnimatesFromItsLastRotation();
+    void gaugeWithoutAnimationKeepsTheNeedle();
+    void barImages();
+    void barsRedrawOnlyOnChange();
+    void barsOfANetwork_data();
+    void barsOfANetwork();
+    void signalChart_data();
+    void signalChart();
+    void signalChartFollowsOneAntenna();
+    void chartAxes();
+
+private:
+    // Measurements oldest first, one second apart.
+    ZQWSAntenna *antennaWith(
+        const QList<qint64> &signalsOldestFirst, std::optional<qint64> noise = std::nullopt);
+    void addMeasurement(ZQWSAntenna *antenna, qint64 signal, std::optional<qint64> noise = {});
+
+    EntityFixture m_store;
+    QDateTime m_clock = QDateTime(QDate(2026, 12, 13), QTime(4, 0));
+};
+
+ZQWSAntenna *TestWiFiSignalViews::antennaWith(
+    const QList<qint64> &signalsOldestFirst, std::optional<qint64> noise)
+{
+    auto *antenna = m_store.ctx->insertNewObject<ZQWSAntenna>();
+    for (qint64 signal : signalsOldestFirst)
+        addMeasurement(antenna, signal, noise);
+    return antenna;
+}
+
+void TestWiFiSignalViews::addMeasurement(
+    ZQWSAntenna *antenna, qint64 signal, std::optional<qint64> noise)
+{
+    m_clock = m_clock.addSecs(1);
+    auto *entry = m_store.ctx->insertNewObject<ZQWSScanResultEntry>();
+    entry->setDate(m_clock);
+    entry->setSignalStrength(signal);
+    entry->setResultType(
+        signal == ZQWSAntenna::kNoSignal ? ZQWSAntenna::kNotSeen : ZQWSAntenna::kMeasured);
+    if (noise)
+        entry->setNoiseStrength(*noise);
+    antenna->addScanEntrysObject(entry);
+}
+
+void TestWiFiSignalViews::gaugeAngles_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<double>("rotation");
+
+    QTest::newRow("0 %") << 0.0 << 90.0;
+    QTest::newRow("50 %") << 50.0 << 45.0;
+    QTest::newRow("100 %") << 100.0 << 0.0;
+    QTest::newRow("80 %") << 80.0 << 18.0;
+    QTest::newRow("20 %") << 20.0 << 72.0;
+    // A not-seen access point's -1000 dBm, as the mode hands it over.
+    QTest::newRow("not seen") << double(ZQWiFiHelpers::signalDBIAsPercentage(-1000)) << 90.0;
+    QTest::newRow("above 100 %") << 250.0 << 0.0;
+}
+
+void TestWiFiSignalViews::gaugeAngles()
+{
+    QFETCH(double, percent);
+    QFETCH(double, rotation);
+
+    ZQVoltmeterView gauge;
+    gauge.setPointerPosition(percent, true);
+    QCOMPARE(gauge.pointerPosition(), percent);
+    QCOMPARE(gauge.currentPointerRotation(), rotation);
+    QTRY_COMPARE(gauge.displayedRotation(), rotation);
+}
+
+void TestWiFiSignalViews::gaugeAnimatesFromItsLastRotation()
+{
+    ZQVoltmeterView gauge;
+    gauge.setPointerPosition(80, true);
+    QTRY_COMPARE(gauge.displayedRotation(), 18.0);
+    gauge.setPointerPosition(20, true);
+    const QVariantAnimation *needle = gauge.pointer();
+    QCOMPARE(needle->startValue().toDouble(), 18.0);
+    QCOMPARE(needle->endValue().toDouble(), 72.0);
+    QCOMPARE(needle->duration(), 500);
+    // Eases out: most of the way is covered in the first half.
+    QVERIFY(needle->easingCurve().valueForProgress(0.5) > 0.6);
+    QTRY_COMPARE(gauge.displayedRotation(), 72.0);
+}
+
+void TestWiFiSignalViews::gaugeWithoutAnimationKeepsTheNeedle()
+{
+    ZQVoltmeterView gauge;
+    gauge.setPointerPosition(50, true);
+    QTRY_COMPARE(gauge.displayedRotation(), 45.0);
+    gauge.setPointerPosition(90, false);
+    QCOMPARE(gauge.pointerPosition(), 90.0);
+    QCOMPARE(gauge.currentPointerRotation(), 45.0);
+    QCOMPARE(gauge.displayedRotation(), 45.0);
+}
+
+void TestWiFiSignalViews::barImages()
+{
+    QList<QImage> images;
+    for (int count = 0; count <= 4; ++count) {
+        const QImage image = ZQWiFiBarsView::imageForBarCount(count);
+        QVERIFY(!image.isNull());
+        for (const QImage &other : images)
+            QVERIFY(image != other);
+        images << image;
+    }
+    QVERIFY(ZQWiFiBarsView::imageForBarCount(5).isNull());
+    QVERIFY(ZQWiFiBarsView::imageForBarCount(-1).isNull());
+
+    // A count outside 0 to 4 draws nothing at all.
+    for (int count : { -1, 5 }) {
+        ZQWiFiBarsView view;
+        view.resize(22, 16);
+        view.setNumberOfBars(count);
+        QImage shot(view.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        view.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage empty(view.size(), QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        QCOMPARE(shot, empty);
+    }
+}
+
+void TestWiFiSignalViews::barsRedrawOnlyOnChange()
+{
+    ZQWiFiBarsView view;
+    view.resize(22, 16);
+    view.setNumberOfBars(2);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+
+    view.setNumberOfBars(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
+    view.setNumberOfBars(3);
+    QTRY_VERIFY(counter.paints > 0);
+    QCOMPARE(view.numberOfBars(), 3);
+}
+
+void TestWiFiSignalViews::barsOfANetwork_data()
+{
+    QTest::addColumn<qint64>("signal");
+    QTest::addColumn<int>("noise"); // 0: the driver gave none
+    QTest::addColumn<int>("bars");
+
+    QTest::newRow("no noise: the assumed floor, 25 dB") << qint64(-70) << 0 << 4;
+    QTest::newRow("no noise, weak: 10 dB") << qint64(-85) << 0 << 2;
+    QTest::newRow("noise given, 6 dB") << qint64(-86) << -92 << 1;
+    QTest::newRow("noise given, 3 dB") << qint64(-70) << -73 << 0;
+    QTest::newRow("not seen") << qint64(ZQWSAntenna::kNoSignal) << 0 << 0;
+}
+
+void TestWiFiSignalViews::barsOfANetwork()
+{
+    QFETCH(qint64, signal);
+    QFETCH(int, noise);
+    QFETCH(int, bars);
+
+    auto *network = m_store.ctx->insertNewObject<ZQWSNetwork>();
+    QCOMPARE(wifi::barsForNetwork(network), 0);
+    network->addNewAntenna(
+        antennaWith({ -50, signal }, noise ? std::optional<qint64>(noise) : std::nullopt));
+    QCOMPARE(wifi::barsForNetwork(network), bars);
+}
+
+void TestWiFiSignalViews::signalChart_data()
+{
+    QTest::addColumn<int>("measurements");
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("three") << 3 << 3;
+    QTest::newRow("forty") << 40 << 40;
+    QTest::newRow("fifty-five: the newest forty") << 55 << 40;
+}
+
+void TestWiFiSignalViews::signalChart()
+{
+    QFETCH(int, measurements);
+    QFETCH(int, points);
+
+    // Signals -10, -11, ... oldest first, so the newest is the weakest.
+    QList<qint64> signals_;
+    for (int i = 0; i < measurements; ++i)
+        signals_ << -10 - i;
+    ZQWSSignalStrengthPlotView chart;
+    chart.setAntenna(antennaWith(signals_));
+    QCOMPARE(chart.numberOfRecordsForPlot(), points);
+    const QList<QPointF> drawn = chart.points();
+    QCOMPARE(drawn.size(), points);
+    for (int i = 0; i < points; ++i) {
+        // Record i is the i-th newest, at x = i (0 at the right edge).
+        QCOMPARE(drawn[i].x(), double(i));
+        QCOMPARE(drawn[i].y(), double(-10 - (measurements - 1 - i) + 100));
+        QCOMPARE(chart.numberForPlot(1, i), drawn[i].y());
+    }
+}
+
+void TestWiFiSignalViews::signalChartFollowsOneAntenna()
+{
+    ZQWSAntenna *first = antennaWith({ -70, -60 });
+    ZQWSAntenna *second = antennaWith({ -80 });
+    ZQWSSignalStrengthPlotView chart;
+    chart.setAntenna(first);
+    QCOMPARE(chart.points(), (QList<QPointF> { { 0, 40 }, { 1, 30 } }));
+
+    // A new measurement reloads the chart; a not-seen one lies far below the range.
+    addMeasurement(first, ZQWSAntenna::kNoSignal);
+    QCOMPARE(chart.points(), (QList<QPointF> { { 0, -900 }, { 1, 40 }, { 2, 30 } }));
+
+    chart.setAntenna(second);
+    addMeasurement(first, -50);
+    QCOMPARE(chart.points(), QList<QPointF> { QPointF(0, 20) });
+    addMeasurement(second, -60);
+    QCOMPARE(chart.points(), (QList<QPointF> { { 0, 40 }, { 1, 20 } }));
+}
+
+void TestWiFiSignalViews::chartAxes()
+{
+    auto range = [](QChart *chart, Qt::Orientation o) {
+        auto *axis = qobject_cast<QValueAxis *>(chart->axes(o).value(0));
+        return axis ? std::make_tuple(axis->min(), axis->max(), axis->isReverse())
+                    : std::make_tuple(0.0, 0.0, false);
+    };
+    ZQWSSignalStrengthPlotView chart;
+    // x runs from 40 at the left to 0 at the right.
+    QCOMPARE(range(chart.graph(), Qt::Horizontal), std::make_tuple(0.0, 40.0, true));
+    QCOMPARE(range(chart.graph(), Qt::Vertical), std::make_tuple(0.0, 80.0, false));
+    QCOMPARE(chart.graph()->series().size(), 1);
+    QCOMPARE(chart.plot()->name(), QStringLiteral("I"));
+
+    ZQWSSignalStrengthOverviewPlotView overview;
+    QCOMPARE(range(overview.graph(), Qt::Horizontal), std::make_tuple(0.0, 40.0, true));
+    QCOMPARE(range(overview.graph(), Qt::Vertical), std::make_tuple(-100.0, -20.0, false));
+    QVERIFY(overview.graph()->series().isEmpty());
+    QCOMPARE(overview.numberOfRecordsForPlot(), 40);
+    QCOMPARE(overview.numberForPlot(0, 39), std::optional<double>(39));
+    QVERIFY(!overview.numberForPlot(1, 3));
+
+    // The colours go round the first four.
+    QList<QColor> handedOut;
+    for (int i = 0; i < 5; ++i)
+        handedOut << chart.nextColor();
+    QCOMPARE(handedOut.at(4), handedOut.at(0));
+    QCOMPARE(handedOut.mid(0, 4), chart.plotColorsArray().mid(0, 4));
+}
+
+QTEST_MAIN(TestWiFiSignalViews)
+#include "TestWiFiSignalViews.moc"
