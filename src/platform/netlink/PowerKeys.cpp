@@ -6,6 +6,7 @@
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
 #include <net/if.h>
+#include <optional>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -16,12 +17,13 @@ namespace platform::PowerKeys {
 
 namespace {
 
-// Wake-on-LAN settings need CAP_NET_ADMIN to read; without it the answer is "off".
-bool wakesOnMagicPacket(const QString &interface)
+// ethtool's Wake-on-LAN settings, when the kernel gives them: reading them needs
+// CAP_NET_ADMIN (the ioctl and ethtool netlink's WOL_GET alike), so an ordinary user gets none.
+std::optional<bool> ethtoolWakesOnMagicPacket(const QString &interface)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
+        return std::nullopt;
     ethtool_wolinfo wol {};
     wol.cmd = ETHTOOL_GWOL;
     ifreq request {};
@@ -30,7 +32,19 @@ bool wakesOnMagicPacket(const QString &interface)
     request.ifr_data = reinterpret_cast<char *>(&wol);
     const bool ok = ::ioctl(fd, SIOCETHTOOL, &request) == 0;
     ::close(fd);
-    return ok && (wol.wolopts & WAKE_MAGIC);
+    if (!ok)
+        return std::nullopt;
+    return (wol.wolopts & WAKE_MAGIC) != 0;
+}
+
+// Without ethtool's answer, the device's wakeup switch in sysfs stands in: the common drivers
+// arm it together with Wake-on-LAN, and anyone may read it.
+bool wakesOnMagicPacket(const QString &interface)
+{
+    if (const std::optional<bool> answer = ethtoolWakesOnMagicPacket(interface))
+        return *answer;
+    return Sysfs::readLine(QStringLiteral("class/net/%1/device/power/wakeup").arg(interface))
+        == QLatin1String("enabled");
 }
 
 QStringList supplies()

@@ -11,7 +11,8 @@ inline const QString kCurrentSettingsKey
 inline const QString kPowerAdapterKey = QStringLiteral("State:/IOKit/PowerAdapter");
 
 // The energy settings: "Wake On LAN" (bool: a physical Ethernet link wakes on a magic packet,
-// as ethtool reports it) and, only on a machine with a system battery, "Wake On Clamshell Open".
+// as ethtool reports it, or as the device's sysfs wakeup switch says when ethtool does not
+// answer) and, only on a machine with a system battery, "Wake On Clamshell Open".
 QVariantMap currentSettings();
 
 // The power adapter ({"Online": true, "Name": <supply>}) while mains power is reported;
