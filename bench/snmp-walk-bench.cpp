@@ -141,11 +141,13 @@ int main(int argc, char **argv)
             && std::equal(ourOids.begin(), ourOids.end(), walkOids.begin());
         std::printf("subtree %s: %zu OIDs (engine keeps %zu), %d rounds\n", subtree.c_str(),
             walkOids.size(), kept, rounds);
+        // Ratios are engine / peer: below 1 the engine is the faster; the goal is at most 1
+        // beside snmpwalk, which asks the same get-next questions.
         std::printf("engine walk   %8.3f s per walk\n", ours / rounds);
-        std::printf(
-            "snmpwalk      %8.3f s per walk  ratio %.2f (snmpwalk / engine; above 1 is faster)\n",
-            walk / rounds, walk / ours);
-        std::printf("snmpbulkwalk  %8.3f s per walk  ratio %.2f\n", bulk / rounds, bulk / ours);
+        std::printf("snmpwalk      %8.3f s per walk  engine / snmpwalk %.2f (goal <= 1.00)\n",
+            walk / rounds, ours / walk);
+        std::printf("snmpbulkwalk  %8.3f s per walk  engine / snmpbulkwalk %.2f\n", bulk / rounds,
+            ours / bulk);
         std::printf("same OIDs: %s\n", equal ? "yes" : "NO");
         if (!equal)
             status = 1;

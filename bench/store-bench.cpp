@@ -224,13 +224,8 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void runSize(int rounds, int hosts)
 {
-    QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const int hosts = argc > 2 ? std::max(1, atoi(argv[2])) : 1000;
     std::vector<double> storeSave, storeFetch, plainSave, plainFetch;
     for (int r = 0; r < rounds; ++r) {
         QTemporaryDir dir;
@@ -244,11 +239,27 @@ int main(int argc, char **argv)
         plainFetch.push_back(p.fetch);
     }
     std::printf("one scan of %d hosts, median of %d rounds\n", hosts, rounds);
-    std::printf("%-24s %10s %10s %8s\n", "phase", "store ms", "plain ms", "ratio");
+    std::printf("%-24s %10s %10s %8s %6s\n", "phase", "store ms", "plain ms", "ratio", "goal");
     const double ss = median(storeSave), ps = median(plainSave), sf = median(storeFetch),
                  pf = median(plainFetch);
-    std::printf("%-24s %10.2f %10.2f %8.2f\n", "save", ss, ps, ss / ps);
-    std::printf("%-24s %10.2f %10.2f %8.2f\n", "reopen and fetch back", sf, pf, sf / pf);
-    std::printf("%-24s %10.2f %10.2f %8.2f\n", "total", ss + sf, ps + pf, (ss + sf) / (ps + pf));
+    std::printf("%-24s %10.2f %10.2f %8.2f %6s\n", "save", ss, ps, ss / ps, "<= 2");
+    std::printf(
+        "%-24s %10.2f %10.2f %8.2f %6s\n", "reopen and fetch back", sf, pf, sf / pf, "<= 2.5");
+    std::printf("%-24s %10.2f %10.2f %8.2f\n\n", "total", ss + sf, ps + pf, (ss + sf) / (ps + pf));
+}
+
+} // namespace
+
+// With no host count both sizes of the usual table run: 1,000 and 10,000 hosts.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    if (argc > 2) {
+        runSize(rounds, std::max(1, atoi(argv[2])));
+        return 0;
+    }
+    runSize(rounds, 1000);
+    runSize(std::max(1, rounds / 2), 10000);
     return 0;
 }

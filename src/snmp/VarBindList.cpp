@@ -14,13 +14,14 @@ int VarBindList::SetCount(int n)
         if (!At(i))
             return InlineBuffer::ErrOutOfMemory;
     }
-    for (int i = n; i < Capacity; ++i) {
+    for (int i = n; i < m_dirty; ++i) {
         if (Entry *entry = m_entries[i].get()) {
             entry->oid.Assign(nullptr, 0);
             entry->value.Assign(nullptr, 0);
             entry->type = DefaultType;
         }
     }
+    m_dirty = n;
     m_count = n;
     return 0;
 }
@@ -31,6 +32,8 @@ VarBindList::Entry *VarBindList::At(int i)
         return nullptr;
     if (!m_entries[i])
         m_entries[i].reset(new (std::nothrow) Entry);
+    if (i >= m_dirty && m_entries[i])
+        m_dirty = i + 1;
     return m_entries[i].get();
 }
 
@@ -62,6 +65,7 @@ int VarBindList::SetSingleCounter(const char *oid, unsigned long value)
 void VarBindList::Swap(VarBindList &other) noexcept
 {
     std::swap(m_count, other.m_count);
+    std::swap(m_dirty, other.m_dirty);
     m_entries.swap(other.m_entries);
 }
 

@@ -33,7 +33,9 @@ public:
     // OctetString; 200 when an entry cannot be made.
     int SetCount(int n);
     bool IsValidIndex(int i) const { return i >= 0 && i < m_count; }
-    // The entry at i (0..1023), created when missing; nullptr only when memory runs out.
+    // The entry at i (0..1023), created when missing; nullptr only when memory runs out. An
+    // entry is written through this pointer only while it lies below the count (SetCount empties
+    // the entries it drops).
     Entry *At(int i);
     const Entry *Find(int i) const;
     // Index of the first entry whose OID equals `oid`, ASCII case ignored; -1 when none.
@@ -45,6 +47,9 @@ public:
 
 private:
     int m_count = 0;
+    // Entries from here on are empty (or not made yet), so shrinking the list, which a walk does
+    // on every request, touches only the entries used since.
+    int m_dirty = 0;
     std::array<std::unique_ptr<Entry>, Capacity> m_entries;
 };
 

@@ -834,10 +834,10 @@ bool ManagedObjectContext::saveToStore(SaveChanges &changes, StoreError *error)
     auto rowOf = [](ManagedObject *o, bool withChanged) {
         SaveRequest::Row row;
         row.id = o->objectID();
-        row.attributes = o->m_attributes;
-        row.toOne = o->m_toOne;
+        row.attributes = &o->m_attributes;
+        row.toOne = &o->m_toOne;
         if (withChanged)
-            row.changed = o->m_changed;
+            row.changed = &o->m_changed;
         return row;
     };
     auto extras = [&request](ManagedObject *o, bool all) {

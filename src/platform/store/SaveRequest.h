@@ -13,12 +13,14 @@ struct RelationshipDescription;
 // The changes of one root-context save, as the coordinator writes them in one transaction.
 struct SaveRequest
 {
+    // The values stay in the saving context's objects, which outlive the save.
     struct Row
     {
         ObjectID id;
-        std::vector<QVariant> attributes; // by attribute index
-        std::vector<ObjectID> toOne; // by relationship index
-        std::vector<bool> changed; // updates: which keys (attributes, then relationships)
+        const std::vector<QVariant> *attributes = nullptr; // by attribute index
+        const std::vector<ObjectID> *toOne = nullptr; // by relationship index
+        const std::vector<bool> *changed = nullptr; // updates: which keys (attributes, then
+                                                    // relationships)
     };
     struct JoinChange
     {

@@ -274,6 +274,48 @@ void SqliteConnection::bind(sqlite3_stmt *stmt, int index, const QVariant &v)
     }
 }
 
+void SqliteConnection::bindStored(
+    sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType type)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (type) {
+    case AttributeType::Integer:
+        sqlite3_bind_int64(stmt, index, value.toLongLong());
+        return;
+    case AttributeType::Boolean:
+        sqlite3_bind_int64(stmt, index, value.toBool() ? 1 : 0);
+        return;
+    case AttributeType::Double:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
+    case AttributeType::Date:
+        sqlite3_bind_int64(stmt, index, value.toDateTime().toMSecsSinceEpoch());
+        return;
+    case AttributeType::String:
+        if (value.typeId() == QMetaType::QString
+            && !static_cast<const QString *>(value.constData())->isNull()) {
+            const auto *text = static_cast<const QString *>(value.constData());
+            sqlite3_bind_text16(
+                stmt, index, text->constData(), int(text->size() * 2), SQLITE_STATIC);
+            return;
+        }
+        break;
+    case AttributeType::Binary:
+        if (value.typeId() == QMetaType::QByteArray
+            && !static_cast<const QByteArray *>(value.constData())->isNull()) {
+            const auto *bytes = static_cast<const QByteArray *>(value.constData());
+            sqlite3_bind_blob64(
+                stmt, index, bytes->constData(), sqlite3_uint64(bytes->size()), SQLITE_STATIC);
+            return;
+        }
+        break;
+    }
+    bind(stmt, index, toStorage(value, type));
+}
+
 QString SqliteConnection::columnType(AttributeType type)
 {
     switch (type) {

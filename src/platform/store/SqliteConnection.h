@@ -45,6 +45,11 @@ public:
     static QVariant toStorage(const QVariant &value, AttributeType type);
     static QVariant fromColumn(sqlite3_stmt *stmt, int column, AttributeType type);
     static void bind(sqlite3_stmt *stmt, int index, const QVariant &storageValue);
+    // Binds an attribute value as toStorage() would store it, without converting the variant
+    // first. Text and bytes are bound in place: `value` must outlive the statement's next
+    // step (or its bindings be cleared).
+    static void bindStored(
+        sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType type);
     static QString columnType(AttributeType type);
 
 private:

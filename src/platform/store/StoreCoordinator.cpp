@@ -4,8 +4,10 @@
 #include "platform/store/SqlQueryBuilder.h"
 #include "platform/store/SqliteConnection.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -52,6 +54,33 @@ QString orderColumn(const RelationshipDescription &toOneSide)
     return QStringLiteral("o_") + toOneSide.name;
 }
 
+// A digest of every table, column, index and join table the model wants. A store whose
+// metadata holds the same digest (written by the migration that made it so) needs no look at
+// its tables when it opens.
+QString schemaDigest(const ManagedObjectModel &model)
+{
+    QStringList parts { QString::number(model.version()) };
+    for (int i = 0; i < model.entityCount(); ++i) {
+        const EntityDescription &e = *model.entityAt(i);
+        parts << e.tableName();
+        for (const AttributeDescription &a : e.attributes)
+            if (!a.transient)
+                parts << QStringLiteral("c_") + a.name + QLatin1Char(' ')
+                        + SqliteConnection::columnType(a.type);
+        for (const RelationshipDescription &r : e.relationships) {
+            if (!r.toMany)
+                parts << r.columnName() + QStringLiteral(" partial index");
+            if (!r.toMany && r.inverse->ordered)
+                parts << orderColumn(r);
+            if (r.isManyToMany() && r.joinOwner)
+                parts << QStringLiteral("join ") + r.joinTable;
+        }
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(parts.join(QLatin1Char('\n')).toUtf8(), QCryptographicHash::Sha1)
+            .toHex());
+}
+
 } // namespace
 
 StoreCoordinator::StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path)
@@ -93,12 +122,25 @@ bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *er
 {
     const int n = m_model->entityCount();
     m_nextRow.reset(new std::atomic<qint64>[size_t(n)]);
+    // Every table's highest row in one statement.
+    QStringList maxima;
+    for (int i = 0; i < n; ++i)
+        maxima << QStringLiteral("(SELECT max(pk) FROM %1)").arg(m_model->entityAt(i)->tableName());
+    sqlite3_stmt *s = n
+        ? db.prepare(QStringLiteral("SELECT ") + maxima.join(QLatin1Char(',')), error)
+        : nullptr;
+    if (n && !s)
+        return false;
+    StatementReset reset(s);
+    const int rc = n ? sqlite3_step(s) : SQLITE_ROW;
+    if (rc != SQLITE_ROW) {
+        if (error)
+            *error = db.errorFor(rc, QStringLiteral("row numbers"));
+        return false;
+    }
     for (int i = 0; i < n; ++i) {
         const EntityDescription *e = m_model->entityAt(i);
-        qint64 max = 0;
-        if (!queryInt(db, QStringLiteral("SELECT max(pk) FROM ") + e->tableName(), max, error))
-            return false;
-        m_nextRow[size_t(i)] = max + 1;
+        m_nextRow[size_t(i)] = sqlite3_column_int64(s, i) + 1;
         m_rowSelectSql.push_back(QStringLiteral("SELECT ")
             + SqlQueryBuilder::columnList(*e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
             + e->tableName() + QStringLiteral(" t0 WHERE t0.pk = ?"));
@@ -134,6 +176,27 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
             QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'z_metadata'"),
             hasMetadata, error))
         return false;
+    if (hasMetadata && version == m_model->version()) {
+        // The usual open: the file already has this model's schema, nothing to write.
+        sqlite3_stmt *s = db.prepare(
+            QStringLiteral("SELECT key, value FROM z_metadata WHERE key IN ('uuid', 'schema')"),
+            error);
+        if (!s)
+            return false;
+        StatementReset reset(s);
+        QString uuid, digest;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const QString key
+                = SqliteConnection::fromColumn(s, 0, AttributeType::String).toString();
+            const QString value
+                = SqliteConnection::fromColumn(s, 1, AttributeType::String).toString();
+            (key == QLatin1String("uuid") ? uuid : digest) = value;
+        }
+        if (!uuid.isEmpty() && digest == schemaDigest(*m_model)) {
+            m_uuid = uuid;
+            return true;
+        }
+    }
     if (!hasMetadata || version <= 0) {
         setError(error, StoreError::IncompatibleModel,
             QStringLiteral("the file holds another kind of database"));
@@ -239,9 +302,15 @@ bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
                                       .arg(e.tableName(), name, type);
         }
         for (const RelationshipDescription &r : e.relationships) {
-            if (!r.toMany)
-                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS i_%1_%2 ON %3 (%4)")
+            if (!r.toMany) {
+                // Only rows that point somewhere are indexed: most to-one columns of a scan's
+                // rows are empty, and each save would otherwise grow every index by every row.
+                // A look-up by value still finds its rows here; one for "is empty" scans.
+                statements << QStringLiteral("DROP INDEX IF EXISTS i_%1_%2").arg(e.name, r.name);
+                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS n_%1_%2 ON %3 (%4) "
+                                             "WHERE %4 IS NOT NULL")
                                   .arg(e.name, r.name, e.tableName(), r.columnName());
+            }
             if (r.isManyToMany() && r.joinOwner && !joinTables.contains(r.joinTable)) {
                 joinTables.insert(r.joinTable);
                 statements << QStringLiteral(
@@ -257,7 +326,14 @@ bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
     for (const QString &sql : std::as_const(statements))
         if (!db.exec(sql, error))
             return false;
-    return true;
+    sqlite3_stmt *s = db.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO z_metadata (key, value) VALUES ('schema', ?)"),
+        error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    SqliteConnection::bind(s, 1, schemaDigest(*m_model));
+    return db.run(s, error);
 }
 
 std::shared_ptr<SqliteConnection> StoreCoordinator::connection(StoreError *error)
@@ -588,97 +664,155 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
     if (!db->exec(QStringLiteral("BEGIN IMMEDIATE"), error))
         return false;
 
-    auto step = [&](const QString &sql, const std::function<void(sqlite3_stmt *)> &bindAll) {
-        sqlite3_stmt *s = db->prepare(sql, error);
-        if (!s)
-            return false;
-        StatementReset reset(s);
-        bindAll(s);
-        return db->run(s, error);
+    // Each statement is looked up once per run of rows that share it, not once per row. Text
+    // is bound without a copy (it lives in the request), so a statement's bindings are cleared
+    // before it is left.
+    sqlite3_stmt *current = nullptr;
+    QString currentSql;
+    auto statementFor = [&](const QString &sql) -> sqlite3_stmt * {
+        if (current && currentSql == sql)
+            return current;
+        if (current)
+            sqlite3_clear_bindings(current);
+        current = db->prepare(sql, error);
+        currentSql = sql;
+        return current;
+    };
+    auto runRow = [&](sqlite3_stmt *s) {
+        const bool done = db->run(s, error);
+        sqlite3_reset(s);
+        return done;
     };
     auto bindRow = [](sqlite3_stmt *s, int &n, const EntityDescription &e,
                        const SaveRequest::Row &row, bool onlyChanged) {
         for (const AttributeDescription &a : e.attributes) {
-            if (a.transient || (onlyChanged && !row.changed[size_t(a.index)]))
+            if (a.transient || (onlyChanged && !(*row.changed)[size_t(a.index)]))
                 continue;
-            SqliteConnection::bind(
-                s, n++, SqliteConnection::toStorage(row.attributes[size_t(a.index)], a.type));
+            SqliteConnection::bindStored(s, n++, (*row.attributes)[size_t(a.index)], a.type);
         }
         const size_t base = e.attributes.size();
         for (const RelationshipDescription &r : e.relationships) {
-            if (r.toMany || (onlyChanged && !row.changed[base + size_t(r.index)]))
+            if (r.toMany || (onlyChanged && !(*row.changed)[base + size_t(r.index)]))
                 continue;
-            const ObjectID &d = row.toOne[size_t(r.index)];
-            SqliteConnection::bind(s, n++, d.isNull() ? QVariant() : QVariant(qlonglong(d.row())));
+            const ObjectID &d = (*row.toOne)[size_t(r.index)];
+            if (d.isNull())
+                sqlite3_bind_null(s, n++);
+            else
+                sqlite3_bind_int64(s, n++, d.row());
         }
     };
 
     bool ok = true;
+    std::vector<QString> deleteSql(size_t(m_model->entityCount()));
     for (const ObjectID &id : request.deletes) {
         const EntityDescription &e = *id.entity();
-        ok = step(QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(e.tableName()),
-            [&](sqlite3_stmt *s) { sqlite3_bind_int64(s, 1, id.row()); });
+        QString &sql = deleteSql[size_t(e.index)];
+        if (sql.isEmpty())
+            sql = QStringLiteral("DELETE FROM %1 WHERE pk = ?").arg(e.tableName());
+        sqlite3_stmt *s = statementFor(sql);
+        ok = s != nullptr;
+        if (ok) {
+            sqlite3_bind_int64(s, 1, id.row());
+            ok = runRow(s);
+        }
         for (const RelationshipDescription &r : e.relationships) {
             if (!ok || !r.isManyToMany())
                 continue;
-            ok = step(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                          .arg(r.joinTable, r.joinOwner ? "a" : "b"),
-                [&](sqlite3_stmt *s) { sqlite3_bind_int64(s, 1, id.row()); });
+            const QString joinSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                        .arg(r.joinTable, r.joinOwner ? "a" : "b");
+            sqlite3_stmt *j = statementFor(joinSql);
+            ok = j != nullptr;
+            if (ok) {
+                sqlite3_bind_int64(j, 1, id.row());
+                ok = runRow(j);
+            }
         }
         if (!ok)
             break;
     }
-    for (size_t i = 0; ok && i < request.inserts.size(); ++i) {
-        const SaveRequest::Row &row = request.inserts[i];
+
+    // New rows go in per entity and in key order, so every table and index grows at its end.
+    std::vector<const SaveRequest::Row *> inserts;
+    inserts.reserve(request.inserts.size());
+    for (const SaveRequest::Row &row : request.inserts)
+        inserts.push_back(&row);
+    std::sort(
+        inserts.begin(), inserts.end(), [](const SaveRequest::Row *a, const SaveRequest::Row *b) {
+            const int ea = a->id.entity()->index, eb = b->id.entity()->index;
+            return ea != eb ? ea < eb : a->id.row() < b->id.row();
+        });
+    for (size_t i = 0; ok && i < inserts.size(); ++i) {
+        const SaveRequest::Row &row = *inserts[i];
         const EntityDescription &e = *row.id.entity();
-        ok = step(m_insertSql[size_t(e.index)], [&](sqlite3_stmt *s) {
+        sqlite3_stmt *s = statementFor(m_insertSql[size_t(e.index)]);
+        ok = s != nullptr;
+        if (ok) {
             int n = 1;
             sqlite3_bind_int64(s, n++, row.id.row());
             bindRow(s, n, e, row, false);
-        });
+            ok = runRow(s);
+        }
     }
     for (size_t i = 0; ok && i < request.updates.size(); ++i) {
         const SaveRequest::Row &row = request.updates[i];
         const EntityDescription &e = *row.id.entity();
         QStringList sets;
         for (const AttributeDescription &a : e.attributes)
-            if (!a.transient && row.changed[size_t(a.index)])
+            if (!a.transient && (*row.changed)[size_t(a.index)])
                 sets << QStringLiteral("c_") + a.name + QStringLiteral(" = ?");
         const size_t base = e.attributes.size();
         for (const RelationshipDescription &r : e.relationships)
-            if (!r.toMany && row.changed[base + size_t(r.index)])
+            if (!r.toMany && (*row.changed)[base + size_t(r.index)])
                 sets << r.columnName() + QStringLiteral(" = ?");
         if (sets.isEmpty())
             continue;
-        ok = step(QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
-                      .arg(e.tableName(), sets.join(QStringLiteral(", "))),
-            [&](sqlite3_stmt *s) {
-                int n = 1;
-                bindRow(s, n, e, row, true);
-                sqlite3_bind_int64(s, n, row.id.row());
-            });
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE pk = ?")
+                                .arg(e.tableName(), sets.join(QStringLiteral(", ")));
+        sqlite3_stmt *s = statementFor(sql);
+        ok = s != nullptr;
+        if (ok) {
+            int n = 1;
+            bindRow(s, n, e, row, true);
+            sqlite3_bind_int64(s, n, row.id.row());
+            ok = runRow(s);
+        }
     }
+    QHash<const RelationshipDescription *, std::pair<QString, QString>> joinSql;
     for (size_t i = 0; ok && i < request.joins.size(); ++i) {
         const SaveRequest::JoinChange &j = request.joins[i];
-        const QString sql = j.added
-            ? QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
-                  .arg(j.relationship->joinTable)
-            : QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?").arg(j.relationship->joinTable);
-        ok = step(sql, [&](sqlite3_stmt *s) {
+        auto it = joinSql.find(j.relationship);
+        if (it == joinSql.end())
+            it = joinSql.insert(j.relationship,
+                { QStringLiteral("INSERT OR IGNORE INTO %1 (a, b) VALUES (?, ?)")
+                        .arg(j.relationship->joinTable),
+                    QStringLiteral("DELETE FROM %1 WHERE a = ? AND b = ?")
+                        .arg(j.relationship->joinTable) });
+        sqlite3_stmt *s = statementFor(j.added ? it->first : it->second);
+        ok = s != nullptr;
+        if (ok) {
             sqlite3_bind_int64(s, 1, j.owner);
             sqlite3_bind_int64(s, 2, j.member);
-        });
+            ok = runRow(s);
+        }
     }
+    QHash<const RelationshipDescription *, QString> orderSql;
     for (size_t i = 0; ok && i < request.orders.size(); ++i) {
         const SaveRequest::OrderChange &o = request.orders[i];
-        const RelationshipDescription &toOneSide = *o.relationship->inverse;
-        ok = step(QStringLiteral("UPDATE %1 SET %2 = ? WHERE pk = ?")
-                      .arg(o.relationship->destination->tableName(), orderColumn(toOneSide)),
-            [&](sqlite3_stmt *s) {
-                sqlite3_bind_int64(s, 1, o.position);
-                sqlite3_bind_int64(s, 2, o.member);
-            });
+        QString &sql = orderSql[o.relationship];
+        if (sql.isEmpty())
+            sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE pk = ?")
+                      .arg(o.relationship->destination->tableName(),
+                          orderColumn(*o.relationship->inverse));
+        sqlite3_stmt *s = statementFor(sql);
+        ok = s != nullptr;
+        if (ok) {
+            sqlite3_bind_int64(s, 1, o.position);
+            sqlite3_bind_int64(s, 2, o.member);
+            ok = runRow(s);
+        }
     }
+    if (current)
+        sqlite3_clear_bindings(current);
     if (ok)
         ok = db->exec(QStringLiteral("COMMIT"), error);
     if (!ok) {

@@ -27,7 +27,9 @@ protected:
     void prepareForDeletion() override { ++prepareForDeletionCount; }
 };
 
-inline std::shared_ptr<platform::store::ManagedObjectModel> makeStoreTestModel(int version = 1)
+// `withExtra` adds an entity "Extra" (one string "x"), as a later build of the same model would.
+inline std::shared_ptr<platform::store::ManagedObjectModel> makeStoreTestModel(
+    int version = 1, bool withExtra = false)
 {
     using namespace platform::store;
     auto model = std::make_shared<ManagedObjectModel>(version);
@@ -59,6 +61,9 @@ inline std::shared_ptr<platform::store::ManagedObjectModel> makeStoreTestModel(i
     model->entity(QStringLiteral("Tag"))
         .attribute(QStringLiteral("label"), AttributeType::String)
         .toMany(QStringLiteral("hosts"), QStringLiteral("Host"), QStringLiteral("tags"));
+    if (withExtra)
+        model->entity(QStringLiteral("Extra"))
+            .attribute(QStringLiteral("x"), AttributeType::String);
     QString error;
     if (!model->finish(&error))
         qFatal("test model: %s", qPrintable(error));

@@ -34,6 +34,7 @@ private slots:
     void changeSignalsAndSilentSetters();
     void failedSaveKeepsChangesAndReportsError();
     void rollbackDropsChanges();
+    void modelGrowingAtTheSameVersion();
 
 private:
     std::shared_ptr<StoreCoordinator> open(StoreError *error = nullptr);
@@ -560,6 +561,33 @@ void TestObjectStore::rollbackDropsChanges()
     QCOMPARE(scan->name(), QString("s"));
     QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "b", "c" }));
     QCOMPARE(ctx.countForFetchRequest(FetchRequest("Host")), 3);
+}
+
+void TestObjectStore::modelGrowingAtTheSameVersion()
+{
+    // A store opens without a look at its tables when its schema is the model's; a model that
+    // gained an entity without a new version number still gets its table.
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        makeSample(ctx);
+        QVERIFY(ctx.save());
+    }
+    for (int round = 0; round < 2; ++round) {
+        auto grown = makeStoreTestModel(1, true);
+        StoreError error;
+        auto store = StoreCoordinator::open(grown, m_dir->filePath("storedata"), &error);
+        QVERIFY2(store, qPrintable(error.description()));
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        ctx.insertNewObject("Extra")->setValue("x", QStringLiteral("round %1").arg(round));
+        QVERIFY2(ctx.save(&error), qPrintable(error.description()));
+        QCOMPARE(ctx.fetch<Scan>().size(), 1);
+    }
+    // And the first model again: the extra table stays, unread.
+    auto store = open();
+    QVERIFY(store);
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    QCOMPARE(ctx.fetch<Scan>().first()->toMany("hosts").size(), 3);
 }
 
 QTEST_MAIN(TestObjectStore)
