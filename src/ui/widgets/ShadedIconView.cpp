@@ -146,7 +146,9 @@ void ShadedIconView::drawSilhouette(QPainter &painter, const QIcon &icon)
 void ShadedIconView::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    setHovered(true);
+    // The pointer is followed only in the window the user is working in.
+    if (isActiveWindow())
+        setHovered(true);
 }
 
 void ShadedIconView::leaveEvent(QEvent *event)

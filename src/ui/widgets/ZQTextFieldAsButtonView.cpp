@@ -58,7 +58,8 @@ void ZQTextFieldAsButtonView::paintEvent(QPaintEvent *)
 void ZQTextFieldAsButtonView::enterEvent(QEnterEvent *event)
 {
     QWidget::enterEvent(event);
-    if (!m_onMousOverActive)
+    // The pointer is followed only in the window the user is working in.
+    if (!m_onMousOverActive || !isActiveWindow())
         return;
     m_hovered = true;
     update();

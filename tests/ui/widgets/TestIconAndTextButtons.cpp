@@ -46,24 +46,37 @@ int darkest(const QImage &image)
     return low;
 }
 
-// What the icon view shows on a ground of the given colour, its shadow included.
-QImage onGround(QWidget &view, const QColor &ground)
+// A window of one ground colour with the icon view in it, 10 points in from the edges.
+class Stage
 {
-    QWidget frame;
-    frame.setAutoFillBackground(true);
-    QPalette p = frame.palette();
-    p.setColor(QPalette::Window, ground);
-    frame.setPalette(p);
-    frame.resize(view.size() + QSize(20, 20));
-    QWidget *oldParent = view.parentWidget();
-    view.setParent(&frame);
-    view.move(10, 10);
-    view.show();
-    QImage image(frame.size(), QImage::Format_ARGB32);
-    frame.render(&image);
-    view.setParent(oldParent);
-    return image;
-}
+public:
+    explicit Stage(const QColor &ground)
+    {
+        window.setAutoFillBackground(true);
+        QPalette p = window.palette();
+        p.setColor(QPalette::Window, ground);
+        window.setPalette(p);
+        window.resize(148, 148);
+        view = new ShadedIconView(&window);
+        view->setGeometry(10, 10, 128, 128);
+    }
+    bool activate()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+    // What the window shows, the icon's shadow included.
+    QImage image()
+    {
+        QImage shot(window.size(), QImage::Format_ARGB32);
+        window.render(&shot);
+        return shot;
+    }
+
+    QWidget window;
+    ShadedIconView *view; // child of the window
+};
 
 } // namespace
 
@@ -99,52 +112,56 @@ void TestIconAndTextButtons::iconHoverAndPress()
 {
     QFETCH(bool, tracking);
     Clicks clicks;
-    ShadedIconView view;
-    view.resize(128, 128);
-    view.setIconName("com.apple.macbookair");
-    view.setDelegate(&clicks);
-    view.setMouseTrackingActive(tracking);
-    const QImage idle = onGround(view, Qt::white);
+    Stage stage(Qt::white);
+    ShadedIconView *view = stage.view;
+    view->setIconName("com.apple.macbookair");
+    view->setDelegate(&clicks);
+    view->setMouseTrackingActive(tracking);
+    const QImage idle = stage.image();
     QVERIFY(darkest(idle) < 200); // the icon is drawn
 
-    enter(&view);
-    const QImage hovered = onGround(view, Qt::white);
+    // A window in the background does not follow the pointer.
+    enter(view);
+    QVERIFY(!view->isHovered());
+    QVERIFY(stage.activate());
+    enter(view);
+    QVERIFY(view->isHovered());
+    const QImage hovered = stage.image();
+    QVERIFY(darkest(hovered) < 200);
     QCOMPARE(hovered != idle, tracking);
     if (tracking)
         QVERIFY(saveImage(hovered, "shaded-icon-hover.png"));
-    QVERIFY(darkest(hovered) < 200);
 
-    sendMouse(&view, QEvent::MouseButtonPress, QPoint(64, 64));
-    QVERIFY(view.isPressed());
-    const QImage pressed = onGround(view, Qt::white);
+    sendMouse(view, QEvent::MouseButtonPress, QPoint(64, 64));
+    QVERIFY(view->isPressed());
+    const QImage pressed = stage.image();
+    QCOMPARE(pressed != hovered, tracking);
     if (tracking)
         QVERIFY(saveImage(pressed, "shaded-icon-pressed.png"));
-    QCOMPARE(pressed != hovered, tracking);
     if (!tracking) {
         // The press is kept: switching tracking on shows it.
-        view.setMouseTrackingActive(true);
-        QVERIFY(onGround(view, Qt::white) != idle);
-        view.setMouseTrackingActive(false);
+        view->setMouseTrackingActive(true);
+        QVERIFY(stage.image() != idle);
+        view->setMouseTrackingActive(false);
     }
 
     // Released far outside: the click that began here is still reported.
-    sendMouse(&view, QEvent::MouseButtonRelease, QPoint(-300, -300), Qt::NoButton);
-    QVERIFY(!view.isPressed());
+    sendMouse(view, QEvent::MouseButtonRelease, QPoint(-300, -300), Qt::NoButton);
+    QVERIFY(!view->isPressed());
     QCOMPARE(clicks.iconUps, tracking ? 1 : 0);
-    leave(&view);
-    QCOMPARE(onGround(view, Qt::white), idle);
+    leave(view);
+    QCOMPARE(stage.image(), idle);
 }
 
 void TestIconAndTextButtons::silhouetteOnDarkGround()
 {
-    const QColor dark(32, 36, 40);
-    ShadedIconView view;
-    view.resize(128, 128);
-    view.setIconName("cibw_Network");
-    QVERIFY(view.whiteMode());
-    const QImage light = onGround(view, dark);
-    view.setHasDarkBackground(true);
-    const QImage silhouette = onGround(view, dark);
+    Stage stage(QColor(32, 36, 40));
+    ShadedIconView *view = stage.view;
+    view->setIconName("cibw_Network");
+    QVERIFY(view->whiteMode());
+    const QImage light = stage.image();
+    view->setHasDarkBackground(true);
+    const QImage silhouette = stage.image();
     QVERIFY(saveImage(silhouette, "shaded-icon-silhouette.png"));
 
     // On the dark ground every pixel is a grey between the ground and white, some nearly white.
@@ -262,7 +279,14 @@ void TestIconAndTextButtons::textHoverAndPress()
     QVERIFY(inkIs(black));
     QVERIFY(saveScreenshot(view, "text-button.png"));
 
+    // A window in the background does not follow the pointer.
     enter(&view);
+    QVERIFY(!view.isHovered());
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    enter(&view);
+    QCOMPARE(view.isHovered(), hoverActive);
     QVERIFY(inkIs(hoverActive ? hoverGrey : black));
     if (hoverActive)
         QVERIFY(saveScreenshot(view, "text-button-hover.png"));
