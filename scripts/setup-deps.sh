@@ -29,6 +29,8 @@ tests=(
     nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp libsnmp-base
     openssh-server openssh-client avahi-daemon avahi-utils python3-zeroconf
     python3-dnslib python3-asyncssh wakeonlan openssl libc-bin
+    # reading exported PDF files back
+    poppler-utils
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
 )

@@ -1,4 +1,6 @@
 #include "lab/Lab.h"
+#include "ui/export/PdfText.h"
+#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 // The network-scanner mode over the real scanner, scanning the lab from its client computer.
@@ -126,6 +129,26 @@ void TestNetworkScannerLab::firstBootScansTheLab()
     QCOMPARE(w->mainTableViewCountLabel()->text(), mode->mainTableViewCountString());
     mode->scanEntrysTable()->selectRow(1);
     screenshot(w, QStringLiteral("main-window-after-scan-host-selected.png"));
+
+    // The scan's report lists every host once, in address order.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lab.pdf"));
+    auto *report = new NetworkScanPlainListExportViewController(w);
+    report->setNetworkScan(mode->currentScan());
+    report->setExportPath(pdf);
+    QSignalSpy written(report, &NetworkScanPlainListExportViewController::exportFinished);
+    report->startExport();
+    QVERIFY(written.wait(20000));
+    const QString text = pdftext::layoutText(pdf);
+    QVERIFY(text.contains(QStringLiteral("%1 hosts found").arg(mode->currentScan()->hosts().size())));
+    int last = -1;
+    for (const QString &ip : { lab::Lab::gatewayIp(), nas.ip }) {
+        const QRegularExpression once(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(ip)));
+        QCOMPARE(text.count(once), 1);
+        QVERIFY2(text.indexOf(once) > last, qPrintable(ip));
+        last = text.indexOf(once);
+    }
+    pdftext::renderPages(pdf, QStringLiteral("report-lab-scan"));
 }
 
 void TestNetworkScannerLab::stopKeepsThePreviousScan()

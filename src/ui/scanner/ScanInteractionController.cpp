@@ -27,6 +27,9 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQAlert.h"
+#include "ui/scanner/export/NetworkScanCSVExportController.h"
+#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
+#include "ui/scanner/export/NetworkScanReportExportViewController.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <QApplication>
@@ -799,4 +802,29 @@ QVariantList ScanInteractionController::zqStateDataToSaveForWindowRestore()
     return { QVariantMap {
         { QStringLiteral("wrKey"), QStringLiteral("wrNetworkScanTableSelectedRow") },
         { QStringLiteral("valueToStore"), QVariantList { selectedRow() } } } };
+}
+
+// ---- Print and the exports
+
+void ScanInteractionController::printCurrentScan()
+{
+    ZQNetworkScan *scan = currentScan();
+    if (!scan)
+        return;
+    auto *list = new NetworkScanPlainListExportViewController(window(), this);
+    list->setNetworkScan(scan);
+    list->setShowPrintDialoge(true);
+    list->startExport();
+}
+
+void ScanInteractionController::exportCurrentScanToCSV()
+{
+    if (ZQNetworkScan *scan = currentScan())
+        NetworkScanCSVExportController::startCSVExportOfNetworkScan(scan, window());
+}
+
+void ScanInteractionController::exportCurrentScanReport()
+{
+    if (ZQNetworkScan *scan = currentScan())
+        NetworkScanReportExportViewController::startExportOfNetworkScan(scan, window());
 }

@@ -122,9 +122,9 @@ public:
     }
 
     // Print and the exports work on the scan shown; without one they do nothing.
-    void printCurrentScan() { }
-    void exportCurrentScanToCSV() { }
-    void exportCurrentScanReport() { }
+    void printCurrentScan();
+    void exportCurrentScanToCSV();
+    void exportCurrentScanReport();
 
     static constexpr int toolbarLeftSplitViewOffsetModifier() { return -140; }
     QString mainTableViewCountString() const;

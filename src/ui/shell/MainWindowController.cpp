@@ -1,3 +1,4 @@
+#include "ui/scanner/export/SharedPrinter.h"
 #include "ui/shell/MainWindowController.h"
 
 #include "model/entities/GlobalData.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/ZQToolbarItem.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
+#include <QPageSetupDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -154,7 +156,12 @@ void MainWindowController::buildMenus()
     m_exportAction->setObjectName(QStringLiteral("exportCSV"));
     connect(m_exportAction, &QAction::triggered, this,
         &MainWindowController::exportToCSVMenuItemPressed);
+    m_exportPdfAction = file->addAction(tr("Export as PDF..."));
+    m_exportPdfAction->setObjectName(QStringLiteral("exportPDF"));
+    connect(m_exportPdfAction, &QAction::triggered, this, &MainWindowController::startPlainViewExport);
     m_pageSetupAction = file->addAction(tr("Page Setup..."));
+    m_pageSetupAction->setObjectName(QStringLiteral("pageSetup"));
+    connect(m_pageSetupAction, &QAction::triggered, this, &MainWindowController::pageSetupMenuItemPressed);
     m_printAction = file->addAction(tr("Print..."));
     m_printAction->setShortcut(QKeySequence::Print);
     connect(m_printAction, &QAction::triggered, this, &MainWindowController::printMenuItemPressed);
@@ -487,6 +494,16 @@ void MainWindowController::adjustPrintMenuItems(bool enabled)
     m_printAction->setEnabled(any);
     m_pageSetupAction->setEnabled(any);
     m_exportAction->setEnabled(m_scanInteractionController->currentScan());
+    m_exportPdfAction->setEnabled(m_scanInteractionController->currentScan());
+}
+
+void MainWindowController::pageSetupMenuItemPressed()
+{
+    auto *dialog = new QPageSetupDialog(ui::sharedPrinter(), this);
+    dialog->setObjectName(QStringLiteral("pageSetupDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
 }
 
 void MainWindowController::setMainTableCountString(const QString &text)

@@ -101,6 +101,8 @@ public:
     QAction *printMenuItem() const { return m_printAction; }
     QAction *pageSetupMenuItem() const { return m_pageSetupAction; }
     QAction *exportMenuItem() const { return m_exportAction; }
+    QAction *exportPdfMenuItem() const { return m_exportPdfAction; }
+    void pageSetupMenuItemPressed();
 
     // Count under the list
     void setMainTableCountString(const QString &text);
@@ -170,6 +172,7 @@ private:
     QAction *m_printAction = nullptr;
     QAction *m_pageSetupAction = nullptr;
     QAction *m_exportAction = nullptr;
+    QAction *m_exportPdfAction = nullptr;
     bool m_printWanted = false; // the shown mode's wish for Print and Page Setup
     bool m_closed = false;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QStringList>
+
+// Writes CSV text: UTF-8 without a byte-order mark, "\n" line ends, fields joined by the
+// delimiter and quoted when they hold the delimiter, a quote, CR or LF, with quotes doubled.
+class CsvWriter
+{
+public:
+    explicit CsvWriter(QChar delimiter);
+
+    // A line made of the number sign and the text, written as it stands.
+    void writeComment(const QString &text);
+    void writeLineOfFields(const QStringList &fields);
+
+    static QString quotedField(const QString &field, QChar delimiter);
+
+    const QByteArray &data() const { return m_data; }
+
+private:
+    QChar m_delimiter;
+    QByteArray m_data;
+};

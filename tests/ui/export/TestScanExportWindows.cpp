@@ -1,0 +1,344 @@
+#include "PdfText.h"
+#include "platform/UserDefaults.h"
+#include "scan/export/ExportFixture.h"
+#include "scan/export/NetworkScanCSVExportDataConverters.h"
+#include "scan/export/NetworkScanExport.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/scanner/export/NetworkScanCSVExportController.h"
+#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
+#include "ui/scanner/export/NetworkScanReportExportViewController.h"
+#include "ui/scanner/export/SharedPrinter.h"
+
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using Converters = NetworkScanCSVExportDataConverters;
+
+namespace {
+
+QString screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
+        + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QMessageBox *shownAlert(const QString &name)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w);
+            box && box->objectName() == name && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+void closeAlerts()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            box->close();
+}
+
+bool mount(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("mount"), args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Writes the report of the scan to the path and waits for it.
+bool writeReport(ZQNetworkScan *scan, const QString &path, QString *why)
+{
+    auto *list = new NetworkScanPlainListExportViewController(nullptr);
+    list->setNetworkScan(scan);
+    list->setExportPath(path);
+    QSignalSpy done(list, &NetworkScanPlainListExportViewController::exportFinished);
+    QSignalSpy failed(list, &NetworkScanPlainListExportViewController::exportFailed);
+    list->startExport();
+    if (!done.wait(20000) && done.isEmpty()) {
+        *why = failed.isEmpty() ? QStringLiteral("no answer") : failed.first().first().toString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestScanExportWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { closeAlerts(); }
+    void columnChoiceIsKeptAndReset();
+    void exportGoesThroughTheSavePanel();
+    void unwritableDestinationKeepsTheOldFile();
+    void reportOfSeveralPages();
+    void reportOfAnEmptyScanAndOfMarkup();
+    void reportThroughItsSavePanel();
+    void missingTemplateWritesNothing();
+    void printToFileGivesTheSameText();
+};
+
+void TestScanExportWindows::init()
+{
+    platform::UserDefaults::standard().remove(NetworkScanCSVExportController::FieldStructureKey);
+    platform::UserDefaults::standard().remove(NetworkScanCSVExportController::SeparatorIndexKey);
+}
+
+void TestScanExportWindows::columnChoiceIsKeptAndReset()
+{
+    ExportFixture f;
+    auto *dialog = new NetworkScanCSVExportController(nullptr);
+    dialog->setNetworkScan(f.scan);
+    dialog->show();
+    // Nothing stored: no columns, and nothing to export.
+    QVERIFY(dialog->exportStructure().isEmpty());
+    QVERIFY(!dialog->exportButton()->isEnabled());
+    QCOMPARE(dialog->exportStructurePalette()->count(), 6);
+
+    dialog->findChild<QPushButton *>(QStringLiteral("reset"))->click();
+    QCOMPARE(dialog->exportStructure(), Converters::defaultExportStructure());
+    QVERIFY(dialog->exportButton()->isEnabled());
+    auto &defaults = platform::UserDefaults::standard();
+    QCOMPARE(defaults.stringListValue(NetworkScanCSVExportController::FieldStructureKey),
+        Converters::defaultExportStructure());
+    QCOMPARE(defaults.intValue(NetworkScanCSVExportController::SeparatorIndexKey), 0);
+
+    // A column typed with another case and accents, and a separator picked.
+    dialog->columnEntry()->setText(QStringLiteral("dé"));
+    QTest::keyClick(dialog->columnEntry(), Qt::Key_Return);
+    dialog->separatorChoice()->setCurrentIndex(2);
+    QCOMPARE(defaults.intValue(NetworkScanCSVExportController::SeparatorIndexKey), 2);
+    QCOMPARE(dialog->csvSeperatorCharacter(), QStringLiteral("\t"));
+    QVERIFY(dialog->grab().save(screenshotFolder() + QStringLiteral("/csv-export-dialog.png")));
+    QTemporaryDir dir;
+    QVERIFY(dialog->startExportAtLocation(dir.filePath(QStringLiteral("a.csv"))));
+    dialog->close();
+
+    // The next export starts from that choice; a hand-edited unknown name is not offered.
+    defaults.setValue(NetworkScanCSVExportController::FieldStructureKey,
+        QStringList { "Detail", "Bogus", "Name" });
+    NetworkScanCSVExportController again(nullptr);
+    QCOMPARE(again.exportStructure(), QStringList({ "Detail", "Name" }));
+    QCOMPARE(again.separatorChoice()->currentIndex(), 2);
+    QCOMPARE(contents(dir.filePath(QStringLiteral("a.csv"))),
+        QByteArray("#Name\tIP Address\tMAC Address\tDetail\n"));
+}
+
+void TestScanExportWindows::exportGoesThroughTheSavePanel()
+{
+    ExportFixture f;
+    f.add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    platform::UserDefaults::standard().setValue(
+        NetworkScanCSVExportController::FieldStructureKey, Converters::allColumnNames());
+    QWidget window;
+    window.show();
+    NetworkScanCSVExportController *dialog
+        = NetworkScanCSVExportController::startCSVExportOfNetworkScan(f.scan, &window);
+    QSignalSpy written(dialog, &NetworkScanCSVExportController::exportWritten);
+    dialog->exportButton()->click();
+    QFileDialog *panel = dialog->savePanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Choose destination for CSV Export"));
+    const QString proposed
+        = scanexport::proposedFileName(QStringLiteral("Network Scan %1.csv"), f.scan->scanDate());
+    QVERIFY2(!proposed.contains(':'), qPrintable(proposed));
+    QTemporaryDir dir;
+    panel->setDirectory(dir.path());
+    panel->selectFile(dir.filePath(proposed));
+    QMetaObject::invokeMethod(panel, "accept");
+    QTRY_COMPARE(written.count(), 1);
+    QCOMPARE(written.first().first().toString(), dir.filePath(proposed));
+    QCOMPARE(contents(dir.filePath(proposed)),
+        scanexport::csvForScan(f.scan, Converters::allColumnNames(), 0));
+}
+
+void TestScanExportWindows::unwritableDestinationKeepsTheOldFile()
+{
+    if (qEnvironmentVariable("TARVIK_TEST_HARNESS") != QLatin1String("1") || geteuid() != 0)
+        QSKIP("needs root in the harness's own mount namespace (scripts/test.sh)");
+    ExportFixture f;
+    f.add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scan.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the old export\n");
+    }
+    QVERIFY(mount({ "--bind", dir.path(), dir.path() }));
+    QVERIFY(mount({ "-o", "remount,bind,ro", dir.path() }));
+    auto unmount
+        = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), { dir.path() }); });
+
+    NetworkScanCSVExportController dialog(nullptr);
+    dialog.setNetworkScan(f.scan);
+    dialog.resetToDefaultExportStructure();
+    QVERIFY(!dialog.startExportAtLocation(path));
+    QTRY_VERIFY(shownAlert(QStringLiteral("exportFailedAlert")));
+    QCOMPARE(contents(path), QByteArray("the old export\n"));
+
+    // The PDF report too.
+    QString why;
+    QVERIFY(!writeReport(f.scan, dir.filePath(QStringLiteral("scan.pdf")), &why));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("scan.pdf"))));
+}
+
+void TestScanExportWindows::reportOfSeveralPages()
+{
+    ExportFixture f;
+    // Inserted in text order, so a sort by text would put .100 before .9.
+    QStringList expected;
+    for (int i = 1; i <= 140; ++i)
+        expected << QStringLiteral("10.0.0.%1").arg(i);
+    QStringList shuffled = expected;
+    std::sort(shuffled.begin(), shuffled.end());
+    for (const QString &ip : shuffled)
+        f.add({ ip, QStringLiteral("host-%1").arg(ip.section('.', 3)),
+            QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Vendor"), QString() });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QString why;
+    QVERIFY2(writeReport(f.scan, pdf, &why), qPrintable(why));
+
+    const QString text = pdftext::layoutText(pdf);
+    QVERIFY(text.contains(QStringLiteral("Home scan")));
+    QVERIFY(text.contains(QStringLiteral("140 hosts found")));
+    int last = -1;
+    for (const QString &ip : expected) {
+        const QRegularExpression once(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(ip)));
+        QCOMPARE(text.count(once), 1);
+        const int at = text.indexOf(once);
+        QVERIFY2(at > last, qPrintable(ip + " out of order"));
+        last = at;
+    }
+    const pdftext::Info info = pdftext::info(pdf);
+    QVERIFY2(info.pages >= 3, qPrintable(QString::number(info.pages)));
+    const QSizeF page = ui::sharedPrinter()->pageLayout().fullRect(QPageLayout::Point).size();
+    QVERIFY(qAbs(info.pageSize.width() - page.width()) < 1
+        && qAbs(info.pageSize.height() - page.height()) < 1);
+    const auto words = pdftext::wordBoxes(pdf);
+    QVERIFY(words.size() > 140 * 4);
+    const QRectF inside(NetworkScanPlainListExportViewController::LeftMargin - 0.5,
+        NetworkScanPlainListExportViewController::TopMargin - 0.5,
+        page.width() - NetworkScanPlainListExportViewController::LeftMargin
+            - NetworkScanPlainListExportViewController::RightMargin + 1,
+        page.height() - NetworkScanPlainListExportViewController::TopMargin
+            - NetworkScanPlainListExportViewController::BottomMargin + 1);
+    for (const auto &[word, box] : words)
+        QVERIFY2(inside.contains(box), qPrintable(word));
+    pdftext::renderPages(pdf, QStringLiteral("report-several-pages"));
+}
+
+void TestScanExportWindows::reportOfAnEmptyScanAndOfMarkup()
+{
+    QTemporaryDir dir;
+    QString why;
+    ExportFixture empty;
+    QVERIFY2(
+        writeReport(empty.scan, dir.filePath(QStringLiteral("empty.pdf")), &why), qPrintable(why));
+    QVERIFY(pdftext::layoutText(dir.filePath(QStringLiteral("empty.pdf")))
+                .contains(QStringLiteral("0 hosts found")));
+    pdftext::renderPages(dir.filePath(QStringLiteral("empty.pdf")), QStringLiteral("report-empty"));
+
+    ExportFixture f;
+    f.add({ "10.0.0.5", "<b>x</b>", "00:11:22:33:44:55", "<img src=\"/etc/passwd\">", QString() });
+    const QString pdf = dir.filePath(QStringLiteral("markup.pdf"));
+    QVERIFY2(writeReport(f.scan, pdf, &why), qPrintable(why));
+    const QString text = pdftext::layoutText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("<b>x</b>")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("<img src=\"/etc/passwd\">")));
+}
+
+void TestScanExportWindows::reportThroughItsSavePanel()
+{
+    ExportFixture f;
+    f.add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    QWidget window;
+    window.show();
+    auto *report = NetworkScanReportExportViewController::startExportOfNetworkScan(f.scan, &window);
+    QFileDialog *panel = report->savePanel();
+    QVERIFY(panel);
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Choose destination for Report"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chosen.pdf"));
+    panel->setDirectory(dir.path());
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
+    QTRY_VERIFY(pdftext::layoutText(path).contains(QStringLiteral("seven")));
+}
+
+void TestScanExportWindows::missingTemplateWritesNothing()
+{
+    ExportFixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    auto *list = new NetworkScanPlainListExportViewController(nullptr);
+    list->setNetworkScan(f.scan);
+    list->setExportPath(path);
+    list->setTemplatePath(dir.filePath(QStringLiteral("missing.txt")));
+    QSignalSpy failed(list, &NetworkScanPlainListExportViewController::exportFailed);
+    list->startExport();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(shownAlert(QStringLiteral("exportFailedAlert")));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestScanExportWindows::printToFileGivesTheSameText()
+{
+    ExportFixture f;
+    for (int i = 1; i <= 12; ++i)
+        f.add({ QStringLiteral("10.0.0.%1").arg(i), QStringLiteral("printed-%1").arg(i),
+            QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Vendor"), QString() });
+    QTemporaryDir dir;
+    QString why;
+    QVERIFY2(writeReport(f.scan, dir.filePath(QStringLiteral("saved.pdf")), &why), qPrintable(why));
+
+    QWidget window;
+    window.show();
+    auto *list = new NetworkScanPlainListExportViewController(&window);
+    list->setNetworkScan(f.scan);
+    list->setShowPrintDialoge(true);
+    QSignalSpy done(list, &NetworkScanPlainListExportViewController::exportFinished);
+    list->startExport();
+    QPrintDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QPrintDialog *>(QStringLiteral("printDialog"))));
+    QTRY_VERIFY(dialog->isVisible());
+    // Without a print system the dialog offers printing to a PDF file; its name is typed in.
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    QLineEdit *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QVERIFY(fileName);
+    fileName->setText(printed);
+    dialog->accept();
+    QTRY_COMPARE(done.count(), 1);
+    QTRY_VERIFY(QFile::exists(printed));
+    auto words = [](const QString &pdf) {
+        return pdftext::layoutText(pdf).split(
+            QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    };
+    QCOMPARE(words(printed), words(dir.filePath(QStringLiteral("saved.pdf"))));
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestScanExportWindows)
+#include "TestScanExportWindows.moc"
