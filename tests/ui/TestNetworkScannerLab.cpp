@@ -141,12 +141,18 @@ void TestNetworkScannerLab::firstBootScansTheLab()
     QVERIFY(written.wait(20000));
     const QString text = pdftext::layoutText(pdf);
     QVERIFY(text.contains(QStringLiteral("%1 hosts found").arg(mode->currentScan()->hosts().size())));
+    // A host without a name shows its address as its name: one line per host is what counts.
+    const QStringList lines = text.split(QLatin1Char('\n'));
     int last = -1;
     for (const QString &ip : { lab::Lab::gatewayIp(), nas.ip }) {
-        const QRegularExpression once(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(ip)));
-        QCOMPARE(text.count(once), 1);
-        QVERIFY2(text.indexOf(once) > last, qPrintable(ip));
-        last = text.indexOf(once);
+        const QRegularExpression address(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(ip)));
+        QList<int> at;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines.at(i).contains(address))
+                at << i;
+        QCOMPARE(at.size(), 1);
+        QVERIFY2(at.first() > last, qPrintable(ip));
+        last = at.first();
     }
     pdftext::renderPages(pdf, QStringLiteral("report-lab-scan"));
 }
