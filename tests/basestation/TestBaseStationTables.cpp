@@ -1,8 +1,10 @@
+#include "basestation/APBSClient.h"
 #include "basestation/APBSDeviceUtilities.h"
 #include "basestation/MACAddressFormatterValueTransformer.h"
 #include "basestation/SecondsToHRUptimeValueTransformer.h"
 #include "basestation/ZQShortStringWithUnitForBytesPerSecondValueTransformer.h"
 #include "basestation/ZQShortStringWithUnitForBytesValueTransformer.h"
+#include "model/env/IconThemeMap.h"
 
 #include <QtTest>
 
@@ -70,6 +72,23 @@ private slots:
         const QString description = APBSDeviceUtilities::commonDescriptionForSyAP(code);
         QCOMPARE(APBSDeviceUtilities::iconNameForCommonDescription(description), icon);
         QCOMPARE(APBSDeviceUtilities::backsideImageNameForCommonDescription(description), backside);
+    }
+
+    // Every image the tables and the quality lights name is drawn from the icon theme.
+    void everyNamedImageHasAPicture()
+    {
+        QStringList names;
+        for (int code = 0; code <= 120; ++code) {
+            const QString description = APBSDeviceUtilities::commonDescriptionForSyAP(code);
+            names << APBSDeviceUtilities::iconNameForCommonDescription(description)
+                  << APBSDeviceUtilities::backsideImageNameForCommonDescription(description);
+        }
+        for (int quality = 0; quality <= 2; ++quality)
+            names << APBSClient::signalQualityImageNameForSignalStrength(quality);
+        names.removeDuplicates();
+        for (const QString &name : names)
+            QVERIFY2(
+                !IconThemeMap::shared().themeFileForIconName(name).isEmpty(), qPrintable(name));
     }
 
     void speedModifierHalvesTheDoubleCountedPort_data()
