@@ -1,6 +1,8 @@
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
 #include "model/entities/ZQWSNetwork.h"
+#include "platform/NotificationCenter.h"
+#include "platform/store/StoreStack.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/ZQAlert.h"
@@ -85,6 +87,14 @@ WiFiScannerInteractionController::WiFiScannerInteractionController(QWidget *pare
     // The list follows the scanner's own main-thread context, into which every round is saved.
     m_tableArrayController->setContext(wifiScanner()->scanMOC());
     m_wifiScannerDetailController->setContext(wifiScanner()->scanMOC());
+    // A deleted scan database took the scanner's context along; the list starts anew.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::store::StoreStack::DidDeleteStoreNotification,
+        [this](const platform::Notification &) {
+            m_tableArrayController->setContext(wifiScanner()->scanMOC());
+            refetch();
+        },
+        this);
     auto follow = [this] {
         if (!m_refetching)
             m_wifiScannerDetailController->setWsNetwork(selectedNetwork());

@@ -66,6 +66,7 @@ private slots:
     void scanToggle();
     void startWithoutInterfaceShowsWhy();
     void failedRoundsShowOneAlert();
+    void deletingTheStoreEmptiesTheList();
 
 private:
     WiFiScannerInteractionController *openMode();
@@ -383,6 +384,21 @@ void TestWiFiScannerMode::failedRoundsShowOneAlert()
     QCOMPARE(
         WiFiScanEntryNameCell::ssidColorForNetwork(m_mode->tableArrayController()->networkAt(0)),
         QColor::fromRgbF(0.6, 0.6, 0.6));
+}
+
+void TestWiFiScannerMode::deletingTheStoreEmptiesTheList()
+{
+    openMode();
+    scanRounds({ round("scan-round1.bin") }, 1);
+    select(QStringLiteral("Meadow"));
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QCOMPARE(m_mode->tableArrayController()->rowCount(), 0);
+    QVERIFY(!m_mode->wifiScannerDetailController()->wsNetwork());
+    QVERIFY(!m_window->mainTableViewCountLabel()->isVisibleTo(m_window));
+
+    // The next scan writes into the new store.
+    scanRounds({ round("scan-single.bin") }, 1);
+    QCOMPARE(rowNames(), QStringList { "Meadow" });
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestWiFiScannerMode)
