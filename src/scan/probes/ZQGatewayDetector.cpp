@@ -3,6 +3,8 @@
 #include "platform/Logging.h"
 #include "scan/probes/IcmpPacket.h"
 
+#include <netinet/in.h>
+
 namespace {
 // The smallest time-to-live Linux lets a socket send with; the first router still drops it.
 constexpr int kFirstHopTimeToLive = 1;
@@ -31,11 +33,38 @@ void ZQGatewayDetector::start()
     m_pingInterface->sendPingWithData();
 }
 
+// Whether an ICMP error message quotes this detector's echo: behind its header the IPv4 header
+// of the echo, then the echo's own header with our identifier.
+bool ZQGatewayDetector::quotesOwnEcho(const QByteArray &message) const
+{
+    namespace icmp = probes::icmp;
+    if (!m_pingInterface || message.size() < icmp::kHeaderLength + icmp::kIPv4HeaderLength)
+        return false;
+    const quint8 versionAndLength = quint8(message[icmp::kHeaderLength]);
+    const int headerLength = (versionAndLength & 0x0F) * 4;
+    const int echo = icmp::kHeaderLength + headerLength;
+    return (versionAndLength >> 4) == 4 && headerLength >= icmp::kIPv4HeaderLength
+        && message.size() >= echo + icmp::kHeaderLength
+        && quint8(message[icmp::kHeaderLength + 9]) == IPPROTO_ICMP
+        && quint8(message[echo]) == icmp::kEchoRequest
+        && icmp::readBigEndian16(message, echo + 4) == m_pingInterface->identifier();
+}
+
 void ZQGatewayDetector::zqPingInterfaceDidReceiveUnexpectedPacket(
     ZQPingInterface *, const QByteArray &packet, const QString &sender)
 {
     const QByteArray message = ZQPingInterface::icmpInPacket(packet);
-    if (message.isEmpty() || quint8(message[0]) != probes::icmp::kTimeExceeded || message[1] != 0)
+    if (message.isEmpty())
+        return;
+    const quint8 type = quint8(message[0]);
+    // A router with no way on (its uplink down) cannot forward the echo at all and answers
+    // destination-unreachable instead of time-exceeded. For an echo that could not pass the
+    // first hop that names the gateway just as well, as long as it is about this very echo:
+    // a raw socket hears every unreachable message the machine gets.
+    const bool timeExceeded = type == probes::icmp::kTimeExceeded && message[1] == 0;
+    const bool unreachable
+        = type == probes::icmp::kDestinationUnreachable && quotesOwnEcho(message);
+    if (!timeExceeded && !unreachable)
         return;
     m_gatewayIP = sender;
     emit gatewayIPChanged(sender);

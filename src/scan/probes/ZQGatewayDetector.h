@@ -9,8 +9,8 @@
 #include <QString>
 
 // Learns the default gateway: one echo toward an address on the internet with a time-to-live
-// of 1 (Linux refuses 0); the first router must drop it and answers with time-exceeded, and
-// its sender is the gateway. Main thread only.
+// of 1 (Linux refuses 0); the first router must drop it and answers with time-exceeded (or,
+// with no way on, destination-unreachable), and its sender is the gateway. Main thread only.
 class ZQGatewayDetector : public QObject, private ZQPingInterfaceDelegate
 {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // One echo, no time-out, no retry.
     void start();
 
-    // The sender of the last time-exceeded reply; null until one comes.
+    // The sender of the last time-exceeded (or unreachable) reply; null until one comes.
     QString gatewayIP() const { return m_gatewayIP; }
     ZQPingInterface *pingInterface() const { return m_pingInterface.get(); }
     QString packetSequenceString() const { return m_packetSequenceString; }
@@ -38,6 +38,7 @@ signals:
     void gatewayIPChanged(const QString &ip);
 
 private:
+    bool quotesOwnEcho(const QByteArray &message) const;
     void zqPingInterfaceDidReceiveUnexpectedPacket(
         ZQPingInterface *, const QByteArray &packet, const QString &sender) override;
 

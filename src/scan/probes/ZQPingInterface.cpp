@@ -187,9 +187,18 @@ void ZQPingInterface::sendPingWithData(const std::optional<QByteArray> &data)
     } else {
         if (!m_identifierOfSequence.empty())
             m_identifierOfSequence[sequence] = kSentBit | m_identifier;
-        const ssize_t sent
-            = ::sendto(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL,
+        const auto send = [&] {
+            return ::sendto(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL,
                 reinterpret_cast<const sockaddr *>(m_hostAddress.constData()), sizeof(sockaddr_in));
+        };
+        ssize_t sent = send();
+        // An ICMP error about an earlier echo (an address that never answered ARP, a router's
+        // time-exceeded) is reported once by the next call on the socket, this send, which
+        // then sends nothing. That report is consumed (the error itself stays queued for the
+        // reader), so the echo is sent again; in a fast sweep errors arrive as fast as echoes
+        // leave, and without this every address after the first errors went unpinged.
+        if (sent < 0 && isSoftReadError(errno))
+            sent = send();
         if (sent < 0)
             error = errno ? errno : ENOBUFS;
         else if (sent != request.size())

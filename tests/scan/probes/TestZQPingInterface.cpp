@@ -8,7 +8,9 @@
 
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -241,6 +243,44 @@ private slots:
         QVERIFY(recorder.failures.isEmpty());
     }
 
+    // An error about an earlier echo is reported by the next call on the socket; the next
+    // echo must leave all the same. A raw socket of the test's own sees the router's message
+    // arrive, while the interface has not read it yet.
+    void echoLeavesWhileAnErrorIsPending()
+    {
+        TARVIK_REQUIRE_LAB();
+        const int witness = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        QVERIFY(witness >= 0);
+        const auto closeWitness = qScopeGuard([witness] { ::close(witness); });
+        Recorder recorder;
+        ZQPingInterface ping;
+        ping.setDelegate(&recorder);
+        QVERIFY(ping.setupSocket());
+        QCOMPARE(ping.backend(), ZQPingInterface::Backend::Datagram);
+        ping.setSocketTTLValue(1);
+        ping.reuseSocketWithNewTarget(Lab::wanIp());
+        ping.sendPingWithData();
+        bool exceeded = false;
+        for (int packets = 0; packets < 50 && !exceeded; ++packets) {
+            pollfd readable { witness, POLLIN, 0 };
+            QCOMPARE(::poll(&readable, 1, 5000), 1);
+            char packet[1500];
+            const ssize_t n = ::recv(witness, packet, sizeof packet, 0);
+            QVERIFY(n > 0);
+            const int offset = icmp::icmpHeaderOffsetInPacket(QByteArray(packet, int(n)));
+            exceeded = offset > 0 && quint8(packet[offset]) == icmp::kTimeExceeded;
+        }
+        QVERIFY(exceeded);
+
+        ping.setSocketTTLValue(64);
+        ping.reuseSocketWithNewTarget(Lab::gatewayIp());
+        ping.sendPingWithData();
+        QVERIFY(recorder.sendErrors.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.find(Lab::gatewayIp(), icmp::kEchoReply).has_value(), 5000);
+        QVERIFY(recorder.find(Lab::gatewayIp(), icmp::kTimeExceeded).has_value());
+    }
+
     void broadcastTargetsNeedNoPrivilege()
     {
         TARVIK_REQUIRE_LAB();
@@ -256,10 +296,30 @@ private slots:
         QVERIFY(recorder.find(Lab::gatewayIp(), icmp::kEchoReply)->valid);
     }
 
-    // The gateway probe, the interface's adopter that lives on time-exceeded messages.
+    // The gateway probe, the interface's adopter that lives on time-exceeded messages, and on
+    // the unreachable message of a router that has no way on.
+    void gatewayDetectorNamesTheRouter_data()
+    {
+        QTest::addColumn<bool>("uplink");
+        QTest::newRow("router with a way to the internet") << true;
+        QTest::newRow("router without one") << false;
+    }
+
     void gatewayDetectorNamesTheRouter()
     {
         TARVIK_REQUIRE_LAB();
+        QFETCH(bool, uplink);
+        const QStringList route { QStringLiteral("ip"), QStringLiteral("route") };
+        const QStringList defaultRoute { QStringLiteral("default"), QStringLiteral("via"),
+            Lab::value(QStringLiteral("LAB_WAN_IP")) };
+        if (!uplink)
+            QCOMPARE(
+                Lab::runIn(Lab::gatewayNs(), route + QStringList { "del" } + defaultRoute).exitCode,
+                0);
+        const auto restore = qScopeGuard([&] {
+            if (!uplink)
+                Lab::runIn(Lab::gatewayNs(), route + QStringList { "add" } + defaultRoute);
+        });
         ZQGatewayDetector detector;
         QSignalSpy changed(&detector, &ZQGatewayDetector::gatewayIPChanged);
         detector.start();
