@@ -2,7 +2,10 @@
 # Times one whole network scan of the lab beside nmap's ping scan and arp-scan, in one private
 # lab, and prints each wall time, their ratios, and the scan's time beside its floor: the
 # per-address time-out of every address that did not answer, the 1.5 s pause after the sweep
-# and, when the scan had to wait for Bonjour resolution, the 2.0 s wait. Run as root:
+# and, when the scan had to wait for Bonjour resolution, the 2.0 s wait. Then it times the same
+# scan on the lab whose name server drops every packet (lab variant dns-drop), with the
+# system resolver's own time-outs, beside its floor and the limit of 2.5 s above it. Run as
+# root:
 #   bench/scan.sh [build folder, default build] [per-address time-out in s, default 0.03]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +14,7 @@ timeout=${2:-0.03}
 exec "$top/scripts/lab/run-in-lab.sh" bash -c '
     set -euo pipefail
     build=$1 timeout=$3
-    . "$2/scripts/lab/plan.env"
+    . "$2/scripts/lab/lab-common.sh"
     out=$(mktemp -d)
     trap "rm -rf $out" EXIT
     now() { date +%s.%N; }
@@ -26,4 +29,21 @@ exec "$top/scripts/lab/run-in-lab.sh" bash -c '
         printf \"scan %.2f s, nmap -sn %.2f s, arp-scan %.2f s\n\", b-a, c-b, d-c;
         printf \"ratio to nmap: scan %.2f, arp-scan %.2f\n\", (b-a)/(c-b), (d-c)/(c-b);
         printf \"scan floor %.2f s, overhead above it %.2f s (%.0f%%)\n\", f, (b-a)-f, 100*((b-a)-f)/f }"
+
+    # The name server black-holed, and the resolver as a machine has it: no options, so each
+    # reverse look-up would wait out its own time-outs (5 s, twice).
+    TARVIK_LAB_VARIANT=dns-drop "$2/scripts/lab/lab-up.sh"
+    if [ "${TARVIK_LAB_PRIVATE:-}" = 1 ]; then
+        printf "nameserver %s\n" "$LAB_GW_IP" >"$out/resolv.conf"
+        lab_use_resolver "$out/resolv.conf"
+    fi
+    t0=$(now); "$build/bench/scan-driver" --interface "$LAB_CLIENT_IF" --timeout "$timeout" >"$out/scan" 2>"$out/scan.err"
+    t1=$(now)
+    [ "${TARVIK_LAB_PRIVATE:-}" = 1 ] && umount "$(realpath -m /etc/resolv.conf)"
+    echo "name server dropping its packets:"
+    grep -v "^host" "$out/scan"
+    floor=$(sed -n "s/^floor \([0-9.]*\) s.*/\1/p" "$out/scan")
+    awk -v a="$t0" -v b="$t1" -v f="$floor" "BEGIN {
+        printf \"scan %.2f s, floor %.2f s, above it %.2f s (limit 2.50 s): %s\n\", b-a, f, (b-a)-f,
+            ((b-a)-f <= 2.5) ? \"within\" : \"OVER\" }"
 ' _ "$build" "$top" "$timeout"

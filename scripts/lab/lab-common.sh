@@ -2,13 +2,29 @@
 # Sourced, not run.
 
 lab_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# shellcheck source=plan.env
-. "$lab_dir/plan.env"
 
 lab_die() {
     echo "lab: $*" >&2
     exit 2
 }
+
+# The plan, then what the chosen variant changes in it: TARVIK_LAB_VARIANT names a file
+# variants/<name>.env; unset, empty or "base" is the base lab.
+lab_variant() { echo "${TARVIK_LAB_VARIANT:-base}"; }
+lab_load_plan() {
+    local variant
+    variant=$(lab_variant)
+    # shellcheck source=plan.env
+    . "$lab_dir/plan.env"
+    [ "$variant" = base ] && return 0
+    case $variant in
+        *[!a-z0-9-]*) lab_die "no lab variant named '$variant' (see $lab_dir/variants)" ;;
+    esac
+    [ -f "$lab_dir/variants/$variant.env" ] ||
+        lab_die "no lab variant named '$variant' (see $lab_dir/variants)"
+    . "$lab_dir/variants/$variant.env"
+}
+lab_load_plan
 
 # The lab may only be built inside the private namespace that scripts/test.sh (or
 # run-in-lab.sh) made: everything it sends must stay on veths that lead nowhere else.

@@ -6,12 +6,17 @@ set -euo pipefail
 lab_guard
 
 state=$(lab_state_dir)
+# The lab that is up may be another variant than the one asked for now: its own plan counts.
+if [ -f "$state/variant" ]; then
+    TARVIK_LAB_VARIANT=$(cat "$state/variant")
+    lab_load_plan
+fi
 
 if [ -d "$state" ]; then
     export TARVIK_LAB_STATE=$state TARVIK_LAB_DIR=$lab_dir TARVIK_LAB_WWW=$state/www
     export TARVIK_LAB_SOURCE_DIR=$(cd "$lab_dir/../.." && pwd)
     set -a
-    . "$lab_dir/plan.env"
+    lab_load_plan
     set +a
     for peer in $(ls -r "$lab_dir"/peers.d/*.sh 2>/dev/null); do
         [ -x "$peer" ] || continue

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the test network (see README.md in this folder) inside the harness's private
-# namespace. Idempotent: a lab that is already up is left as it is; a half-built one is torn
-# down and built again. Prints nothing on success; exits non-zero with a reason otherwise.
+# namespace, as the base plan or as the variant TARVIK_LAB_VARIANT names. Idempotent: a lab of
+# the same variant that is already up is left as it is; a half-built one, or one of another
+# variant, is torn down and built again. Prints nothing on success; exits non-zero with a
+# reason otherwise.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/lab-common.sh"
 lab_guard
 
 state=$(lab_state_dir)
-if [ -f "$state/up" ] && ip link show "$LAB_CLIENT_IF" >/dev/null 2>&1; then
+variant=$(lab_variant)
+if [ -f "$state/up" ] && [ "$(cat "$state/variant" 2>/dev/null)" = "$variant" ] &&
+    ip link show "$LAB_CLIENT_IF" >/dev/null 2>&1; then
     complete=1
     for ns in $(lab_namespaces); do lab_ns_exists "$ns" || complete=0; done
     [ $complete -eq 1 ] && exit 0
@@ -16,6 +20,7 @@ fi
 
 mkdir -p "$state"
 chmod 700 "$state"
+echo "$variant" >"$state/variant"
 trap 'status=$?; if [ $status -ne 0 ]; then echo "lab: bring-up failed, tearing down (logs were in $state)" >&2; tail -n 20 "$state"/*.log >&2 2>/dev/null || true; "$lab_dir/lab-down.sh" || true; fi' EXIT
 
 # nsenter, unlike ip netns exec, does not remount /sys: cheaper for short commands.
@@ -66,33 +71,43 @@ done
 
 # The client: this very namespace. A ping to the network address is a broadcast here, as it
 # is for a router that marks itself.
+client_brd="brd $LAB_CLIENT_BRD"
+[ "$LAB_CLIENT_BRD" = none ] && client_brd=
 ip -batch - <<CMDS
-addr add $LAB_CLIENT_IP/$LAB_PREFIX brd + dev $LAB_CLIENT_IF
+addr add $LAB_CLIENT_IP/$LAB_PREFIX $client_brd dev $LAB_CLIENT_IF
 link set $LAB_CLIENT_IF up
 route add default via $LAB_GW_IP dev $LAB_CLIENT_IF
 route add broadcast $LAB_NET dev $LAB_CLIENT_IF table local proto kernel scope link src $LAB_CLIENT_IP
 CMDS
 
-# The router, and its link to the internet.
-ip -n "$LAB_GW_NS" -batch - <<CMDS
-link set lo up
-addr add $LAB_GW_IP/$LAB_PREFIX brd + dev lan0
-link set lan0 up
-route add broadcast $LAB_NET dev lan0 table local proto kernel scope link src $LAB_GW_IP
-link add wan0 type veth peer name eth0 netns $LAB_WAN_NS
-addr add $LAB_GW_WAN_IP/$LAB_WAN_PREFIX dev wan0
-link set wan0 up
-route add default via $LAB_WAN_IP
-CMDS
-in_ns "$LAB_GW_NS" sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_echo_ignore_broadcasts=0
+# The router, and its link to the internet (none in a lab without one).
+{
+    echo "link set lo up"
+    echo "addr add $LAB_GW_IP/$LAB_PREFIX brd + dev lan0"
+    echo "link set lan0 up"
+    echo "route add broadcast $LAB_NET dev lan0 table local proto kernel scope link src $LAB_GW_IP"
+    if [ "$LAB_INTERNET" = yes ]; then
+        echo "link add wan0 type veth peer name eth0 netns $LAB_WAN_NS"
+        echo "addr add $LAB_GW_WAN_IP/$LAB_WAN_PREFIX dev wan0"
+        echo "link set wan0 up"
+        echo "route add default via $LAB_WAN_IP"
+    fi
+} | ip -n "$LAB_GW_NS" -batch -
+# A router that does not mark itself keeps the kernel's default and ignores the echo to the
+# network address.
+echo_ignore=0
+[ "$LAB_GW_NET_ECHO" = yes ] || echo_ignore=1
+in_ns "$LAB_GW_NS" sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_echo_ignore_broadcasts=$echo_ignore
 
-ip -n "$LAB_WAN_NS" -batch - <<CMDS
+if [ "$LAB_INTERNET" = yes ]; then
+    ip -n "$LAB_WAN_NS" -batch - <<CMDS
 link set lo up
 addr add $LAB_WAN_IP/$LAB_WAN_PREFIX dev eth0
 link set eth0 up
 route add $LAB_NET/$LAB_PREFIX via $LAB_GW_WAN_IP
 route add unreachable default
 CMDS
+fi
 
 for h in $LAB_HOSTS; do
     ip -n "$(lab_host_var "$h" NS)" -batch - <<CMDS
@@ -117,8 +132,13 @@ NFT
 in_ns "$H6_NS" sysctl -qw net.ipv4.icmp_echo_ignore_all=1
 start_daemon "$H6_NS" slow-echo /usr/bin/python3 "$lab_dir/slow-echo.py" --address "$H6_IP" --delay-ms "$H6_DELAY_MS"
 
-# Names: dnsmasq on the router, with forward and reverse records for every lab machine.
+# Names: dnsmasq on the router, with forward and reverse records for every lab machine. A
+# refusing server has no records and nowhere to forward to, so dnsmasq answers REFUSED.
 mkdir -p "$state/dnsmasq"
+mask=$(( (0xffffffff << (32 - LAB_PREFIX)) & 0xffffffff ))
+netmask="$((mask >> 24)).$(((mask >> 16) & 255)).$(((mask >> 8) & 255)).$((mask & 255))"
+records="addn-hosts=$state/dnsmasq/hosts"
+[ "$LAB_DNS" = refuse ] && records="# no records: every look-up is refused"
 {
     echo "$LAB_GW_IP router.$LAB_DOMAIN router"
     echo "$LAB_CLIENT_IP client.$LAB_DOMAIN client"
@@ -136,24 +156,37 @@ no-poll
 bind-interfaces
 listen-address=$LAB_GW_IP
 except-interface=lo
-addn-hosts=$state/dnsmasq/hosts
+$records
 domain=$LAB_DOMAIN
 local=/$LAB_DOMAIN/
 expand-hosts
 pid-file=
 user=root
-dhcp-range=198.51.100.100,198.51.100.150,255.255.255.0,1h
+dhcp-range=$LAB_DHCP_FIRST,$LAB_DHCP_LAST,$netmask,1h
 dhcp-leasefile=$state/dnsmasq/leases
 dhcp-option=option:router,$LAB_GW_IP
 dhcp-option=option:dns-server,$LAB_GW_IP
 CONF
 start_daemon "$LAB_GW_NS" dnsmasq dnsmasq --conf-file="$state/dnsmasq/dnsmasq.conf"
+# A name server that is down: every DNS packet to the router is dropped.
+if [ "$LAB_DNS" = drop ]; then
+    in_ns "$LAB_GW_NS" nft -f - <<NFT
+table inet tarvik_lab_dns {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        meta l4proto { tcp, udp } th dport 53 drop
+    }
+}
+NFT
+fi
 
 # The internet's web server: a folder that peers may add pages to.
 mkdir -p "$state/www"
 printf '<html><body>TarvikX lab internet</body></html>\n' >"$state/www/index.html"
-start_daemon "$LAB_WAN_NS" http /usr/bin/python3 -m http.server --bind "$LAB_WAN_IP" \
-    --directory "$state/www" "$LAB_WAN_HTTP_PORT"
+if [ "$LAB_INTERNET" = yes ]; then
+    start_daemon "$LAB_WAN_NS" http /usr/bin/python3 -m http.server --bind "$LAB_WAN_IP" \
+        --directory "$state/www" "$LAB_WAN_HTTP_PORT"
+fi
 
 # The NetBIOS host.
 nb="$state/nmbd"
@@ -184,14 +217,14 @@ CONF
 start_daemon "$H1_NS" nmbd nmbd -F --no-process-group -s "$nb/smb.conf"
 
 wait_port "$LAB_GW_NS" udp 53 dnsmasq
-wait_port "$LAB_WAN_NS" tcp "$LAB_WAN_HTTP_PORT" http
+[ "$LAB_INTERNET" = yes ] && wait_port "$LAB_WAN_NS" tcp "$LAB_WAN_HTTP_PORT" http
 wait_port "$H1_NS" udp 137 nmbd
 
 # Peers that other parts of the test suite add (see README.md).
 export TARVIK_LAB_STATE=$state TARVIK_LAB_DIR=$lab_dir TARVIK_LAB_WWW=$state/www
 export TARVIK_LAB_SOURCE_DIR=$(cd "$lab_dir/../.." && pwd)
 set -a
-. "$lab_dir/plan.env"
+lab_load_plan
 set +a
 for peer in "$lab_dir"/peers.d/*.sh; do
     [ -x "$peer" ] || continue

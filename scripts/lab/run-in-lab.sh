@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command (the program, a test, a peer tool) as the lab's client computer.
 #
-#   scripts/lab/run-in-lab.sh [--xvfb] <command> [arguments...]
+#   [TARVIK_LAB_VARIANT=<variant>] scripts/lab/run-in-lab.sh [--xvfb] <command> [arguments...]
 #
 # Inside the test harness the lab is brought up in the harness's namespace and the command
 # runs there. Started by hand (as root), it first makes a private network and mount

@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 
 extern char **environ;
 
@@ -19,16 +19,36 @@ namespace lab {
 
 namespace {
 
-QMutex g_mutex;
+const char kVariantVariable[] = "TARVIK_LAB_VARIANT";
+const QString kBase = QStringLiteral("base");
+
+QRecursiveMutex g_mutex;
 bool g_up = false;
 bool g_teardownRegistered = false;
 
-QHash<QString, QString> readPlan()
+QString variantFromEnvironment()
 {
-    QHash<QString, QString> plan;
-    QFile file(Lab::scriptsDir() + QStringLiteral("/plan.env"));
+    const QString name = qEnvironmentVariable(kVariantVariable);
+    return name.isEmpty() ? kBase : name;
+}
+
+QString &currentVariant()
+{
+    static QString variant = variantFromEnvironment();
+    return variant;
+}
+
+QString variantFile(const QString &name)
+{
+    return Lab::scriptsDir() + QStringLiteral("/variants/") + name + QStringLiteral(".env");
+}
+
+// Adds the KEY=value lines of one file to the plan; false when it cannot be read.
+bool readPlanFile(const QString &path, QHash<QString, QString> *plan)
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return plan;
+        return false;
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
@@ -39,15 +59,41 @@ QHash<QString, QString> readPlan()
         QString v = line.mid(eq + 1);
         if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
             v = v.mid(1, v.size() - 2);
-        plan.insert(line.left(eq), v);
+        plan->insert(line.left(eq), v);
     }
+    return true;
+}
+
+// The base plan with the variant's changes, as lab-common.sh reads them.
+QHash<QString, QString> readPlan(const QString &variant)
+{
+    QHash<QString, QString> plan;
+    readPlanFile(Lab::scriptsDir() + QStringLiteral("/plan.env"), &plan);
+    if (variant != kBase)
+        readPlanFile(variantFile(variant), &plan);
     return plan;
 }
 
-const QHash<QString, QString> &plan()
+QHash<QString, QString> &planCache()
 {
-    static const QHash<QString, QString> p = readPlan();
-    return p;
+    static QHash<QString, QString> cache;
+    return cache;
+}
+
+QString &planCacheVariant()
+{
+    static QString variant;
+    return variant;
+}
+
+QHash<QString, QString> plan()
+{
+    QMutexLocker lock(&g_mutex);
+    if (planCacheVariant() != currentVariant() || planCache().isEmpty()) {
+        planCache() = readPlan(currentVariant());
+        planCacheVariant() = currentVariant();
+    }
+    return planCache();
 }
 
 // At exit Qt may be gone already: a plain spawn and wait.
@@ -116,6 +162,8 @@ bool Lab::ensureUp(QString *error)
     QMutexLocker lock(&g_mutex);
     if (g_up)
         return true;
+    // The scripts build (and tear down) the variant this process has chosen.
+    qputenv(kVariantVariable, currentVariant().toLocal8Bit());
     const QString reason = unavailableReason();
     if (!reason.isEmpty()) {
         if (error)
@@ -154,6 +202,42 @@ bool Lab::down(QString *error)
 QString Lab::value(const QString &key)
 {
     return plan().value(key);
+}
+
+QString Lab::variant()
+{
+    QMutexLocker lock(&g_mutex);
+    return currentVariant();
+}
+
+QStringList Lab::variants()
+{
+    QStringList names = QDir(scriptsDir() + QStringLiteral("/variants"))
+                            .entryList({ QStringLiteral("*.env") }, QDir::Files, QDir::Name);
+    for (QString &name : names)
+        name.chop(4);
+    return names;
+}
+
+bool Lab::useVariant(const QString &name, QString *error)
+{
+    QMutexLocker lock(&g_mutex);
+    if (name != kBase && !variants().contains(name)) {
+        if (error)
+            *error = QStringLiteral("there is no lab variant named \"%1\" (see %2/variants)")
+                         .arg(name, scriptsDir());
+        return false;
+    }
+    const QString before = currentVariant();
+    currentVariant() = name;
+    // lab-up.sh builds this variant afresh unless a lab of it is up already.
+    g_up = false;
+    if (!ensureUp(error)) {
+        currentVariant() = before;
+        qputenv(kVariantVariable, before.toLocal8Bit());
+        return false;
+    }
+    return true;
 }
 
 QList<LabHost> Lab::hosts()

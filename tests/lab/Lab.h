@@ -32,6 +32,12 @@ struct LabRun
 // The network lab for tests (scripts/lab). The first ensureUp() of a test binary builds the
 // lab; it is torn down when the binary exits. Use TARVIK_REQUIRE_LAB() at the top of a test
 // function or initTestCase().
+//
+// A variant is the same lab with some of its plan changed (scripts/lab/variants/<name>.env:
+// the client without a broadcast address, another prefix, a silent name server ...). The
+// variant of the environment's TARVIK_LAB_VARIANT counts from the start, so any lab test can
+// run against one; useVariant() switches within a test binary. Every value below is the
+// current variant's.
 class Lab
 {
 public:
@@ -42,8 +48,18 @@ public:
     // Tears the lab down now (it comes up again on the next ensureUp()).
     static bool down(QString *error = nullptr);
 
+    // The base lab is "base". variants() lists the others.
+    static QString variant();
+    static QStringList variants();
+    // Makes name the current variant and brings up a fresh lab of it (a lab of another
+    // variant goes first; one of this variant that is up stays). False with the reason when
+    // there is no such variant or the lab would not come up; the current variant is then
+    // unchanged.
+    static bool useVariant(const QString &name, QString *error);
+
     static QString scriptsDir();
-    // A key of plan.env ("LAB_GW_IP", "H1_NETBIOS_NAME" …); empty when unknown.
+    // A key of plan.env ("LAB_GW_IP", "H1_NETBIOS_NAME" …) as the current variant has it;
+    // empty when unknown.
     static QString value(const QString &key);
     static QString clientIp() { return value(QStringLiteral("LAB_CLIENT_IP")); }
     static QString clientInterface() { return value(QStringLiteral("LAB_CLIENT_IF")); }

@@ -144,6 +144,53 @@ private slots:
         }
     }
 
+    // A variant changes the plan, never adds to it: a misspelt key would leave the base
+    // value in force unnoticed.
+    void variantsChangeOnlyKeysOfThePlan()
+    {
+        const auto keys = [](const QString &path) {
+            QSet<QString> found;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                return found;
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+                    found.insert(QString::fromLatin1(line.left(line.indexOf('='))));
+            }
+            return found;
+        };
+        const QSet<QString> planned = keys(Lab::scriptsDir() + QStringLiteral("/plan.env"));
+        QVERIFY(!Lab::variants().isEmpty());
+        for (const QString &variant : Lab::variants()) {
+            const QSet<QString> changed
+                = keys(Lab::scriptsDir() + QStringLiteral("/variants/%1.env").arg(variant));
+            QVERIFY2(!changed.isEmpty(), qPrintable(variant));
+            QVERIFY2(planned.contains(changed),
+                qPrintable(variant + QLatin1String(": ")
+                    + QStringList((changed - planned).values()).join(QLatin1Char(' '))));
+        }
+    }
+
+    // An unknown variant is refused before anything is torn down.
+    void unknownVariantIsRefused()
+    {
+        const QString before = Lab::variant();
+        QString error;
+        QVERIFY(!Lab::useVariant(QStringLiteral("no-such-variant"), &error));
+        QVERIFY2(error.contains(QLatin1String("no lab variant")), qPrintable(error));
+        QCOMPARE(Lab::variant(), before);
+
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVIK_LAB_VARIANT"), QStringLiteral("../plan"));
+        process.setProcessEnvironment(env);
+        process.start(Lab::scriptsDir() + QStringLiteral("/lab-up.sh"), {});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("no lab variant"));
+        QVERIFY(pingOnce(Lab::gatewayIp(), 2) >= 0);
+    }
+
     void netbiosHostServesItsName()
     {
         const lab::LabHost nas = Lab::hostWithRole(QStringLiteral("netbios"));

@@ -1,5 +1,6 @@
 // Whole scans of the lab, from the interface's parameters to the stored records, beside what
-// nmap and arp-scan find on the same network in the same run.
+// nmap and arp-scan find on the same network in the same run; then the same for each variant
+// of the lab's network.
 #include "LabNameService.h"
 #include "lab/Lab.h"
 #include "model/entities/TarvikDataModel.h"
@@ -109,12 +110,16 @@ private slots:
     void secondScanFindsTheKnownNetworkAndItsDevices();
     void cancelledScanStoresNothing();
     void noInternetWhenTheWanServerIsGone();
+    void eachNetworkVariant_data();
+    void eachNetworkVariant();
 
 private:
     std::shared_ptr<NetworkScanContainer> labParameters(const QString &lastAddress = {});
     // Runs one scan to its end; false when it did not finish in time.
     bool runScan(std::shared_ptr<NetworkScanContainer> container, Outcome *outcome);
     StoredScan newestStoredScan();
+    // What nmap's ping scan and arp-scan see now: the scan's (IP, MAC) pairs but its own.
+    void peerToolsSeeTheSameDevices(const StoredScan &stored);
 
     QTemporaryDir m_dir;
     std::unique_ptr<StoreStack> m_stack;
@@ -304,13 +309,17 @@ void TestNetworkScanEndToEnd::servicesLandOnTheirHosts()
     QCOMPARE(avahi->macModelIdentifier(), QStringLiteral("MacBookPro18,3"));
 }
 
-
 // Every device the peers see, the scan stored with the same hardware address; only the own
 // device is the scan's alone.
 void TestNetworkScanEndToEnd::addressPairsMatchThePeerTools()
 {
+    peerToolsSeeTheSameDevices(m_first);
+}
+
+void TestNetworkScanEndToEnd::peerToolsSeeTheSameDevices(const StoredScan &stored)
+{
     AddressPairs scanned;
-    for (ZQNetHost *host : m_first.hostsByIP) {
+    for (ZQNetHost *host : stored.hostsByIP) {
         if (!host->isOwnDevice())
             scanned.insert({ host->primaryIPAddressString(), host->primaryMACAddressString() });
     }
@@ -418,6 +427,70 @@ void TestNetworkScanEndToEnd::noInternetWhenTheWanServerIsGone()
     const StoredScan stored = newestStoredScan();
     QVERIFY(stored.scan);
     QVERIFY(!stored.scan->hasInternetAccess());
+}
+
+void TestNetworkScanEndToEnd::eachNetworkVariant_data()
+{
+    QTest::addColumn<QString>("variant"); // scripts/lab/variants/<name>.env
+    QTest::newRow("client address without a broadcast address") << "no-broadcast";
+    QTest::newRow("client at the top of the range") << "client-top";
+    QTest::newRow("client at the bottom of the range") << "client-bottom";
+    QTest::newRow("a /23 network") << "net-23";
+    QTest::newRow("a /25 network") << "net-25";
+    QTest::newRow("name server dropping its packets") << "dns-drop";
+    QTest::newRow("name server refusing") << "dns-refuse";
+    QTest::newRow("no way to the internet") << "no-internet";
+    QTest::newRow("client with a locally administered MAC") << "random-mac";
+    QTest::newRow("gateway that is no router") << "gateway-only";
+}
+
+// Each variant is a fresh lab, scanned as the network-scanner mode scans it: every machine is
+// stored with its MAC, the own device with the machine's own, and the peers see the same.
+void TestNetworkScanEndToEnd::eachNetworkVariant()
+{
+    QFETCH(QString, variant);
+    // The per-address time-out the program starts with, as a new user's scans have it.
+    platform::UserDefaults::standard().registerBundledDefaults();
+    QString error;
+    QVERIFY2(Lab::useVariant(variant, &error), qPrintable(error));
+    // The variant's router answers names (or does not).
+    QVERIFY(setLabResolverConf());
+    Outcome outcome;
+    QVERIFY(runScan(labParameters(), &outcome));
+    const StoredScan stored = newestStoredScan();
+    QVERIFY(stored.scan);
+
+    QStringList expected { Lab::gatewayIp(), Lab::clientIp() };
+    for (const lab::LabHost &host : Lab::hosts())
+        expected << host.ip;
+    QStringList found = stored.hostsByIP.keys();
+    expected.sort();
+    found.sort();
+    QCOMPARE(found, expected);
+
+    const bool names = Lab::value(QStringLiteral("LAB_DNS")) == QLatin1String("answer");
+    const bool router = Lab::value(QStringLiteral("LAB_GW_NET_ECHO")) == QLatin1String("yes");
+    const QString domain = QLatin1Char('.') + Lab::value(QStringLiteral("LAB_DOMAIN"));
+    QMap<QString, QString> dnsNames { { Lab::gatewayIp(), QStringLiteral("router") + domain } };
+    for (const lab::LabHost &host : Lab::hosts())
+        dnsNames.insert(host.ip, host.name + domain);
+    const QString silent = Lab::hostWithRole(QStringLiteral("silent")).ip;
+    for (ZQNetHost *host : stored.hostsByIP) {
+        const QString ip = host->primaryIPAddressString();
+        QCOMPARE(host->isOwnDevice(), ip == Lab::clientIp());
+        QCOMPARE(host->hidden(), ip == silent);
+        QCOMPARE(host->isGateway(), ip == Lab::gatewayIp());
+        QCOMPARE(host->isRouter(), router && ip == Lab::gatewayIp());
+        if (!host->isOwnDevice())
+            QCOMPARE(host->plainDNSName(), names ? dnsNames.value(ip) : QString());
+    }
+    ZQNetHost *own = stored.hostsByIP.value(Lab::clientIp());
+    QCOMPARE(own->primaryMACAddressString(), Lab::clientMac().toLower());
+    QVERIFY(stored.scan->gateway());
+    QCOMPARE(stored.scan->gateway()->primaryIPAddressString(), Lab::gatewayIp());
+    QCOMPARE(stored.scan->hasInternetAccess(),
+        Lab::value(QStringLiteral("LAB_INTERNET")) == QLatin1String("yes"));
+    peerToolsSeeTheSameDevices(stored);
 }
 
 int main(int argc, char **argv)

@@ -439,7 +439,8 @@ void TestNetworkScanner::namesLateForTheMergeAreDropped()
     // Only the names the hosts table answers at once.
     const QMap<QString, QString> fromHostsTable {
         { Lab::hostWithRole(QStringLiteral("zeroconf")).ip, kName29 },
-        { Lab::hostWithRole(QStringLiteral("ports")).ip, kName40.left(29) } };
+        { Lab::hostWithRole(QStringLiteral("ports")).ip, kName40.left(29) }
+    };
     QCOMPARE(run.gathered.dnsNames, fromHostsTable);
     const lab::LabHost nas = Lab::hostWithRole(QStringLiteral("netbios"));
     QCOMPARE(run.gathered.netbiosNames.value(nas.ip).trimmed(),
