@@ -26,7 +26,7 @@ tests=(
     # benchmarks and the sanitized fuzz build
     libbenchmark-dev clang libclang-rt-14-dev
     # the test lab and its peers
-    nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp libsnmp-base
+    nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp libsnmp-base snmptrapd
     openssh-server openssh-client avahi-daemon avahi-utils python3-zeroconf
     python3-dnslib python3-asyncssh wakeonlan openssl libc-bin
     # reading exported PDF files back

@@ -511,6 +511,11 @@ std::uint64_t SNMPEntity::SysUpTime() const
     return static_cast<std::uint64_t>(MonotonicCentiseconds() - m_sysUpTimeBase);
 }
 
+void SNMPEntity::SetSysUpTime(std::uint64_t centiseconds)
+{
+    m_sysUpTimeBase = MonotonicCentiseconds() - static_cast<std::int64_t>(centiseconds);
+}
+
 // --- Received datagrams -------------------------------------------------------------------------
 
 int SNMPEntity::DataIn(
@@ -817,9 +822,24 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
     case SNMPMessage::GetRequest:
     case SNMPMessage::GetNextRequest:
     case SNMPMessage::SetRequest:
-    case SNMPMessage::GetBulkRequest:
+    case SNMPMessage::GetBulkRequest: {
         // The agent's handlers; the manager never accepts these.
+        Request request { message.requestId, version, community, user, message.securityLevel,
+            sourceAddress, sourcePort, errorIndex, errorStatus, answer ? 1 : 0 };
+        if (message.pduType == SNMPMessage::GetRequest)
+            FireGetRequest(request);
+        else if (message.pduType == SNMPMessage::GetNextRequest)
+            FireGetNextRequest(request);
+        else if (message.pduType == SNMPMessage::SetRequest)
+            FireSetRequest(request);
+        else
+            FireGetBulkRequest(request, static_cast<int>(message.nonRepeaters),
+                static_cast<int>(message.maxRepetitions));
+        message.errorIndex = static_cast<std::uint32_t>(request.errorIndex);
+        message.errorStatus = static_cast<std::uint32_t>(request.errorStatus);
+        answer = request.respond != 0;
         break;
+    }
     default:
         message.errorStatus = 0;
         return;
@@ -862,6 +882,11 @@ void SNMPEntity::FireDiscoveryResponse(
 { }
 
 void SNMPEntity::FireHashPassword(const char *, int, InlineBuffer &) { }
+
+void SNMPEntity::FireGetRequest(Request &) { }
+void SNMPEntity::FireGetNextRequest(Request &) { }
+void SNMPEntity::FireSetRequest(Request &) { }
+void SNMPEntity::FireGetBulkRequest(Request &, int, int) { }
 
 // --- Settings -----------------------------------------------------------------------------------
 
@@ -937,7 +962,7 @@ int SNMPEntity::HandleConfig(const char *name, const char *value, InlineBuffer &
     if (EqualsNoCase(name, "SysUpTime64")) {
         if (!value)
             return FormatUnsignedDecimal(SysUpTime(), answer);
-        m_sysUpTimeBase = MonotonicCentiseconds() - ParseDecimal(value);
+        SetSysUpTime(static_cast<std::uint64_t>(ParseDecimal(value)));
         return 0;
     }
     if (EqualsNoCase(name, "PacketSecurityLevel")) {

@@ -144,6 +144,8 @@ public:
     int SetActive(bool on) override;
     // Seconds since construction in centiseconds, as sysUpTime counts.
     std::uint64_t SysUpTime() const;
+    // Moves the clock's base so that it reads `centiseconds` now.
+    void SetSysUpTime(std::uint64_t centiseconds);
 
     bool ForceLocalPort() const { return m_forceLocalPort; }
     void SetForceLocalPort(bool on) { m_forceLocalPort = on; }
@@ -173,6 +175,26 @@ protected:
         int errorStatus, const char *errorDescription, int &respond);
     virtual void FirePacketTrace(
         const std::uint8_t *packet, int length, int direction, const char *address, int port);
+    // Requests for an agent's handler, with the request's bindings in the list: the handler
+    // edits the list, may set the error status and index, and sets `respond` for the engine to
+    // answer at once (an agent's `respond` starts off).
+    struct Request
+    {
+        std::uint32_t requestId;
+        int version;
+        const char *community;
+        const char *user;
+        int securityLevel;
+        const char *address;
+        int port;
+        int errorIndex; // in/out
+        int errorStatus; // in/out
+        int respond; // in/out
+    };
+    virtual void FireGetRequest(Request &request);
+    virtual void FireGetNextRequest(Request &request);
+    virtual void FireSetRequest(Request &request);
+    virtual void FireGetBulkRequest(Request &request, int nonRepeaters, int maxRepetitions);
     virtual void FireDiscoveryRequest(const ShortInlineBuffer &engineId, std::uint32_t boots,
         std::uint32_t time, const char *user, int securityLevel, const char *address, int port,
         int &respond);

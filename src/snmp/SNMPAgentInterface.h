@@ -1,0 +1,82 @@
+#pragma once
+
+#include "snmp/ComponentEvents.h"
+
+#include <cstdint>
+
+// The numbered face of the SNMP agent: the manager's entry point shapes, its own properties,
+// methods and request events.
+namespace snmp {
+
+class SNMPAgentEventSink;
+
+namespace agent {
+
+enum Property : int
+{
+    kVersionText = 0,
+    kAcceptData = 1,
+    kActive = 2,
+    kLocalEngineId = 3,
+    kLocalHost = 4,
+    kLocalPort = 5,
+    kObjCount = 6,
+    kObjType = 7,
+    kObjId = 8,
+    kObjTypeString = 9,
+    kObjValue = 10,
+    kRequestId = 11,
+    kSNMPVersion = 12,
+    kSysUpTime = 13,
+    kCodePage = 2010,
+};
+
+enum Method : int
+{
+    kConfig = 4,
+    kDoEvents = 5,
+    kHashPasswords = 6,
+    kReset = 8,
+    // remoteHost, remotePort, requestId, community, errorStatus, errorIndex
+    kSendResponse = 9,
+    kSendTrap = 12, // remoteHost, trapOID
+    kValue = 14, // OID text; the value text comes back as argument 1
+};
+
+enum Event : int
+{
+    kBadPacket = 1,
+    kDiscoveryRequest = 3,
+    kError = 4,
+    // requestId, version, community, user, securityLevel, address, port, nonRepeaters,
+    // maxRepetitions, errorIndex (in/out), errorStatus (in/out), description, respond (in/out)
+    kGetBulkRequest = 5,
+    // requestId, version, community, user, securityLevel, address, port, errorIndex (in/out),
+    // errorStatus (in/out), description, respond (in/out)
+    kGetNextRequest = 6,
+    kGetRequest = 7,
+    kHashPassword = 10,
+    kPacketTrace = 11,
+    kReadyToSend = 12,
+    kReport = 13,
+    kSetRequest = 14,
+};
+
+// An indexed id (7 to 10) with an index outside 0..objCount-1.
+constexpr int kErrIndexCheck = 280;
+
+} // namespace agent
+
+SNMPAgentEventSink *SNMPAgent_Create(ComponentEventCallback callback, void *userData);
+int SNMPAgent_Destroy(SNMPAgentEventSink *component);
+std::int64_t SNMPAgent_Get(SNMPAgentEventSink *component, int propertyId, int index, int *length);
+int SNMPAgent_Set(
+    SNMPAgentEventSink *component, int propertyId, int index, std::int64_t value, int length);
+int SNMPAgent_Do(
+    SNMPAgentEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths);
+const char *SNMPAgent_GetLastError(SNMPAgentEventSink *component);
+int SNMPAgent_GetLastErrorCode(SNMPAgentEventSink *component);
+// 280 for ids 7 to 10 unless 0 <= index < objCount; 0 otherwise.
+int SNMPAgent_CheckIndex(SNMPAgentEventSink *component, int propertyId, int index);
+
+} // namespace snmp

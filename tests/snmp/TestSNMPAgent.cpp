@@ -1,0 +1,523 @@
+#include "SnmpdFixture.h"
+#include "snmp/SNMPAgentEventSink.h"
+#include "snmp/SNMPAgentInterface.h"
+#include "snmp/SNMPEntity.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace snmp;
+
+namespace {
+
+struct Value
+{
+    int type;
+    QByteArray value;
+};
+
+// Numeric order of dotted OIDs, as GetNext walks them.
+struct OidLess
+{
+    bool operator()(const QByteArray &a, const QByteArray &b) const
+    {
+        return SNMPEntity::CompareOids(a.constData(), b.constData()) < 0;
+    }
+};
+
+struct Pending
+{
+    std::uint32_t requestId;
+    QByteArray address;
+    int port;
+};
+
+// An agent serving a small table to one community, its socket loop on a thread of its own
+// while a peer tool runs on the test's thread.
+class ServedAgent
+{
+public:
+    ServedAgent()
+        : component(SNMPAgent_Create(&ServedAgent::callback, this))
+    {
+        table[QByteArray("1.3.6.1.2.1.1.1.0")] = { 4, "Tarvik agent" };
+        table[QByteArray("1.3.6.1.2.1.1.3.0")] = { 67, "12345" };
+        table[QByteArray("1.3.6.1.2.1.1.5.0")] = { 4, "lab" };
+        table[QByteArray("1.3.6.1.2.1.2.1.0")] = { 2, "2" };
+        table[QByteArray("1.3.6.1.4.1.99999.1.0")] = { 6, "1.3.6.1.4.1.99999.7" };
+    }
+    ~ServedAgent()
+    {
+        stop();
+        SNMPAgent_Destroy(component);
+    }
+
+    bool start()
+    {
+        port = SnmpdFixture::freeUdpPort();
+        if (SNMPAgent_Set(component, agent::kLocalHost, 0, TextArgument("127.0.0.1"), 9) != 0
+            || SNMPAgent_Set(component, agent::kLocalPort, 0, port, 0) != 0
+            || SNMPAgent_Set(component, agent::kActive, 0, 1, 0) != 0)
+            return false;
+        running = true;
+        loop = std::thread([this] {
+            while (running) {
+                SNMPAgent_Do(component, agent::kDoEvents, 0, nullptr, nullptr);
+                answerLater();
+            }
+        });
+        return true;
+    }
+    void stop()
+    {
+        running = false;
+        if (loop.joinable())
+            loop.join();
+    }
+    QString address() const { return QStringLiteral("udp:127.0.0.1:%1").arg(port); }
+
+    // Runs a net-snmp tool against the agent: its output lines and exit code.
+    QStringList run(const QString &tool, QStringList arguments, int *exitCode)
+    {
+        arguments.prepend(QStringLiteral("-On"));
+        arguments.prepend(QStringLiteral("0"));
+        arguments.prepend(QStringLiteral("-r"));
+        arguments.prepend(QStringLiteral("2"));
+        arguments.prepend(QStringLiteral("-t"));
+        const QByteArray out = SnmpdFixture::runTool(tool, arguments, exitCode, 20000);
+        return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // What the peer tools print for the table, from `from` on.
+    QStringList expected(const QByteArray &from = QByteArray()) const
+    {
+        QStringList lines;
+        for (const auto &[oid, v] : table) {
+            if (!from.isEmpty() && !oid.startsWith(from))
+                continue;
+            QString text;
+            switch (v.type) {
+            case 2:
+                text = QStringLiteral("INTEGER: ") + QString::fromLatin1(v.value);
+                break;
+            case 4:
+                text = QStringLiteral("STRING: \"") + QString::fromLatin1(v.value)
+                    + QLatin1Char('"');
+                break;
+            case 6:
+                text = QStringLiteral("OID: .") + QString::fromLatin1(v.value);
+                break;
+            case 67:
+                text = QStringLiteral("Timeticks: (12345) 0:02:03.45");
+                break;
+            }
+            lines << QLatin1Char('.') + QString::fromLatin1(oid) + QStringLiteral(" = ") + text;
+        }
+        return lines;
+    }
+
+    SNMPAgentEventSink *component;
+    std::map<QByteArray, Value, OidLess> table;
+    QByteArray community = "public";
+    bool respondAtOnce = true;
+    std::atomic<bool> running { false };
+    std::thread loop;
+    int port = 0;
+    std::mutex lock;
+    QList<Pending> pending;
+    int answeredLater = 0;
+    QList<int> seenEvents;
+
+private:
+    QByteArray oidAt(int i) const
+    {
+        return ArgumentText(SNMPAgent_Get(component, agent::kObjId, i, nullptr));
+    }
+    void put(int i, const QByteArray &oid, const Value &v)
+    {
+        SNMPAgent_Set(component, agent::kObjId, i, TextArgument(oid.constData()), 0);
+        SNMPAgent_Set(component, agent::kObjType, i, v.type, 0);
+        SNMPAgent_Set(
+            component, agent::kObjValue, i, TextArgument(v.value.constData()), int(v.value.size()));
+    }
+    // The binding after `oid`, or none at the end of the table.
+    bool next(const QByteArray &oid, QByteArray &nextOid, Value &value) const
+    {
+        auto it = table.upper_bound(oid);
+        if (it == table.end())
+            return false;
+        nextOid = it->first;
+        value = it->second;
+        return true;
+    }
+    void answerLater()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const Pending &p : pending) {
+            std::int64_t args[6] = { TextArgument(p.address.constData()), p.port, p.requestId,
+                TextArgument(community.constData()), 0, 0 };
+            int lengths[6] = {};
+            if (SNMPAgent_Do(component, agent::kSendResponse, 6, args, lengths) == 0)
+                ++answeredLater;
+        }
+        pending.clear();
+    }
+
+    static int callback(void *user, int id, int, std::int64_t *args, int *)
+    {
+        auto *self = static_cast<ServedAgent *>(user);
+        self->seenEvents << id;
+        const bool bulk = id == agent::kGetBulkRequest;
+        if (id != agent::kGetRequest && id != agent::kGetNextRequest && id != agent::kSetRequest
+            && !bulk)
+            return 0;
+        if (QByteArray(ArgumentText(args[2])) != self->community)
+            return 0; // never answered: the peer times out
+        const int version = int(args[1]);
+        const int first = bulk ? 9 : 7; // errorIndex, errorStatus, description, respond
+        int errorIndex = 0;
+        int errorStatus = 0;
+        SNMPAgentEventSink *c = self->component;
+        const int count = int(SNMPAgent_Get(c, agent::kObjCount, 0, nullptr));
+        if (id == agent::kGetRequest || id == agent::kSetRequest) {
+            for (int i = 0; i < count; ++i) {
+                const QByteArray oid = self->oidAt(i);
+                if (id == agent::kSetRequest) {
+                    int length = 0;
+                    const char *bytes
+                        = ArgumentText(SNMPAgent_Get(c, agent::kObjValue, i, &length));
+                    self->table[oid] = { int(SNMPAgent_Get(c, agent::kObjType, i, nullptr)),
+                        QByteArray(bytes, length) };
+                    continue;
+                }
+                auto it = self->table.find(oid);
+                if (it != self->table.end()) {
+                    self->put(i, oid, it->second);
+                } else if (version == 1) {
+                    errorStatus = 2;
+                    errorIndex = i + 1;
+                } else {
+                    self->put(i, oid, { 128, QByteArray() });
+                }
+            }
+        } else {
+            // GetNext, and GetBulk as non-repeaters then repetitions of the rest.
+            const int nonRepeaters = bulk ? int(args[7]) : count;
+            const int repetitions = bulk ? int(args[8]) : 1;
+            QList<QByteArray> asked;
+            for (int i = 0; i < count; ++i)
+                asked << self->oidAt(i);
+            QList<QPair<QByteArray, Value>> answer;
+            auto step = [&](QByteArray &oid, int i) {
+                QByteArray nextOid;
+                Value value;
+                if (self->next(oid, nextOid, value)) {
+                    answer.append({ nextOid, value });
+                    oid = nextOid;
+                } else if (version == 1) {
+                    errorStatus = 2;
+                    errorIndex = i + 1;
+                    answer.append({ oid, { 5, QByteArray() } });
+                } else {
+                    answer.append({ oid, { 130, QByteArray() } });
+                }
+            };
+            for (int i = 0; i < std::min(nonRepeaters, int(asked.size())); ++i)
+                step(asked[i], i);
+            for (int r = 0; r < repetitions; ++r)
+                for (int i = nonRepeaters; i < asked.size(); ++i)
+                    step(asked[i], i);
+            SNMPAgent_Set(c, agent::kObjCount, 0, answer.size(), 0);
+            for (int i = 0; i < answer.size(); ++i)
+                self->put(i, answer[i].first, answer[i].second);
+        }
+        args[first] = errorIndex;
+        args[first + 1] = errorStatus;
+        if (self->respondAtOnce) {
+            args[first + 3] = 1;
+        } else {
+            std::lock_guard<std::mutex> guard(self->lock);
+            self->pending.append({ std::uint32_t(args[0]), ArgumentText(args[5]), int(args[6]) });
+        }
+        return 0;
+    }
+};
+
+} // namespace
+
+class TestSNMPAgent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!SnmpdFixture::insideHarness())
+            QSKIP("peer tools run only inside the harness (scripts/test.sh)");
+    }
+
+    void interfaceTable_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<qint64>("set");
+        QTest::addColumn<int>("setCode");
+        QTest::addColumn<qint64>("read");
+        QTest::newRow("local port default")
+            << int(agent::kLocalPort) << qint64(-1) << 0 << qint64(161);
+        QTest::newRow("through 10005") << 10005 << qint64(-1) << 0 << qint64(161);
+        QTest::newRow("version default, through 20012") << 20012 << qint64(-1) << 0 << qint64(2);
+        QTest::newRow("version 5 reads 1")
+            << int(agent::kSNMPVersion) << qint64(5) << 0 << qint64(1);
+        QTest::newRow("version 3") << int(agent::kSNMPVersion) << qint64(3) << 0 << qint64(3);
+        QTest::newRow("request id") << int(agent::kRequestId) << qint64(77) << 0 << qint64(77);
+        QTest::newRow("type string is read-only")
+            << int(agent::kObjTypeString) << qint64(1) << -1 << qint64(0);
+        QTest::newRow("unknown id") << 99 << qint64(1) << -1 << qint64(0);
+    }
+    void interfaceTable()
+    {
+        QFETCH(int, id);
+        QFETCH(qint64, set);
+        QFETCH(int, setCode);
+        QFETCH(qint64, read);
+        SNMPAgentEventSink *c = SNMPAgent_Create(nullptr, nullptr);
+        if (set >= 0)
+            QCOMPARE(SNMPAgent_Set(c, id, 0, set, 0), setCode);
+        if (id != agent::kObjTypeString)
+            QCOMPARE(SNMPAgent_Get(c, id, 0, nullptr), read);
+        SNMPAgent_Destroy(c);
+    }
+
+    void indexedProperties()
+    {
+        SNMPAgentEventSink *c = SNMPAgent_Create(nullptr, nullptr);
+        QCOMPARE(QByteArray(ArgumentText(SNMPAgent_Get(c, agent::kVersionText, 0, nullptr))),
+            QByteArray("ZQSNMP_VERSION_1_0_0"));
+        QCOMPARE(SNMPAgent_Set(c, agent::kObjCount, 0, 1, 0), 0);
+        QCOMPARE(SNMPAgent_CheckIndex(c, agent::kObjId, 0), 0);
+        QCOMPARE(SNMPAgent_CheckIndex(c, agent::kObjValue, 1), 280);
+        QCOMPARE(SNMPAgent_CheckIndex(c, agent::kObjType, -1), 280);
+        QCOMPARE(SNMPAgent_CheckIndex(c, agent::kSNMPVersion, 5), 0);
+        QCOMPARE(SNMPAgent_Get(c, agent::kObjType, 1, nullptr), 0);
+        QCOMPARE(SNMPAgent_GetLastErrorCode(c), 0);
+        QCOMPARE(
+            QByteArray(ArgumentText(SNMPAgent_Get(c, agent::kObjId, 1, nullptr))), QByteArray());
+        QCOMPARE(SNMPAgent_GetLastErrorCode(c), 432);
+        QCOMPARE(SNMPAgent_Set(c, agent::kObjValue, 1, TextArgument("x"), 1), 432);
+        QCOMPARE(SNMPAgent_Set(c, agent::kObjId, 0, TextArgument("1.3.6.1.2.1.1.5.0"), 0), 0);
+        QCOMPARE(SNMPAgent_Set(c, agent::kObjValue, 0, TextArgument("lab"), 3), 0);
+        std::int64_t args[2] = { TextArgument("1.3.6.1.2.1.1.5.0"), 0 };
+        int lengths[2] = {};
+        QCOMPARE(SNMPAgent_Do(c, agent::kValue, 2, args, lengths), 0);
+        QCOMPARE(QByteArray(ArgumentText(args[1]), lengths[1]), QByteArray("lab"));
+        args[0] = TextArgument("1.3.6.1.2.1.1.6.0");
+        QCOMPARE(SNMPAgent_Do(c, agent::kValue, 2, args, lengths), 322);
+        QCOMPARE(QByteArray(SNMPAgent_GetLastError(c)), QByteArray("OID does not exist."));
+        QCOMPARE(SNMPAgent_Set(c, agent::kSysUpTime, 0, 100000, 0), 0);
+        QVERIFY(SNMPAgent_Get(c, agent::kSysUpTime, 0, nullptr) >= 100000);
+        SNMPAgent_Destroy(c);
+    }
+
+    // net-snmp's tools as clients: what they print is the table the handler serves.
+    void toolsReadTheTable_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("subtree");
+        QTest::newRow("snmpwalk v1") << "snmpwalk" << QStringList { "-v1" } << 1 << QByteArray();
+        QTest::newRow("snmpwalk v2c") << "snmpwalk" << QStringList { "-v2c" } << 2 << QByteArray();
+        QTest::newRow("snmpbulkwalk v2c")
+            << "snmpbulkwalk" << QStringList { "-v2c", "-Cr2" } << 2 << QByteArray();
+        QTest::newRow("snmpwalk of a subtree")
+            << "snmpwalk" << QStringList { "-v2c" } << 2 << QByteArray("1.3.6.1.2.1.1");
+    }
+    void toolsReadTheTable()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, version);
+        QFETCH(QByteArray, subtree);
+        ServedAgent a;
+        QCOMPARE(SNMPAgent_Set(a.component, agent::kSNMPVersion, 0, version, 0), 0);
+        QVERIFY(a.start());
+        int exitCode = -1;
+        const QStringList lines = a.run(tool,
+            arguments << QStringLiteral("-c") << QStringLiteral("public") << a.address()
+                      << (subtree.isEmpty() ? QStringLiteral(".1.3.6.1")
+                                            : QString::fromLatin1(subtree)),
+            &exitCode);
+        a.stop();
+        QCOMPARE(exitCode, 0);
+        QStringList expected = a.expected(subtree);
+        if (subtree.isEmpty())
+            expected << (version == 1 ? QStringLiteral("End of MIB")
+                                      : QStringLiteral(".1.3.6.1.4.1.99999.1.0 = No more variables "
+                                                       "left in this MIB View (It is past the end "
+                                                       "of the MIB tree)"));
+        QCOMPARE(lines, expected);
+    }
+
+    void getNextBulkAndSet()
+    {
+        ServedAgent a;
+        QVERIFY(a.start());
+        const QStringList common { "-v2c", "-c", "public", a.address() };
+        int exitCode = -1;
+        QCOMPARE(a.run(QStringLiteral("snmpget"), common + QStringList { ".1.3.6.1.2.1.1.5.0" },
+                     &exitCode),
+            QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(a.run(QStringLiteral("snmpgetnext"), common + QStringList { ".1.3.6.1.2.1.1.3.0" },
+                     &exitCode),
+            QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+        QCOMPARE(a.run(QStringLiteral("snmpbulkget"),
+                     QStringList { "-Cn1", "-Cr2" } + common
+                         + QStringList { ".1.3.6.1.2.1.1", ".1.3.6.1.2.1.1.3.0" },
+                     &exitCode),
+            QStringList({ ".1.3.6.1.2.1.1.1.0 = STRING: \"Tarvik agent\"",
+                ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"", ".1.3.6.1.2.1.2.1.0 = INTEGER: 2" }));
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(a.run(QStringLiteral("snmpset"),
+                     common + QStringList { ".1.3.6.1.2.1.1.5.0", "s", "renamed" }, &exitCode),
+            QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"renamed\"" });
+        QCOMPARE(exitCode, 0);
+        a.stop();
+        QCOMPARE(a.table[QByteArray("1.3.6.1.2.1.1.5.0")].value, QByteArray("renamed"));
+    }
+
+    void wrongCommunityIsNeverAnswered()
+    {
+        ServedAgent a;
+        QVERIFY(a.start());
+        int exitCode = -1;
+        const QStringList lines = a.run(QStringLiteral("snmpget"),
+            { "-v2c", "-c", "guess", a.address(), ".1.3.6.1.2.1.1.5.0" }, &exitCode);
+        a.stop();
+        QVERIFY(exitCode != 0);
+        QVERIFY(lines.isEmpty());
+        QVERIFY(a.seenEvents.contains(agent::kGetRequest));
+    }
+
+    // Without respond nothing is sent; a later sendResponse answers the waiting tool.
+    void laterResponse()
+    {
+        ServedAgent a;
+        a.respondAtOnce = false;
+        QVERIFY(a.start());
+        int exitCode = -1;
+        const QStringList lines = a.run(QStringLiteral("snmpget"),
+            { "-v2c", "-c", "public", a.address(), ".1.3.6.1.2.1.2.1.0" }, &exitCode);
+        a.stop();
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(lines, QStringList { ".1.3.6.1.2.1.2.1.0 = INTEGER: 2" });
+        QCOMPARE(a.answeredLater, 1);
+        // The requester's community served that answer only.
+        std::int64_t args[2] = { TextArgument("TrapCommunity"), 0 };
+        int lengths[2] = {};
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kConfig, 2, args, lengths), 0);
+        QCOMPARE(QByteArray(ArgumentText(args[1])), QByteArray("vorbel"));
+    }
+
+    // snmptrapd prints what our traps carry.
+    void trapsReachSnmptrapd()
+    {
+        QTemporaryDir dir;
+        QFile conf(dir.filePath(QStringLiteral("snmptrapd.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("authCommunity log public\n");
+        conf.close();
+        const int port = SnmpdFixture::freeUdpPort();
+        QProcess trapd;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MIBS"), QString());
+        env.insert(QStringLiteral("MIBDIRS"), QString());
+        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), dir.path());
+        trapd.setProcessEnvironment(env);
+        trapd.setProcessChannelMode(QProcess::MergedChannels);
+        // Line-buffered, so that each trap is seen as it arrives.
+        trapd.start(QStringLiteral("stdbuf"),
+            { "-oL", "snmptrapd", "-f", "-Lo", "-On", "-C", "-c", conf.fileName(), "-F",
+                "TRAP %w %q %N | %P | %v\n", QStringLiteral("udp:127.0.0.1:%1").arg(port) });
+        QVERIFY(trapd.waitForStarted());
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT((out += trapd.readAll()).contains("NET-SNMP version"), 10000);
+
+        SNMPAgentEventSink *c = SNMPAgent_Create(nullptr, nullptr);
+        auto config = [&](const char *setting) {
+            std::int64_t args[2] = { TextArgument(setting), 0 };
+            int lengths[2] = {};
+            return SNMPAgent_Do(c, agent::kConfig, 2, args, lengths);
+        };
+        auto trap = [&](const char *oid) {
+            std::int64_t args[2] = { TextArgument("127.0.0.1"), TextArgument(oid) };
+            int lengths[2] = {};
+            return SNMPAgent_Do(c, agent::kSendTrap, 2, args, lengths);
+        };
+        QCOMPARE(SNMPAgent_Set(c, agent::kLocalHost, 0, TextArgument("127.0.0.1"), 9), 0);
+        QCOMPARE(SNMPAgent_Set(c, agent::kLocalPort, 0, SnmpdFixture::freeUdpPort(), 0), 0);
+        QCOMPARE(config(QStringLiteral("TrapPort=%1").arg(port).toLatin1()), 0);
+        QCOMPARE(config("TrapCommunity=public"), 0);
+        QCOMPARE(config("TrapEnterprise=1.3.6.1.4.1.99999"), 0);
+        QCOMPARE(SNMPAgent_Set(c, agent::kSNMPVersion, 0, 1, 0), 0);
+        QCOMPARE(trap("LINKUP"), 0);
+        QCOMPARE(trap("6.17"), 0);
+        QCOMPARE(SNMPAgent_Set(c, agent::kSNMPVersion, 0, 2, 0), 0);
+        QCOMPARE(SNMPAgent_Set(c, agent::kSysUpTime, 0, 4200, 0), 0);
+        QCOMPARE(trap("coldStart"), 0);
+        QCOMPARE(SNMPAgent_Get(c, agent::kObjCount, 0, nullptr), 0);
+        // The caller's own bindings go out as they are and stay.
+        const char *bindings[3][3] = { { "1.3.6.1.2.1.1.3.0", "67", "77" },
+            { "1.3.6.1.6.3.1.1.4.1.0", "6", "1.3.6.1.4.1.99999.0.1" },
+            { "1.3.6.1.4.1.99999.1.0", "2", "7" } };
+        QCOMPARE(SNMPAgent_Set(c, agent::kObjCount, 0, 3, 0), 0);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(SNMPAgent_Set(c, agent::kObjId, i, TextArgument(bindings[i][0]), 0), 0);
+            QCOMPARE(SNMPAgent_Set(c, agent::kObjType, i, atoi(bindings[i][1]), 0), 0);
+            QCOMPARE(SNMPAgent_Set(c, agent::kObjValue, i, TextArgument(bindings[i][2]),
+                         int(strlen(bindings[i][2]))),
+                0);
+        }
+        QCOMPARE(trap("1.3.6.1.4.1.99999.0.1"), 0);
+        QCOMPARE(SNMPAgent_Get(c, agent::kObjCount, 0, nullptr), 3);
+        std::int64_t empty[2] = { TextArgument("127.0.0.1"), TextArgument("") };
+        int lengths[2] = {};
+        QCOMPARE(SNMPAgent_Do(c, agent::kSendTrap, 2, empty, lengths), 322);
+        QCOMPARE(QByteArray(SNMPAgent_GetLastError(c)), QByteArray("Invalid Trap OID."));
+        SNMPAgent_Destroy(c);
+
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (out += trapd.readAll()).count("TRAP ") >= 4, out.constData(), 10000);
+        trapd.terminate();
+        trapd.waitForFinished();
+        QStringList traps;
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("TRAP "))
+                traps << QString::fromLatin1(line);
+        QCOMPARE(traps.size(), 4);
+        // v1 linkUp: the standard traps' enterprise, generic 3, for that trap only.
+        QCOMPARE(traps[0],
+            QStringLiteral("TRAP 3 0 .1.3.6.1.6.3.1.1.5 | TRAP, SNMP v1, community public | "));
+        QCOMPARE(traps[1],
+            QStringLiteral("TRAP 6 .17 .1.3.6.1.4.1.99999 | TRAP, SNMP v1, community public | "));
+        QVERIFY2(
+            traps[2].startsWith(QStringLiteral("TRAP 0 0 . | TRAP2, SNMP v2c, community public | "
+                                               ".1.3.6.1.2.1.1.3.0 = Timeticks: (")),
+            qPrintable(traps[2]));
+        QVERIFY2(traps[2].endsWith(
+                     QStringLiteral("\t.1.3.6.1.6.3.1.1.4.1.0 = OID: .1.3.6.1.6.3.1.1.5.1")),
+            qPrintable(traps[2]));
+        QCOMPARE(traps[3],
+            QStringLiteral("TRAP 0 0 . | TRAP2, SNMP v2c, community public | .1.3.6.1.2.1.1.3.0 = "
+                           "Timeticks: (77) 0:00:00.77\t.1.3.6.1.6.3.1.1.4.1.0 = OID: "
+                           ".1.3.6.1.4.1.99999.0.1\t.1.3.6.1.4.1.99999.1.0 = INTEGER: 7"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSNMPAgent)
+#include "TestSNMPAgent.moc"
