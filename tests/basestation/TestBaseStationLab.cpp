@@ -324,6 +324,35 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m.apbs.wifiStatus()->connectedClients().size(), 2, 15000);
     }
 
+    // The client table as the station lists it: whole rows only, any number of clients.
+    void clientTables_data()
+    {
+        QTest::addColumn<int>("clients");
+        QTest::addColumn<int>("extraObjects");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("five clients") << 5 << 0 << 5;
+        QTest::newRow("25 objects") << 2 << 1 << 0;
+    }
+    void clientTables()
+    {
+        QFETCH(int, clients);
+        QFETCH(int, extraObjects);
+        QFETCH(int, expected);
+        QVERIFY(setSwitches({ { "wifi_clients", clients }, { "dhcp_clients", clients },
+            { "wifi_extra", extraObjects } }));
+        Monitor m;
+        QVERIFY(m.apbs.start());
+        m.apbs.requestAllWiFiClients();
+        QTRY_COMPARE_WITH_TIMEOUT(m.apbs.wifiStatus()->numberOfConnectedClients(), clients, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.snmp->isWalking(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.apbs.wifiStatus()->connectedClients().size(), expected, 10000);
+        if (expected > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(m.apbs.dhcpClients().size(), clients, 10000);
+            for (const APBSClientRef &c : m.apbs.wifiStatus()->connectedClients())
+                QVERIFY(!c->ipAddress().isEmpty());
+        }
+    }
+
     void aHugeInterfaceCountIsBounded()
     {
         QVERIFY(setSwitches({ { "if_number", 100000 } }));
