@@ -4,12 +4,17 @@
 #include "model/env/ZQDeviceInfoAggregator.h"
 #include "model/env/ZQSystemOSXNetworkInterface.h"
 #include "model/net/ZQNetTools.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "ui/scanner/NetworkScannerSettingsViewControllerDelegate.h"
-#include "ui/widgets/ImageStore.h"
+#include "ui/scanner/ScanSettingsInterfaceCell.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -21,6 +26,30 @@
 namespace {
 
 const QString kInvalidField = QStringLiteral("QLineEdit { border: 2px solid #d03030; }");
+const QString kOldScannerTimeout = QStringLiteral("kOldScannerTimeout");
+const QString kOldIndexOfTimeoutButton = QStringLiteral("kOldIndexOfTimeoutButton");
+const QString kCurrentScannerTimeoutOSX = QStringLiteral("kCurrentScannerTimeoutOSX");
+constexpr double kFirstTimeout = 0.03;
+
+// Shared by every sheet of the process, as the time-out itself is.
+struct TimeoutState
+{
+    QVariant oldTimeout; // "kOldScannerTimeout" when the sheet opened
+    int oldIndex = 0;
+    QVariant currentTimeout;
+    bool cancelled = false;
+};
+
+TimeoutState &timeoutState()
+{
+    static TimeoutState state;
+    return state;
+}
+
+platform::UserDefaults &defaults()
+{
+    return platform::UserDefaults::standard();
+}
 
 } // namespace
 
@@ -30,6 +59,9 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     , m_startIPTextField(new QLineEdit)
     , m_endIPTextField(new QLineEdit)
     , m_scanButton(new QPushButton(tr("Scan")))
+    , m_timeoutLabel(new QLabel)
+    , m_scannerTimeoutButton(new QComboBox)
+    , m_deleteScanCacheButton(new QPushButton(tr("Delete Saved Scans")))
 {
     setObjectName(QStringLiteral("scanSettingsPanel"));
     setWindowTitle(tr("Scan Settings"));
@@ -37,6 +69,9 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     m_availableInterfacesTable->setObjectName(QStringLiteral("availableInterfacesTable"));
     m_availableInterfacesTable->setIconSize(QSize(32, 32));
     m_availableInterfacesTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_availableInterfacesTable->setItemDelegate(new ScanSettingsInterfaceCell(this));
+    m_scannerTimeoutButton->setObjectName(QStringLiteral("scannerTimeoutButton"));
+    m_deleteScanCacheButton->setObjectName(QStringLiteral("deleteScanCacheButton"));
     m_startIPTextField->setObjectName(QStringLiteral("startIPTextField"));
     m_endIPTextField->setObjectName(QStringLiteral("endIPTextField"));
     m_scanButton->setObjectName(QStringLiteral("scanSettingsScanButton"));
@@ -49,17 +84,27 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     range->addRow(tr("Start IP:"), m_startIPTextField);
     range->addRow(tr("End IP:"), m_endIPTextField);
     column->addLayout(range);
+    auto *timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(m_timeoutLabel);
+    timeoutRow->addWidget(m_scannerTimeoutButton);
+    timeoutRow->addStretch();
+    column->addLayout(timeoutRow);
     auto *buttons = new QDialogButtonBox;
+    buttons->addButton(m_deleteScanCacheButton, QDialogButtonBox::ResetRole);
     buttons->addButton(m_scanButton, QDialogButtonBox::AcceptRole);
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("scanSettingsCancelButton"));
     column->addWidget(buttons);
-    resize(460, 380);
+    resize(460, 440);
 
     connect(m_scanButton, &QPushButton::clicked, this,
         &NetworkScannerSettingsViewController::saveScanSettingsPanel);
     connect(cancel, &QPushButton::clicked, this,
         &NetworkScannerSettingsViewController::cancelScanSettingsPanel);
+    connect(m_scannerTimeoutButton, &QComboBox::activated, this,
+        &NetworkScannerSettingsViewController::selectedScannerTimeoutItemsChanged);
+    connect(m_deleteScanCacheButton, &QPushButton::clicked, this,
+        &NetworkScannerSettingsViewController::deleteScanCache);
     connect(m_availableInterfacesTable, &QListWidget::currentRowChanged, this,
         &NetworkScannerSettingsViewController::tableViewSelectionDidChange);
     // An edited field loses its mark at once; it is judged again on the next Scan.
@@ -92,7 +137,125 @@ void NetworkScannerSettingsViewController::showScanSettingsPanelInWindow(QWidget
     setStartIPTextFieldInputOK(true);
     setEndIPTextFieldInputOK(true);
     selectCorrectInterface();
+    m_timeoutLabel->setText(tr("Timeout:"));
+    if (m_scannerTimeoutButton->count() == 0)
+        m_scannerTimeoutButton->addItems(scannerTimeoutItems());
+    selectStoredTimeout();
+    m_deleteScanCacheButton->show();
     open();
+}
+
+QStringList NetworkScannerSettingsViewController::scannerTimeoutItems() const
+{
+    return { tr("very short"), tr("short"), tr("medium"), tr("long"), tr("very long") };
+}
+
+void NetworkScannerSettingsViewController::resetTimeoutState()
+{
+    timeoutState() = TimeoutState();
+}
+
+void NetworkScannerSettingsViewController::selectStoredTimeout()
+{
+    TimeoutState &state = timeoutState();
+    state.oldTimeout = defaults().value(kOldScannerTimeout);
+    if (state.oldTimeout.isValid()) {
+        state.oldIndex = defaults().intValue(kOldIndexOfTimeoutButton);
+        // An index of no step selects nothing, which ends as the first-use time-out.
+        m_scannerTimeoutButton->setCurrentIndex(
+            state.oldIndex >= 0 && state.oldIndex < m_scannerTimeoutButton->count() ? state.oldIndex
+                                                                                    : -1);
+        return;
+    }
+    state.oldTimeout = QString::number(kFirstTimeout);
+    defaults().setValue(kOldScannerTimeout, state.oldTimeout);
+    defaults().setValue(kOldIndexOfTimeoutButton, kMediumTimeoutIndex);
+    state.oldIndex = kMediumTimeoutIndex;
+    m_scannerTimeoutButton->setCurrentIndex(kMediumTimeoutIndex);
+}
+
+void NetworkScannerSettingsViewController::selectedScannerTimeoutItemsChanged(int index)
+{
+    // Taken when the sheet ends.
+    Q_UNUSED(index)
+}
+
+void NetworkScannerSettingsViewController::saveScannerTimeoutToPreferences()
+{
+    TimeoutState &state = timeoutState();
+    if (state.cancelled) {
+        m_scannerTimeoutButton->setCurrentIndex(
+            state.oldIndex >= 0 && state.oldIndex < m_scannerTimeoutButton->count() ? state.oldIndex
+                                                                                    : -1);
+        state.oldTimeout = defaults().value(kOldScannerTimeout);
+        state.currentTimeout = state.oldTimeout;
+        state.cancelled = false;
+        defaults().setValue(kCurrentScannerTimeoutOSX, state.oldTimeout.toString());
+    } else {
+        const int index = m_scannerTimeoutButton->currentIndex();
+        double seconds = kFirstTimeout;
+        if (index >= 0 && index < int(std::size(kScannerTimeouts))) {
+            seconds = kScannerTimeouts[index];
+            state.oldIndex = index;
+        } else {
+            state.oldIndex = 0;
+        }
+        state.currentTimeout = seconds;
+        state.oldTimeout = seconds;
+        defaults().setValue(kCurrentScannerTimeoutOSX, seconds);
+        defaults().setValue(kOldScannerTimeout, seconds);
+        defaults().setValue(kOldIndexOfTimeoutButton, index);
+    }
+    defaults().sync();
+}
+
+void NetworkScannerSettingsViewController::reject()
+{
+    TimeoutState &state = timeoutState();
+    state.currentTimeout = state.oldTimeout;
+    state.cancelled = true;
+    QDialog::reject();
+}
+
+void NetworkScannerSettingsViewController::done(int result)
+{
+    saveScannerTimeoutToPreferences();
+    QDialog::done(result);
+}
+
+void NetworkScannerSettingsViewController::deleteScanCache()
+{
+    QMessageBox *alert = ZQAlert::showSheetModalForWindow(this,
+        tr("Are you sure you want to delete the Tarvik scan database?"),
+        tr("This will delete saved scans, as well as any custom icons or names assigned to "
+           "devices. Allready added icons stay in the icon chooser, but are not assigned to "
+           "devices any longer."),
+        QMessageBox::Critical, QString(), { tr("Cancel"), tr("Delete") },
+        [this](int returnCode) { alertDidEnd(returnCode); }, {});
+    alert->setObjectName(QStringLiteral("deleteScanCacheAlert"));
+}
+
+void NetworkScannerSettingsViewController::alertDidEnd(int returnCode)
+{
+    if (returnCode != ZQAlert::FirstButtonReturn + 1)
+        return;
+    if (!deleteCoreDataStore()) {
+        QMessageBox *alert
+            = ZQAlert::showSheetModalForWindow(this, tr("The saved scans could not be deleted."),
+                tr("The scan database's folder could not be removed. Your scans are still there."),
+                QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+        alert->setObjectName(QStringLiteral("deleteScanCacheFailedAlert"));
+        return;
+    }
+    m_deleteScanCacheButton->hide();
+    defaults().setValue(QStringLiteral("pTarvikXFirstBoot"), true);
+    defaults().sync();
+    platform::NotificationCenter::defaultCenter().post(StopPortscanNotification);
+}
+
+bool NetworkScannerSettingsViewController::deleteCoreDataStore()
+{
+    return TarvikX_AppDelegate::instance()->deleteCoreDataStore();
 }
 
 void NetworkScannerSettingsViewController::setAvailableInterfaces(
@@ -125,11 +288,11 @@ void NetworkScannerSettingsViewController::fillRow(int row)
         state = ZQSystemOSXNetworkInterface::interfaceInactiveDescriptionStringForType(
             interface.scNetworkInterfaceType);
     }
-    QStringList lines { interface.interfaceDescription, state };
-    if (!range.isEmpty())
-        lines << range;
-    item->setText(lines.join(QLatin1Char('\n')));
-    item->setIcon(ui::ImageStore::icon(interface.iconName));
+    item->setText(interface.interfaceDescription);
+    item->setData(ScanSettingsInterfaceCell::InterfaceTypeImageRole, interface.iconName);
+    item->setData(ScanSettingsInterfaceCell::LinkUpRole, interface.linkStatus);
+    item->setData(ScanSettingsInterfaceCell::StateLabelRole, state);
+    item->setData(ScanSettingsInterfaceCell::RangeLabelRole, range);
 }
 
 void NetworkScannerSettingsViewController::evaluateInterfaceStatus()
@@ -271,10 +434,14 @@ void NetworkScannerSettingsViewController::saveScanSettingsPanel()
         setEndIPTextFieldInputOK(false, why);
         return;
     }
-    std::shared_ptr<NetworkScanContainer> container = scanContainerForCurrentSettings();
-    if (!container)
+    const ZQSystemOSXNetworkInterface *interface = selectedInterface();
+    if (!interface || !NetworkScanContainer::initScanContainerWithOSXInterfaces(interface))
         return; // no interface chosen: nothing to scan with
     accept();
-    if (m_delegate)
+    if (!m_delegate)
+        return;
+    // The container reads the time-out as it is made: stored first, the scan uses it.
+    saveScannerTimeoutToPreferences();
+    if (std::shared_ptr<NetworkScanContainer> container = scanContainerForCurrentSettings())
         m_delegate->networkScannerSettingsViewControllerStartScanWithScanContainer(this, container);
 }

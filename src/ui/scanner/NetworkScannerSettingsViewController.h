@@ -9,19 +9,29 @@
 
 class NetworkScanContainer;
 class NetworkScannerSettingsViewControllerDelegate;
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class ZQSystemOSXNetworkInterface;
 
-// The sheet that picks the local interface to scan and narrows or widens its address range.
-// Its scan button hands the mode a scan container for what it shows.
+// The sheet that picks the local interface to scan, narrows or widens its address range,
+// picks the time-out per address from five steps and deletes the saved scans. Its scan button
+// hands the mode a scan container for what it shows, made after the chosen time-out is stored
+// so that the scan uses it.
 class NetworkScannerSettingsViewController : public QDialog, public ZQSystemNetworkInterfaceDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(NetworkScannerSettingsViewController)
 
 public:
+    // Seconds per index of the time-out pop-up.
+    static constexpr double kScannerTimeouts[] = { 0.001, 0.01, 0.03, 0.06, 0.1 };
+    static constexpr int kMediumTimeoutIndex = 2;
+    // Posted after the saved scans were deleted: every port scan stops.
+    static inline const QString StopPortscanNotification = QStringLiteral("stopPortscan");
+
     explicit NetworkScannerSettingsViewController(QWidget *parent = nullptr);
     ~NetworkScannerSettingsViewController() override;
 
@@ -36,6 +46,17 @@ public:
     void cancelScanSettingsPanel();
     // Stays open while an address is invalid or no interface yields a container.
     void saveScanSettingsPanel();
+    void selectedScannerTimeoutItemsChanged(int index);
+    // Stores the time-out the sheet ended with (after Cancel: the last accepted one).
+    void saveScannerTimeoutToPreferences();
+    QStringList scannerTimeoutItems() const;
+    // Asks first; the saved scans go only on "Delete".
+    void deleteScanCache();
+    // 1001: "Delete".
+    void alertDidEnd(int returnCode);
+    bool deleteCoreDataStore();
+    // The time-out state every sheet shares: forgotten (tests).
+    static void resetTimeoutState();
 
     std::shared_ptr<NetworkScanContainer> scanContainerForCurrentSettings();
     ZQSystemOSXNetworkInterface *selectedInterface() const;
@@ -58,13 +79,20 @@ public:
     QLineEdit *startIPTextField() const { return m_startIPTextField; }
     QLineEdit *endIPTextField() const { return m_endIPTextField; }
     QPushButton *scanButton() const { return m_scanButton; }
+    QComboBox *scannerTimeoutButton() const { return m_scannerTimeoutButton; }
+    QLabel *timeoutLabel() const { return m_timeoutLabel; }
+    QPushButton *deleteScanCacheButton() const { return m_deleteScanCacheButton; }
 
     // ZQSystemNetworkInterfaceDelegate
     void zqSystemNetworkInterfaceLinkStatusChange(ZQSystemNetworkInterface *, bool) override;
     void zqSystemNetworkInterfaceDidChangeIPv4Status(ZQSystemNetworkInterface *) override;
 
+    void done(int result) override;
+    void reject() override;
+
 private:
     void selectCorrectInterface();
+    void selectStoredTimeout();
     void selectRowOfInterfaceNamed(const QString &bsdName);
     void tableViewSelectionDidChange();
     void fillRow(int row);
@@ -80,4 +108,7 @@ private:
     QLineEdit *m_startIPTextField;
     QLineEdit *m_endIPTextField;
     QPushButton *m_scanButton;
+    QLabel *m_timeoutLabel;
+    QComboBox *m_scannerTimeoutButton;
+    QPushButton *m_deleteScanCacheButton;
 };
