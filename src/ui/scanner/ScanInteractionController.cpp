@@ -18,6 +18,7 @@
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
 #include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
@@ -345,10 +346,24 @@ void ScanInteractionController::networkScannerSettingsViewControllerStartScanWit
     startNetworkScanWithScanContainer(std::move(container));
 }
 
-void ScanInteractionController::showNetworkDetails(QWidget *)
+void ScanInteractionController::showNetworkDetails(QWidget *sender)
 {
-    if (!currentScan())
+    if (!currentScan()) {
         scanNetwork();
+        return;
+    }
+    NetworkScannerNetworkDetailsViewController *details = networkDetailsViewController();
+    details->setNetworkScan(currentScan());
+    details->showDetailsPopoverWithPositioningView(sender);
+}
+
+NetworkScannerNetworkDetailsViewController *
+ScanInteractionController::networkDetailsViewController()
+{
+    if (!m_networkDetailsViewController)
+        m_networkDetailsViewController
+            = std::make_unique<NetworkScannerNetworkDetailsViewController>();
+    return m_networkDetailsViewController.get();
 }
 
 void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()

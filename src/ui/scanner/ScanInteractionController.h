@@ -15,6 +15,7 @@ class CurrentScanArrayController;
 class HostDetailViewController;
 class NetworkScanContainer;
 class NetworkScanner;
+class NetworkScannerNetworkDetailsViewController;
 class NetworkScannerSettingsViewController;
 class QAction;
 class QButtonGroup;
@@ -70,7 +71,9 @@ public:
     QWidget *scanProgressView();
     NetworkScannerSettingsViewController *scannerSettingsViewController();
     void showScanSettings();
+    // The shown scan's network in a popover at sender; without a scan, a scan starts.
     void showNetworkDetails(QWidget *sender);
+    NetworkScannerNetworkDetailsViewController *networkDetailsViewController();
     void showNoProperNetworkInterfaceForScanAlert();
 
     // The displayed scan
@@ -182,6 +185,8 @@ private:
     HostDetailViewController *m_hostDetailViewController;
     ScanProgressViewController *m_scanProgressViewController = nullptr;
     NetworkScannerSettingsViewController *m_scannerSettingsViewController = nullptr;
+    // Lives in its popover while that is open, so it is owned here, not by a parent.
+    std::unique_ptr<NetworkScannerNetworkDetailsViewController> m_networkDetailsViewController;
     QMenu *m_hostMenu = nullptr;
     QMenu *m_connectViaSubMenu = nullptr;
     ZQToolbarItem *m_networkInfoItem = nullptr;

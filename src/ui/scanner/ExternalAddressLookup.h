@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+// Fetches the page that states this machine's external IPv4 address, without blocking, within
+// a few seconds. Each fetch replaces the one before; a cancelled or replaced fetch reports
+// nothing.
+class ExternalAddressLookup : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ExternalAddressLookup)
+
+public:
+    // The page's address is a setting of its own.
+    static inline const QString kLookupURLKey = QStringLiteral("pExternalIPLookupURL");
+    static constexpr int kTimeLimitMs = 5000;
+
+    explicit ExternalAddressLookup(QObject *parent = nullptr);
+    ~ExternalAddressLookup() override;
+
+    static QUrl lookupURL();
+    void fetch(const QUrl &url = lookupURL());
+    void cancel();
+    bool isFetching() const { return m_reply; }
+
+signals:
+    // The address found, or empty when the page could not be read or stated none.
+    void finished(const QString &address);
+
+private:
+    QNetworkAccessManager *m_network;
+    QPointer<QNetworkReply> m_reply;
+};
