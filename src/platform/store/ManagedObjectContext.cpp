@@ -220,7 +220,7 @@ ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
     if (ManagedObject *o = m_objects.value(id))
         return o;
     ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID());
-    if (batchLoading() && !id.isTemporaryID())
+    if ((batchLoading() || m_parent) && !id.isTemporaryID())
         enqueue(m_faultQueue, id);
     return o;
 }
@@ -308,7 +308,7 @@ bool ManagedObjectContext::storeFetch(
 
 bool ManagedObjectContext::fulfillFault(ManagedObject *o)
 {
-    if (batchLoading() && !o->m_temporary && loadFaultBatch(o))
+    if ((batchLoading() || m_parent) && !o->m_temporary && loadFaultBatch(o))
         return true;
     RowSnapshot row;
     StoreError error;
@@ -351,7 +351,7 @@ bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescri
     t.ids.clear();
     if (o->m_inserted)
         return true;
-    if (batchLoading() && !r.isManyToMany() && loadToManyBatch(o, r))
+    if (batchLoading() && loadToManyBatch(o, r))
         return true;
     QList<ObjectID> ids;
     if (!storeToMany(o->objectID(), r, ids))
@@ -414,6 +414,8 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
 {
     if (faults.isEmpty())
         return true;
+    if (m_parent)
+        return loadFaultsFromParent(faults);
     QList<qint64> keys;
     QHash<qint64, ManagedObject *> byRow;
     keys.reserve(faults.size());
@@ -438,6 +440,40 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
         }
     }
     // Hooks run once the whole batch holds its values, so a hook may read its siblings.
+    for (ManagedObject *o : std::as_const(filled))
+        if (o->m_context == this)
+            o->awakeFromFetch();
+    return true;
+}
+
+bool ManagedObjectContext::loadFaultsFromParent(const QList<ManagedObject *> &faults)
+{
+    ManagedObjectContext *parent = m_parent.data();
+    if (!parent)
+        return false;
+    QList<ObjectID> ids;
+    ids.reserve(faults.size());
+    for (const ManagedObject *f : faults)
+        ids << f->objectID();
+    std::vector<RowSnapshot> rows(size_t(ids.size()));
+    std::vector<char> found(size_t(ids.size()), 0);
+    parent->performAndWait([&] {
+        // Registered together, the parent's own faults load as one batch too.
+        for (const ObjectID &id : std::as_const(ids))
+            parent->objectWithID(id);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            found[size_t(i)] = parent->snapshotForChild(ids[i], rows[size_t(i)]);
+    });
+    // What the parent does not have (deleted there, or gone) stays a fault here and fails
+    // alone when it is read.
+    QList<ManagedObject *> filled;
+    for (qsizetype i = 0; i < faults.size(); ++i) {
+        ManagedObject *o = faults[i];
+        if (found[size_t(i)] && o->m_fault) {
+            fillFromSnapshot(o, std::move(rows[size_t(i)]));
+            filled << o;
+        }
+    }
     for (ManagedObject *o : std::as_const(filled))
         if (o->m_context == this)
             o->awakeFromFetch();
@@ -536,7 +572,7 @@ void ManagedObjectContext::prefetch(const QList<ManagedObject *> &objects, const
                                << level.first()->entityName();
             return;
         }
-        if (r->toMany && !r->isManyToMany()) {
+        if (r->toMany) {
             QList<ManagedObject *> pending;
             for (ManagedObject *o : std::as_const(level))
                 if (!o->m_fault && !o->m_inserted && !o->m_toMany[size_t(r->index)].loaded

@@ -156,16 +156,19 @@ private:
     void fillFromSnapshot(ManagedObject *object, RowSnapshot &&row);
     bool loadToMany(ManagedObject *object, const RelationshipDescription &r);
 
-    // Batch loading (contexts on the coordinator only): a fault loads together with the other
+    // Batch loading (contexts on the coordinator): a fault loads together with the other
     // faults of its entity, a to-many relationship together with the same relationship of
     // other objects of its entity (members arrive with their rows), and reaching a to-one
     // destination that is not registered registers the destinations of the same relationship
     // of other objects as faults, so that they in turn load as one batch. Only objects without
-    // unsaved changes join another object's batch.
+    // unsaved changes join another object's batch. A child context batches its faults the same
+    // way through its parent, whose batches then serve its to-many relationships.
     bool batchLoading() const { return !m_parent && m_coordinator; }
     bool joinsBatch(const ManagedObject *object) const;
     bool loadFaultBatch(ManagedObject *object);
     bool loadFaults(const QList<ManagedObject *> &faults); // one query, one entity
+    // A child context's batch: one trip to the parent, which loads what it lacks as a batch.
+    bool loadFaultsFromParent(const QList<ManagedObject *> &faults);
     bool loadToManyBatch(ManagedObject *object, const RelationshipDescription &r);
     bool loadToManyFor(const QList<ManagedObject *> &owners, const RelationshipDescription &r);
     void registerToOneSiblings(const ManagedObject *object, const RelationshipDescription &r);

@@ -546,8 +546,8 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
     QHash<qint64, QList<FetchedRow>> &members, StoreError *error)
 {
     members.clear();
-    if (!r.toMany || r.isManyToMany()) {
-        setError(error, StoreError::InvalidRequest, QStringLiteral("not a one-to-many ") + r.name);
+    if (!r.toMany) {
+        setError(error, StoreError::InvalidRequest, QStringLiteral("not a to-many ") + r.name);
         return false;
     }
     std::shared_ptr<SqliteConnection> db = connection(error);
@@ -555,6 +555,34 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
         return false;
     std::lock_guard lock(db->mutex());
     const EntityDescription &e = *r.destination;
+    if (r.isManyToMany()) {
+        // The pairs joined to the members' rows; the owner comes last.
+        const QString owner = r.joinOwner ? QStringLiteral("j.a") : QStringLiteral("j.b");
+        const QString member = r.joinOwner ? QStringLiteral("j.b") : QStringLiteral("j.a");
+        sqlite3_stmt *s = prepareBatch(*db,
+            QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))
+                + QStringLiteral(", ") + owner + QStringLiteral(" FROM ") + r.joinTable
+                + QStringLiteral(" j JOIN ") + e.tableName() + QStringLiteral(" t0 ON t0.pk = ")
+                + member + QStringLiteral(" WHERE ") + owner,
+            QStringLiteral(" ORDER BY ") + owner + QStringLiteral(", t0.pk"), owners, error);
+        if (!s)
+            return false;
+        StatementReset reset(s);
+        const int ownerColumn = sqlite3_column_count(s) - 1;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            FetchedRow f;
+            f.id = ObjectID(&e, sqlite3_column_int64(s, 0));
+            readRow(e, s, f.row);
+            members[sqlite3_column_int64(s, ownerColumn)].append(std::move(f));
+        }
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = db->errorFor(rc, QStringLiteral("load relationship rows"));
+            return false;
+        }
+        return true;
+    }
     const QString owner = QStringLiteral("t0.") + r.inverse->columnName();
     sqlite3_stmt *s = prepareBatch(*db,
         QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))

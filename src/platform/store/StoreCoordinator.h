@@ -68,9 +68,9 @@ public:
     bool loadToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids,
         StoreError *error = nullptr);
     // Batches of at most kBatchSize keys, one query each. loadRows answers the rows that
-    // exist, in row order. loadToManyRows answers the members of a to-many relationship (not
-    // many-to-many) of several owners with their rows, each owner's members in relationship
-    // order, under the owner's row.
+    // exist, in row order. loadToManyRows answers the members of a to-many relationship
+    // (many-to-many too) of several owners with their rows, each owner's members in
+    // relationship order (many-to-many: row order), under the owner's row.
     static constexpr int kBatchSize = 128;
     bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
         QList<FetchedRow> &rows, StoreError *error = nullptr);

@@ -20,6 +20,8 @@ private slots:
     void batchesKeepTheContextsOwnState();
     void faultsLoadTogetherAndWakeOnce();
     void prefetchLoadsEveryStepOfTheKeyPath();
+    void manyToManyLoadsInBatches();
+    void childContextFaultsLoadThroughOneTrip();
 
 private:
     // One scan of `hosts` hosts "h<i>" (number i) with i % 4 addresses "10.<i>.0.<a>" and a
@@ -206,6 +208,78 @@ void TestBatchLoading::prefetchLoadsEveryStepOfTheKeyPath()
         QCOMPARE(ips(all[i]).size(), i % 4);
         QCOMPARE(all[i]->valueForKeyPath("note.text").toString(),
             i % 3 == 0 ? QStringLiteral("n%1").arg(i) : QString());
+    }
+}
+
+void TestBatchLoading::manyToManyLoadsInBatches()
+{
+    // Hosts h<i> carry tag "t<i % 3>"; one host has a tag added but not saved.
+    const int hosts = StoreCoordinator::kBatchSize + 10;
+    writeSample(hosts);
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        QList<ManagedObject *> tags;
+        for (int t = 0; t < 3; ++t) {
+            tags << ctx.insertNewObject("Tag");
+            tags.last()->setValue("label", QStringLiteral("t%1").arg(t));
+        }
+        const QList<ManagedObject *> all
+            = ctx.executeFetchRequest(FetchRequest("Host").sortedBy({ "number", true }));
+        for (int i = 0; i < all.size(); ++i)
+            all[i]->addToMany("tags", tags[i % 3]);
+        QVERIFY(ctx.save());
+    }
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<ManagedObject *> all
+        = ctx.executeFetchRequest(FetchRequest("Host").sortedBy({ "number", true }));
+    QCOMPARE(all.size(), hosts);
+    ManagedObject *extra = ctx.insertNewObject("Tag");
+    extra->setValue("label", "unsaved");
+    all[7]->addToMany("tags", extra);
+    QCOMPARE(all[0]->valueForKeyPath("tags.label").toList(), QVariantList({ "t0" }));
+    // The first batch came with the first host: it reads on with the file closed.
+    store->close();
+    for (int i = 0; i < StoreCoordinator::kBatchSize; ++i) {
+        QVariantList want { QStringLiteral("t%1").arg(i % 3) };
+        if (i == 7)
+            want << "unsaved";
+        QVariantList got = all[i]->valueForKeyPath("tags.label").toList();
+        std::sort(got.begin(), got.end(),
+            [](const QVariant &a, const QVariant &b) { return a.toString() < b.toString(); });
+        QCOMPARE(got, want);
+    }
+    // The other side came along with its members' rows.
+    ManagedObject *t1 = all[1]->toMany("tags").first();
+    QVERIFY(!t1->isFault());
+    QCOMPARE(t1->value("label").toString(), QString("t1"));
+}
+
+void TestBatchLoading::childContextFaultsLoadThroughOneTrip()
+{
+    const int hosts = StoreCoordinator::kBatchSize + 10;
+    writeSample(hosts);
+    auto store = open();
+    Ctx parent(Ctx::ConcurrencyType::MainQueue, store);
+    Ctx child(Ctx::ConcurrencyType::MainQueue, &parent);
+    QList<ObjectID> ids;
+    Ctx lister(Ctx::ConcurrencyType::MainQueue, store);
+    for (ManagedObject *h :
+        lister.executeFetchRequest(FetchRequest("Host").sortedBy({ "number", true })))
+        ids << h->objectID();
+    QList<ManagedObject *> faults;
+    for (const ObjectID &id : std::as_const(ids))
+        faults << child.objectWithID(id);
+    // The parent changed one host before the child reads them.
+    parent.existingObjectWithID(ids[3])->setValue("name", "changed in the parent");
+    QCOMPARE(faults[0]->value("name").toString(), QString("h0"));
+    store->close();
+    // One batch came along with the first host, through the parent's own batch.
+    for (int i = 1; i < StoreCoordinator::kBatchSize; ++i) {
+        QCOMPARE(faults[i]->value("name").toString(),
+            i == 3 ? QStringLiteral("changed in the parent") : QStringLiteral("h%1").arg(i));
+        QCOMPARE(faults[i]->value("number").toLongLong(), i);
     }
 }
 
