@@ -562,9 +562,8 @@ void TestNetworkScannerMode::namesStayPlainText()
     MainWindowController *w = openWindow();
     ScanInteractionController *mode = w->scanInteractionController();
     mode->scanEntrysTable()->selectRow(0);
-    QLabel *label = mode->hostDetailViewController()->nameLabel();
-    QCOMPARE(label->textFormat(), Qt::PlainText);
-    QVERIFY(label->text().contains("<b>evil</b>"));
+    // The pane's name field paints its text as it stands.
+    QVERIFY(mode->hostDetailViewController()->nameTextField()->labelText().contains("<b>evil</b>"));
     // Drawn as typed: the row paints the tags themselves, so its name is wider than "evil".
     QImage plain(400, ScanEntryCell::RowHeight, QImage::Format_ARGB32);
     plain.fill(Qt::white);

@@ -1,55 +1,145 @@
 #include "ui/scanner/HostDetailViewController.h"
 
 #include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "scan/portscan/ZQPortScanManager.h"
 #include "ui/editor/EditNameAndIconManager.h"
+#include "ui/scanner/details/HostNoteViewController_OSX.h"
+#include "ui/scanner/details/ScanNetworkServicesAndPortsViewController.h"
+#include "ui/scanner/details/ZQNetworkScanIPv6TableViewController_OSX.h"
+#include "ui/shell/ShellNotifications.h"
+#include "ui/widgets/ImageStore.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
+#include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQAlert.h"
 
-#include <QFormLayout>
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *plainLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
-} // namespace
 
 HostDetailViewController::HostDetailViewController(QWidget *parent)
     : QWidget(parent)
     , m_stack(new QStackedLayout(this))
     , m_noSelectionView(new NoSelectionInfoViewController)
     , m_detailsView(new QWidget)
-    , m_nameLabel(plainLabel(m_detailsView))
-    , m_addressLabel(plainLabel(m_detailsView))
-    , m_macLabel(plainLabel(m_detailsView))
-    , m_typeLabel(plainLabel(m_detailsView))
+    , m_shadedIconView(new ShadedIconView(m_detailsView))
+    , m_nameTextField(new ZQTextFieldAsButtonView(m_detailsView))
+    , m_statusCheckerView(new HostOnlineStatusCheckerView(m_detailsView))
+    , m_onlineStatusTextField(new QLabel(m_detailsView))
+    , m_infoList(new QListWidget(m_detailsView))
+    , m_notesButton(new QPushButton(tr("Edit Note"), m_detailsView))
+    , m_ipv6Button(new QPushButton(tr("IPv6"), m_detailsView))
+    , m_connectButton(new QToolButton(m_detailsView))
+    , m_segments(new QButtonGroup(this))
+    , m_servicesAndPorts(new ScanNetworkServicesAndPortsViewController(m_detailsView))
+    , m_demoData(QCoreApplication::arguments().contains(QStringLiteral("-zq_loadDemoData")))
 {
     setObjectName(QStringLiteral("hostDetailViewController"));
-    m_noSelectionView->displayMessage(tr("No Selection"));
-    QFont big = m_nameLabel->font();
-    big.setPixelSize(20);
-    m_nameLabel->setFont(big);
-    m_nameLabel->setObjectName(QStringLiteral("hostDetailName"));
+    m_detailsView->setAutoFillBackground(true);
+    QPalette ground = m_detailsView->palette();
+    ground.setColor(QPalette::Window, QColor::fromRgbF(0.98f, 0.98f, 0.98f));
+    m_detailsView->setPalette(ground);
+
+    m_shadedIconView->setObjectName(QStringLiteral("shadedIconView"));
+    m_shadedIconView->setFixedSize(72, 72);
+    m_shadedIconView->setDelegate(this);
+    m_nameTextField->setObjectName(QStringLiteral("nameTextField"));
+    m_nameTextField->setFontSize(20);
+    m_nameTextField->setMinimumHeight(30);
+    m_nameTextField->setDelegate(this);
+    m_statusCheckerView->setDelegate(this);
+    m_onlineStatusTextField->setObjectName(QStringLiteral("onlineStatusTextField"));
+    m_onlineStatusTextField->setTextFormat(Qt::PlainText);
+    m_infoList->setObjectName(QStringLiteral("additionalInfo"));
+    m_infoList->setIconSize(QSize(24, 24));
+    m_infoList->setFrameShape(QFrame::NoFrame);
+    m_infoList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_infoList->setWordWrap(true);
+    m_notesButton->setObjectName(QStringLiteral("notesButtonInList"));
+    m_ipv6Button->setObjectName(QStringLiteral("ipv6AddressesButton"));
+    m_connectButton->setObjectName(QStringLiteral("connectViaButton"));
+    m_connectButton->setText(tr("Connect"));
+    connect(
+        m_notesButton, &QPushButton::clicked, this, &HostDetailViewController::notesButtonPressed);
+    connect(m_ipv6Button, &QPushButton::clicked, this,
+        &HostDetailViewController::showIPv6ButtonPressed);
+    connect(m_connectButton, &QToolButton::clicked, this,
+        &HostDetailViewController::connectViaButtonPressed);
+
+    auto *services = new QPushButton(tr("Services"), m_detailsView);
+    auto *ports = new QPushButton(tr("Ports"), m_detailsView);
+    for (QPushButton *b : { services, ports })
+        b->setCheckable(true);
+    services->setObjectName(QStringLiteral("servicesSegment"));
+    ports->setObjectName(QStringLiteral("portsSegment"));
+    m_segments->setExclusive(true);
+    m_segments->addButton(services, 0);
+    m_segments->addButton(ports, 1);
+    connect(m_segments, &QButtonGroup::idClicked, this,
+        &HostDetailViewController::servicesAndPortsSegmentedButtonClicked);
+
+    auto *head = new QHBoxLayout;
+    head->addWidget(m_shadedIconView);
+    auto *nameColumn = new QVBoxLayout;
+    nameColumn->addWidget(m_nameTextField);
+    auto *online = new QHBoxLayout;
+    online->addWidget(m_statusCheckerView);
+    online->addWidget(m_onlineStatusTextField, 1);
+    nameColumn->addLayout(online);
+    head->addLayout(nameColumn, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_notesButton);
+    buttons->addWidget(m_ipv6Button);
+    buttons->addStretch();
+    buttons->addWidget(m_connectButton);
+    auto *switcher = new QHBoxLayout;
+    switcher->setSpacing(0);
+    switcher->addStretch();
+    switcher->addWidget(services);
+    switcher->addWidget(ports);
+    switcher->addStretch();
     auto *column = new QVBoxLayout(m_detailsView);
-    column->addWidget(m_nameLabel);
-    auto *form = new QFormLayout;
-    form->addRow(tr("IP Address:"), m_addressLabel);
-    form->addRow(tr("MAC Address:"), m_macLabel);
-    form->addRow(tr("Type:"), m_typeLabel);
-    column->addLayout(form);
-    column->addStretch();
+    column->addLayout(head);
+    column->addLayout(buttons);
+    column->addWidget(m_infoList, 2);
+    column->addLayout(switcher);
+    column->addWidget(m_servicesAndPorts, 3);
     m_stack->addWidget(m_noSelectionView);
     m_stack->addWidget(m_detailsView);
+
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        ui::TarvikNotificationWillDeleteCoreDataStore,
+        [this](const platform::Notification &) { coreDataStoreWillBeDeleted(); }, this);
+    center.addObserver(
+        HostNoteViewController_OSX::UpdateNoteInfoNotification,
+        [this](const platform::Notification &) { createAdditionalInfoElements(); }, this);
+    connect(&platform::UserDefaults::standard(), &platform::UserDefaults::changed, this,
+        [this](const QString &key) {
+            if (key == QLatin1String("pNetworkOverviewMode"))
+                configureView();
+        });
+
+    const int segment = platform::UserDefaults::standard().intValue(CurrentSelectionKey);
+    m_segments->button(segment != 0 ? 1 : 0)->setChecked(true);
+    presentSelectedTab();
     showNoSelectionView();
+}
+
+HostDetailViewController::~HostDetailViewController()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 
 ZQNetHost *HostDetailViewController::networkHost() const
@@ -57,19 +147,120 @@ ZQNetHost *HostDetailViewController::networkHost() const
     return m_networkHost;
 }
 
-void HostDetailViewController::setNetworkHost(ZQNetHost *host)
+void HostDetailViewController::setUrlOpener(const std::function<void(const QString &)> &opener)
 {
-    m_networkHost = host;
-    refresh();
+    m_servicesAndPorts->setUrlOpener(opener);
 }
 
-void HostDetailViewController::refresh()
+void HostDetailViewController::setNetworkHost(ZQNetHost *host)
 {
-    ZQNetHost *host = m_networkHost;
-    m_nameLabel->setText(host ? host->getDisplayName() : QString());
-    m_addressLabel->setText(host ? host->primaryIPAddressString() : QString());
-    m_macLabel->setText(host ? host->primaryMACAddressString() : QString());
-    m_typeLabel->setText(host ? host->getHostTypeString() : QString());
+    ZQPortScanManager::sharedInstance()->stopAllScans();
+    if (host != m_networkHost) {
+        for (const auto &c : m_rowConnections)
+            disconnect(c);
+        m_rowConnections.clear();
+        m_networkHost = host;
+        m_servicesAndPorts->setNetworkHost(host);
+        if (host) {
+            if (ZQNetworkOverviewHostDisplayContainer *row
+                = host->networkOverViewDisplayContainer()) {
+                m_rowConnections << connect(row,
+                    &ZQNetworkOverviewHostDisplayContainer::iconChanged, this,
+                    &HostDetailViewController::refreshNameAndIcon);
+                m_rowConnections << connect(row,
+                    &ZQNetworkOverviewHostDisplayContainer::nameChanged, this,
+                    &HostDetailViewController::refreshNameAndIcon);
+            }
+        }
+        refreshNameAndIcon();
+    }
+    configureView();
+    ZQPortScanManager::sharedInstance()->stopAllScans();
+}
+
+void HostDetailViewController::refreshNameAndIcon()
+{
+    const ZQNetworkOverviewHostDisplayContainer *row
+        = m_networkHost ? m_networkHost->networkOverViewDisplayContainer() : nullptr;
+    m_shadedIconView->setIconName(row ? row->icon() : QString());
+    m_nameTextField->setLabelText(row ? row->name() : QString());
+}
+
+void HostDetailViewController::configureView()
+{
+    m_ipv6Button->setVisible(m_networkHost && m_networkHost->hasIPv6Addresses());
+    // A note needs a MAC record to hang on; without one what the user typed would be lost.
+    m_notesButton->setEnabled(m_networkHost && m_networkHost->primaryMACAddress());
+    createAdditionalInfoElements();
+    startCheckingOnlineStatus();
+}
+
+void HostDetailViewController::createAdditionalInfoElements()
+{
+    m_additionalInfoElements = hostdetails::additionalInfoElements(m_networkHost,
+        platform::UserDefaults::standard().boolValue(QStringLiteral("pNetworkOverviewMode")));
+    m_infoList->clear();
+    for (const HostAdditionalInfoElementData &element : m_additionalInfoElements) {
+        auto *item = new QListWidgetItem(ui::ImageStore::icon(element.iconName),
+            element.subText.isEmpty() ? element.mainText
+                                      : element.mainText + QLatin1Char('\n') + element.subText);
+        item->setData(Qt::UserRole, element.iconName);
+        m_infoList->addItem(item);
+    }
+}
+
+void HostDetailViewController::startCheckingOnlineStatus()
+{
+    const ZQNetworkOverviewHostDisplayContainer *row
+        = m_networkHost ? m_networkHost->networkOverViewDisplayContainer() : nullptr;
+    if (row)
+        m_statusCheckerView->startLookingForHostWithIPAddress(row->hostIP());
+    else
+        m_statusCheckerView->stopLookingForHost();
+}
+
+void HostDetailViewController::statusOnlineCheckerHostDidChangeState(
+    HostOnlineStatusCheckerView *view, qint32 state)
+{
+    if (m_demoData) {
+        view->enableOnlineHostStatusUI();
+        m_onlineStatusTextField->setText(tr("Host Reachable"));
+        return;
+    }
+    if (const auto text = hostdetails::onlineStateText(state))
+        m_onlineStatusTextField->setText(*text);
+}
+
+void HostDetailViewController::showNoSelectionView()
+{
+    m_noSelectionView->displayMessage(QString());
+    m_stack->setCurrentWidget(m_noSelectionView);
+}
+
+void HostDetailViewController::hideNoSelectionView()
+{
+    m_stack->setCurrentWidget(m_detailsView);
+}
+
+bool HostDetailViewController::isShowingNoSelectionView() const
+{
+    return m_stack->currentWidget() == m_noSelectionView;
+}
+
+void HostDetailViewController::servicesAndPortsSegmentedButtonClicked(int segment)
+{
+    platform::UserDefaults::standard().setValue(CurrentSelectionKey, segment);
+    if (QAbstractButton *button = m_segments->button(segment != 0 ? 1 : 0))
+        button->setChecked(true);
+    presentSelectedTab();
+}
+
+void HostDetailViewController::presentSelectedTab()
+{
+    if (m_segments->checkedId() != 0)
+        m_servicesAndPorts->presentPortsTableView();
+    else
+        m_servicesAndPorts->presentServicesTableView();
 }
 
 void HostDetailViewController::showEditNameIconWindow()
@@ -84,7 +275,25 @@ void HostDetailViewController::showEditNameIconWindow()
     if (!context)
         return;
     EditNameAndIconManager::showEditingPopoverWithNetHostID(
-        context->uriForObject(m_networkHost), m_nameLabel, this);
+        context->uriForObject(m_networkHost), m_shadedIconView, this);
+}
+
+void HostDetailViewController::shadedIconViewMouseUpInside(ShadedIconView *)
+{
+    showEditNameIconWindow();
+}
+
+void HostDetailViewController::textFieldAsButtonMouseUpInside(ZQTextFieldAsButtonView *)
+{
+    showEditNameIconWindow();
+}
+
+void HostDetailViewController::shadedIconViewDidReceiveNewDropAtURL(
+    ShadedIconView *, const QUrl &url)
+{
+    showEditNameIconWindow();
+    if (m_networkHost && m_networkHost->macAddressIsKnown())
+        EditNameAndIconManager::sharedManager()->addDraggedImageWithURL(url.toLocalFile());
 }
 
 void HostDetailViewController::confirmedNameIconChangeForObject(
@@ -95,7 +304,8 @@ void HostDetailViewController::confirmedNameIconChangeForObject(
     Q_UNUSED(newIconName)
     // The editor's save reaches the main context through a merge queued on the main thread;
     // the pane shows the host once that has run.
-    QMetaObject::invokeMethod(this, &HostDetailViewController::refresh, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, &HostDetailViewController::refreshNameAndIcon, Qt::QueuedConnection);
 }
 
 void HostDetailViewController::showEditingProhibitedWithoutMACAlert()
@@ -108,17 +318,57 @@ void HostDetailViewController::showEditingProhibitedWithoutMACAlert()
     box->setObjectName(QStringLiteral("editingProhibitedWithoutMACAlert"));
 }
 
-void HostDetailViewController::showNoSelectionView()
+void HostDetailViewController::notesButtonPressed()
 {
-    m_stack->setCurrentWidget(m_noSelectionView);
+    if (!m_networkHost || !m_networkHost->primaryMACAddress())
+        return;
+    if (!m_noteController) {
+        m_noteController = new HostNoteViewController_OSX;
+        connect(m_noteController, &HostNoteViewController_OSX::noteSaveFailed, this,
+            [this](const QString &reason) {
+                QMessageBox *box
+                    = ZQAlert::showSheetModalForWindow(window(), tr("The note could not be saved."),
+                        reason, QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+                box->setObjectName(QStringLiteral("noteSaveFailedAlert"));
+                emit noteSaveFailed(reason);
+            });
+        m_detailsPopover = new Popover(m_noteController, this);
+        m_detailsPopover->setObjectName(QStringLiteral("notesPopover"));
+        connect(m_detailsPopover, &Popover::closed, this,
+            [this] { m_noteController->viewWillDisappear(); });
+    }
+    m_noteController->setNetworkHost(m_networkHost);
+    m_noteController->viewWillAppear();
+    m_detailsPopover->showRelativeTo(m_notesButton, Popover::Edge::Below);
 }
 
-void HostDetailViewController::hideNoSelectionView()
+void HostDetailViewController::showIPv6ButtonPressed()
 {
-    m_stack->setCurrentWidget(m_detailsView);
+    if (!m_networkHost)
+        return;
+    if (!m_ipv6Controller) {
+        m_ipv6Controller = new ZQNetworkScanIPv6TableViewController_OSX;
+        m_ipV6Popover = new Popover(m_ipv6Controller, this);
+        m_ipV6Popover->setObjectName(QStringLiteral("ipv6Popover"));
+    }
+    m_ipv6Controller->setAddresses(m_networkHost->sortedIPv6AddressesGrabbedFromBonjour());
+    m_ipv6Controller->reload();
+    m_ipV6Popover->showRelativeTo(m_ipv6Button, Popover::Edge::Below);
 }
 
-bool HostDetailViewController::isShowingNoSelectionView() const
+void HostDetailViewController::connectViaButtonPressed()
 {
-    return m_stack->currentWidget() == m_noSelectionView;
+    if (m_connectViaMenu && m_networkHost)
+        m_connectViaMenu->popup(m_connectButton->mapToGlobal(QPoint(-5, 30)));
+}
+
+void HostDetailViewController::coreDataStoreWillBeDeleted()
+{
+    for (const auto &c : m_rowConnections)
+        disconnect(c);
+    m_rowConnections.clear();
+    m_networkHost = nullptr;
+    m_servicesAndPorts->setNetworkHost(nullptr);
+    m_statusCheckerView->stopLookingForHost();
+    refreshNameAndIcon();
 }

@@ -123,6 +123,11 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
     , m_urlOpener([](const QString &url) { QDesktopServices::openUrl(QUrl(url)); })
 {
     setObjectName(QStringLiteral("ScanInteractionController"));
+    // The pane's Connect button pops up the host menu's Connect via items, and every address
+    // the pane opens goes through this mode's opener.
+    hostMenu();
+    m_hostDetailViewController->setConnectViaMenu(m_connectViaSubMenu);
+    m_hostDetailViewController->setUrlOpener([this](const QString &url) { m_urlOpener(url); });
     setAutoFillBackground(true);
     QPalette light = palette();
     light.setColor(QPalette::Window, QColor::fromRgbF(0.95f, 0.95f, 0.95f));
@@ -525,6 +530,10 @@ QMenu *ScanInteractionController::hostMenu()
     QAction *remove = m_hostMenu->addAction(tr("Delete Host"));
     connect(remove, &QAction::triggered, this, &ScanInteractionController::deleteSelectedHost);
     connect(m_hostMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction *item : m_connectViaSubMenu->actions())
+            validateMenuItem(item);
+    });
+    connect(m_connectViaSubMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction *item : m_connectViaSubMenu->actions())
             validateMenuItem(item);
     });

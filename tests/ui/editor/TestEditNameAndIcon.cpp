@@ -380,7 +380,7 @@ void TestEditNameAndIcon::hostRenamedFromTheHostList()
     mode->editNameIconMenuSelected();
     QVERIFY(manager()->popover() && manager()->popover()->isVisible());
     // Below the pane's name.
-    QLabel *anchor = mode->hostDetailViewController()->nameLabel();
+    QWidget *anchor = mode->hostDetailViewController()->shadedIconView();
     QVERIFY(manager()->popover()->y() >= anchor->mapToGlobal(QPoint(0, anchor->height())).y());
 
     content()->nameTextField()->setText(QStringLiteral("Family NAS"));
@@ -390,7 +390,7 @@ void TestEditNameAndIcon::hostRenamedFromTheHostList()
     CurrentScanArrayController *list = mode->currentScanArrayController();
     QTRY_COMPARE(list->data(list->index(0), Qt::DisplayRole).toString(), QString("Family NAS"));
     QCOMPARE(list->recordAtRow(0)->icon(), QString("com.apple.time-capsule"));
-    QTRY_COMPARE(mode->hostDetailViewController()->nameLabel()->text(), QString("Family NAS"));
+    QTRY_COMPARE(mode->hostDetailViewController()->nameTextField()->labelText(), QString("Family NAS"));
     // Stored, not only merged.
     ManagedObjectContext fresh(ManagedObjectContext::ConcurrencyType::MainQueue,
         mainContext()->persistentStoreCoordinator());

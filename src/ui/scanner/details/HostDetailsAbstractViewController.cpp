@@ -1,0 +1,56 @@
+#include "ui/scanner/details/HostDetailsAbstractViewController.h"
+
+#include "model/entities/ZQNetHost.h"
+#include "ui/widgets/ZQWarningViewController.h"
+
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+HostDetailsAbstractViewController::HostDetailsAbstractViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_tableView(new QTableWidget(this))
+    , m_urlOpener([](const QString &url) { QDesktopServices::openUrl(QUrl(url)); })
+{
+    m_tableView->setObjectName(QStringLiteral("tableView"));
+    m_tableView->horizontalHeader()->hide();
+    m_tableView->verticalHeader()->hide();
+    m_tableView->horizontalHeader()->setStretchLastSection(true);
+    m_tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tableView->setShowGrid(false);
+    m_tableView->setFrameShape(QFrame::NoFrame);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tableView);
+}
+
+ZQWarningViewController *HostDetailsAbstractViewController::warningViewController()
+{
+    if (!m_warningViewController) {
+        m_warningViewController = new ZQWarningViewController(this);
+        m_warningViewController->setObjectName(QStringLiteral("warningViewController"));
+        m_warningViewController->hide();
+    }
+    return m_warningViewController;
+}
+
+bool HostDetailsAbstractViewController::isWarningShown() const
+{
+    return m_warningViewController && !m_warningViewController->isHidden();
+}
+
+void HostDetailsAbstractViewController::removeWarning()
+{
+    if (m_warningViewController)
+        m_warningViewController->hide();
+}
+
+void HostDetailsAbstractViewController::openUrl(const QString &url) const
+{
+    if (!url.isEmpty() && m_urlOpener)
+        m_urlOpener(url);
+}

@@ -1,0 +1,53 @@
+#include "ui/scanner/details/HostNoteViewController_OSX.h"
+
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQMACAddress.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetHostNote.h"
+#include "platform/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+HostNoteViewController_OSX::HostNoteViewController_OSX(QWidget *parent)
+    : QWidget(parent)
+    , m_textView(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("hostNote"));
+    m_textView->setObjectName(QStringLiteral("noteTextView"));
+    m_textView->setPlaceholderText(tr("Note"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(m_textView);
+    resize(260, 160);
+}
+
+void HostNoteViewController_OSX::viewWillAppear()
+{
+    const ZQMACAddress *mac = m_networkHost ? m_networkHost->primaryMACAddress() : nullptr;
+    const ZQNetHostNote *note = mac ? mac->note() : nullptr;
+    m_textView->setPlainText(note ? note->text() : QString());
+}
+
+bool HostNoteViewController_OSX::viewWillDisappear()
+{
+    ZQMACAddress *mac = m_networkHost ? m_networkHost->primaryMACAddress() : nullptr;
+    bool saved = true;
+    if (mac) {
+        platform::store::ManagedObjectContext *context
+            = GlobalData::sharedInstance()->managedObjectContext();
+        ZQNetHostNote *note = mac->note();
+        if (!note) {
+            note = context->insertNewObject<ZQNetHostNote>();
+            mac->setNote(note);
+        }
+        note->setText(m_textView->toPlainText());
+        platform::store::StoreError error;
+        saved = context->save(&error);
+        if (!saved)
+            emit noteSaveFailed(error.description());
+    }
+    platform::NotificationCenter::defaultCenter().post(UpdateNoteInfoNotification, this);
+    return saved;
+}
