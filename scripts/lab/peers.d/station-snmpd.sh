@@ -15,9 +15,12 @@ fi
 dir=${TARVIK_LAB_PEER_DIR:?}
 
 start() {
-    local community=${1:-$GW_SNMP_COMMUNITY}
+    local community=${1:-$GW_SNMP_COMMUNITY} address
+    # The router's address as the lab (or its variant) was built; a restart reuses it.
+    [ -s "$dir/address" ] || echo "$LAB_GW_IP" >"$dir/address"
+    address=$(cat "$dir/address")
     cat >"$dir/snmpd.conf" <<CONF
-agentaddress udp:$LAB_GW_IP:161
+agentaddress udp:$address:161
 rocommunity $community default
 dontLogTCPWrappersConnects yes
 pass_persist .1.3.6.1.2.1.2 /usr/bin/python3 $here/fixtures/basestation_agent.py $dir
