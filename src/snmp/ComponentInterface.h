@@ -84,6 +84,11 @@ public:
         return m_args && i >= 0 && i < m_argCount ? m_args[i] : 0;
     }
     const char *InputText() const { return m_input.c_str(); }
+    // The byte count the caller gave for argument i (byte arguments such as engine ids).
+    int Length(int i) const
+    {
+        return m_lengths && i >= 0 && i < m_argCount && m_lengths[i] > 0 ? m_lengths[i] : 0;
+    }
     int ArgumentCount() const { return m_argCount; }
 
     // The method's text result; the text stays owned by the component.

@@ -794,11 +794,12 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
         return; // a trap is never answered
     }
     case SNMPMessage::InformRequest: {
-        int respond = answer ? 1 : 0;
-        FireInformRequest(message.requestId, version, community, user, message.securityLevel,
-            sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus),
-            respond);
-        answer = respond != 0;
+        Request request { message.requestId, version, community, user, message.securityLevel,
+            sourceAddress, sourcePort, errorIndex, errorStatus, answer ? 1 : 0 };
+        FireInform(request);
+        message.errorIndex = static_cast<std::uint32_t>(request.errorIndex);
+        message.errorStatus = static_cast<std::uint32_t>(request.errorStatus);
+        answer = request.respond != 0;
         break;
     }
     case SNMPMessage::Report: {
@@ -882,6 +883,12 @@ void SNMPEntity::FireDiscoveryResponse(
 { }
 
 void SNMPEntity::FireHashPassword(const char *, int, InlineBuffer &) { }
+
+void SNMPEntity::FireInform(Request &r)
+{
+    FireInformRequest(r.requestId, r.version, r.community, r.user, r.securityLevel, r.address,
+        r.port, r.errorIndex, r.errorStatus, ErrorStatusName(r.errorStatus), r.respond);
+}
 
 void SNMPEntity::FireGetRequest(Request &) { }
 void SNMPEntity::FireGetNextRequest(Request &) { }

@@ -195,6 +195,8 @@ protected:
     virtual void FireGetNextRequest(Request &request);
     virtual void FireSetRequest(Request &request);
     virtual void FireGetBulkRequest(Request &request, int nonRepeaters, int maxRepetitions);
+    // An InformRequest with its error index and status in/out; by default FireInformRequest.
+    virtual void FireInform(Request &request);
     virtual void FireDiscoveryRequest(const ShortInlineBuffer &engineId, std::uint32_t boots,
         std::uint32_t time, const char *user, int securityLevel, const char *address, int port,
         int &respond);

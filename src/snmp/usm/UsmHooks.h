@@ -28,6 +28,13 @@ public:
         return false;
     }
 
+    // The security level a received v3 message is checked at (-1 unknown user, 0 none, 1
+    // authentication, 2 privacy), as the table and the message's flags give it; the component
+    // may change it.
+    virtual void UserSecurityLevel(
+        const char * /*userName*/, const ShortInlineBuffer & /*engineId*/, int & /*level*/)
+    { }
+
     // Told of the user name and engine id of every received v3 message.
     virtual void OnIncomingUser(const char * /*userName*/, const ShortInlineBuffer & /*engineId*/)
     { }

@@ -202,6 +202,9 @@ int UsmSecurity::ProcessIncomingSecurity(V3Header &header, UsmUser &messageUser,
 
     if (m_hooks) {
         m_hooks->OnIncomingUser(userName.Text(), engineId);
+        m_hooks->UserSecurityLevel(userName.Text(), engineId, level);
+        if (level < -1 || level > 2)
+            level = 3; // reported as an unknown level below
         if (level > 0) {
             ShortInlineBuffer authPassword = messageUser.AuthPassword();
             ShortInlineBuffer privPassword = messageUser.PrivPassword();
@@ -267,17 +270,26 @@ int UsmSecurity::CheckTimeliness(std::uint8_t pduType, V3Header &header, const U
     if (pduType < 0xa0 || pduType > 0xa8)
         return header.checkResult = CheckUnknownEngineId;
     const bool local = isCheckedAgainstLocalEngine(pduType);
-    const ShortInlineBuffer &reference = local ? m_localEngineId : m_remoteEngineId;
-    const std::int64_t referenceOffset = local ? 0 : m_remoteTimeOffset;
+    const ShortInlineBuffer *reference = local ? &m_localEngineId : &m_remoteEngineId;
+    std::int64_t referenceOffset = local ? 0 : m_remoteTimeOffset;
     const ShortInlineBuffer &engineId = messageUser.EngineId();
-    if (engineId.IsEmpty() || reference.IsEmpty() || !(engineId == reference))
+    // A sender other than the agent we talk to (a trap's engine) is checked against its own
+    // record in the table, added for it beforehand.
+    const bool tableEngine = !local && !engineId.IsEmpty() && !(engineId == m_remoteEngineId)
+        && FindEngine(engineId) >= 0;
+    if (tableEngine) {
+        const UsmUser &record = m_slots[std::size_t(FindEngine(engineId))];
+        reference = &record.EngineId();
+        referenceOffset = record.TimeOffset();
+    }
+    if (engineId.IsEmpty() || reference->IsEmpty() || !(engineId == *reference))
         return header.checkResult = CheckUnknownEngineId;
     if (!(header.msgFlags & V3Header::FlagAuth))
         return 0;
     const std::int64_t offset = messageUser.TimeOffset();
     if (!offset || std::llabs(offset - referenceOffset) > m_timeWindow)
         return header.checkResult = CheckNotInTimeWindow;
-    if (!local && header.securityLevel > 0)
+    if (!local && !tableEngine && header.securityLevel > 0)
         m_remoteTimeOffset = offset;
     return 0;
 }
