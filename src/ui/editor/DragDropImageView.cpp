@@ -1,11 +1,10 @@
 #include "ui/editor/DragDropImageView.h"
 
 #include "ui/editor/DragDropImageViewDelegate.h"
+#include "ui/widgets/ShadedIconView.h"
 
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QPainter>
 
 DragDropImageView::DragDropImageView(QWidget *parent)
@@ -24,22 +23,10 @@ void DragDropImageView::setImage(const QIcon &image)
 
 QString DragDropImageView::refusalForMimeData(const QMimeData *data)
 {
-    const QString onlyImages = tr("Only image files from this computer can be used as icons.");
-    if (!data || !data->hasUrls() || data->urls().isEmpty())
-        return onlyImages;
-    const QMimeDatabase mimes;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            return onlyImages;
-        const QFileInfo file(url.toLocalFile());
-        if (!file.isFile())
-            return onlyImages;
-        // By content, not by the name's suffix: a text file called "x.png" is no image.
-        const QMimeType type = mimes.mimeTypeForFile(file, QMimeDatabase::MatchContent);
-        if (!type.name().startsWith(QLatin1String("image/")))
-            return onlyImages;
-    }
-    return {};
+    // The same rule as every image drop of the program.
+    if (ShadedIconView::carriesOnlyImageFiles(data))
+        return {};
+    return tr("Only image files from this computer can be used as icons.");
 }
 
 bool DragDropImageView::acceptable(QDropEvent *event) const
