@@ -95,6 +95,8 @@ private slots:
     void scanFromTheSheetUsesItsTimeout();
     void detailsOfTheLabNetwork();
     void noInternetAccessFetchesNothing();
+    void unreadablePages_data();
+    void unreadablePages();
     void pageThatNeverAnswers();
     void answerAfterClosingIsDropped();
     void deleteDuringAPortScan();
@@ -227,6 +229,55 @@ void TestScanSettingsAndDetailsLab::noInternetAccessFetchesNothing()
     scan->setHasInternetAccess(true);
 }
 
+void TestScanSettingsAndDetailsLab::unreadablePages_data()
+{
+    QTest::addColumn<QString>("status"); // of a server of our own on port 8306; empty: none
+    QTest::addColumn<QString>("page"); // on the lab's web server; empty: that server's 404
+    QTest::newRow("no dotted quad") << ""
+                                    << "Your address is not known.";
+    QTest::newRow("only invalid quads") << ""
+                                        << "999.1.2.3 and 256.256.256.256";
+    QTest::newRow("not found") << ""
+                               << "";
+    QTest::newRow("server error") << "500"
+                                  << "";
+    QTest::newRow("connection refused") << "none"
+                                        << "";
+}
+
+void TestScanSettingsAndDetailsLab::unreadablePages()
+{
+    TARVIK_REQUIRE_LAB();
+    QFETCH(QString, status);
+    QFETCH(QString, page);
+    std::unique_ptr<QProcess> server;
+    QString url;
+    if (status.isEmpty()) {
+        url = page.isEmpty() ? QStringLiteral("http://%1/no-such-page.txt").arg(lab::Lab::wanIp())
+                             : writeWanPage(QStringLiteral("no-address.txt"), page.toUtf8());
+    } else {
+        url = QStringLiteral("http://%1:8306/").arg(lab::Lab::wanIp());
+        if (status != QLatin1String("none")) {
+            server = lab::Lab::startIn(lab::Lab::wanNs(),
+                { QStringLiteral("/usr/bin/python3"),
+                    lab::Lab::scriptsDir() + QStringLiteral("/fixtures/http_status.py"),
+                    QStringLiteral("--address"), lab::Lab::wanIp(), QStringLiteral("--port"),
+                    QStringLiteral("8306"), QStringLiteral("--status"), status });
+            QByteArray output;
+            while (server && !output.contains("ready") && server->waitForReadyRead(10000))
+                output += server->readAllStandardOutput();
+            QVERIFY(output.contains("ready"));
+        }
+    }
+    defaults().setValue(ExternalAddressLookup::kLookupURLKey, url);
+    ScanInteractionController *mode = m_window->scanInteractionController();
+    mode->showNetworkDetails(m_window);
+    NetworkScannerNetworkDetailsViewController *details = mode->networkDetailsViewController();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        details->externalIPTF()->text(), QString("External IP: Unknown"), 20000);
+    details->popover()->close();
+}
+
 void TestScanSettingsAndDetailsLab::pageThatNeverAnswers()
 {
     TARVIK_REQUIRE_LAB();
@@ -264,8 +315,7 @@ void TestScanSettingsAndDetailsLab::answerAfterClosingIsDropped()
     NetworkScannerNetworkDetailsViewController *details = mode->networkDetailsViewController();
     QVERIFY(details->externalAddressLookup()->isFetching());
     // Closed once the page has the request, before its answer.
-    QTRY_VERIFY_WITH_TIMEOUT((output += server->readAllStandardOutput()).contains("asked"),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT((output += server->readAllStandardOutput()).contains("asked"), 10000);
     QVERIFY(!output.contains("answered"));
     details->popover()->close();
     QVERIFY(!details->externalAddressLookup()->isFetching());
