@@ -145,6 +145,9 @@ bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHos
     m_popover = new EditNameAndIconPopover(content);
     connect(
         m_popover, &EditNameAndIconPopover::closed, this, &EditNameAndIconManager::popoverDidClose);
+    // The opener's view going away takes the editor along: nobody would hear of a change.
+    if (view)
+        connect(view, &QObject::destroyed, m_popover, &QWidget::close);
     content->viewWillAppear();
     m_popover->showRelativeTo(view);
     content->nameTextField()->setFocus();
@@ -166,6 +169,8 @@ void EditNameAndIconManager::popoverDidClose()
 {
     EditNameAndIconPopover *closing = m_popover;
     m_popover.clear();
+    // The delegate is heard only while the editor is open; it may be gone after that.
+    m_delegate = nullptr;
     if (!closing)
         return;
     // Whatever was not confirmed (a reset, or a failed save) stays out of the store.

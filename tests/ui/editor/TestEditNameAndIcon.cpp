@@ -110,6 +110,7 @@ private slots:
     void refusedDrops_data();
     void refusedDrops();
     void closesOnEscapeAndOnAPressElsewhere();
+    void closesWithItsOpenersView();
     void screenshots();
 
 private:
@@ -379,7 +380,7 @@ void TestEditNameAndIcon::hostRenamedFromTheHostList()
     mode->setClickedRow(0);
     mode->editNameIconMenuSelected();
     QVERIFY(manager()->popover() && manager()->popover()->isVisible());
-    // Below the pane's name.
+    // Below the host's icon.
     QWidget *anchor = mode->hostDetailViewController()->shadedIconView();
     QVERIFY(manager()->popover()->y() >= anchor->mapToGlobal(QPoint(0, anchor->height())).y());
 
@@ -390,7 +391,8 @@ void TestEditNameAndIcon::hostRenamedFromTheHostList()
     CurrentScanArrayController *list = mode->currentScanArrayController();
     QTRY_COMPARE(list->data(list->index(0), Qt::DisplayRole).toString(), QString("Family NAS"));
     QCOMPARE(list->recordAtRow(0)->icon(), QString("com.apple.time-capsule"));
-    QTRY_COMPARE(mode->hostDetailViewController()->nameTextField()->labelText(), QString("Family NAS"));
+    QTRY_COMPARE(
+        mode->hostDetailViewController()->nameTextField()->labelText(), QString("Family NAS"));
     // Stored, not only merged.
     ManagedObjectContext fresh(ManagedObjectContext::ConcurrencyType::MainQueue,
         mainContext()->persistentStoreCoordinator());
@@ -741,6 +743,20 @@ void TestEditNameAndIcon::closesOnEscapeAndOnAPressElsewhere()
     QVERIFY(!manager()->popover());
     QCOMPARE(opener.calls, 0);
     QCOMPARE(favorite->name(), QString("kept"));
+}
+
+void TestEditNameAndIcon::closesWithItsOpenersView()
+{
+    auto *favorite = mainContext()->insertNewObject<ZQFavoriteContainer>();
+    auto opener = std::make_unique<Opener>();
+    auto anchor = std::make_unique<QWidget>();
+    anchor->show();
+    QVERIFY(EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
+        favorite, anchor.get(), opener.get()));
+    // The view that opened it goes, and its owner with it.
+    anchor.reset();
+    opener.reset();
+    QVERIFY(!manager()->popover());
 }
 
 void TestEditNameAndIcon::screenshots()
