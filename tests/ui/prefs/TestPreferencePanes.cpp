@@ -129,6 +129,8 @@ private:
 void TestPreferencePanes::initTestCase()
 {
     defaults().registerBundledDefaults();
+    // Closing the preferences window, the last one on screen, would quit the program.
+    TarvikX_AppDelegate::instance()->setTerminator([] {});
 }
 
 void TestPreferencePanes::init()

@@ -86,6 +86,8 @@ private:
 void TestPreferencesWindow::initTestCase()
 {
     defaults().registerBundledDefaults();
+    // Closing the preferences window, the last one on screen, would quit the program.
+    TarvikX_AppDelegate::instance()->setTerminator([] {});
 }
 
 void TestPreferencesWindow::init()
