@@ -1,7 +1,7 @@
 #include "lab/Lab.h"
-#include "ui/export/PdfText.h"
-#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetService.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/env/ZQSystemOSXNetworkInterface.h"
@@ -11,13 +11,20 @@
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/ScanReportSpy.h"
+#include "ui/export/PdfText.h"
 #include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/ScanProgressViewController.h"
+#include "ui/scanner/details/HostDetailsServicesBonjourDetailsViewController.h"
+#include "ui/scanner/details/HostDetailsServicesViewController.h"
+#include "ui/scanner/details/ScanNetworkServicesAndPortsViewController.h"
+#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/Popover.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -140,12 +147,14 @@ void TestNetworkScannerLab::firstBootScansTheLab()
     report->startExport();
     QVERIFY(written.wait(20000));
     const QString text = pdftext::layoutText(pdf);
-    QVERIFY(text.contains(QStringLiteral("%1 hosts found").arg(mode->currentScan()->hosts().size())));
+    QVERIFY(
+        text.contains(QStringLiteral("%1 hosts found").arg(mode->currentScan()->hosts().size())));
     // A host without a name shows its address as its name: one line per host is what counts.
     const QStringList lines = text.split(QLatin1Char('\n'));
     int last = -1;
     for (const QString &ip : { lab::Lab::gatewayIp(), nas.ip }) {
-        const QRegularExpression address(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(ip)));
+        const QRegularExpression address(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(ip)));
         QList<int> at;
         for (int i = 0; i < lines.size(); ++i)
             if (lines.at(i).contains(address))
@@ -155,6 +164,44 @@ void TestNetworkScannerLab::firstBootScansTheLab()
         last = at.first();
     }
     pdftext::renderPages(pdf, QStringLiteral("report-lab-scan"));
+
+    // The zeroconf host's services in the details pane, as the scan found them: its printer
+    // with the TXT entries in the order it announced them, and its shell opened through the
+    // mode's opener.
+    QStringList opened;
+    mode->setUrlOpener([&opened](const QString &url) { opened << url; });
+    const lab::LabHost pi = lab::Lab::hostWithRole("zeroconf");
+    const int piRow
+        = mode->currentScanArrayController()->arrangedObjects().indexOf(byIp.value(pi.ip));
+    QVERIFY(piRow >= 0);
+    mode->scanEntrysTable()->selectRow(piRow);
+    HostDetailViewController *pane = mode->hostDetailViewController();
+    QTRY_COMPARE(pane->networkHost()->primaryIPAddressString(), pi.ip);
+    QVERIFY(!pane->additionalInfoElements().isEmpty());
+    QCoreApplication::processEvents(); // new rows show on the next turn of the event loop
+    screenshot(pane, QStringLiteral("host-details-after-scan.png"));
+    pane->servicesAndPortsSegmentedButtonClicked(0);
+    HostDetailsServicesViewController *services
+        = pane->scanNetworkServicesAndPortsViewController()->hostDetailsServicesViewController();
+    QStringList types;
+    for (ZQNetService *service : services->tableData())
+        types << service->type().section('.', 0, 0);
+    for (const char *type : { "_http", "_ssh", "_ipp" })
+        QVERIFY2(types.contains(QString::fromLatin1(type)), qPrintable(types.join(' ')));
+    services->selectRow(types.indexOf("_ipp"));
+    HostDetailsServicesBonjourDetailsViewController *details = services->detailsController();
+    const QStringList rows = details->rowDataArray();
+    QCOMPARE(rows.mid(rows.indexOf("TXT Data:") + 1),
+        QStringList({ "txtvers = 1", "rp = printers/lab", "ty = Lab Laser" }));
+    screenshot(w, QStringLiteral("main-window-host-services.png"));
+    services->detailsPopover()->close();
+    services->selectRow(types.indexOf("_ssh"));
+    QVERIFY(details->connectToServiceView()->isVisibleTo(details));
+    QVERIFY2(details->connectURLTF()->text().startsWith("ssh://"),
+        qPrintable(details->connectURLTF()->text()));
+    QTest::mouseClick(details->connectButton(), Qt::LeftButton);
+    QCOMPARE(opened, QStringList { details->connectURLTF()->text() });
+    services->detailsPopover()->close();
 }
 
 void TestNetworkScannerLab::stopKeepsThePreviousScan()

@@ -21,9 +21,9 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,7 +37,8 @@ HostDetailViewController::HostDetailViewController(QWidget *parent)
     , m_nameTextField(new ZQTextFieldAsButtonView(m_detailsView))
     , m_statusCheckerView(new HostOnlineStatusCheckerView(m_detailsView))
     , m_onlineStatusTextField(new QLabel(m_detailsView))
-    , m_infoList(new QListWidget(m_detailsView))
+    , m_infoList(new QWidget)
+    , m_infoRows(new QVBoxLayout(m_infoList))
     , m_notesButton(new QPushButton(tr("Edit Note"), m_detailsView))
     , m_ipv6Button(new QPushButton(tr("IPv6"), m_detailsView))
     , m_connectButton(new QToolButton(m_detailsView))
@@ -62,10 +63,13 @@ HostDetailViewController::HostDetailViewController(QWidget *parent)
     m_onlineStatusTextField->setObjectName(QStringLiteral("onlineStatusTextField"));
     m_onlineStatusTextField->setTextFormat(Qt::PlainText);
     m_infoList->setObjectName(QStringLiteral("additionalInfo"));
-    m_infoList->setIconSize(QSize(24, 24));
-    m_infoList->setFrameShape(QFrame::NoFrame);
-    m_infoList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_infoList->setWordWrap(true);
+    m_infoRows->setContentsMargins(4, 4, 4, 4);
+    m_infoRows->setSpacing(6);
+    m_infoRows->addStretch();
+    auto *infoScroller = new QScrollArea(m_detailsView);
+    infoScroller->setWidget(m_infoList);
+    infoScroller->setWidgetResizable(true);
+    infoScroller->setFrameShape(QFrame::NoFrame);
     m_notesButton->setObjectName(QStringLiteral("notesButtonInList"));
     m_ipv6Button->setObjectName(QStringLiteral("ipv6AddressesButton"));
     m_connectButton->setObjectName(QStringLiteral("connectViaButton"));
@@ -112,7 +116,7 @@ HostDetailViewController::HostDetailViewController(QWidget *parent)
     auto *column = new QVBoxLayout(m_detailsView);
     column->addLayout(head);
     column->addLayout(buttons);
-    column->addWidget(m_infoList, 2);
+    column->addWidget(infoScroller, 2);
     column->addLayout(switcher);
     column->addWidget(m_servicesAndPorts, 3);
     m_stack->addWidget(m_noSelectionView);
@@ -199,13 +203,41 @@ void HostDetailViewController::createAdditionalInfoElements()
 {
     m_additionalInfoElements = hostdetails::additionalInfoElements(m_networkHost,
         platform::UserDefaults::standard().boolValue(QStringLiteral("pNetworkOverviewMode")));
-    m_infoList->clear();
+    while (m_infoRows->count() > 1) {
+        QLayoutItem *item = m_infoRows->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
     for (const HostAdditionalInfoElementData &element : m_additionalInfoElements) {
-        auto *item = new QListWidgetItem(ui::ImageStore::icon(element.iconName),
-            element.subText.isEmpty() ? element.mainText
-                                      : element.mainText + QLatin1Char('\n') + element.subText);
-        item->setData(Qt::UserRole, element.iconName);
-        m_infoList->addItem(item);
+        auto *row = new QWidget;
+        auto *icon = new QLabel(row);
+        icon->setPixmap(ui::ImageStore::pixmap(element.iconName, QSize(24, 24)));
+        icon->setFixedSize(24, 24);
+        auto *main = new QLabel(element.mainText, row);
+        auto *sub = new QLabel(element.subText, row);
+        for (QLabel *label : { main, sub }) {
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+        }
+        QFont bold = main->font();
+        bold.setBold(true);
+        main->setFont(bold);
+        QPalette grey = sub->palette();
+        grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
+        sub->setPalette(grey);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(main);
+        if (!element.subText.isEmpty())
+            texts->addWidget(sub);
+        else
+            delete sub;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(icon, 0, Qt::AlignTop);
+        line->addLayout(texts, 1);
+        m_infoRows->insertWidget(at++, row);
     }
 }
 

@@ -18,7 +18,7 @@ class NoSelectionInfoViewController;
 class Popover;
 class QButtonGroup;
 class QLabel;
-class QListWidget;
+class QVBoxLayout;
 class QMenu;
 class QPushButton;
 class QStackedLayout;
@@ -78,7 +78,8 @@ public:
     ShadedIconView *shadedIconView() const { return m_shadedIconView; }
     HostOnlineStatusCheckerView *statusCheckerView() const { return m_statusCheckerView; }
     QLabel *onlineStatusTextField() const { return m_onlineStatusTextField; }
-    QListWidget *additionalInfoList() const { return m_infoList; }
+    // One row per information element: its icon, main text and sub text.
+    QWidget *additionalInfoList() const { return m_infoList; }
     QPushButton *notesButtonInList() const { return m_notesButton; }
     QPushButton *ipv6AddressesButton() const { return m_ipv6Button; }
     QToolButton *connectViaButton() const { return m_connectButton; }
@@ -120,7 +121,8 @@ private:
     ZQTextFieldAsButtonView *m_nameTextField;
     HostOnlineStatusCheckerView *m_statusCheckerView;
     QLabel *m_onlineStatusTextField;
-    QListWidget *m_infoList;
+    QWidget *m_infoList;
+    QVBoxLayout *m_infoRows;
     QPushButton *m_notesButton;
     QPushButton *m_ipv6Button;
     QToolButton *m_connectButton;
