@@ -20,6 +20,7 @@
 #include "ui/scanner/details/HostDetailsServicesViewController.h"
 #include "ui/scanner/details/HostNoteViewController_OSX.h"
 #include "ui/scanner/details/ScanNetworkServicesAndPortsViewController.h"
+#include "ui/scanner/details/ZQNetworkScanIPv6TableViewController_OSX.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQWarningViewController.h"
@@ -232,6 +233,12 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     auto *address = ctx->insertNewObject<ZQIPAddress>();
     address->setIp(h.ip);
     ssh->addAddressesObject(address);
+    for (const char *ip : { "fe80::22", "fe80::1" }) {
+        auto *v6 = ctx->insertNewObject<ZQIPAddress>();
+        v6->setIp(QString::fromLatin1(ip));
+        v6->setIsV6(true);
+        ssh->addAddressesObject(v6);
+    }
     platform::dnssd::TxtRecord txt;
     txt.insert(QStringLiteral("model"), QByteArray("MacBookPro"));
     txt.insert(QStringLiteral("pw"), std::nullopt);
@@ -249,7 +256,7 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     HostDetailsServicesBonjourDetailsViewController *details = services->detailsController();
     QVERIFY(services->detailsPopover()->isVisible());
     QCOMPARE(details->rowDataArray().value(1), QStringLiteral("Remote <login>"));
-    QCOMPARE(details->rowDataArray().mid(13), QStringList({ "model = MacBookPro", "pw" }));
+    QCOMPARE(details->rowDataArray().mid(15), QStringList({ "model = MacBookPro", "pw" }));
     QVERIFY(details->connectToServiceView()->isVisibleTo(details));
     const QString login = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
     QVERIFY2(details->connectURLTF()->text().startsWith(QStringLiteral("ssh://%1@").arg(login)),
@@ -264,6 +271,19 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     QTest::mouseClick(details->connectButton(), Qt::LeftButton);
     QCOMPARE(m_opened.size(), 1);
     services->detailsPopover()->close();
+
+    // Its IPv6 addresses, sorted, in their own popover.
+    QVERIFY(pane.ipv6AddressesButton()->isVisibleTo(&pane));
+    QTest::mouseClick(pane.ipv6AddressesButton(), Qt::LeftButton);
+    QVERIFY(pane.ipV6Popover()->isVisible());
+    QListWidget *v6 = pane.ipv6Controller()->tableView();
+    QCOMPARE(v6->count(), 2);
+    QCOMPARE(v6->item(0)->text(), QStringLiteral("fe80::1"));
+    QCOMPARE(v6->item(1)->text(), QStringLiteral("fe80::22"));
+    QCoreApplication::processEvents();
+    QVERIFY(pane.ipv6Controller()->grab().save(
+        screenshotFolder() + QStringLiteral("/host-details-ipv6-popover.png")));
+    pane.ipV6Popover()->close();
 
     // A host without services shows the banner, without an action.
     pane.setNetworkHost(labHost(lab::Lab::hostWithRole(QStringLiteral("silent"))));
