@@ -1,0 +1,158 @@
+#include "bonjour/BonjourDomainEditorModel.h"
+
+#include "bonjour/BonjourLogging.h"
+#include "bonjour/BonjourText.h"
+#include "platform/UserDefaults.h"
+#include "platform/dnssd/ServiceBrowser.h"
+
+namespace bonjour {
+
+BonjourUserDomainsModel::BonjourUserDomainsModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void BonjourUserDomainsModel::setEntries(const QList<UserDomainEntry> &entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+}
+
+int BonjourUserDomainsModel::add()
+{
+    const int row = int(m_entries.size());
+    beginInsertRows({}, row, row);
+    m_entries.append({ QString(), true });
+    endInsertRows();
+    return row;
+}
+
+bool BonjourUserDomainsModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > m_entries.size())
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    m_entries.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
+int BonjourUserDomainsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+int BonjourUserDomainsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant BonjourUserDomainsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const UserDomainEntry &entry = m_entries.at(index.row());
+    if (index.column() == StateColumn && role == Qt::CheckStateRole)
+        return entry.state ? Qt::Checked : Qt::Unchecked;
+    if (index.column() == DomainColumn) {
+        if (role == Qt::EditRole)
+            return entry.domain;
+        if (role == Qt::DisplayRole)
+            return displayText(entry.domain);
+    }
+    return {};
+}
+
+bool BonjourUserDomainsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return false;
+    UserDomainEntry &entry = m_entries[index.row()];
+    if (index.column() == StateColumn && role == Qt::CheckStateRole)
+        entry.state = value.toInt() == Qt::Checked;
+    else if (index.column() == DomainColumn && role == Qt::EditRole)
+        entry.domain = value.toString();
+    else
+        return false;
+    emit dataChanged(index, index, { role });
+    return true;
+}
+
+Qt::ItemFlags BonjourUserDomainsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    return index.column() == StateColumn ? flags | Qt::ItemIsUserCheckable
+                                         : flags | Qt::ItemIsEditable;
+}
+
+QVariant BonjourUserDomainsModel::headerData(
+    int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == StateColumn ? tr("On") : tr("Domain");
+}
+
+BonjourDomainEditorModel::BonjourDomainEditorModel(
+    platform::UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{ }
+
+BonjourDomainEditorModel::~BonjourDomainEditorModel() = default;
+
+bool BonjourDomainEditorModel::open()
+{
+    m_loadError.clear();
+    m_user.setEntries(storedUserDomains(m_defaults, &m_loadError));
+    if (!m_loadError.isEmpty())
+        qCWarning(lcBonjour).noquote() << m_loadError;
+    m_system.setStringList({});
+    close();
+    auto browser = std::make_unique<platform::dnssd::ServiceBrowser>();
+    connect(browser.get(), &platform::dnssd::ServiceBrowser::didFindDomain, this,
+        [this](const QString &domain, bool) { didFindDomain(domain); });
+    connect(browser.get(), &platform::dnssd::ServiceBrowser::didRemoveDomain, this,
+        [this](const QString &domain, bool) { didRemoveDomain(domain); });
+    if (!browser->searchForBrowsableDomains()) {
+        qCWarning(lcBonjour, "Error initializing Bonjour scan");
+        return false;
+    }
+    m_browser = std::move(browser);
+    return true;
+}
+
+void BonjourDomainEditorModel::save()
+{
+    QList<UserDomainEntry> entries = m_user.entries();
+    checkUserDomainsForCorrectSyntax(entries);
+    m_user.setEntries(entries);
+    storeUserDomains(m_defaults, entries);
+}
+
+void BonjourDomainEditorModel::close()
+{
+    if (m_browser) {
+        m_browser->disconnect(this);
+        m_browser->stop();
+        m_browser.release()->deleteLater();
+    }
+}
+
+void BonjourDomainEditorModel::didFindDomain(const QString &domain)
+{
+    QStringList list = m_system.stringList();
+    list.append(domain);
+    m_system.setStringList(list);
+}
+
+void BonjourDomainEditorModel::didRemoveDomain(const QString &domain)
+{
+    QStringList list = m_system.stringList();
+    if (list.removeOne(domain))
+        m_system.setStringList(list);
+}
+
+} // namespace bonjour
