@@ -112,7 +112,7 @@ void BonjourServiceDetails::setServiceToWatch(const std::optional<ServiceInstanc
             [this](NetService *, const QByteArray &data) { txtUpdated(data); });
         m_canConnect = ZQNetHostHelpers::canConnectWithServiceType(m_watched->type);
         setWorking(true);
-        m_service->resolveWithTimeout(kResolveTimeout);
+        m_service->resolveWithTimeout(m_resolveTimeout);
     } else {
         setWorking(false);
     }

@@ -73,6 +73,8 @@ public:
     QString connectUrl() const { return m_connectUrl; }
     QString connectIconName() const;
     void setUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
+    // Seconds a resolution may take (60 unless changed; tests shorten it).
+    void setResolveTimeout(double seconds) { m_resolveTimeout = seconds; }
     // Opens connectUrl() when there is one; answers whether the opener took it.
     bool connectToService();
     platform::dnssd::NetService *netService() const { return m_service.get(); }
@@ -106,6 +108,7 @@ private:
     QStringList m_txt;
     QList<DetailRow> m_rows;
     UrlOpener m_opener;
+    double m_resolveTimeout = kResolveTimeout;
 };
 
 } // namespace bonjour

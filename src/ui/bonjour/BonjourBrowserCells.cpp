@@ -1,0 +1,137 @@
+#include "ui/bonjour/BonjourBrowserCells.h"
+
+#include "bonjour/BonjourServiceDetails.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyle>
+
+namespace {
+
+QColor grey(double white)
+{
+    return QColor::fromRgbF(white, white, white);
+}
+
+void drawText(QPainter *painter, const QRect &rect, const QString &text, int pointSize,
+    const QColor &colour, int left, int top, int rightInset = 0)
+{
+    QFont font = QApplication::font();
+    font.setPointSize(pointSize);
+    painter->setFont(font);
+    painter->setPen(colour);
+    const QRect box(
+        rect.left() + left, rect.top() + top, rect.width() - left - 10 - rightInset, 20);
+    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
+}
+
+void drawSelection(QPainter *painter, const QRect &rect, const QPalette &palette)
+{
+    painter->fillRect(rect, palette.color(QPalette::Highlight));
+    QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
+    shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.1));
+    shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.05));
+    painter->fillRect(rect, shade);
+    painter->setPen(QColor::fromRgbF(0, 0, 0, 0.2));
+    painter->drawLine(rect.topLeft(), rect.topRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
+} // namespace
+
+BonjourBrowserStandardCell::BonjourBrowserStandardCell(QObject *parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+void BonjourBrowserStandardCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    const QRect rect = option.rect;
+    if (index.row() % 2 == 1) {
+        QLinearGradient ground(rect.topLeft(), rect.bottomLeft());
+        ground.setColorAt(0, grey(0.93));
+        ground.setColorAt(1, grey(0.95));
+        painter->fillRect(rect, ground);
+    } else {
+        painter->fillRect(rect, grey(0.97));
+    }
+    painter->setPen(grey(0.85));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const bool selected = option.state & QStyle::State_Selected;
+    int inset = 0;
+    if (selected) {
+        drawSelection(painter, rect, option.palette);
+        const QIcon arrow = QApplication::style()->standardIcon(QStyle::SP_ArrowRight);
+        arrow.paint(painter, QRect(rect.right() - 18 - 8, rect.center().y() - 8, 16, 16));
+        inset = 25;
+    }
+    drawText(painter, rect, index.data().toString(),
+        QApplication::font().pointSize() > 0 ? QApplication::font().pointSize() : 10,
+        selected ? option.palette.color(QPalette::HighlightedText) : grey(0.3), 10, 8, inset);
+    painter->restore();
+}
+
+QSize BonjourBrowserStandardCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return { 100, RowHeight };
+}
+
+BonjourBrowserDetailsCell::BonjourBrowserDetailsCell(QObject *parent)
+    : QStyledItemDelegate(parent)
+{ }
+
+void BonjourBrowserDetailsCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    const QRect rect = option.rect;
+    if (index.data(bonjour::BonjourServiceDetails::HeaderRole).toBool()) {
+        painter->fillRect(rect, QColor::fromRgbF(0.522, 0.573, 0.612));
+        drawText(painter, rect, index.data().toString(), 13, grey(0.97), 10, 1);
+        painter->restore();
+        return;
+    }
+    if (index.data(bonjour::BonjourServiceDetails::AlternateRole).toBool()) {
+        QLinearGradient ground(rect.topLeft(), rect.bottomLeft());
+        ground.setColorAt(0, grey(0.92));
+        ground.setColorAt(1, grey(0.95));
+        painter->fillRect(rect, ground);
+    } else {
+        painter->fillRect(rect, grey(0.97));
+    }
+    painter->setPen(grey(0.85));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const bool selected = option.state & QStyle::State_Selected;
+    if (selected)
+        drawSelection(painter, rect, option.palette);
+    drawText(painter, rect, index.data().toString(), 14,
+        selected ? option.palette.color(QPalette::HighlightedText) : grey(0.3), 10, 8);
+    painter->restore();
+}
+
+QSize BonjourBrowserDetailsCell::sizeHint(
+    const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    return { 100, index.data(bonjour::BonjourServiceDetails::HeaderRole).toBool() ? 20 : 34 };
+}
+
+BonjourBrowserTableView::BonjourBrowserTableView(bool details, QWidget *parent)
+    : ScanEntrysTableView(parent)
+{
+    setObjectName(details ? QStringLiteral("serviceDetailsTable")
+                          : QStringLiteral("serviceWatchEntrysTable"));
+    if (details) {
+        setItemDelegate(new BonjourBrowserDetailsCell(this));
+        verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    } else {
+        setItemDelegate(new BonjourBrowserStandardCell(this));
+        verticalHeader()->setDefaultSectionSize(BonjourBrowserStandardCell::RowHeight);
+    }
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+}

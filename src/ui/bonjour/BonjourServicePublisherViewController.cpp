@@ -1,0 +1,140 @@
+#include "ui/bonjour/BonjourServicePublisherViewController.h"
+
+#include "bonjour/BonjourPublishList.h"
+#include "ui/widgets/ZQTableView.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+// The protocol is chosen, not typed.
+class ProtocolDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(
+        QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems({ QStringLiteral("TCP"), QStringLiteral("UDP") });
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setCurrentIndex(index.data(Qt::EditRole).toInt() == 1);
+    }
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText(), Qt::EditRole);
+    }
+};
+
+} // namespace
+
+BonjourServicePublisherViewController::BonjourServicePublisherViewController(
+    platform::UserDefaults &defaults, QWidget *parent)
+    : QDialog(parent)
+    , m_defaults(defaults)
+    , m_model(new bonjour::BonjourPublishListModel(this))
+    , m_table(new QTableView(this))
+    , m_message(new QLabel(this))
+    , m_add(new QPushButton(QStringLiteral("+"), this))
+    , m_remove(new QPushButton(QStringLiteral("-"), this))
+    , m_save(new QPushButton(tr("Save"), this))
+    , m_cancel(new QPushButton(tr("Cancel"), this))
+{
+    setObjectName(QStringLiteral("BonjourServicePublisherViewController"));
+    setWindowTitle(tr("Services to Publish"));
+    setModal(true);
+    m_table->setModel(m_model);
+    m_table->setItemDelegateForColumn(
+        bonjour::BonjourPublishListModel::ProtocolColumn, new ProtocolDelegate(m_table));
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_message->setWordWrap(true);
+    m_message->hide();
+    m_save->setDefault(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_message);
+    layout->addWidget(m_table, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_add);
+    buttons->addWidget(m_remove);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    layout->addLayout(buttons);
+    resize(520, 360);
+
+    connect(m_add, &QPushButton::clicked, this,
+        &BonjourServicePublisherViewController::allServicesAddButtonPressed);
+    connect(m_remove, &QPushButton::clicked, this,
+        &BonjourServicePublisherViewController::allServicesRemoveButtonPressed);
+    connect(m_save, &QPushButton::clicked, this,
+        &BonjourServicePublisherViewController::saveManageBonjourDomains);
+    connect(m_cancel, &QPushButton::clicked, this,
+        &BonjourServicePublisherViewController::cancelManageBonjourDomainsPanel);
+}
+
+BonjourServicePublisherViewController::~BonjourServicePublisherViewController() = default;
+
+void BonjourServicePublisherViewController::showServicesEditorPanelInWindow(QWidget *window)
+{
+    if (window && parentWidget() != window)
+        setParent(window, windowFlags());
+    loadServicesFromUserDefaults();
+    open();
+}
+
+void BonjourServicePublisherViewController::loadServicesFromUserDefaults()
+{
+    QString error;
+    m_model->setEntries(bonjour::loadServicesToPublish(m_defaults, &error));
+    m_message->setText(error.isEmpty()
+            ? QString()
+            : tr("%1 Saving replaces them with the list shown.").arg(error));
+    m_message->setVisible(!error.isEmpty());
+}
+
+void BonjourServicePublisherViewController::saveServicesToUserDefaults()
+{
+    m_table->setCurrentIndex(QModelIndex()); // an open editor hands over its value
+    bonjour::saveServicesToPublish(m_defaults, m_model->entries());
+}
+
+void BonjourServicePublisherViewController::saveManageBonjourDomains()
+{
+    saveServicesToUserDefaults();
+    accept();
+}
+
+void BonjourServicePublisherViewController::cancelManageBonjourDomainsPanel()
+{
+    reject();
+}
+
+void BonjourServicePublisherViewController::allServicesAddButtonPressed()
+{
+    const int row = m_model->add();
+    m_table->selectRow(row);
+    m_table->scrollTo(m_model->index(row, 0));
+}
+
+void BonjourServicePublisherViewController::allServicesRemoveButtonPressed()
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        m_model->removeRows(rows.first().row(), 1);
+}

@@ -1,0 +1,271 @@
+#include "bonjour/BonjourColumns.h"
+#include "bonjour/BonjourDomainEditorModel.h"
+#include "bonjour/BonjourDomains.h"
+#include "bonjour/BonjourPublishList.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui/bonjour/BonjourBrowserCells.h"
+#include "ui/bonjour/BonjourBrowserDomainEditor.h"
+#include "ui/bonjour/BonjourBrowserInteractionController.h"
+#include "ui/bonjour/BonjourServicePublisherViewController.h"
+#include "ui/shell/ShellNotifications.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace bonjour;
+
+namespace {
+
+QStringList popUpTitles(QComboBox *box)
+{
+    QStringList titles;
+    for (int i = 0; i < box->count(); ++i)
+        titles << (box->itemText(i).isEmpty() ? QStringLiteral("-") : box->itemText(i));
+    return titles;
+}
+
+QStringList shownRows(QAbstractItemView *view)
+{
+    QStringList rows;
+    for (int i = 0; i < view->model()->rowCount(); ++i)
+        rows << view->model()->index(i, 0).data().toString();
+    return rows;
+}
+
+} // namespace
+
+class TestBonjourBrowserMode : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void popUpAndLabelFollowTheDomains();
+    void searchFollowsTheBrowseMode();
+    void focusMovesBetweenColumns();
+    void domainEditorSavesAndCancels();
+    void publishSheetRoundTrip();
+    void unreadablePublishListIsKeptUntilSaved();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    platform::UserDefaults *m_defaults = nullptr;
+};
+
+void TestBonjourBrowserMode::init()
+{
+    m_dir = new QTemporaryDir;
+    m_defaults = new platform::UserDefaults(m_dir->filePath(QStringLiteral("defaults.conf")));
+}
+
+void TestBonjourBrowserMode::cleanup()
+{
+    delete m_defaults;
+    delete m_dir;
+}
+
+void TestBonjourBrowserMode::popUpAndLabelFollowTheDomains()
+{
+    storeUserDomains(*m_defaults, { { "u.example.", true }, { "off.example.", false } });
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.resize(1000, 600);
+    mode.show();
+    QCOMPARE(mode.bonjourDomain(), QStringLiteral("local."));
+    QCOMPARE(mode.nameTextField()->labelText(), QStringLiteral("local."));
+    // What the system reports arrives in bursts; the menu is rebuilt at the end of each.
+    mode.domainList()->didFindDomain(QStringLiteral("local."), true);
+    mode.domainList()->didFindDomain(QStringLiteral("b.example."), false);
+    QCOMPARE(popUpTitles(mode.domainsPopUpButton()),
+        QStringList({ "System:", "b.example.", "local.", "-", "User:", "u.example.", "-",
+            "Manage Bonjour Domains..." }));
+    QCOMPARE(mode.domainsPopUpButton()->currentText(), QStringLiteral("local."));
+    QCOMPARE(mode.domainIconImageView()->property("domainMenuKind").toInt(),
+        int(DomainIcon::ThisComputer));
+
+    // The label cycles: local. -> u.example. -> b.example. (first after the last).
+    QTest::mouseClick(mode.nameTextField(), Qt::LeftButton);
+    QCOMPARE(mode.bonjourDomain(), QStringLiteral("u.example."));
+    QCOMPARE(mode.domainsPopUpButton()->currentText(), QStringLiteral("u.example."));
+    QCOMPARE(
+        mode.domainIconImageView()->property("domainMenuKind").toInt(), int(DomainIcon::Bonjour));
+    QTest::mouseClick(mode.nameTextField(), Qt::LeftButton);
+    QCOMPARE(mode.bonjourDomain(), QStringLiteral("b.example."));
+    QCOMPARE(mode.serviceViewController()->bonjourDomain(), QStringLiteral("b.example."));
+    QCOMPARE(mode.hostViewController()->bonjourDomain(), QStringLiteral("b.example."));
+
+    // A withdrawn domain leaves the pop-up; the current domain stays.
+    mode.domainList()->didRemoveDomain(QStringLiteral("b.example."), false);
+    QVERIFY(!popUpTitles(mode.domainsPopUpButton()).contains("b.example."));
+    QCOMPARE(mode.bonjourDomain(), QStringLiteral("b.example."));
+
+    // Choosing from the pop-up: headings do nothing, a domain becomes current.
+    QComboBox *box = mode.domainsPopUpButton();
+    const int heading = box->findText(QStringLiteral("User:"));
+    QVERIFY(!(qobject_cast<QStandardItemModel *>(box->model())->item(heading)->flags()
+        & Qt::ItemIsEnabled));
+    emit box->activated(box->findText(QStringLiteral("local.")));
+    QCOMPARE(mode.bonjourDomain(), QStringLiteral("local."));
+}
+
+void TestBonjourBrowserMode::searchFollowsTheBrowseMode()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    QLineEdit search;
+    mode.setSearchField(&search);
+    BonjourServiceColumn *column = mode.serviceViewController();
+    for (const char *name : { "_ssh", "_http", "_ipp" })
+        column->didFindService({ QString::fromLatin1(name), "_tcp.local.", "local.", 1 }, false);
+    column->resolvedService("Shell", "_ssh._tcp.", "local.", "shellbox.local.");
+    column->resolvedService("Web", "_http._tcp.", "local.", "webbox.local.");
+    // Sorted by description, row 0 selected at once, count shown.
+    QCOMPARE(shownRows(mode.firstColumnTable()),
+        QStringList({ "Internet Printing (IPP)", "Secure Shell (SSH)", "Web Server (HTTP)" }));
+    QCOMPARE(mode.firstColumnTable()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(mode.firstCollumCountLabel()->text(), QStringLiteral("3"));
+    // The first row to arrive was selected while it was row 0.
+    QCOMPARE(mode.hostViewController()->serviceToWatch()->name, QStringLiteral("_ssh"));
+
+    search.setText(QStringLiteral("sH"));
+    QCOMPARE(shownRows(mode.firstColumnTable()), QStringList({ "Secure Shell (SSH)" }));
+
+    // The other mode's list takes the filter; the first list shows everything again.
+    emit mode.browseModeControl()->activated(1);
+    QVERIFY(m_defaults->boolValue(kBrowseByHostModeKey));
+    QCOMPARE(mode.firstCollumHeaderTF()->text(), QStringLiteral("Host Name"));
+    column->resolvedService("Shell", "_ssh._tcp.", "local.", "shellbox.local.");
+    column->resolvedService("Web", "_http._tcp.", "local.", "webbox.local.");
+    QCOMPARE(shownRows(mode.firstColumnTable()), QStringList({ "shellbox" }));
+    QCOMPARE(shownRows(mode.secondColumnTable()), QStringList({ "Secure Shell (SSH)" }));
+    search.clear();
+    QCOMPARE(shownRows(mode.firstColumnTable()), QStringList({ "shellbox", "webbox" }));
+
+    // Raw names after the display-mode switch (applied a moment later).
+    mode.displayModeControl()->setChecked(true);
+    QTRY_COMPARE(shownRows(mode.secondColumnTable()), QStringList({ "_ssh._tcp." }));
+}
+
+void TestBonjourBrowserMode::focusMovesBetweenColumns()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    mode.serviceViewController()->didFindService({ "_http", "_tcp.local.", "local.", 1 }, false);
+    QTRY_VERIFY(mode.secondColumnTable()->isVisible());
+    mode.zqViewWillAppear(false);
+    int modeBarPosts = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        ui::kNotificationMoveFirstResponderToModeSelector,
+        [&](const platform::Notification &n) {
+            if (n.sender == &mode)
+                ++modeBarPosts;
+        },
+        this);
+    mode.firstColumnTable()->setFocus();
+    QTRY_VERIFY(mode.firstColumnTable()->hasFocus());
+    QTest::keyClick(mode.firstColumnTable(), Qt::Key_Right);
+    QTRY_VERIFY(mode.secondColumnTable()->hasFocus());
+    QTest::keyClick(mode.secondColumnTable(), Qt::Key_Left);
+    QTRY_VERIFY(mode.firstColumnTable()->hasFocus());
+    QTest::keyClick(mode.firstColumnTable(), Qt::Key_Left);
+    QCOMPARE(modeBarPosts, 1);
+    mode.zqViewWillDisappear(false);
+    QTest::keyClick(mode.firstColumnTable(), Qt::Key_Left);
+    QCOMPARE(modeBarPosts, 1); // no longer observed
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TestBonjourBrowserMode::domainEditorSavesAndCancels()
+{
+    storeUserDomains(*m_defaults, { { "off.example.", false } });
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    mode.manageUserBrowseDomains();
+    BonjourBrowserDomainEditor *editor = mode.bonjourBrowserDomainEditor();
+    QTRY_VERIFY(editor->isVisible());
+    QCOMPARE(editor->userDomainsTableView()->model()->rowCount(), 1);
+
+    // A new entry is enabled, empty, at the end, its name cell in edit mode.
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    QTableView *table = editor->userDomainsTableView();
+    QCOMPARE(table->model()->rowCount(), 2);
+    auto *line = table->viewport()->findChild<QLineEdit *>();
+    QVERIFY(line);
+    QCOMPARE(table->currentIndex().row(), 1);
+    line->setText(QStringLiteral("lab.example"));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(storedUserDomains(*m_defaults),
+        (QList<UserDomainEntry> { { "off.example.", false }, { "lab.example.", true } }));
+    // The pop-up follows the saved list at once.
+    QVERIFY(popUpTitles(mode.domainsPopUpButton()).contains("lab.example."));
+    QVERIFY(!popUpTitles(mode.domainsPopUpButton()).contains("off.example."));
+
+    // Cancel after edits leaves the stored list unchanged.
+    mode.manageUserBrowseDomains();
+    QTRY_VERIFY(editor->isVisible());
+    editor->model()->userDomainsModel()->removeRows(0, 2);
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(storedUserDomains(*m_defaults).size(), 2);
+}
+
+void TestBonjourBrowserMode::publishSheetRoundTrip()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QTest::mouseClick(mode.publishButton(), Qt::LeftButton);
+    BonjourServicePublisherViewController *sheet = mode.servicePublisherViewController();
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->tableView()->model()->rowCount(), 0);
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    QAbstractItemModel *model = sheet->tableView()->model();
+    model->setData(model->index(0, BonjourPublishListModel::NameColumn), "Web", Qt::EditRole);
+    model->setData(
+        model->index(0, BonjourPublishListModel::ActiveColumn), Qt::Checked, Qt::CheckStateRole);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+
+    // Reopened: both entries, the second with every field still unset.
+    mode.managePublishedServicesButtonPressed();
+    QTRY_VERIFY(sheet->isVisible());
+    const auto entries = sheet->allServicesArrayController()->entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].name, std::optional<QString>("Web"));
+    QCOMPARE(entries[0].isActive, std::optional<bool>(true));
+    QVERIFY(!entries[0].serviceType && !entries[0].protocolMode);
+    QCOMPARE(entries[1], ZQBBPublishedServiceEntry {});
+    // Cancel after adding leaves the stored list as it was.
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QCOMPARE(loadServicesToPublish(*m_defaults).size(), 2);
+}
+
+void TestBonjourBrowserMode::unreadablePublishListIsKeptUntilSaved()
+{
+    m_defaults->setValue(kServicesToPublishKey, QStringLiteral("not an archive"));
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    mode.managePublishedServicesButtonPressed();
+    BonjourServicePublisherViewController *sheet = mode.servicePublisherViewController();
+    QTRY_VERIFY(sheet->isVisible());
+    QCOMPARE(sheet->tableView()->model()->rowCount(), 0);
+    QVERIFY(sheet->messageLabel()->isVisible());
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    QCOMPARE(m_defaults->value(kServicesToPublishKey).toString(), QStringLiteral("not an archive"));
+    mode.managePublishedServicesButtonPressed();
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QCOMPARE(m_defaults->value(kServicesToPublishKey).typeId(), QMetaType::QVariantList);
+}
+
+QTEST_MAIN(TestBonjourBrowserMode)
+#include "TestBonjourBrowserMode.moc"
