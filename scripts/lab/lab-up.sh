@@ -166,6 +166,13 @@ dhcp-range=$LAB_DHCP_FIRST,$LAB_DHCP_LAST,$netmask,1h
 dhcp-leasefile=$state/dnsmasq/leases
 dhcp-option=option:router,$LAB_GW_IP
 dhcp-option=option:dns-server,$LAB_GW_IP
+# Unicast DNS-SD: the lab domain is a browse domain with one web service in it (dnsmasq
+# gives names in lower case).
+ptr-record=b._dns-sd._udp.$LAB_DOMAIN,$LAB_DOMAIN
+ptr-record=_services._dns-sd._udp.$LAB_DOMAIN,_http._tcp.$LAB_DOMAIN
+ptr-record=_http._tcp.$LAB_DOMAIN,"lab intranet._http._tcp.$LAB_DOMAIN"
+srv-host="lab intranet._http._tcp.$LAB_DOMAIN",www.$LAB_DOMAIN,$LAB_WAN_HTTP_PORT
+txt-record="lab intranet._http._tcp.$LAB_DOMAIN","path=/","lab=unicast"
 CONF
 start_daemon "$LAB_GW_NS" dnsmasq dnsmasq --conf-file="$state/dnsmasq/dnsmasq.conf"
 # A name server that is down: every DNS packet to the router is dropped.

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# avahi-daemon on the avahi host (h2): its own configuration, no system bus, static service
-# files from fixtures/mdns/services.txt. It answers reverse (in-addr.arpa) queries for its name.
+# avahi-daemon on the avahi host (h2): its own configuration, a private system bus, static
+# service files from fixtures/mdns/services.txt. It answers reverse (in-addr.arpa) queries for
+# its name. avahi-publish and avahi-browse reach it with
+# DBUS_SYSTEM_BUS_ADDRESS=unix:path=$TARVIK_LAB_PEER_DIR/system_bus_socket inside tx-h2.
 set -euo pipefail
 . "$TARVIK_LAB_DIR/fixtures/mdns/services.sh"
 dir=$TARVIK_LAB_PEER_DIR
 
+if [ "${1:-}" = down ]; then
+    # The bus forked away from the daemon's process group: stopped by its pid.
+    if [ -s "$dir/dbus.pid" ]; then
+        kill "$(cat "$dir/dbus.pid")" 2>/dev/null || true
+        rm -f "$dir/dbus.pid"
+    fi
+    exit 0
+fi
 [ "${1:-}" = up ] || exit 0
+
+"$TARVIK_LAB_DIR/fixtures/private-bus-conf.sh" "$dir/system_bus_socket" >"$dir/dbus.conf"
 
 xml() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g'; }
 
@@ -17,7 +29,7 @@ domain-name=local
 use-ipv4=yes
 use-ipv6=yes
 allow-interfaces=eth0
-enable-dbus=no
+enable-dbus=yes
 ratelimit-interval-usec=1000000
 ratelimit-burst=1000
 
@@ -51,12 +63,15 @@ while IFS='|' read -r type name port txt; do
     } >"$dir/services/service-$n.service"
 done < <(mdns_services_of h2)
 
-# Its own /run folder and services folder, in a mount namespace of its own. The folder exists
-# only where avahi-daemon once ran, so it is made first.
+# Its own /run folders, system bus and services folder, in a mount namespace of its own. The
+# folders exist only where avahi-daemon and a bus once ran, so they are made first.
 ip netns exec "$H2_NS" setsid unshare --mount --propagation private sh -c '
-    mkdir -p /run/avahi-daemon &&
+    mkdir -p /run/avahi-daemon /run/dbus &&
     mount -t tmpfs tmpfs /run/avahi-daemon &&
+    mount -t tmpfs tmpfs /run/dbus &&
     mount --bind "$1/services" /etc/avahi/services &&
+    dbus-daemon --config-file="$1/dbus.conf" --fork --print-pid=3 3>"$1/dbus.pid" &&
+    ln -s "$1/system_bus_socket" /run/dbus/system_bus_socket &&
     exec avahi-daemon --no-drop-root --no-chroot -f "$1/avahi-daemon.conf"' _ "$dir" \
     </dev/null >"$dir/avahi.log" 2>&1 &
 
