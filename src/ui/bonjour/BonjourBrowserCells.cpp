@@ -2,6 +2,8 @@
 
 #include "bonjour/BonjourServiceDetails.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLinearGradient>
@@ -22,8 +24,10 @@ void drawText(QPainter *painter, const QRect &rect, const QString &text, int poi
     font.setPointSize(pointSize);
     painter->setFont(font);
     painter->setPen(colour);
+    // 20 points high, or the font's line where it is taller, so descenders are not cut.
+    const int height = std::min(std::max(20, QFontMetrics(font).height()), rect.height() - top);
     const QRect box(
-        rect.left() + left, rect.top() + top, rect.width() - left - 10 - rightInset, 20);
+        rect.left() + left, rect.top() + top, rect.width() - left - 10 - rightInset, height);
     painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
 }

@@ -257,7 +257,15 @@ void BonjourBrowserInteractionController::setUp()
             updateCounts();
             updateSecondColumn();
         });
-        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        // A reset drops the selection without a selection signal: the next column follows here.
+        connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+            if (m_firstTable->model() == model) {
+                firstColumnSelectionChanged();
+                selectFirstRowIfNone(m_firstTable);
+            } else if (m_secondTable->model() == model) {
+                secondColumnSelectionChanged();
+                selectFirstRowIfNone(m_secondTable);
+            }
             updateCounts();
             updateSecondColumn();
         });

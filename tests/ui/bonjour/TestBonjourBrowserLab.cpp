@@ -11,6 +11,7 @@
 #include "ui/bonjour/BonjourServicePublisherViewController.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -174,6 +175,7 @@ private slots:
     void txtRowsFollowRepublishingAndLeavingServiceGoes();
     void unresolvableServiceStopsTheSpinner();
     void unicastDomainListsAndResolves();
+    void announcedDomainComesAndGoes();
 
 private:
     QList<Reference> m_reference;
@@ -247,8 +249,7 @@ void TestBonjourBrowserLab::byTypeShowsWhatTheReferenceSees()
         mode.connectURLTF()->text(), QStringLiteral("http://macbook.local:80"), 15000);
     QVERIFY(mode.connectToServiceView()->isVisible());
     // Show the descriptions for the picture.
-    m_defaults->setValue(kDisplayModeKey, 0);
-    mode.changeServiceDisplayModePressed();
+    mode.displayModeControl()->setChecked(false);
     QTRY_VERIFY(shownRows(mode.firstColumnTable()).contains("Web Server (HTTP)"));
     screenshot(&mode, QStringLiteral("bonjour-by-type.png"));
 }
@@ -369,6 +370,26 @@ void TestBonjourBrowserLab::unicastDomainListsAndResolves()
     QVERIFY2(rows.contains(lab::Lab::wanIp()), qPrintable(rows.join('|')));
     QVERIFY(rows.contains(lab::Lab::value("LAB_WAN_HTTP_PORT")));
     QCOMPARE(shownTxt(mode), QStringList({ "lab = unicast", "path = /" }));
+}
+
+void TestBonjourBrowserLab::announcedDomainComesAndGoes()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    const QString domain = QStringLiteral("announced.example.");
+    const lab::LabHost host = lab::Lab::host(QStringLiteral("h3"));
+    auto announcer = lab::Lab::startIn(host.ns,
+        { QStringLiteral("/usr/bin/python3"),
+            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_domain_announcer.py"),
+            QStringLiteral("--address"), host.ip, QStringLiteral("--domain"), domain });
+    QTRY_VERIFY_WITH_TIMEOUT(mode.domainsPopUpButton()->findText(domain) >= 0, 15000);
+    QVERIFY(mode.domainList()->availableSystemBonjourDomainsDict().contains(domain));
+    // Choosing it works like any domain; its withdrawal leaves the current domain alone.
+    emit mode.domainsPopUpButton()->activated(mode.domainsPopUpButton()->findText(domain));
+    QCOMPARE(mode.bonjourDomain(), domain);
+    announcer->closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(mode.domainsPopUpButton()->findText(domain) < 0, 15000);
+    QCOMPARE(mode.bonjourDomain(), domain);
 }
 
 QTEST_MAIN(TestBonjourBrowserLab)

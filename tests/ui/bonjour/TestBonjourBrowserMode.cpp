@@ -2,6 +2,7 @@
 #include "bonjour/BonjourDomainEditorModel.h"
 #include "bonjour/BonjourDomains.h"
 #include "bonjour/BonjourPublishList.h"
+#include "bonjour/BonjourServiceDetails.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui/bonjour/BonjourBrowserCells.h"
@@ -151,6 +152,13 @@ void TestBonjourBrowserMode::searchFollowsTheBrowseMode()
     // Raw names after the display-mode switch (applied a moment later).
     mode.displayModeControl()->setChecked(true);
     QTRY_COMPARE(shownRows(mode.secondColumnTable()), QStringList({ "_ssh._tcp." }));
+
+    // Another domain empties the columns; nothing of the old host stays selected.
+    mode.setBonjourDomain(QStringLiteral("other.example."));
+    QVERIFY(shownRows(mode.firstColumnTable()).isEmpty());
+    QVERIFY(mode.serviceViewController()->selectedHost().isEmpty());
+    QVERIFY(shownRows(mode.secondColumnTable()).isEmpty());
+    QVERIFY(!mode.serviceDetailsViewController()->serviceToWatch());
 }
 
 void TestBonjourBrowserMode::focusMovesBetweenColumns()
