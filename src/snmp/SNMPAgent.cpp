@@ -1,6 +1,7 @@
 #include "snmp/SNMPAgent.h"
 
 #include "snmp/TextHelpers.h"
+#include "snmp/usm/UsmSecurity.h"
 
 #include <cstring>
 #include <string>
@@ -114,6 +115,150 @@ int SNMPAgent::SendTrap(const char *remoteHost, const char *trapOid)
         rc = DoAction(ActionTrap);
     out.enterprise = enterprise;
     if (filled)
+        SetObjCount(0);
+    return rc;
+}
+
+// ---- v3 ---------------------------------------------------------------------------------------
+
+namespace {
+
+ShortInlineBuffer shortText(const char *text)
+{
+    ShortInlineBuffer buffer;
+    buffer.Assign(text ? text : "");
+    return buffer;
+}
+
+} // namespace
+
+int SNMPAgent::AddUser(const char *user, int authProtocol, const char *authPassword,
+    int privProtocol, const char *privPassword)
+{
+    ClearError();
+    if (authProtocol < 0 || authProtocol >= 3)
+        return SetError(UsmSecurity::ErrUnknownAuthProtocol, "Unknown authentication protocol.");
+    if (privProtocol < 0 || privProtocol >= 4)
+        return SetError(UsmSecurity::ErrUnknownPrivAlgorithm, "Unknown encryption algorithm.");
+    const ShortInlineBuffer engine = LocalEngineId();
+    if (Usm().FindEngine(engine) < 0) {
+        if (const int rc = Usm().AddEngine(engine, 0xFFFFFFFFu, 0xFFFFFFFFu, *this))
+            return rc;
+    }
+    return Usm().AddUser(shortText(user), engine, authProtocol, shortText(authPassword),
+        privProtocol, shortText(privPassword), *this);
+}
+
+void SNMPAgent::RemoveUser(const char *user)
+{
+    const ShortInlineBuffer engine = LocalEngineId();
+    const ShortInlineBuffer name = shortText(user);
+    for (int i = 0; i < UsmSecurity::SlotCount; ++i) {
+        UsmUser &slot = Usm().Slot(i);
+        if (!slot.IsFree() && slot.EngineId() == engine && slot.UserName() == name
+            && !name.IsEmpty())
+            slot.Clear();
+    }
+}
+
+int SNMPAgent::SetOutgoingCredentials(const char *user, int authProtocol, const char *authPassword,
+    int privProtocol, const char *privPassword)
+{
+    if (authProtocol < 0 || authProtocol >= 3)
+        return SetError(UsmSecurity::ErrUnknownAuthProtocol, "Unknown authentication protocol.");
+    if (privProtocol < 0 || privProtocol >= 4)
+        return SetError(UsmSecurity::ErrUnknownPrivAlgorithm, "Unknown encryption algorithm.");
+    SetSNMPVersion(3);
+    UsmUser &out = OutgoingUser();
+    m_savedAuthProtocol = out.AuthProtocol();
+    m_savedPrivAlgorithm = out.PrivAlgorithm();
+    int rc = Outgoing().userName.Assign(user ? user : "");
+    if (!rc)
+        rc = out.SetAuthPassword(authPassword, authPassword ? std::strlen(authPassword) : 0);
+    if (!rc)
+        rc = out.SetPrivPassword(privPassword, privPassword ? std::strlen(privPassword) : 0);
+    out.SetAuthProtocol(authProtocol);
+    if (privProtocol)
+        out.SetPrivAlgorithm(privProtocol);
+    return rc ? SetError(rc, nullptr) : 0;
+}
+
+void SNMPAgent::ClearOutgoingCredentials()
+{
+    UsmUser &out = OutgoingUser();
+    Outgoing().userName.Clear();
+    out.SetAuthPassword("", 0);
+    out.SetPrivPassword("", 0);
+    out.SetAuthProtocol(m_savedAuthProtocol);
+    out.SetPrivAlgorithm(m_savedPrivAlgorithm);
+}
+
+void SNMPAgent::RememberRequest(std::uint32_t requestId, const char *address, int port)
+{
+    Recent &r = m_recent[m_nextRecent];
+    m_nextRecent = (m_nextRecent + 1) % kRecentRequests;
+    r.requestId = requestId;
+    r.address = address ? address : "";
+    r.port = port;
+    r.msgId = Incoming().msgId;
+    r.contextName = Incoming().contextName;
+    r.contextEngineId = Incoming().contextEngineId;
+}
+
+int SNMPAgent::SendSecureResponse(const char *remoteHost, int remotePort, std::uint32_t requestId,
+    int errorStatus, int errorIndex, const char *user, int authProtocol, const char *authPassword,
+    int privProtocol, const char *privPassword)
+{
+    ClearError();
+    int rc = SetOutgoingCredentials(user, authProtocol, authPassword, privProtocol, privPassword);
+    if (!rc) {
+        SNMPMessage &out = Outgoing();
+        const std::uint32_t msgId = out.msgId;
+        const InlineBuffer contextName = out.contextName;
+        const InlineBuffer contextEngineId = out.contextEngineId;
+        for (const Recent &r : m_recent) {
+            if (r.port == remotePort && r.requestId == requestId
+                && r.address == (remoteHost ? remoteHost : "")) {
+                out.msgId = r.msgId;
+                out.contextName = r.contextName;
+                out.contextEngineId = r.contextEngineId;
+                break;
+            }
+        }
+        rc = SendResponse(remoteHost, remotePort, requestId, "", errorStatus, errorIndex);
+        out.msgId = msgId;
+        out.contextName = contextName;
+        out.contextEngineId = contextEngineId;
+    }
+    ClearOutgoingCredentials();
+    return rc;
+}
+
+int SNMPAgent::SendSecureTrap(const char *remoteHost, const char *trapOid, const char *user,
+    int authProtocol, const char *authPassword, int privProtocol, const char *privPassword)
+{
+    ClearError();
+    if (authProtocol < 0 || authProtocol >= 3)
+        return SetError(UsmSecurity::ErrUnknownAuthProtocol, "Unknown authentication protocol.");
+    if (privProtocol < 0 || privProtocol >= 4)
+        return SetError(UsmSecurity::ErrUnknownPrivAlgorithm, "Unknown encryption algorithm.");
+    if (LocalEngineId().IsEmpty() && !AllowEmptyLocalEngineId())
+        return SetError(324, "LocalEngineId must be set before sending a secure trap.");
+    const int count = ObjCount();
+    int rc = SetOutgoingCredentials(user, authProtocol, authPassword, privProtocol, privPassword);
+    if (!rc) {
+        const ShortInlineBuffer engine = LocalEngineId();
+        const int slot = Usm().FindUser(engine, shortText(user));
+        if (slot < 0)
+            rc = AddUser(user, authProtocol, authPassword, privProtocol, privPassword);
+        else
+            rc = Usm().Slot(slot).Set(engine, authProtocol, shortText(authPassword), privProtocol,
+                shortText(privPassword));
+    }
+    if (!rc)
+        rc = SendTrap(remoteHost, trapOid);
+    ClearOutgoingCredentials();
+    if (count == 0)
         SetObjCount(0);
     return rc;
 }

@@ -9,6 +9,21 @@ namespace {
 
 constexpr const char *kVersionString = "ZQSNMP_VERSION_1_0_0";
 
+const char *authName(int protocol)
+{
+    return protocol == 1 ? "MD5" : protocol == 2 ? "SHA1" : "";
+}
+
+const char *privName(int algorithm)
+{
+    return algorithm == 1 ? "DES" : algorithm == 2 ? "AES" : algorithm == 3 ? "3DES" : "";
+}
+
+const char *text(const MethodCall &call, int i)
+{
+    return ArgumentText(call.Argument(i));
+}
+
 } // namespace
 
 SNMPAgentEventSink::SNMPAgentEventSink(ComponentEventCallback callback, void *userData)
@@ -94,6 +109,42 @@ const InterfaceTable<SNMPAgentEventSink> &SNMPAgentEventSink::Interface()
     };
 
     static const MethodEntry<S> methods[] = {
+        { agent::kAddUser,
+            [](S &c, MethodCall &call) {
+                return c.AddUser(call.InputText(), int(call.Argument(1)), text(call, 2),
+                    int(call.Argument(3)), text(call, 4));
+            },
+            true },
+        { agent::kClearCache,
+            [](S &c, MethodCall &) {
+                c.ClearCache();
+                return 0;
+            } },
+        { agent::kRemoveUser,
+            [](S &c, MethodCall &call) {
+                c.RemoveUser(call.InputText());
+                return 0;
+            },
+            true },
+        { agent::kSendSecureResponse,
+            [](S &c, MethodCall &call) {
+                return c.SendSecureResponse(call.InputText(), int(call.Argument(1)),
+                    std::uint32_t(call.Argument(2)), int(call.Argument(3)), int(call.Argument(4)),
+                    text(call, 5), int(call.Argument(6)), text(call, 7), int(call.Argument(8)),
+                    text(call, 9));
+            },
+            true },
+        { agent::kSendSecureTrap,
+            [](S &c, MethodCall &call) {
+                return c.SendSecureTrap(call.InputText(), text(call, 1), text(call, 2),
+                    int(call.Argument(3)), text(call, 4), int(call.Argument(5)), text(call, 6));
+            },
+            true },
+        { agent::kShowCache,
+            [](S &c, MethodCall &) {
+                c.ShowCache();
+                return 0;
+            } },
         { agent::kConfig,
             [](S &c, MethodCall &call) {
                 c.ClearError();
@@ -183,8 +234,53 @@ int SNMPAgentEventSink::DoMethod(int id, int argCount, std::int64_t *args, int *
 
 // ---- events ------------------------------------------------------------------------------
 
+void SNMPAgentEventSink::ShowCache()
+{
+    for (int i = 0; i < UsmSecurity::SlotCount; ++i) {
+        UsmUser &slot = Usm().Slot(i);
+        if (slot.IsFree())
+            continue;
+        EventArguments a;
+        a.AddText(slot.UserName().Text());
+        a.AddText(authName(slot.AuthProtocol()));
+        a.AddText(slot.AuthPassword().Text());
+        a.AddText(privName(slot.PrivAlgorithm()));
+        a.AddText(slot.PrivPassword().Text());
+        m_events.Raise(agent::kCacheEntry, a);
+    }
+}
+
+void SNMPAgentEventSink::UserSecurityLevel(
+    const char *userName, const ShortInlineBuffer &engineId, int &level)
+{
+    EventArguments a;
+    a.AddText(userName);
+    a.AddBytes(engineId.Data(), engineId.Length());
+    const int slot = a.AddInOutInt(level);
+    m_events.Raise(agent::kGetUserSecurityLevel, a);
+    level = int(a.IntAt(slot));
+}
+
+bool SNMPAgentEventSink::UserPassword(
+    const char *userName, int kind, ShortInlineBuffer &password, int &privAlgorithm)
+{
+    // The password starts as the user table's; the handler may supply or replace it. Never
+    // logged.
+    EventArguments a;
+    a.AddInt(kind);
+    a.AddText(userName);
+    const int passwordSlot = a.AddInOutText(password.Text());
+    const int algorithmSlot = a.AddInOutInt(privAlgorithm);
+    m_events.Raise(agent::kGetUserPassword, a);
+    password.Assign(a.TextAt(passwordSlot));
+    privAlgorithm = int(a.IntAt(algorithmSlot));
+    return true;
+}
+
 void SNMPAgentEventSink::RaiseRequest(int eventId, Request &request, const int *bulk)
 {
+    if (request.version == 3)
+        RememberRequest(request.requestId, request.address, request.port);
     EventArguments a;
     a.AddInt(request.requestId);
     a.AddInt(request.version);

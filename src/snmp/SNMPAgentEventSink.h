@@ -17,6 +17,8 @@ public:
     std::int64_t GetProperty(int id, int index, int *length);
     int SetProperty(int id, int index, std::int64_t value, int length);
     int DoMethod(int id, int argCount, std::int64_t *args, int *lengths);
+    // onCacheEntry for every occupied slot.
+    void ShowCache();
 
 protected:
     void FireBadPacket(const std::uint8_t *packet, int length, const char *address, int port,
@@ -36,6 +38,11 @@ protected:
     void FireGetNextRequest(Request &request) override;
     void FireSetRequest(Request &request) override;
     void FireGetBulkRequest(Request &request, int nonRepeaters, int maxRepetitions) override;
+
+    bool UserPassword(
+        const char *userName, int kind, ShortInlineBuffer &password, int &privAlgorithm) override;
+    void UserSecurityLevel(
+        const char *userName, const ShortInlineBuffer &engineId, int &level) override;
 
     int HostWait(int &millis) override;
     void HostRegister(int fd, int mask, intptr_t &handle) override;

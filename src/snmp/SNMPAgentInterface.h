@@ -33,19 +33,30 @@ enum Property : int
 
 enum Method : int
 {
+    kAddUser = 2, // user, authProtocol, authPassword, privacyProtocol, privacyPassword
+    kClearCache = 3,
     kConfig = 4,
     kDoEvents = 5,
     kHashPasswords = 6,
+    kRemoveUser = 7, // user
     kReset = 8,
     // remoteHost, remotePort, requestId, community, errorStatus, errorIndex
     kSendResponse = 9,
+    // remoteHost, remotePort, requestId, errorStatus, errorIndex, user, authProtocol,
+    // authPassword, privacyProtocol, privacyPassword
+    kSendSecureResponse = 10,
+    // remoteHost, trapOID, user, authProtocol, authPassword, privacyProtocol, privacyPassword
+    kSendSecureTrap = 11,
     kSendTrap = 12, // remoteHost, trapOID
+    kShowCache = 13,
     kValue = 14, // OID text; the value text comes back as argument 1
 };
 
 enum Event : int
 {
     kBadPacket = 1,
+    // user, auth protocol name, auth password, privacy protocol name, privacy password
+    kCacheEntry = 2,
     kDiscoveryRequest = 3,
     kError = 4,
     // requestId, version, community, user, securityLevel, address, port, nonRepeaters,
@@ -55,6 +66,9 @@ enum Event : int
     // errorStatus (in/out), description, respond (in/out)
     kGetNextRequest = 6,
     kGetRequest = 7,
+    // type (1 authentication, 2 privacy), user, password (in/out), algorithm (in/out)
+    kGetUserPassword = 8,
+    kGetUserSecurityLevel = 9, // user, engine id, securityLevel (in/out)
     kHashPassword = 10,
     kPacketTrace = 11,
     kReadyToSend = 12,

@@ -727,6 +727,11 @@ bool SNMPEntity::DispatchCheckResult(
 void SNMPEntity::AnswerSender(
     SNMPMessage &message, int action, const char *address, int port, const char *buildFailure)
 {
+    // An answer comes from this engine: a discovery request carries no engine id at all, and
+    // the report must tell the requester ours.
+    if (message.version == SNMPMessage::V3 && UsesLocalEngine(action)
+        && !m_usm.LocalEngineId().IsEmpty())
+        message.engineId = m_usm.LocalEngineId();
     if (message.Build(action, m_list) != 0) {
         FireError(LastErrorCode() ? LastErrorCode() : -1, buildFailure);
         return;

@@ -157,6 +157,10 @@ public:
 
 protected:
     void SetRole(Role role) { m_role = role; }
+    // The credentials that sign and encrypt outgoing v3 messages (changing them here leaves the
+    // user table alone).
+    UsmUser &OutgoingUser() { return m_outCodec.User(); }
+    bool AllowEmptyLocalEngineId() const { return m_allowEmptyLocalEngineId; }
 
     // Events, raised on the thread that runs the socket pass. Texts are never null.
     virtual void FireBadPacket(const std::uint8_t *packet, int length, const char *address,

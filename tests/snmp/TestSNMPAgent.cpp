@@ -35,7 +35,28 @@ struct Pending
     std::uint32_t requestId;
     QByteArray address;
     int port;
+    QByteArray user; // v3 only
 };
+
+// v3 users of the agent: name, auth protocol and password, privacy protocol and password.
+struct V3User
+{
+    const char *name;
+    int auth;
+    const char *authPassword;
+    int priv;
+    const char *privPassword;
+};
+const V3User kUsers[] = {
+    { "noauth", 0, "", 0, "" },
+    { "md5user", 1, "md5pass123", 0, "" },
+    { "shauser", 2, "shapass123", 0, "" },
+    { "md5des", 1, "md5despass", 1, "md5desPriv" },
+    { "md5aes", 1, "md5aespass", 2, "md5aesPriv" },
+    { "shades", 2, "shadespass", 1, "shadesPriv" },
+    { "shaaes", 2, "shaaespass", 2, "shaaesPriv" },
+};
+const QByteArray kAgentEngine = QByteArray::fromHex("80001f8880aabbccdd01");
 
 // An agent serving a small table to one community, its socket loop on a thread of its own
 // while a peer tool runs on the test's thread.
@@ -55,6 +76,23 @@ public:
     {
         stop();
         SNMPAgent_Destroy(component);
+    }
+
+    // The engine id and every user of kUsers under it.
+    bool addUsers()
+    {
+        if (SNMPAgent_Set(component, agent::kLocalEngineId, 0,
+                TextArgument(kAgentEngine.constData()), int(kAgentEngine.size()))
+            != 0)
+            return false;
+        for (const V3User &u : kUsers) {
+            std::int64_t args[5] = { TextArgument(u.name), u.auth, TextArgument(u.authPassword),
+                u.priv, TextArgument(u.privPassword) };
+            int lengths[5] = {};
+            if (SNMPAgent_Do(component, agent::kAddUser, 5, args, lengths) != 0)
+                return false;
+        }
+        return true;
     }
 
     bool start()
@@ -132,6 +170,7 @@ public:
     QList<Pending> pending;
     int answeredLater = 0;
     QList<int> seenEvents;
+    QStringList errors;
 
 private:
     QByteArray oidAt(int i) const
@@ -159,6 +198,19 @@ private:
     {
         std::lock_guard<std::mutex> guard(lock);
         for (const Pending &p : pending) {
+            if (!p.user.isEmpty()) {
+                const V3User *u = nullptr;
+                for (const V3User &candidate : kUsers)
+                    if (p.user == candidate.name)
+                        u = &candidate;
+                std::int64_t args[10] = { TextArgument(p.address.constData()), p.port, p.requestId,
+                    0, 0, TextArgument(u->name), u->auth, TextArgument(u->authPassword), u->priv,
+                    TextArgument(u->privPassword) };
+                int lengths[10] = {};
+                if (SNMPAgent_Do(component, agent::kSendSecureResponse, 10, args, lengths) == 0)
+                    ++answeredLater;
+                continue;
+            }
             std::int64_t args[6] = { TextArgument(p.address.constData()), p.port, p.requestId,
                 TextArgument(community.constData()), 0, 0 };
             int lengths[6] = {};
@@ -172,13 +224,17 @@ private:
     {
         auto *self = static_cast<ServedAgent *>(user);
         self->seenEvents << id;
+        if (id == agent::kError)
+            self->errors << QString::fromLatin1(ArgumentText(args[1]));
+        if (id == agent::kBadPacket)
+            self->errors << QString::number(args[3]) + QString::fromLatin1(ArgumentText(args[4]));
         const bool bulk = id == agent::kGetBulkRequest;
         if (id != agent::kGetRequest && id != agent::kGetNextRequest && id != agent::kSetRequest
             && !bulk)
             return 0;
-        if (QByteArray(ArgumentText(args[2])) != self->community)
-            return 0; // never answered: the peer times out
         const int version = int(args[1]);
+        if (version != 3 && QByteArray(ArgumentText(args[2])) != self->community)
+            return 0; // never answered: the peer times out
         const int first = bulk ? 9 : 7; // errorIndex, errorStatus, description, respond
         int errorIndex = 0;
         int errorStatus = 0;
@@ -242,7 +298,8 @@ private:
             args[first + 3] = 1;
         } else {
             std::lock_guard<std::mutex> guard(self->lock);
-            self->pending.append({ std::uint32_t(args[0]), ArgumentText(args[5]), int(args[6]) });
+            self->pending.append({ std::uint32_t(args[0]), ArgumentText(args[5]), int(args[6]),
+                version == 3 ? QByteArray(ArgumentText(args[3])) : QByteArray() });
         }
         return 0;
     }
@@ -424,6 +481,98 @@ private slots:
         QCOMPARE(QByteArray(ArgumentText(args[1])), QByteArray("vorbel"));
     }
 
+    // v3 at every level with each pair of protocols the tools offer, by discovery and with -e;
+    // refusals make the tool fail.
+    void v3Requests_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("answered");
+        auto credentials = [](const V3User &u, const QString &level) {
+            QStringList a { "-v3", "-u", QString::fromLatin1(u.name), "-l", level };
+            if (u.auth)
+                a << "-a" << (u.auth == 1 ? "MD5" : "SHA") << "-A" << u.authPassword;
+            if (u.priv)
+                a << "-x" << (u.priv == 1 ? "DES" : "AES") << "-X" << u.privPassword;
+            return a;
+        };
+        for (const V3User &u : kUsers) {
+            const QString level = u.priv ? "authPriv" : u.auth ? "authNoPriv" : "noAuthNoPriv";
+            QTest::newRow(u.name) << credentials(u, level) << true;
+            QTest::newRow(QByteArray(u.name) + " with -e")
+                << credentials(u, level) + QStringList { "-e", "0x" + kAgentEngine.toHex() }
+                << true;
+        }
+        const V3User wrong { "shaaes", 2, "notThePassword", 2, "shaaesPriv" };
+        QTest::newRow("wrong password") << credentials(wrong, "authPriv") << false;
+        const V3User stranger { "stranger", 2, "strangerpass", 0, "" };
+        QTest::newRow("unknown user") << credentials(stranger, "authNoPriv") << false;
+        QTest::newRow("lower level") << credentials(kUsers[6], "authNoPriv").mid(0, 9) << false;
+    }
+    void v3Requests()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, answered);
+        ServedAgent a;
+        QVERIFY(a.addUsers());
+        QVERIFY(a.start());
+        int exitCode = -1;
+        const QStringList lines = a.run(QStringLiteral("snmpget"),
+            arguments << a.address() << QStringLiteral(".1.3.6.1.2.1.1.5.0"), &exitCode);
+        a.stop();
+        if (!answered) {
+            QVERIFY(exitCode != 0);
+            return;
+        }
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(lines, QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+    }
+
+    void laterSecureResponse()
+    {
+        ServedAgent a;
+        a.respondAtOnce = false;
+        QVERIFY(a.addUsers());
+        QVERIFY(a.start());
+        int exitCode = -1;
+        const QStringList lines = a.run(QStringLiteral("snmpget"),
+            { "-v3", "-u", "shaaes", "-l", "authPriv", "-a", "SHA", "-A", "shaaespass", "-x", "AES",
+                "-X", "shaaesPriv", "-n", "ctx1", a.address(), ".1.3.6.1.2.1.1.5.0" },
+            &exitCode);
+        a.stop();
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(lines, QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+        QVERIFY(a.answeredLater >= 1);
+        QCOMPARE(SNMPAgent_Get(a.component, agent::kSNMPVersion, 0, nullptr), 3);
+    }
+
+    void userTable()
+    {
+        ServedAgent a;
+        QVERIFY(a.addUsers());
+        std::int64_t args[5]
+            = { TextArgument("shaaes"), 2, TextArgument("x"), 2, TextArgument("y") };
+        int lengths[5] = {};
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kAddUser, 5, args, lengths), 326);
+        args[0] = TextArgument("other");
+        args[1] = 3;
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kAddUser, 5, args, lengths), 331);
+        args[1] = 2;
+        args[3] = 4;
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kAddUser, 5, args, lengths), 332);
+        a.seenEvents.clear();
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kShowCache, 0, nullptr, nullptr), 0);
+        QCOMPARE(a.seenEvents.count(agent::kCacheEntry), 7);
+        std::int64_t remove[1] = { TextArgument("md5des") };
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kRemoveUser, 1, remove, lengths), 0);
+        a.seenEvents.clear();
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kShowCache, 0, nullptr, nullptr), 0);
+        QCOMPARE(a.seenEvents.count(agent::kCacheEntry), 6);
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kClearCache, 0, nullptr, nullptr), 0);
+        a.seenEvents.clear();
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kShowCache, 0, nullptr, nullptr), 0);
+        QCOMPARE(a.seenEvents.count(agent::kCacheEntry), 0);
+    }
+
     // snmptrapd prints what our traps carry.
     void trapsReachSnmptrapd()
     {
@@ -431,6 +580,9 @@ private slots:
         QFile conf(dir.filePath(QStringLiteral("snmptrapd.conf")));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("authCommunity log public\n");
+        conf.write("createUser -e 0x" + kAgentEngine.toHex()
+            + " trapuser SHA trapAuthPass AES trapPrivPass\n");
+        conf.write("authUser log trapuser priv\n");
         conf.close();
         const int port = SnmpdFixture::freeUdpPort();
         QProcess trapd;
@@ -489,17 +641,37 @@ private slots:
         int lengths[2] = {};
         QCOMPARE(SNMPAgent_Do(c, agent::kSendTrap, 2, empty, lengths), 322);
         QCOMPARE(QByteArray(SNMPAgent_GetLastError(c)), QByteArray("Invalid Trap OID."));
+        // v3: nothing goes out without a local engine id.
+        auto secureTrap = [&]() {
+            std::int64_t args[7]
+                = { TextArgument("127.0.0.1"), TextArgument("linkDown"), TextArgument("trapuser"),
+                      2, TextArgument("trapAuthPass"), 2, TextArgument("trapPrivPass") };
+            int lengths7[7] = {};
+            return SNMPAgent_Do(c, agent::kSendSecureTrap, 7, args, lengths7);
+        };
+        QCOMPARE(SNMPAgent_Set(c, agent::kObjCount, 0, 0, 0), 0);
+        QCOMPARE(secureTrap(), 324);
+        QCOMPARE(SNMPAgent_Set(c, agent::kLocalEngineId, 0, TextArgument(kAgentEngine.constData()),
+                     int(kAgentEngine.size())),
+            0);
+        QCOMPARE(secureTrap(), 0);
+        QCOMPARE(SNMPAgent_Get(c, agent::kSNMPVersion, 0, nullptr), 3);
+        QCOMPARE(SNMPAgent_Get(c, agent::kObjCount, 0, nullptr), 0);
         SNMPAgent_Destroy(c);
 
         QTRY_VERIFY2_WITH_TIMEOUT(
-            (out += trapd.readAll()).count("TRAP ") >= 4, out.constData(), 10000);
+            (out += trapd.readAll()).count("TRAP ") >= 5, out.constData(), 10000);
         trapd.terminate();
         trapd.waitForFinished();
         QStringList traps;
         for (const QByteArray &line : out.split('\n'))
             if (line.startsWith("TRAP "))
                 traps << QString::fromLatin1(line);
-        QCOMPARE(traps.size(), 4);
+        QCOMPARE(traps.size(), 5);
+        QVERIFY2(traps[4].contains(QStringLiteral("TRAP2, SNMP v3, user trapuser")),
+            qPrintable(traps[4]));
+        QVERIFY2(
+            traps[4].endsWith(QStringLiteral("OID: .1.3.6.1.6.3.1.1.5.3")), qPrintable(traps[4]));
         // v1 linkUp: the standard traps' enterprise, generic 3, for that trap only.
         QCOMPARE(traps[0],
             QStringLiteral("TRAP 3 0 .1.3.6.1.6.3.1.1.5 | TRAP, SNMP v1, community public | "));

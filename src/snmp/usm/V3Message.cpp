@@ -75,7 +75,10 @@ int BuildV3Message(int action, V3Header &header, UsmUser &user, std::int64_t rem
     ComponentBase &errors)
 {
     const bool anonymous = action == 8;
-    std::uint8_t flags = (action == 10 || action == 11) ? 0 : V3Header::FlagReportable;
+    // Only requests ask for a report: a response, a trap or a report must not, or the receiver
+    // answers a trap with a report of its own instead of taking it.
+    const bool unconfirmed = action == 4 || action == 5 || action == 10 || action == 11;
+    std::uint8_t flags = unconfirmed ? 0 : V3Header::FlagReportable;
     if (action != 8 && action != 11) {
         const bool auth = !user.AuthPassword().IsEmpty();
         const bool priv = !user.PrivPassword().IsEmpty();
