@@ -1,0 +1,158 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QAbstractItemModel>
+#include <QPointer>
+
+class ZQFavoriteContainer;
+
+namespace platform::store {
+class ManagedObjectContext;
+}
+
+// The favourites tree of a context as an item model: the roots ("Favorites", "Recent",
+// "Last Scan") and below them groups and favourites, each level in sortIndex order. Every
+// insert, remove and move through it numbers the siblings' sortIndex 0, 1, 2, ... again.
+// It also keeps the fixed roots, rebuilds "Last Scan" from the newest stored scan, and takes
+// drags of favourites (moves inside "Favorites", copies from elsewhere). Main thread only.
+class IPToolsFavoritesTreeController : public QAbstractItemModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(IPToolsFavoritesTreeController)
+
+public:
+    static inline const QString PasteboardType
+        = QStringLiteral("com.quillmoss.mac.tarvik.iptoolsfavorites.pasteboardIdentifier");
+
+    enum Role
+    {
+        ContainerRole = Qt::UserRole + 1, // ZQFavoriteContainer* as QObject*
+        DetailRole, // second line of a row
+        IconNameRole,
+        SshEnabledRole,
+        FavoritesTypeRole,
+    };
+    enum class DropOperation
+    {
+        Refused,
+        Move,
+        Copy
+    };
+    using IndexPath = QList<int>;
+
+    explicit IPToolsFavoritesTreeController(
+        platform::store::ManagedObjectContext *context, QObject *parent = nullptr);
+    ~IPToolsFavoritesTreeController() override;
+
+    platform::store::ManagedObjectContext *managedObjectContext() const;
+
+    // Fixed roots, found by type 0 and their subtype or made on the spot (not saved).
+    static ZQFavoriteContainer *fixedContainer(
+        platform::store::ManagedObjectContext *context, int subtype);
+    ZQFavoriteContainer *favoritesFavoriteContainer();
+    ZQFavoriteContainer *recentFavoriteContainer();
+    static ZQFavoriteContainer *lastScanFavoriteContainerInContext(
+        platform::store::ManagedObjectContext *context);
+
+    // What the pane does when it appears: the two roots exist and are saved, and "Last Scan"
+    // is rebuilt unless it is up to date. While a rebuild runs, nothing of "Last Scan" is
+    // made or started again (two at once would make two roots and twice the favourites).
+    void prepareForAppearance();
+    // Saves the context (a failure is logged).
+    bool saveContext();
+    bool isLastScanFavoriteDataUpToDate(ZQFavoriteContainer *lastScan);
+    void createLastScanFavoritesContainers();
+    bool isRebuildingLastScan() const { return m_rebuilding; }
+    // The text kept in each "Last Scan" favourite's identifier: the scan date in ISO 8601,
+    // UTC, with milliseconds.
+    static QString scanDateIdentifier(const QDateTime &date);
+
+    // A new favourite / group inside `selected` when that is a group, else in "Favorites";
+    // saved. Answers the new record.
+    ZQFavoriteContainer *addNewFavorite(ZQFavoriteContainer *selected);
+    ZQFavoriteContainer *addNewFavoriteGroup(ZQFavoriteContainer *selected);
+    // Deletes the groups and favourites among `containers` (with everything below them) and
+    // saves; fixed roots are never removed. Answers how many were removed.
+    int removeFavorites(const QList<ZQFavoriteContainer *> &containers);
+
+    // The tree as it is arranged.
+    void rearrangeObjects();
+    ZQFavoriteContainer *containerForIndex(const QModelIndex &index) const;
+    QModelIndex indexForContainer(const ZQFavoriteContainer *container) const;
+    IndexPath indexPathForIndex(const QModelIndex &index) const;
+    QModelIndex indexForIndexPath(const IndexPath &path) const;
+    QList<ZQFavoriteContainer *> rootNodes() const;
+    QList<ZQFavoriteContainer *> flattenedNodes() const;
+    void setExpanded(const QModelIndex &index, bool expanded);
+
+    // Operations at arranged index paths; each numbers sortIndex again afterwards. A
+    // removed record is deleted from the context (its children and settings with it).
+    void insertObjectAtArrangedObjectIndexPath(
+        ZQFavoriteContainer *object, const IndexPath &indexPath);
+    void insertObjectsAtArrangedObjectIndexPaths(
+        const QList<ZQFavoriteContainer *> &objects, const QList<IndexPath> &indexPaths);
+    void removeObjectAtArrangedObjectIndexPath(const IndexPath &indexPath);
+    void removeObjectsAtArrangedObjectIndexPaths(const QList<IndexPath> &indexPaths);
+    void moveNode(ZQFavoriteContainer *node, const IndexPath &indexPath);
+    // The nodes end side by side, in the given order, at the index path's position as it
+    // was before they left their places.
+    void moveNodes(const QList<ZQFavoriteContainer *> &nodes, const IndexPath &indexPath);
+
+    // Drag and drop. The data names the nodes by their object URIs, so a tree that changed
+    // under the drag never moves or copies another node; a URI that no longer resolves
+    // refuses the drop.
+    DropOperation validateDrop(const QMimeData *data, int row, const QModelIndex &parent) const;
+    // A copy of a favourite for "Favorites": its own settings and its own keychain key (the
+    // password carried over), never the original's.
+    ZQFavoriteContainer *copyOfFavorite(ZQFavoriteContainer *original);
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+        const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+        const QModelIndex &parent) override;
+    Qt::DropActions supportedDropActions() const override;
+    Qt::DropActions supportedDragActions() const override;
+
+signals:
+    // The rebuilt "Last Scan" reached this context (or the rebuild found nothing to do).
+    void lastScanRebuildFinished();
+
+private:
+    struct Node
+    {
+        ZQFavoriteContainer *object = nullptr;
+        Node *parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+    };
+
+    Node *nodeForIndex(const QModelIndex &index) const;
+    Node *nodeForObject(const ZQFavoriteContainer *object) const;
+    Node *nodeAtPath(const IndexPath &path) const;
+    IndexPath pathOfNode(const Node *node) const;
+    int rowOf(const Node *node) const;
+    void fill(Node *node, int depth);
+    // Writes each record's position among its siblings into its sortIndex (only changes).
+    void renumber();
+    QList<ZQFavoriteContainer *> draggedNodes(const QMimeData *data, bool *allResolved) const;
+    ZQFavoriteContainer *firstRoot() const;
+    ZQFavoriteContainer *targetFor(int row, const QModelIndex &parent) const;
+    void mergeRebuild(const QVariant &changes);
+
+    QPointer<platform::store::ManagedObjectContext> m_context;
+    Node m_root;
+    bool m_rebuilding = false;
+    bool m_rebuildAgain = false;
+    QMetaObject::Connection m_mergeConnection;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
