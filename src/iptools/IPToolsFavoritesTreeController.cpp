@@ -799,6 +799,8 @@ QVariant IPToolsFavoritesTreeController::data(const QModelIndex &index, int role
         return c->wolFavorite() && c->wolFavorite()->sshEnabled();
     case FavoritesTypeRole:
         return c->favoritesType();
+    case IsExpandedRole:
+        return c->isExpanded();
     default:
         return {};
     }
@@ -812,8 +814,30 @@ Qt::ItemFlags IPToolsFavoritesTreeController::flags(const QModelIndex &index) co
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
     // Only groups and favourites are selected and dragged; the roots are headings.
     if (c->favoritesType() != ZQFavoriteContainer::RootType)
-        f |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+        f |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEditable;
     return f;
+}
+
+bool IPToolsFavoritesTreeController::setData(
+    const QModelIndex &index, const QVariant &value, int role)
+{
+    ZQFavoriteContainer *c = containerForIndex(index);
+    if (!c || role != Qt::EditRole || c->favoritesType() == ZQFavoriteContainer::RootType)
+        return false;
+    const QString name = value.toString().trimmed();
+    if (name.isEmpty())
+        return false;
+    c->setName(name);
+    saveContext();
+    emit dataChanged(index, index);
+    return true;
+}
+
+QHash<int, QByteArray> IPToolsFavoritesTreeController::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
+    names.insert(IsExpandedRole, QByteArrayLiteral("isExpanded"));
+    return names;
 }
 
 QStringList IPToolsFavoritesTreeController::mimeTypes() const

@@ -33,6 +33,7 @@ public:
         IconNameRole,
         SshEnabledRole,
         FavoritesTypeRole,
+        IsExpandedRole, // "isExpanded": the outline opens what the record says
     };
     enum class DropOperation
     {
@@ -115,6 +116,9 @@ public:
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Renames a group or favourite (saved); roots keep their names.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
     bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,

@@ -213,8 +213,8 @@ void TestMainWindow::searchFieldOfTheToolbar()
 {
     MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
     QVERIFY(w->currentSearchField());
-    w->setWindowToDisplayMode(3); // the IP tools' toolbar ends in no search field
-    QVERIFY(!w->currentSearchField());
+    w->setWindowToDisplayMode(3); // the IP tools' toolbar ends in the shared search field too
+    QVERIFY(w->currentSearchField());
     w->setWindowToDisplayMode(1);
     QVERIFY(w->currentSearchField());
     w->findMenuItemPressed();

@@ -151,6 +151,8 @@ void MainWindowController::buildMenus()
         connect(action, &QAction::triggered, this,
             [tag] { TarvikX_AppDelegate::instance()->openNewWindowForModeMenuItemSelected(tag); });
     }
+    // The tray's Wake On LAN entries, for desktops without a tray.
+    file->addMenu(TarvikX_AppDelegate::instance()->makeWakeOnLanMenu(this));
     file->addSeparator();
     m_exportAction = file->addAction(tr("Export as CSV..."));
     m_exportAction->setObjectName(QStringLiteral("exportCSV"));

@@ -1,7 +1,10 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/TarvikDataModel.h"
+#include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoritesInterface.h"
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -12,6 +15,8 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQAlert.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QMenu>
@@ -38,6 +43,9 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     connect(m_storeStack.get(), &platform::store::StoreStack::errorPresented, this,
         &TarvikX_AppDelegate::presentError);
     GlobalData::setStoreStack(m_storeStack.get());
+    // The menus' wake coordinator stops its sessions and its context thread while the event
+    // loop still runs.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_wolSSHCoordinator.reset(); });
     m_restorationTimer.setSingleShot(true);
     m_restorationTimer.setInterval(200);
     connect(
@@ -55,6 +63,11 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
 
 TarvikX_AppDelegate::~TarvikX_AppDelegate()
 {
+    // Torn down with the application object (no quit came first), the coordinator's context
+    // thread can no longer be stopped through the event loop; the process is ending anyway.
+    if (QCoreApplication::closingDown())
+        (void)m_wolSSHCoordinator.release();
+    m_wolSSHCoordinator.reset();
     GlobalData::setStoreStack(nullptr);
     if (s_instance == this)
         s_instance = nullptr;
@@ -329,6 +342,7 @@ QMenu *TarvikX_AppDelegate::dockMenu()
         QMenu *wol = m_dockMenu->addMenu(tr("Wake On LAN"));
         wol->setObjectName(QStringLiteral("wolSubmenu"));
         wol->addAction(tr("Sub item"))->setEnabled(false);
+        connect(wol, &QMenu::aboutToShow, this, [this, wol] { menuNeedsUpdate(wol); });
         m_dockMenu->addSeparator();
         QAction *newWindow = m_dockMenu->addAction(tr("New Window"));
         connect(newWindow, &QAction::triggered, this,
@@ -337,4 +351,70 @@ QMenu *TarvikX_AppDelegate::dockMenu()
         connect(quit, &QAction::triggered, this, &TarvikX_AppDelegate::requestQuit);
     }
     return m_dockMenu;
+}
+
+QMenu *TarvikX_AppDelegate::makeWakeOnLanMenu(QWidget *parent)
+{
+    auto *wol = new QMenu(tr("Wake On LAN"), parent);
+    wol->setObjectName(QStringLiteral("wolSubmenu"));
+    wol->addAction(tr("Sub item"))->setEnabled(false);
+    QPointer<QMenu> guarded(wol);
+    connect(wol, &QMenu::aboutToShow, this, [this, guarded] {
+        if (guarded)
+            menuNeedsUpdate(guarded);
+    });
+    return wol;
+}
+
+void TarvikX_AppDelegate::menuNeedsUpdate(QMenu *menu)
+{
+    if (!menu || menu->objectName() != QLatin1String("wolSubmenu"))
+        return;
+    menu->clear();
+    // Only favourites: a group has no address to wake.
+    QList<ZQFavoriteContainer *> favorites;
+    for (ZQFavoriteContainer *c : ZQFavoritesInterface::allWOLFavoritesForContext(
+             GlobalData::sharedInstance()->managedObjectContext())) {
+        if (c->favoritesType() == ZQFavoriteContainer::FavoriteType)
+            favorites << c;
+    }
+    std::stable_sort(
+        favorites.begin(), favorites.end(), [](ZQFavoriteContainer *a, ZQFavoriteContainer *b) {
+            return a->sortIndex() < b->sortIndex();
+        });
+    m_dockFavoritesCacheArray.clear();
+    for (int tag = 0; tag < favorites.size(); ++tag) {
+        m_dockFavoritesCacheArray << favorites[tag];
+        // The name as it stands: an ampersand is no shortcut marker here.
+        QString title = favorites[tag]->name();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *item = menu->addAction(title);
+        item->setData(tag);
+        connect(item, &QAction::triggered, this, [this, item] { triggerDockMenuWOL(item); });
+    }
+}
+
+QList<ZQFavoriteContainer *> TarvikX_AppDelegate::dockFavoritesCacheArray() const
+{
+    QList<ZQFavoriteContainer *> out;
+    for (const auto &f : m_dockFavoritesCacheArray)
+        out << f.data();
+    return out;
+}
+
+void TarvikX_AppDelegate::triggerDockMenuWOL(QAction *item)
+{
+    const int tag = item ? item->data().toInt() : -1;
+    if (tag < 0 || tag >= m_dockFavoritesCacheArray.size())
+        return;
+    ZQFavoriteContainer *favorite = m_dockFavoritesCacheArray.at(tag);
+    if (favorite && favorite->wolFavorite())
+        wolSSHCoordinator()->wakeFavorite(favorite->wolFavorite());
+}
+
+ZQWOLSSHCoordinator *TarvikX_AppDelegate::wolSSHCoordinator()
+{
+    if (!m_wolSSHCoordinator)
+        m_wolSSHCoordinator = std::make_unique<ZQWOLSSHCoordinator>();
+    return m_wolSSHCoordinator.get();
 }

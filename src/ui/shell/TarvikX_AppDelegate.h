@@ -9,7 +9,10 @@
 #include <QTimer>
 
 class MainWindowController;
+class QAction;
 class QMenu;
+class ZQFavoriteContainer;
+class ZQWOLSSHCoordinator;
 class QSystemTrayIcon;
 class QThreadPool;
 
@@ -66,6 +69,16 @@ public:
     int restoreWindows();
 
     QMenu *dockMenu();
+    // Rebuilds a "Wake On LAN" submenu (object name "wolSubmenu") as it opens: one entry per
+    // favourite of "Favorites" by sortIndex, tagged 0, 1, 2, ...; other menus stay as they are.
+    void menuNeedsUpdate(QMenu *menu);
+    // A "Wake On LAN" submenu for a window's menu bar, filled as it opens.
+    QMenu *makeWakeOnLanMenu(QWidget *parent);
+    // Wakes the favourite of a submenu entry.
+    void triggerDockMenuWOL(QAction *item);
+    QList<ZQFavoriteContainer *> dockFavoritesCacheArray() const;
+    // The wake and SSH coordinator of the menus, made on first use, without a delegate.
+    ZQWOLSSHCoordinator *wolSSHCoordinator();
 
     // The store stack, owned here for the life of the process; its coordinator and main
     // context are made on first use and rebuilt after deleteCoreDataStore().
@@ -110,6 +123,8 @@ private:
     QPointer<MainWindowController> m_windowController;
     QPointer<MainWindowController> m_lastClosed;
     QMenu *m_dockMenu = nullptr;
+    QList<QPointer<ZQFavoriteContainer>> m_dockFavoritesCacheArray;
+    std::unique_ptr<ZQWOLSSHCoordinator> m_wolSSHCoordinator;
     QSystemTrayIcon *m_tray = nullptr;
     QTimer m_restorationTimer;
     bool m_quitting = false;

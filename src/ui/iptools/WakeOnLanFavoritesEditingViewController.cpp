@@ -1,0 +1,433 @@
+#include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
+
+#include "iptools/IpToolsLogging.h"
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoriteWOL.h"
+#include "model/env/ZQIconInterface.h"
+#include "model/net/ZQNetTools.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/editor/EditNameAndIconManager.h"
+#include "ui/widgets/ZQAlert.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using platform::store::ManagedObjectContext;
+using platform::store::SaveChanges;
+
+namespace {
+
+QLineEdit *field(const char *name)
+{
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+bool isIPv4(const QString &text)
+{
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QHostAddress::IPv4Protocol
+        && text.count(QLatin1Char('.')) == 3;
+}
+
+bool isPort(const QString &text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok && port >= 1 && port <= 65535;
+}
+
+// A host name or address that can stand in a URL: letters, digits, dots, dashes.
+bool isHost(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 253)
+        return false;
+    for (QChar c : text) {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('-')))
+            return false;
+    }
+    return !text.startsWith(QLatin1Char('.')) && !text.startsWith(QLatin1Char('-'));
+}
+
+} // namespace
+
+WakeOnLanFavoritesEditingViewController::WakeOnLanFavoritesEditingViewController(QWidget *parent)
+    : QWidget(parent)
+    , m_iconButton(new QToolButton)
+    , m_nameLabel(new QLabel)
+    , m_anchor(new QWidget)
+    , m_mac(field("macAddressTextField"))
+    , m_ip(field("ipAddressTextField"))
+    , m_subnet(field("subnetTextField"))
+    , m_internetSection(new QWidget)
+    , m_internetFields(new QWidget)
+    , m_internetDisabled(new QLabel(tr("Only reachable on the local network.")))
+    , m_viaInternet(new QCheckBox(tr("Connect via Internet")))
+    , m_host(field("hostTextField"))
+    , m_wolPort(field("wolPortTextField"))
+    , m_sshPort(field("sshPortTextField"))
+    , m_sshSection(new QWidget)
+    , m_sshFields(new QWidget)
+    , m_sshDisabled(new QLabel(tr("Sleep, Shutdown, Restart and commands are switched off.")))
+    , m_sshHelp(new QLabel(
+          tr("Remote Login must be on for this user on the favourite to sleep, shut down or "
+             "restart it.")))
+    , m_sshEnabled(new QCheckBox(tr("Enable SSH")))
+    , m_user(field("sshUsernameTextField"))
+    , m_password(field("sshPasswordTextField"))
+    , m_keychain(new QCheckBox(tr("Store password in keychain")))
+    , m_storageWarning(new QLabel)
+{
+    setObjectName(QStringLiteral("WakeOnLanFavoritesEditingViewController"));
+    for (QLabel *label :
+        { m_nameLabel, m_internetDisabled, m_sshDisabled, m_sshHelp, m_storageWarning })
+        label->setTextFormat(Qt::PlainText);
+    m_sshHelp->setWordWrap(true);
+    m_storageWarning->setWordWrap(true);
+    m_storageWarning->hide();
+    m_password->setEchoMode(QLineEdit::Password);
+    m_iconButton->setIconSize(QSize(64, 64));
+    m_iconButton->setAutoRaise(true);
+    m_iconButton->setToolTip(tr("Change name and icon"));
+    m_viaInternet->setObjectName(QStringLiteral("viaInternetCheckbox"));
+    m_sshEnabled->setObjectName(QStringLiteral("sshEnabledCheckbox"));
+    m_keychain->setObjectName(QStringLiteral("storeInKeychainCheckbox"));
+    m_mac->setPlaceholderText(QStringLiteral("00:00:00:00:00:00"));
+    m_ip->setPlaceholderText(tr("IPv4 address"));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_iconButton);
+    top->addWidget(m_anchor);
+    m_anchor->setFixedSize(1, 1);
+    top->addWidget(m_nameLabel, 1);
+    layout->addLayout(top);
+
+    auto *local = new QFormLayout;
+    local->addRow(tr("MAC Address:"), m_mac);
+    local->addRow(tr("IP Address:"), m_ip);
+    local->addRow(tr("Subnet Mask:"), m_subnet);
+    layout->addLayout(local);
+
+    auto *internetLayout = new QVBoxLayout(m_internetSection);
+    internetLayout->setContentsMargins(0, 0, 0, 0);
+    internetLayout->addWidget(m_viaInternet);
+    auto *internetForm = new QFormLayout(m_internetFields);
+    internetForm->setContentsMargins(0, 0, 0, 0);
+    internetForm->addRow(tr("Host:"), m_host);
+    internetForm->addRow(tr("WOL Port:"), m_wolPort);
+    internetForm->addRow(tr("SSH Port:"), m_sshPort);
+    internetLayout->addWidget(m_internetFields);
+    internetLayout->addWidget(m_internetDisabled);
+    layout->addWidget(m_internetSection);
+
+    auto *sshLayout = new QVBoxLayout(m_sshSection);
+    sshLayout->setContentsMargins(0, 0, 0, 0);
+    sshLayout->addWidget(m_sshEnabled);
+    auto *sshForm = new QFormLayout(m_sshFields);
+    sshForm->setContentsMargins(0, 0, 0, 0);
+    sshForm->addRow(tr("Username:"), m_user);
+    sshForm->addRow(tr("Password:"), m_password);
+    sshForm->addRow(QString(), m_keychain);
+    sshLayout->addWidget(m_sshFields);
+    sshLayout->addWidget(m_sshDisabled);
+    layout->addWidget(m_sshSection);
+    layout->addWidget(m_sshHelp);
+    layout->addWidget(m_storageWarning);
+
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(tr("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *save = new QPushButton(tr("Save"));
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
+    layout->addLayout(buttons);
+
+    connect(save, &QPushButton::clicked, this,
+        &WakeOnLanFavoritesEditingViewController::saveButtonPressed);
+    connect(cancel, &QPushButton::clicked, this,
+        &WakeOnLanFavoritesEditingViewController::cancelButtonPressed);
+    connect(m_viaInternet, &QCheckBox::clicked, this,
+        &WakeOnLanFavoritesEditingViewController::viaInternetButtonPressed);
+    connect(m_sshEnabled, &QCheckBox::clicked, this,
+        &WakeOnLanFavoritesEditingViewController::enableSSHButtonPressed);
+    connect(m_iconButton, &QToolButton::clicked, this,
+        &WakeOnLanFavoritesEditingViewController::showEditNameIconWindow);
+}
+
+WakeOnLanFavoritesEditingViewController::~WakeOnLanFavoritesEditingViewController() = default;
+
+ManagedObjectContext *WakeOnLanFavoritesEditingViewController::editingContext()
+{
+    if (!m_editingContext) {
+        auto coordinator = GlobalData::sharedInstance()->persistentStoreCoordinator();
+        if (!coordinator)
+            return nullptr;
+        m_editingContext = std::make_unique<ManagedObjectContext>(
+            ManagedObjectContext::ConcurrencyType::MainQueue, coordinator);
+    }
+    return m_editingContext.get();
+}
+
+void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContainer *favorite)
+{
+    ZQFavoriteContainer *copy = nullptr;
+    QUrl uri;
+    if (favorite && favorite->managedObjectContext()) {
+        uri = favorite->managedObjectContext()->uriForObject(favorite);
+        if (ManagedObjectContext *context = editingContext())
+            copy = qobject_cast<ZQFavoriteContainer *>(context->objectWithURI(uri));
+    }
+    if (copy == m_activeFavorite)
+        return;
+    m_activeFavorite = copy;
+    m_activeURI = copy ? uri : QUrl();
+    // The fields show the copy; the password and the keychain choice start from the
+    // favourite itself and stay pending until Save.
+    ZQFavoriteWOL *settings = copy ? copy->wolFavorite() : nullptr;
+    ZQFavoriteWOL *live = favorite ? favorite->wolFavorite() : nullptr;
+    m_mac->setText(settings ? settings->macAddress() : QString());
+    m_ip->setText(settings ? settings->ipAddress() : QString());
+    m_subnet->setText(settings ? settings->subnet() : QString());
+    m_host->setText(settings ? settings->host() : QString());
+    m_wolPort->setText(settings ? QString::number(settings->internetPortWOL()) : QString());
+    m_sshPort->setText(settings ? QString::number(settings->internetPortSSH()) : QString());
+    m_user->setText(settings ? settings->sshUsername() : QString());
+    m_password->setText(live ? live->sshPassword() : QString());
+    m_keychain->setChecked(live && live->storePasswordInKeychain());
+    m_storageWarning->setText(live ? live->sshPasswordStorageWarning() : QString());
+    m_storageWarning->setVisible(!m_storageWarning->text().isEmpty());
+    updateInterface();
+}
+
+void WakeOnLanFavoritesEditingViewController::updateInterface()
+{
+    ZQFavoriteContainer *f = m_activeFavorite;
+    ZQFavoriteWOL *settings = f ? f->wolFavorite() : nullptr;
+    m_nameLabel->setText(f ? f->name() : QString());
+    m_iconButton->setIcon(
+        f ? QIcon(ZQIconInterface::icnsImageForImageName(f->iconName())) : QIcon());
+    const bool internet = settings && settings->connectViaInternetEnabled();
+    const bool ssh = settings && settings->sshEnabled();
+    m_viaInternet->setChecked(internet);
+    m_sshEnabled->setChecked(ssh);
+    if (internet)
+        enableInternetConnectUI(false);
+    else
+        disableInternetConnectUI(false);
+    if (ssh)
+        enableSSHUI(false);
+    else
+        disableSSHUI(false);
+}
+
+void WakeOnLanFavoritesEditingViewController::animateSection(QWidget *section, QWidget *fields,
+    QLabel *message, int height, bool show, bool animated, int fadeMs)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(fields->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(fields);
+        fields->setGraphicsEffect(effect);
+    }
+    if (!animated) {
+        section->setMaximumHeight(height);
+        effect->setOpacity(show ? 1.0 : 0.0);
+        fields->setVisible(show);
+        message->setVisible(!show);
+        return;
+    }
+    auto *grow = new QPropertyAnimation(section, "maximumHeight", section);
+    grow->setEndValue(height);
+    grow->setDuration(200);
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(fadeMs);
+    fade->setEndValue(show ? 1.0 : 0.0);
+    if (show) {
+        fields->show();
+        message->hide();
+    } else {
+        QPointer<QWidget> f(fields);
+        QPointer<QLabel> m(message);
+        connect(fade, &QPropertyAnimation::finished, this, [f, m] {
+            if (f)
+                f->hide();
+            if (m)
+                m->show();
+        });
+    }
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void WakeOnLanFavoritesEditingViewController::enableInternetConnectUI(bool animated)
+{
+    animateSection(m_internetSection, m_internetFields, m_internetDisabled, InternetExpandedHeight,
+        true, animated, 300);
+}
+
+void WakeOnLanFavoritesEditingViewController::disableInternetConnectUI(bool animated)
+{
+    animateSection(m_internetSection, m_internetFields, m_internetDisabled, CollapsedHeight, false,
+        animated, 100);
+}
+
+void WakeOnLanFavoritesEditingViewController::enableSSHUI(bool animated)
+{
+    m_sshHelp->show();
+    animateSection(
+        m_sshSection, m_sshFields, m_sshDisabled, SshExpandedHeight, true, animated, 200);
+}
+
+void WakeOnLanFavoritesEditingViewController::disableSSHUI(bool animated)
+{
+    m_sshHelp->hide();
+    animateSection(m_sshSection, m_sshFields, m_sshDisabled, CollapsedHeight, false, animated, 100);
+}
+
+void WakeOnLanFavoritesEditingViewController::viaInternetButtonPressed()
+{
+    ZQFavoriteWOL *settings = m_activeFavorite ? m_activeFavorite->wolFavorite() : nullptr;
+    if (!settings)
+        return;
+    settings->setConnectViaInternetEnabled(m_viaInternet->isChecked());
+    if (settings->connectViaInternetEnabled())
+        enableInternetConnectUI(true);
+    else
+        disableInternetConnectUI(true);
+}
+
+void WakeOnLanFavoritesEditingViewController::enableSSHButtonPressed()
+{
+    ZQFavoriteWOL *settings = m_activeFavorite ? m_activeFavorite->wolFavorite() : nullptr;
+    if (!settings)
+        return;
+    settings->setSshEnabled(m_sshEnabled->isChecked());
+    if (settings->sshEnabled())
+        enableSSHUI(true);
+    else
+        disableSSHUI(true);
+}
+
+void WakeOnLanFavoritesEditingViewController::showEditNameIconWindow()
+{
+    if (m_activeFavorite)
+        EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
+            m_activeFavorite, m_anchor, this);
+}
+
+void WakeOnLanFavoritesEditingViewController::confirmedNameIconChangeForObject(
+    const editor::EditedObject &, const QString &, const QString &)
+{
+    updateInterface();
+}
+
+void WakeOnLanFavoritesEditingViewController::showInvalid(
+    const QString &message, const QString &text)
+{
+    m_lastAlert = ZQAlert::showSheetModalForWindow(
+        window(), message, text, QMessageBox::Warning, QString(), { tr("Ok") }, {}, {});
+    m_lastAlert->setObjectName(QStringLiteral("editorInvalidAlert"));
+}
+
+void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
+{
+    ZQFavoriteWOL *settings = m_activeFavorite ? m_activeFavorite->wolFavorite() : nullptr;
+    if (!settings || !m_editingContext)
+        return;
+    const QString mac = m_mac->text();
+    if (!ZQNetTools::checkMACAddressValidity(mac)) {
+        showInvalid(tr("MAC Address Invalid"), tr("%1 is not a valid MAC address.").arg(mac));
+        return;
+    }
+    const QString ip = m_ip->text().trimmed();
+    if (!ip.isEmpty() && !isIPv4(ip)) {
+        showInvalid(tr("IP Address Invalid"), tr("%1 is not a valid IPv4 address.").arg(ip));
+        return;
+    }
+    const bool internet = m_viaInternet->isChecked();
+    const QString host = m_host->text().trimmed();
+    if (internet) {
+        if (!isHost(host)) {
+            showInvalid(
+                tr("Host Invalid"), tr("%1 is not a valid host name or address.").arg(host));
+            return;
+        }
+        for (QLineEdit *port : { m_wolPort, m_sshPort }) {
+            if (!isPort(port->text())) {
+                showInvalid(tr("Port Invalid"),
+                    tr("%1 is not a valid port (1 to 65535).").arg(port->text()));
+                return;
+            }
+        }
+    }
+    setFocus(); // ends editing in the fields
+
+    settings->setMacAddress(mac);
+    settings->setIpAddress(ip);
+    settings->setSubnet(m_subnet->text().trimmed());
+    settings->setConnectViaInternetEnabled(internet);
+    settings->setHost(host);
+    if (isPort(m_wolPort->text()))
+        settings->setInternetPortWOL(m_wolPort->text().trimmed().toInt());
+    if (isPort(m_sshPort->text()))
+        settings->setInternetPortSSH(m_sshPort->text().trimmed().toInt());
+    settings->setSshEnabled(m_sshEnabled->isChecked());
+    settings->setSshUsername(m_user->text());
+
+    const QMetaObject::Connection merge
+        = connect(m_editingContext.get(), &ManagedObjectContext::didSave, this,
+            &WakeOnLanFavoritesEditingViewController::editingContextDidSave);
+    platform::store::StoreError error;
+    const bool saved = m_editingContext->save(&error);
+    disconnect(merge);
+    if (!saved) {
+        qCWarning(lcIpTools).noquote()
+            << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
+                   .arg(error.description(), error.message);
+        return;
+    }
+    // Only now the keychain learns of the password and the choice.
+    ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
+    auto *live
+        = main ? qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(m_activeURI)) : nullptr;
+    if (ZQFavoriteWOL *liveSettings = live ? live->wolFavorite() : nullptr) {
+        const QString password = m_password->text();
+        if (liveSettings->storePasswordInKeychain() != m_keychain->isChecked()
+            || liveSettings->sshPassword() != password) {
+            if (liveSettings->storePasswordInKeychain() != m_keychain->isChecked())
+                liveSettings->setStorePasswordInKeychain(m_keychain->isChecked());
+            liveSettings->setSshPassword(password);
+        }
+    }
+    emit sheetShouldEnd(true);
+}
+
+void WakeOnLanFavoritesEditingViewController::editingContextDidSave(const SaveChanges &changes)
+{
+    if (ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext())
+        main->mergeChangesFromContextDidSave(changes);
+}
+
+void WakeOnLanFavoritesEditingViewController::cancelButtonPressed()
+{
+    m_activeFavorite.clear();
+    m_activeURI.clear();
+    m_editingContext.reset();
+    m_password->clear();
+    emit sheetShouldEnd(false);
+}

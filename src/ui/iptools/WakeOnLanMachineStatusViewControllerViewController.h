@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/widgets/Popover.h"
+
+#include <memory>
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class ZQSpinningProgressIndicator;
+class ZQWOLCapabilityMonitor;
+
+// The popover that tells whether this computer can be woken: wake for network access, power,
+// wake on wireless. Each showing reads everything afresh through a new monitor.
+class WakeOnLanMachineStatusViewControllerViewController : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(WakeOnLanMachineStatusViewControllerViewController)
+
+public:
+    explicit WakeOnLanMachineStatusViewControllerViewController(QWidget *parent = nullptr);
+    ~WakeOnLanMachineStatusViewControllerViewController() override;
+
+    void showPopup(QWidget *sender);
+    void refresh();
+
+    Popover *popover() const { return m_popover; }
+    ZQWOLCapabilityMonitor *monitor() const { return m_monitor.get(); }
+    QLabel *wakeForNetworkAccessImage() const { return m_networkImage; }
+    QLabel *powerImage() const { return m_powerImage; }
+    QLabel *wakeOnWirelessImage() const { return m_wirelessImage; }
+    ZQSpinningProgressIndicator *wakeOnWirelessSpinner() const { return m_spinner; }
+    // Opens the power settings elsewhere; this desktop has none to open, so it stays hidden.
+    QPushButton *energySaverButton() const { return m_energySaverButton; }
+    // The image name each status image shows.
+    static QString imageNameOf(const QLabel *label);
+
+private:
+    void dropMonitor();
+    void setImage(QLabel *label, bool available);
+
+    QPointer<Popover> m_popover;
+    std::unique_ptr<ZQWOLCapabilityMonitor> m_monitor;
+    QLabel *m_networkImage;
+    QLabel *m_powerImage;
+    QLabel *m_wirelessImage;
+    ZQSpinningProgressIndicator *m_spinner;
+    QPushButton *m_energySaverButton;
+};

@@ -1,0 +1,704 @@
+#include "ui/iptools/WakeOnLanViewControllerOSX.h"
+
+#include "iptools/IpToolsLogging.h"
+#include "model/entities/GlobalData.h"
+#include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoriteWOL.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
+#include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
+#include "ui/iptools/ZQSSHCustomCommandViewController.h"
+#include "ui/widgets/NoSelectionInfoViewController.h"
+#include "ui/widgets/ZQAlert.h"
+#include "ui/widgets/ZQSegmentedButton.h"
+#include "ui/widgets/ZQSmallWarningPopover.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWakeResetMs = 3000;
+
+QLabel *plainLabel(const char *name)
+{
+    auto *label = new QLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+ZQSegmentedButton *actionButton(const QString &title, const QString &action, QObject *target)
+{
+    auto *button = new ZQSegmentedButton(QRect(0, 0, 90, 35));
+    button->setTarget(target);
+    button->setData({ { title, action } });
+    button->setMinimumSize(90, 35);
+    return button;
+}
+
+} // namespace
+
+WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
+    : QWidget(parent)
+    , m_noSelection(new NoSelectionInfoViewController(this))
+    , m_iconView(new ShadedIconView)
+    , m_nameLabel(plainLabel("nameLabel"))
+    , m_vendorLabel(plainLabel("vendorLabel"))
+    , m_statusLabel(plainLabel("statusLabel"))
+    , m_onlineStatusTF(plainLabel("onlineStatusTF"))
+    , m_connectViaLabel(plainLabel("connectViaLabel"))
+    , m_connectModeButton(new QToolButton)
+    , m_statusCheckerView(new HostOnlineStatusCheckerView)
+    , m_favoriteContextMenu(new QMenu(this))
+    , m_connectModeMenu(new QMenu(tr("Connect via"), this))
+{
+    setObjectName(QStringLiteral("WakeOnLanViewControllerOSX"));
+    // Each action button has one segment whose action is this view's slot of that name.
+    m_wakeButton = actionButton(tr("Wake"), QStringLiteral("wakeButtonPressed:"), this);
+    m_sleepButton = actionButton(tr("Sleep"), QStringLiteral("sleepButtonPressed:"), this);
+    m_shutdownButton = actionButton(tr("Shutdown"), QStringLiteral("shutdownButtonPressed:"), this);
+    m_restartButton = actionButton(tr("Restart"), QStringLiteral("restartButtonPressed:"), this);
+    m_wakeButton->setObjectName(QStringLiteral("wakeButton"));
+    m_sleepButton->setObjectName(QStringLiteral("sleepButton"));
+    m_shutdownButton->setObjectName(QStringLiteral("shutdownButton"));
+    m_restartButton->setObjectName(QStringLiteral("restartButton"));
+
+    m_iconView->setFixedSize(128, 128);
+    m_iconView->setHasDarkBackground(true);
+    m_iconView->setDelegate(this);
+    m_groupMode = false;
+    QFont big = m_nameLabel->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    m_nameLabel->setFont(big);
+    m_nameLabel->setAlignment(Qt::AlignCenter);
+    m_vendorLabel->setAlignment(Qt::AlignCenter);
+    m_statusLabel->setAlignment(Qt::AlignCenter);
+    m_onlineStatusTF->setAlignment(Qt::AlignCenter);
+
+    m_connectModeButton->setObjectName(QStringLiteral("connectModeSegmentedButton"));
+    m_connectModeButton->setText(tr("Change..."));
+    m_connectModeButton->setMenu(m_connectModeMenu);
+    m_connectModeButton->setPopupMode(QToolButton::InstantPopup);
+    QAction *local = m_connectModeMenu->addAction(tr("Connect via local network"));
+    local->setData(0);
+    QAction *internet = m_connectModeMenu->addAction(tr("Connect via Internet"));
+    internet->setData(1);
+    for (QAction *a : { local, internet }) {
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this, a] {
+            internetConnectModeMenuPressed(a->data().toInt());
+            connectViaButtonPressed();
+        });
+    }
+    connect(m_connectModeMenu, &QMenu::aboutToShow, this, &WakeOnLanViewControllerOSX::updateMenus);
+
+    // Context menu: 0 Wake, 1 Sleep, 2 Shutdown, 3 -, 4 Restart, 5 -, 6 Edit, 7 Connect via.
+    m_favoriteContextMenu->addAction(tr("Wake"), this, [this] { wake(); });
+    m_favoriteContextMenu->addAction(
+        tr("Sleep"), this, [this] { sshActionPressed(SSHAction::Sleep, m_sleepButton); });
+    m_favoriteContextMenu->addAction(
+        tr("Shutdown"), this, [this] { sshActionPressed(SSHAction::Shutdown, m_shutdownButton); });
+    m_favoriteContextMenu->addSeparator();
+    m_favoriteContextMenu->addAction(
+        tr("Restart"), this, [this] { sshActionPressed(SSHAction::Restart, m_restartButton); });
+    m_favoriteContextMenu->addSeparator();
+    m_favoriteContextMenu->addAction(tr("Edit Favorite..."), this, [this] { showEditingView(); });
+    m_favoriteContextMenu->addMenu(m_connectModeMenu);
+    connect(
+        m_favoriteContextMenu, &QMenu::aboutToShow, this, &WakeOnLanViewControllerOSX::updateMenus);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto *iconRow = new QHBoxLayout;
+    iconRow->addStretch();
+    iconRow->addWidget(m_iconView);
+    iconRow->addStretch();
+    layout->addLayout(iconRow);
+    layout->addWidget(m_nameLabel);
+    layout->addWidget(m_vendorLabel);
+    auto *online = new QHBoxLayout;
+    online->addStretch();
+    online->addWidget(m_statusCheckerView);
+    online->addWidget(m_onlineStatusTF);
+    online->addStretch();
+    layout->addLayout(online);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (ZQSegmentedButton *b : { m_wakeButton, m_sleepButton, m_shutdownButton, m_restartButton })
+        buttons->addWidget(b);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    auto *connectRow = new QHBoxLayout;
+    connectRow->addStretch();
+    connectRow->addWidget(m_connectViaLabel);
+    connectRow->addWidget(m_connectModeButton);
+    connectRow->addStretch();
+    layout->addLayout(connectRow);
+    layout->addWidget(m_statusLabel);
+    layout->addStretch();
+
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeStarted,
+        [this](const platform::Notification &n) { wakeStarted(n); }, this);
+    center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationSSHOperationChangedStatus,
+        [this](const platform::Notification &n) { statusChanged(n); }, this);
+    center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationSSHOperationFinished,
+        [this](const platform::Notification &n) { operationFinished(n); }, this);
+    m_statusCheckerView->setDelegate(this);
+
+    m_noSelection->raise();
+    showNoSelection(true);
+}
+
+WakeOnLanViewControllerOSX::~WakeOnLanViewControllerOSX()
+{
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    // Sessions end before the views they would report to.
+    m_coordinator.reset();
+    // The capability popover holds its controller; both are top-level, so they go here.
+    if (m_machineStatus) {
+        if (m_machineStatus->popover())
+            delete m_machineStatus->popover();
+        else
+            delete m_machineStatus;
+    }
+}
+
+ZQFavoriteWOL *WakeOnLanViewControllerOSX::settings() const
+{
+    return m_activeFavorite ? m_activeFavorite->wolFavorite() : nullptr;
+}
+
+ZQWOLSSHCoordinator *WakeOnLanViewControllerOSX::wolSSHCoordinator()
+{
+    if (!m_coordinator) {
+        m_coordinator = std::make_unique<ZQWOLSSHCoordinator>();
+        m_coordinator->setDelegate(this);
+    }
+    return m_coordinator.get();
+}
+
+WakeOnLanFavoritesEditingViewController *
+WakeOnLanViewControllerOSX::favoritesEditingViewController()
+{
+    if (!m_editor) {
+        m_favoritesEditingPanel = new QDialog(this);
+        m_favoritesEditingPanel->setObjectName(QStringLiteral("favoritesEditingPanel"));
+        m_favoritesEditingPanel->setWindowTitle(tr("Edit Favorite"));
+        m_favoritesEditingPanel->setWindowModality(Qt::WindowModal);
+        m_editor = new WakeOnLanFavoritesEditingViewController;
+        auto *layout = new QVBoxLayout(m_favoritesEditingPanel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_editor);
+        connect(m_editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd,
+            m_favoritesEditingPanel, [this](bool saved) {
+                m_favoritesEditingPanel->done(saved ? QDialog::Accepted : QDialog::Rejected);
+            });
+        connect(m_favoritesEditingPanel, &QDialog::finished, this,
+            &WakeOnLanViewControllerOSX::sheetDidEnd);
+    }
+    return m_editor;
+}
+
+WakeOnLanMachineStatusViewControllerViewController *
+WakeOnLanViewControllerOSX::wolMachineStatusViewController()
+{
+    if (!m_machineStatus)
+        m_machineStatus = new WakeOnLanMachineStatusViewControllerViewController;
+    return m_machineStatus;
+}
+
+void WakeOnLanViewControllerOSX::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_noSelection->setGeometry(rect());
+}
+
+void WakeOnLanViewControllerOSX::showNoSelection(bool show)
+{
+    m_noSelection->setGeometry(rect());
+    if (show) {
+        m_noSelection->displayMessage(QString());
+        m_noSelection->show();
+        m_noSelection->raise();
+    } else {
+        m_noSelection->hide();
+    }
+}
+
+void WakeOnLanViewControllerOSX::zqViewWillAppear(bool)
+{
+    showNoSelection(!m_activeFavorite);
+    startLookingForHost();
+    m_connectViaLabel->setAutoFillBackground(true);
+    m_connectViaLabel->setStyleSheet(
+        QStringLiteral("QLabel { background-color: rgb(234, 234, 234); color: rgb(134, 122, 121); "
+                       "font-size: 9pt; border: none; }"));
+    m_connectViaLabel->setAlignment(Qt::AlignCenter);
+}
+
+void WakeOnLanViewControllerOSX::setActiveFavorite(ZQFavoriteContainer *favorite)
+{
+    if (favorite && favorite->favoritesType() != ZQFavoriteContainer::FavoriteType)
+        favorite = nullptr;
+    showNoSelection(!favorite);
+    if (favorite == m_activeFavorite)
+        return;
+    m_activeFavorite = favorite;
+    emit activeFavoriteChanged();
+    updateDisplay();
+    if (favorite)
+        startLookingForHost();
+}
+
+void WakeOnLanViewControllerOSX::setAlpha(QWidget *widget, double alpha)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(1.0);
+        widget->setGraphicsEffect(effect);
+    }
+    auto *fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(100);
+    fade->setEndValue(alpha);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    widget->setProperty("tarvikAlpha", alpha);
+}
+
+double WakeOnLanViewControllerOSX::alphaOf(const QWidget *widget)
+{
+    const QVariant v = widget->property("tarvikAlpha");
+    return v.isValid() ? v.toDouble() : 1.0;
+}
+
+void WakeOnLanViewControllerOSX::updateDisplay()
+{
+    ZQFavoriteContainer *f = m_activeFavorite;
+    ZQFavoriteWOL *s = settings();
+    m_iconView->setIconName(f ? f->iconName() : QString());
+    m_nameLabel->setText(f ? f->name() : QString());
+    m_vendorLabel->setText(f ? f->vendor() : QString());
+    m_statusLabel->clear();
+    const double ssh = s && s->sshEnabled() ? 1.0 : 0.5;
+    for (QWidget *w : { static_cast<QWidget *>(m_sleepButton),
+             static_cast<QWidget *>(m_shutdownButton), static_cast<QWidget *>(m_restartButton) })
+        setAlpha(w, ssh);
+    const double internet = s && s->connectViaInternetEnabled() ? 1.0 : 0.0;
+    setAlpha(m_connectModeButton, internet);
+    setAlpha(m_connectViaLabel, internet);
+    if (internet > 0)
+        updateConnectViaLabel();
+}
+
+void WakeOnLanViewControllerOSX::startLookingForHost()
+{
+    ZQFavoriteWOL *s = settings();
+    if (!s)
+        return;
+    m_statusCheckerView->startLookingForHostWithIPAddress(s->ipAddress());
+}
+
+void WakeOnLanViewControllerOSX::statusOnlineCheckerHostDidChangeState(
+    HostOnlineStatusCheckerView *, qint32 state)
+{
+    ZQFavoriteWOL *s = settings();
+    switch (state) {
+    case 0:
+        m_onlineStatusTF->setText(s && !s->ipAddress().isEmpty()
+                ? tr("Unknown status...")
+                : tr("Unknown status (no IP address)"));
+        break;
+    case 1:
+        m_onlineStatusTF->setText(tr("Checking..."));
+        break;
+    case 2:
+        m_onlineStatusTF->setText(tr("Online"));
+        break;
+    case 3:
+    case 4:
+    case 5:
+        m_onlineStatusTF->setText(tr("Offline"));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Wake
+
+void WakeOnLanViewControllerOSX::shadedIconViewMouseUpInside(ShadedIconView *)
+{
+    wake();
+}
+
+void WakeOnLanViewControllerOSX::wakeButtonPressed(ZQSegmentedButton *)
+{
+    wake();
+}
+
+void WakeOnLanViewControllerOSX::wake()
+{
+    ZQFavoriteWOL *s = settings();
+    if (!s)
+        return;
+    startLookingForHost();
+    wolSSHCoordinator()->wakeFavorite(s);
+}
+
+void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notification)
+{
+    auto *target = qobject_cast<ZQFavoriteWOL *>(
+        notification.userInfo.value(QStringLiteral("target")).value<QObject *>());
+    if (!target)
+        target = notification.userInfo.value(QStringLiteral("target")).value<ZQFavoriteWOL *>();
+    if (!target)
+        return;
+
+    // A short shake of the icon.
+    auto *wobble = new QPropertyAnimation(m_iconView, "pos", m_iconView);
+    wobble->setObjectName(QStringLiteral("wobbleAnimation"));
+    const QPoint at = m_iconView->pos();
+    wobble->setDuration(4 * 90);
+    wobble->setKeyValueAt(0.0, at);
+    for (int i = 0; i < 4; ++i)
+        wobble->setKeyValueAt((i + 0.5) / 4.0, at + QPoint(i % 2 ? 5 : -5, 0));
+    wobble->setKeyValueAt(1.0, at);
+    wobble->start(QAbstractAnimation::DeleteWhenStopped);
+
+    // A second wake within the time starts it again.
+    QTimer *timer = m_wakeTimers.value(target);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        QPointer<ZQFavoriteWOL> guarded(target);
+        connect(timer, &QTimer::timeout, this, [this, timer, guarded, target] {
+            m_wakeTimers.remove(target);
+            timer->deleteLater();
+            if (guarded)
+                guarded->setIsPerformingWOL(false);
+            m_statusLabel->clear();
+        });
+        m_wakeTimers.insert(target, timer);
+    }
+    target->setIsPerformingWOL(true);
+    ZQFavoriteContainer *container = target->container();
+    m_statusLabel->setText(tr("Waking %1...").arg(container ? container->name() : QString()));
+    timer->start(kWakeResetMs);
+}
+
+// ---------------------------------------------------------------------------------------
+// SSH actions
+
+void WakeOnLanViewControllerOSX::sleepButtonPressed(ZQSegmentedButton *sender)
+{
+    sshActionPressed(SSHAction::Sleep, sender);
+}
+
+void WakeOnLanViewControllerOSX::shutdownButtonPressed(ZQSegmentedButton *sender)
+{
+    sshActionPressed(SSHAction::Shutdown, sender);
+}
+
+void WakeOnLanViewControllerOSX::restartButtonPressed(ZQSegmentedButton *sender)
+{
+    sshActionPressed(SSHAction::Restart, sender);
+}
+
+void WakeOnLanViewControllerOSX::sshActionPressed(SSHAction action, QWidget *sender)
+{
+    ZQFavoriteWOL *s = settings();
+    if (!s)
+        return;
+    QWidget *anchor = sender ? sender : m_iconView;
+    if (!s->sshEnabled()) {
+        const QString title = action == SSHAction::Restart ? tr("Restart disabled...")
+                                                           : tr("Sleep/Shutdown disabled...");
+        m_smallWarningPopover = ZQSmallWarningPopover::warningWithPositioningView(anchor, title,
+            tr("You need to enable it via settings."), tr("Settings"),
+            [this] { showEditingView(); });
+        return;
+    }
+    if (!s->canSSHConnect() || s->sshPassword().isEmpty()) {
+        QPointer<QWidget> again(sender);
+        m_delayedSSHCommandBlock = [this, action, again] { sshActionPressed(action, again); };
+        showCredentialsSheet();
+        return;
+    }
+    startLookingForHost();
+    switch (action) {
+    case SSHAction::Sleep:
+        wolSSHCoordinator()->sleepFavorite(s);
+        break;
+    case SSHAction::Shutdown:
+        wolSSHCoordinator()->shutdownFavorite(s);
+        break;
+    case SSHAction::Restart:
+        wolSSHCoordinator()->restartFavorite(s);
+        break;
+    }
+}
+
+void WakeOnLanViewControllerOSX::customCommandButtonPressed(QWidget *)
+{
+    ZQFavoriteWOL *s = settings();
+    if (!s)
+        return;
+    if (!s->sshEnabled()) {
+        m_smallWarningPopover = ZQSmallWarningPopover::warningWithPositioningView(m_iconView,
+            tr("SSH Access disabled..."), tr("You need to enable it via settings."), tr("Settings"),
+            [this] { showEditingView(); });
+        return;
+    }
+    if (!s->canSSHConnect() || s->sshPassword().isEmpty()) {
+        m_delayedSSHCommandBlock = [this] { customCommandButtonPressed(m_iconView); };
+        showCredentialsSheet();
+        return;
+    }
+    QPointer<WakeOnLanViewControllerOSX> self(this);
+    ZQSSHCustomCommandViewController::warningWithPositioningView(
+        m_iconView, QString(), QString(), QString(), [self](const QString &command) {
+            if (self)
+                self->executeCustomCommand(command);
+        });
+}
+
+void WakeOnLanViewControllerOSX::executeCustomCommand(const QString &command)
+{
+    if (ZQFavoriteWOL *s = settings())
+        wolSSHCoordinator()->executeCustomCommandOnFavorite(s, command);
+}
+
+void WakeOnLanViewControllerOSX::showCredentialsSheet()
+{
+    if (!m_enterSSHPasswordPanel) {
+        m_enterSSHPasswordPanel = new QDialog(this);
+        m_enterSSHPasswordPanel->setObjectName(QStringLiteral("enterSSHPasswordPanel"));
+        m_enterSSHPasswordPanel->setWindowTitle(tr("SSH Login"));
+        m_enterSSHPasswordPanel->setWindowModality(Qt::WindowModal);
+        m_sheetUser = new QLineEdit;
+        m_sheetUser->setObjectName(QStringLiteral("sshCredentialsPanelUsernameTF"));
+        m_sheetPassword = new QLineEdit;
+        m_sheetPassword->setObjectName(QStringLiteral("sshCredentialsPanelPasswordTF"));
+        m_sheetPassword->setEchoMode(QLineEdit::Password);
+        m_sheetKeychain = new QCheckBox(tr("Store password in keychain"));
+        m_sheetWarning = plainLabel("sshCredentialsPanelStorageWarning");
+        m_sheetWarning->setWordWrap(true);
+        auto *layout = new QVBoxLayout(m_enterSSHPasswordPanel);
+        layout->addWidget(new QLabel(tr("Enter the SSH login of this favourite.")));
+        auto *form = new QFormLayout;
+        form->addRow(tr("Username:"), m_sheetUser);
+        form->addRow(tr("Password:"), m_sheetPassword);
+        form->addRow(QString(), m_sheetKeychain);
+        layout->addLayout(form);
+        layout->addWidget(m_sheetWarning);
+        auto *buttons = new QDialogButtonBox;
+        QPushButton *connectButton
+            = buttons->addButton(tr("Connect"), QDialogButtonBox::AcceptRole);
+        connectButton->setObjectName(QStringLiteral("connectButton"));
+        connectButton->setDefault(true);
+        QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+        cancel->setObjectName(QStringLiteral("cancelButton"));
+        layout->addWidget(buttons);
+        connect(connectButton, &QPushButton::clicked, this,
+            &WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed);
+        connect(cancel, &QPushButton::clicked, this,
+            &WakeOnLanViewControllerOSX::sshLoginSheetCancelButtonPressed);
+        connect(m_enterSSHPasswordPanel, &QDialog::rejected, this,
+            [this] { m_delayedSSHCommandBlock = nullptr; });
+        connect(m_enterSSHPasswordPanel, &QDialog::finished, this,
+            &WakeOnLanViewControllerOSX::sheetDidEnd);
+    }
+    ZQFavoriteWOL *s = settings();
+    m_sheetUser->setText(s ? s->sshUsername() : QString());
+    m_sheetPassword->setText(s ? s->sshPassword() : QString());
+    m_sheetKeychain->setChecked(s && s->storePasswordInKeychain());
+    const QString warning = s ? s->sshPasswordStorageWarning() : QString();
+    m_sheetWarning->setText(warning);
+    m_sheetWarning->setVisible(!warning.isEmpty());
+    m_enterSSHPasswordPanel->open();
+}
+
+void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
+{
+    ZQFavoriteWOL *s = settings();
+    if (!s)
+        return;
+    m_enterSSHPasswordPanel->setFocus();
+    s->setSshUsername(m_sheetUser->text());
+    if (s->storePasswordInKeychain() != m_sheetKeychain->isChecked())
+        s->setStorePasswordInKeychain(m_sheetKeychain->isChecked());
+    s->setSshPassword(m_sheetPassword->text());
+    if (!saveMainContext())
+        return; // the sheet stays open; the pending action waits
+    std::function<void()> block = std::move(m_delayedSSHCommandBlock);
+    m_delayedSSHCommandBlock = nullptr;
+    m_enterSSHPasswordPanel->done(QDialog::Accepted);
+    if (block)
+        block();
+}
+
+void WakeOnLanViewControllerOSX::sshLoginSheetCancelButtonPressed()
+{
+    m_enterSSHPasswordPanel->reject();
+}
+
+bool WakeOnLanViewControllerOSX::saveMainContext()
+{
+    platform::store::ManagedObjectContext *main
+        = GlobalData::sharedInstance()->managedObjectContext();
+    if (!main)
+        return false;
+    platform::store::StoreError error;
+    if (main->save(&error))
+        return true;
+    qCWarning(lcIpTools).noquote()
+        << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
+               .arg(error.description(), error.message);
+    return false;
+}
+
+void WakeOnLanViewControllerOSX::sheetDidEnd()
+{
+    if (saveMainContext())
+        updateDisplay();
+}
+
+void WakeOnLanViewControllerOSX::statusChanged(const platform::Notification &notification)
+{
+    m_statusLabel->setText(notification.userInfo.value(QStringLiteral("status")).toString());
+}
+
+void WakeOnLanViewControllerOSX::operationFinished(const platform::Notification &notification)
+{
+    // A command that failed on the host is not shown as done.
+    const QVariant exitStatus = notification.userInfo.value(QStringLiteral("exitStatus"));
+    if (exitStatus.isValid() && exitStatus.toInt() != 0) {
+        m_statusLabel->setText(
+            tr("The command ended with exit status %1.").arg(exitStatus.toInt()));
+        return;
+    }
+    m_statusLabel->clear();
+}
+
+void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
+    ZQWOLSSHCoordinator *, const QString &message, ZQFavoriteWOL *wolFavorite)
+{
+    ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
+    m_lastAlert = ZQAlert::showSheetModalForWindow(window(),
+        tr("An error occured while connecting to %1...")
+            .arg(container ? container->name() : QString()),
+        message, QMessageBox::Critical, QString(), { tr("Ups...") }, {}, {});
+    m_lastAlert->setObjectName(QStringLiteral("sshErrorAlert"));
+    m_statusLabel->clear();
+}
+
+bool WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSHCoordinator *,
+    ZQFavoriteWOL *wolFavorite, const QString &host, int port, const QString &fingerprint,
+    std::function<void(bool)> answer)
+{
+    ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
+    const QString name = container ? container->name() : host;
+    auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
+    m_lastAlert = ZQAlert::showSheetModalForWindow(
+        window(), tr("The identity of %1 is not known yet.").arg(name),
+        tr("%1 (port %2) shows the key\n%3\nConnect only when this is the key of that "
+           "computer; it is remembered for the next time.")
+            .arg(host)
+            .arg(port)
+            .arg(fingerprint),
+        QMessageBox::Warning, tr("Cancel"), { tr("Connect") },
+        [shared](int) {
+            if (*shared)
+                (*shared)(true);
+        },
+        [shared] {
+            if (*shared)
+                (*shared)(false);
+        });
+    m_lastAlert->setObjectName(QStringLiteral("hostKeyAlert"));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Editor, popovers, connect mode, menus
+
+void WakeOnLanViewControllerOSX::showEditingView()
+{
+    if (!m_activeFavorite)
+        return;
+    favoritesEditingViewController()->setActiveFavorite(m_activeFavorite);
+    m_favoritesEditingPanel->open();
+}
+
+void WakeOnLanViewControllerOSX::showWOLMachineStatusPopover(QWidget *sender)
+{
+    wolMachineStatusViewController()->showPopup(sender ? sender : this);
+}
+
+void WakeOnLanViewControllerOSX::updateConnectViaLabel()
+{
+    const bool internet = platform::UserDefaults::standard()
+                              .value(ZQWOLSSHCoordinator::kInternetConnectModeKey)
+                              .toBool();
+    m_connectViaLabel->setText(
+        internet ? tr("Connect via Internet") : tr("Connect via local network"));
+}
+
+void WakeOnLanViewControllerOSX::connectViaButtonPressed()
+{
+    QTimer::singleShot(100, this, &WakeOnLanViewControllerOSX::updateConnectViaLabel);
+}
+
+void WakeOnLanViewControllerOSX::internetConnectModeMenuPressed(int tag)
+{
+    platform::UserDefaults::standard().setValue(
+        ZQWOLSSHCoordinator::kInternetConnectModeKey, tag != 0);
+}
+
+void WakeOnLanViewControllerOSX::updateMenus()
+{
+    const bool internet = platform::UserDefaults::standard()
+                              .value(ZQWOLSSHCoordinator::kInternetConnectModeKey)
+                              .toBool();
+    const QList<QAction *> modes = m_connectModeMenu->actions();
+    modes.at(0)->setChecked(!internet);
+    modes.at(1)->setChecked(internet);
+
+    ZQFavoriteWOL *s = settings();
+    const QList<QAction *> items = m_favoriteContextMenu->actions();
+    const bool ssh = s && s->sshEnabled();
+    items.at(0)->setEnabled(true);
+    items.at(6)->setEnabled(true);
+    for (int i : { 1, 2, 4 })
+        items.at(i)->setEnabled(ssh);
+    items.at(7)->setEnabled(s && s->connectViaInternetEnabled());
+}
+
+void WakeOnLanViewControllerOSX::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!m_activeFavorite)
+        return;
+    m_favoriteContextMenu->popup(event->globalPos());
+}

@@ -1,0 +1,231 @@
+// The wake and SSH view against the lab's remote-login Mac (h7): the first host key is asked
+// once, Sleep, Restart and a custom command reach its stand-ins with the status line running
+// from "Connecting..." to blank, a wrong password shows the alert, and Wake from the view and
+// from the tray's submenu reach its wake-packet catcher.
+#include "iptools/IPToolsFavoritesTreeController.h"
+#include "iptools/SshLab.h"
+#include "lab/Lab.h"
+#include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoriteWOL.h"
+#include "model/keychain/FakeKeychainBackend.h"
+#include "model/keychain/ZQKeychain.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/iptools/WakeOnLanViewControllerOSX.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQSegmentedButton.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+
+using lab::Lab;
+
+namespace {
+
+ZQFavoriteContainer *labFavourite(const QString &name, const QString &password)
+{
+    auto *ctx = TarvikX_AppDelegate::instance()->managedObjectContext();
+    ZQFavoriteContainer *f = ZQFavoriteContainer::favoriteContainerInContext(ctx);
+    f->setName(name);
+    ZQFavoriteWOL *s = f->wolFavorite();
+    s->setIpAddress(sshlab::host().ip);
+    s->setMacAddress(sshlab::host().mac);
+    s->setSshEnabled(true);
+    s->setSshUsername(sshlab::user());
+    s->setSshPassword(password); // kept in memory only
+    IPToolsFavoritesTreeController::fixedContainer(ctx, ZQFavoriteContainer::FavoritesSubtype)
+        ->addChildrenObject(f);
+    return f;
+}
+
+QList<QMessageBox *> shownAlerts(const QString &objectName)
+{
+    QList<QMessageBox *> out;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        if (box && box->isVisible() && box->objectName() == objectName)
+            out << box;
+    }
+    return out;
+}
+
+QByteArray magicPacketHex()
+{
+    QByteArray packet(6, char(0xFF));
+    const QByteArray mac = QByteArray::fromHex(sshlab::host().mac.toLatin1().replace(":", ""));
+    for (int i = 0; i < 16; ++i)
+        packet += mac;
+    return packet.toHex();
+}
+
+} // namespace
+
+class TestIPToolsLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void sshActionsReachTheHost();
+    void wrongPasswordShowsTheAlert();
+    void wakeFromTheViewAndTheSubmenu_data();
+    void wakeFromTheViewAndTheSubmenu();
+
+private:
+    // Runs one action and answers the status line after each report.
+    QStringList run(WakeOnLanViewControllerOSX &view, ZQFavoriteContainer *f,
+        const std::function<void()> &action, bool answerHostKey);
+};
+
+void TestIPToolsLab::initTestCase()
+{
+    TARVIK_REQUIRE_LAB();
+    platform::UserDefaults::standard().registerBundledDefaults();
+    ZQKeychain::setBackend(std::make_unique<FakeKeychainBackend>());
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+}
+
+QStringList TestIPToolsLab::run(WakeOnLanViewControllerOSX &view, ZQFavoriteContainer *f,
+    const std::function<void()> &action, bool answerHostKey)
+{
+    QStringList statusLine;
+    QObject context;
+    for (const QString &name :
+        { QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"),
+            QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationFinished") }) {
+        // Registered after the view's own observer, so it reads what the view just wrote.
+        platform::NotificationCenter::defaultCenter().addObserver(
+            name, [&](const platform::Notification &) { statusLine << view.statusLabel()->text(); },
+            &context);
+    }
+    action();
+    if (answerHostKey) {
+        if (!QTest::qWaitFor([] { return shownAlerts("hostKeyAlert").size() == 1; }, 15000))
+            return { QStringLiteral("no host-key question") };
+        QMessageBox *alert = shownAlerts("hostKeyAlert").first();
+        for (QAbstractButton *b : alert->buttons()) {
+            if (b->text() == QLatin1String("Connect"))
+                b->click();
+        }
+    }
+    ZQFavoriteWOL *s = f->wolFavorite();
+    (void)QTest::qWaitFor(
+        [&] {
+            return !s->isPerformingSleep() && !s->isPerformingRestart()
+                && !s->isPerformingCustomCommand() && !statusLine.isEmpty()
+                && statusLine.last().isEmpty();
+        },
+        20000);
+    return statusLine;
+}
+
+void TestIPToolsLab::sshActionsReachTheHost()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = labFavourite("imac", sshlab::password());
+    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+    view.setActiveFavorite(f);
+    const QStringList steps { "Connecting...", "Authenticating...", "Executing command...", "" };
+
+    qsizetype before = sshlab::calls().size();
+    QCOMPARE(run(
+                 view, f, [&] { view.sleepButtonPressed(view.sleepButton()); }, true),
+        steps);
+    QCOMPARE(sshlab::calls().size(), before + 1);
+    QCOMPARE(sshlab::calls().last(), "osascript\t-e\ttell application \"System Events\" to sleep");
+
+    // The key is known now: nobody is asked again.
+    before = sshlab::calls().size();
+    QCOMPARE(run(
+                 view, f, [&] { view.restartButtonPressed(view.restartButton()); }, false),
+        steps);
+    QVERIFY(shownAlerts("hostKeyAlert").isEmpty());
+    QCOMPARE(sshlab::calls().last(), "osascript\t-e\ttell application \"Finder\" to restart");
+
+    QCOMPARE(run(
+                 view, f, [&] { view.executeCustomCommand("say hello lab"); }, false),
+        steps);
+    QCOMPARE(sshlab::calls().size(), before + 2);
+    QCOMPARE(sshlab::calls().last(), "say\thello\tlab");
+    QVERIFY(shownAlerts("sshErrorAlert").isEmpty());
+}
+
+void TestIPToolsLab::wrongPasswordShowsTheAlert()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = labFavourite("wrong", "not the password");
+    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+    view.setActiveFavorite(f);
+    const qsizetype before = sshlab::calls().size();
+    view.sleepButtonPressed(view.sleepButton());
+    // The host key may or may not be known yet, depending on the order of the tests.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QMessageBox *alert : shownAlerts("hostKeyAlert")) {
+                for (QAbstractButton *b : alert->buttons()) {
+                    if (b->text() == QLatin1String("Connect"))
+                        b->click();
+                }
+            }
+            return !shownAlerts("sshErrorAlert").isEmpty();
+        }(),
+        20000);
+    QMessageBox *alert = shownAlerts("sshErrorAlert").first();
+    QCOMPARE(alert->text(), "An error occured while connecting to wrong...");
+    QVERIFY(!alert->informativeText().isEmpty());
+    QVERIFY(!alert->informativeText().contains("not the password"));
+    QCOMPARE(view.statusLabel()->text(), QString());
+    QCOMPARE(sshlab::calls().size(), before);
+    alert->close();
+}
+
+void TestIPToolsLab::wakeFromTheViewAndTheSubmenu_data()
+{
+    QTest::addColumn<bool>("fromTheMenu");
+    QTest::newRow("Wake button") << false;
+    QTest::newRow("tray submenu") << true;
+}
+
+void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
+{
+    QFETCH(bool, fromTheMenu);
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    ZQFavoriteContainer *f = labFavourite("imac", sshlab::password());
+    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+
+    auto catcher = Lab::startIn(sshlab::host().ns,
+        { QStringLiteral("/usr/bin/python3"), Lab::scriptsDir() + QStringLiteral("/udp-catch.py"),
+            QStringLiteral("--port"), QStringLiteral("9"), QStringLiteral("--count"),
+            QStringLiteral("2") });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += catcher->readAllStandardOutput()).contains("ready"), 5000);
+
+    WakeOnLanViewControllerOSX view;
+    if (fromTheMenu) {
+        QMenu *menu = TarvikX_AppDelegate::instance()->dockMenu()->findChild<QMenu *>("wolSubmenu");
+        emit menu->aboutToShow();
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), "imac");
+        menu->actions().first()->trigger();
+    } else {
+        view.setActiveFavorite(f);
+        view.wakeButtonPressed(view.wakeButton());
+        QCOMPARE(view.statusLabel()->text(), "Waking imac...");
+        QVERIFY(f->wolFavorite()->isPerformingWOL());
+    }
+    QVERIFY(catcher->waitForFinished(10000));
+    out += catcher->readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[1], magicPacketHex());
+    QCOMPARE(lines[2], magicPacketHex());
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestIPToolsLab)
+#include "TestIPToolsLab.moc"

@@ -1,0 +1,607 @@
+// The IP-tools mode without a network: its toolbar and focus, the wake and SSH view (selection,
+// wake, credentials sheet, status line, alerts), the favourite editor's checks and Cancel, the
+// custom commands, the wake-capability popover and the tray's Wake On LAN submenu.
+#include "iptools/IPToolsFavoritesTreeController.h"
+#include "iptools/ZQSSHCustomCommandContainer.h"
+#include "iptools/ZQWOLCapabilityMonitor.h"
+#include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoriteWOL.h"
+#include "model/keychain/FakeKeychainBackend.h"
+#include "model/keychain/ZQKeychain.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/iptools/IPToolsViewController.h"
+#include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
+#include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
+#include "ui/iptools/WakeOnLanViewControllerOSX.h"
+#include "ui/iptools/ZQSSHCustomCommandViewController.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/ShellNotifications.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/NoSelectionInfoViewController.h"
+#include "ui/widgets/Popover.h"
+#include "ui/widgets/ZQOutlineView.h"
+#include "ui/widgets/ZQSegmentedButton.h"
+#include "ui/widgets/ZQSmallWarningPopover.h"
+#include "ui/widgets/ZQSpinningProgressIndicator.h"
+#include "ui/widgets/ZQToolbarItem.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using platform::store::ManagedObjectContext;
+using Tree = IPToolsFavoritesTreeController;
+
+namespace {
+
+ManagedObjectContext *mainContext()
+{
+    return TarvikX_AppDelegate::instance()->managedObjectContext();
+}
+
+ZQFavoriteContainer *favourite(const QString &name, bool ssh = false, const QString &ip = {},
+    const QString &user = {}, ZQFavoriteContainer *parent = nullptr)
+{
+    ZQFavoriteContainer *f = ZQFavoriteContainer::favoriteContainerInContext(mainContext());
+    f->setName(name);
+    f->wolFavorite()->setMacAddress(QStringLiteral("00:00:0c:12:34:56"));
+    f->wolFavorite()->setIpAddress(ip);
+    f->wolFavorite()->setSshEnabled(ssh);
+    f->wolFavorite()->setSshUsername(user);
+    (parent ? parent : Tree::fixedContainer(mainContext(), ZQFavoriteContainer::FavoritesSubtype))
+        ->addChildrenObject(f);
+    return f;
+}
+
+QMessageBox *waitForAlert(const QString &objectName)
+{
+    QMessageBox *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                if (box && box->isVisible() && box->objectName() == objectName)
+                    found = box;
+            }
+            return found != nullptr;
+        },
+        10000);
+    return found;
+}
+
+} // namespace
+
+class TestIPToolsViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void toolbarFollowsTheSelection();
+    void tabLeftOnlyFromTheOutline();
+    void selectionShowsFavouritesOnly();
+    void secondWakeStartsTheTimeAgain();
+    void sshOffWarnsAndMissingLoginAsks();
+    void cancelledLoginRunsNothing();
+    void statusLine_data();
+    void statusLine();
+    void hostKeyQuestionShowsTheFingerprint();
+    void editorRefusesBadInput_data();
+    void editorRefusesBadInput();
+    void editorSaveAndCancel();
+    void editorSshSectionHides();
+    void customCommands();
+    void capabilityPopoverStartsAfresh();
+    void wakeSubmenu();
+
+private:
+    void closeModals();
+};
+
+void TestIPToolsViews::initTestCase()
+{
+    platform::UserDefaults::standard().registerBundledDefaults();
+    ZQKeychain::setBackend(std::make_unique<FakeKeychainBackend>());
+}
+
+void TestIPToolsViews::init()
+{
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    platform::UserDefaults::standard().remove(ZQSSHCustomCommandContainer::DefaultsKey);
+}
+
+void TestIPToolsViews::closeModals()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(w) && w->isVisible())
+            static_cast<QDialog *>(w)->reject();
+        if (qobject_cast<Popover *>(w) && w->isVisible())
+            w->close();
+    }
+}
+
+void TestIPToolsViews::cleanup()
+{
+    closeModals();
+    for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
+        w->close();
+}
+
+void TestIPToolsViews::toolbarFollowsTheSelection()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQToolbar *toolbar = window->ipToolsToolbar();
+    QCOMPARE(toolbar->itemIdentifiers(),
+        QStringList({ "LeftOffsetSpaceToolbarItem", "MyWOLMachineStatusToolbarItem",
+            "MyFlexibleSplitViewSpacerToolbarItemIdentifer", "MySettingsToolbarItem",
+            "MySSHToolbarItem", ZQToolbar::FlexibleSpaceIdentifier, "MySearchToolbarItem" }));
+    QAction *ssh = toolbar->itemWithIdentifier("MySSHToolbarItem");
+    QAction *settings = toolbar->itemWithIdentifier("MySettingsToolbarItem");
+    QAction *status = toolbar->itemWithIdentifier("MyWOLMachineStatusToolbarItem");
+    QVERIFY(!ssh->isEnabled());
+    QVERIFY(!settings->isEnabled());
+    QVERIFY(status->isEnabled());
+
+    // The roots exist once the mode has appeared; a favourite selected enables both.
+    ZQFavoriteContainer *f = favourite("desk");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    QCOMPARE(mode->wolViewController()->activeFavorite(), f);
+    QVERIFY(ssh->isEnabled());
+    QVERIFY(settings->isEnabled());
+    mode->favoritesViewController()->selectContainer(nullptr);
+    QVERIFY(!ssh->isEnabled());
+    QVERIFY(!mode->wolViewController()->activeFavorite());
+}
+
+void TestIPToolsViews::tabLeftOnlyFromTheOutline()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    int posted = 0;
+    const void *sender = nullptr;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        ui::kNotificationMoveFirstResponderToModeSelector,
+        [&](const platform::Notification &n) {
+            ++posted;
+            sender = n.sender;
+        },
+        &context);
+
+    mode->favoritesViewController()->outlineView()->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), mode->favoritesViewController()->outlineView());
+    QTest::keyClick(mode->favoritesViewController()->outlineView(), Qt::Key_Left);
+    QCOMPARE(posted, 1);
+    QCOMPARE(sender, static_cast<const void *>(mode));
+
+    // From anywhere else the same notice moves nothing.
+    mode->favoritesViewController()->outlineView()->clearFocus();
+    platform::NotificationCenter::defaultCenter().post(
+        ui::kNotificationMoveFirstResponderToLeft, nullptr);
+    QCOMPARE(posted, 1);
+}
+
+void TestIPToolsViews::selectionShowsFavouritesOnly()
+{
+    WakeOnLanViewControllerOSX view;
+    view.resize(600, 400);
+    ZQFavoriteContainer *group = favourite("group");
+    group->setFavoritesType(ZQFavoriteContainer::GroupType);
+    ZQFavoriteContainer *f = favourite("no address & <b>bold</b>");
+    QVERIFY(mainContext()->save());
+
+    view.setActiveFavorite(f);
+    QCOMPARE(view.activeFavorite(), f);
+    QVERIFY(view.noInteractionInfoViewController()->isHidden());
+    QCOMPARE(view.nameLabel()->text(), "no address & <b>bold</b>");
+    QCOMPARE(view.nameLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(WakeOnLanViewControllerOSX::alphaOf(view.sleepButton()), 0.5);
+    QCOMPARE(WakeOnLanViewControllerOSX::alphaOf(view.connectViaLabel()), 0.0);
+    view.statusOnlineCheckerHostDidChangeState(view.statusCheckerView(), 0);
+    QCOMPARE(view.onlineStatusTF()->text(), "Unknown status (no IP address)");
+    f->wolFavorite()->setIpAddress("192.0.2.9");
+    view.statusOnlineCheckerHostDidChangeState(view.statusCheckerView(), 0);
+    QCOMPARE(view.onlineStatusTF()->text(), "Unknown status...");
+    view.statusOnlineCheckerHostDidChangeState(view.statusCheckerView(), 4);
+    QCOMPARE(view.onlineStatusTF()->text(), "Offline");
+
+    view.setActiveFavorite(group);
+    QVERIFY(!view.activeFavorite());
+    QVERIFY(!view.noInteractionInfoViewController()->isHidden());
+    QCOMPARE(view.noInteractionInfoViewController()->messageTextField()->text(), QString());
+}
+
+void TestIPToolsViews::secondWakeStartsTheTimeAgain()
+{
+    WakeOnLanViewControllerOSX view;
+    ZQFavoriteContainer *f = favourite("nas");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    ZQFavoriteWOL *target = f->wolFavorite();
+    auto wakeStarted = [&] {
+        platform::NotificationCenter::defaultCenter().post(
+            QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeStarted"), nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(target) } });
+    };
+    wakeStarted();
+    QVERIFY(target->isPerformingWOL());
+    QCOMPARE(view.statusLabel()->text(), "Waking nas...");
+    QTimer *timer = view.wakeResetTimer(target);
+    QVERIFY(timer && timer->isActive());
+    QTRY_VERIFY(timer->remainingTime() < 2800);
+    wakeStarted();
+    QCOMPARE(view.wakeResetTimer(target), timer);
+    QVERIFY(timer->remainingTime() > 2800);
+    QVERIFY(target->isPerformingWOL());
+    QTRY_VERIFY_WITH_TIMEOUT(!target->isPerformingWOL(), 5000);
+    QCOMPARE(view.statusLabel()->text(), QString());
+    QVERIFY(!view.wakeResetTimer(target));
+}
+
+void TestIPToolsViews::sshOffWarnsAndMissingLoginAsks()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *off = favourite("off");
+    // No IPv4 address: the coordinator ends the sleep before any connection.
+    ZQFavoriteContainer *on = favourite("on", true, QString(), "admin");
+    QVERIFY(mainContext()->save());
+
+    view.setActiveFavorite(off);
+    view.restartButtonPressed(view.restartButton());
+    QVERIFY(view.smallWarningPopover());
+    QCOMPARE(view.smallWarningPopover()->headerLabel()->text(), "Restart disabled...");
+    view.smallWarningPopover()->popover()->close();
+    view.sleepButtonPressed(view.sleepButton());
+    QCOMPARE(view.smallWarningPopover()->headerLabel()->text(), "Sleep/Shutdown disabled...");
+    view.smallWarningPopover()->popover()->close();
+
+    view.setActiveFavorite(on);
+    view.sleepButtonPressed(view.sleepButton());
+    QVERIFY(view.enterSSHPasswordPanel() && view.enterSSHPasswordPanel()->isVisible());
+    QVERIFY(view.hasDelayedSSHCommand());
+    QCOMPARE(view.sshCredentialsPanelUsernameTF()->text(), "admin");
+    view.sshCredentialsPanelPasswordTF()->setText("pässword");
+    view.sshCredentialsPanelStoreInKeychainCheckbox()->setChecked(true);
+    view.sshLoginSheetConnectButtonPressed();
+    QVERIFY(!view.enterSSHPasswordPanel()->isVisible());
+    QVERIFY(!view.hasDelayedSSHCommand());
+    QCOMPARE(
+        ZQKeychain::passwordForService(
+            ZQFavoriteWOL::keychainServiceForKey(on->wolFavorite()->sshPasswordKey()), "admin"),
+        "pässword");
+    // The sleep ran without a second press, and its failure is shown.
+    QMessageBox *alert = waitForAlert("sshErrorAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), "An error occured while connecting to on...");
+    QCOMPARE(alert->icon(), QMessageBox::Critical);
+    QVERIFY(!on->wolFavorite()->isPerformingSleep());
+    alert->close();
+}
+
+void TestIPToolsViews::cancelledLoginRunsNothing()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *on = favourite("never asked before", true, QString(), "admin");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(on);
+    view.customCommandButtonPressed(nullptr);
+    QVERIFY(view.enterSSHPasswordPanel() && view.enterSSHPasswordPanel()->isVisible());
+    QVERIFY(view.hasDelayedSSHCommand());
+    view.sshLoginSheetCancelButtonPressed();
+    QVERIFY(!view.enterSSHPasswordPanel()->isVisible());
+    QVERIFY(!view.hasDelayedSSHCommand());
+    QVERIFY(on->wolFavorite()->sshPassword().isEmpty());
+}
+
+void TestIPToolsViews::statusLine_data()
+{
+    QTest::addColumn<QString>("notification");
+    QTest::addColumn<QVariantMap>("userInfo");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("progress") << "kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"
+                              << QVariantMap { { "status", "Connecting..." } } << "Connecting...";
+    QTest::newRow("done") << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
+                          << QVariantMap { { "status", "Executing command..." },
+                                 { "exitStatus", 0 } }
+                          << "";
+    QTest::newRow("done without a status")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
+        << QVariantMap { { "status", "Executing command..." } } << "";
+    QTest::newRow("failed on the host")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
+        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } }
+        << "The command ended with exit status 3.";
+}
+
+void TestIPToolsViews::statusLine()
+{
+    QFETCH(QString, notification);
+    QFETCH(QVariantMap, userInfo);
+    QFETCH(QString, expected);
+    WakeOnLanViewControllerOSX view;
+    view.statusLabel()->setText("before");
+    platform::NotificationCenter::defaultCenter().post(notification, nullptr, userInfo);
+    QCOMPARE(view.statusLabel()->text(), expected);
+}
+
+void TestIPToolsViews::hostKeyQuestionShowsTheFingerprint()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = favourite("imac");
+    QVERIFY(mainContext()->save());
+    QList<bool> answers;
+    QVERIFY(view.zqWOLSSHCoordinatorShouldAcceptHostKey(view.wolSSHCoordinator(), f->wolFavorite(),
+        "198.51.100.27", 22, "SHA256:abc", [&](bool ok) { answers << ok; }));
+    QMessageBox *alert = waitForAlert("hostKeyAlert");
+    QVERIFY(alert);
+    QVERIFY(alert->text().contains("imac"));
+    QVERIFY(alert->informativeText().contains("SHA256:abc"));
+    QVERIFY(alert->windowModality() == Qt::WindowModal);
+    for (QAbstractButton *b : alert->buttons()) {
+        if (b->text() == "Connect")
+            b->click();
+    }
+    QTRY_COMPARE(answers, QList<bool>({ true }));
+
+    QVERIFY(view.zqWOLSSHCoordinatorShouldAcceptHostKey(view.wolSSHCoordinator(), f->wolFavorite(),
+        "198.51.100.27", 22, "SHA256:abc", [&](bool ok) { answers << ok; }));
+    alert = waitForAlert("hostKeyAlert");
+    QVERIFY(alert);
+    alert->reject();
+    QTRY_COMPARE(answers, QList<bool>({ true, false }));
+}
+
+void TestIPToolsViews::editorRefusesBadInput_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<bool>("internet");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    const QString mac = "00:00:0c:12:34:56";
+    QTest::newRow("empty MAC") << ""
+                               << "" << false << ""
+                               << "9"
+                               << "MAC Address Invalid";
+    QTest::newRow("dashes") << "00-00-0c-12-34-56"
+                            << "" << false << ""
+                            << "9"
+                            << "MAC Address Invalid";
+    QTest::newRow("no IPv4") << mac << "192.0.2.300" << false << ""
+                             << "9"
+                             << "IP Address Invalid";
+    QTest::newRow("IPv6") << mac << "2001:db8::1" << false << ""
+                          << "9"
+                          << "IP Address Invalid";
+    QTest::newRow("no host") << mac << "" << true << ""
+                             << "9"
+                             << "Host Invalid";
+    QTest::newRow("host with a space") << mac << "" << true << "a b"
+                                       << "9"
+                                       << "Host Invalid";
+    QTest::newRow("port 0") << mac << "" << true << "example.net"
+                            << "0"
+                            << "Port Invalid";
+    QTest::newRow("port too big") << mac << "" << true << "example.net"
+                                  << "65536"
+                                  << "Port Invalid";
+    QTest::newRow("port text") << mac << "" << true << "example.net"
+                               << "ssh"
+                               << "Port Invalid";
+    QTest::newRow("host ignored off route") << mac << "192.0.2.1" << false << "a b"
+                                            << "0"
+                                            << "";
+}
+
+void TestIPToolsViews::editorRefusesBadInput()
+{
+    QFETCH(QString, mac);
+    QFETCH(QString, ip);
+    QFETCH(bool, internet);
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    ZQFavoriteContainer *f = favourite("pc");
+    QVERIFY(mainContext()->save());
+    WakeOnLanFavoritesEditingViewController editor;
+    editor.show();
+    QSignalSpy ended(&editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd);
+    editor.setActiveFavorite(f);
+    QVERIFY(editor.activeFavorite() && editor.activeFavorite() != f);
+    editor.macAddressTextField()->setText(mac);
+    editor.ipAddressTextField()->setText(ip);
+    if (editor.viaInternetCheckbox()->isChecked() != internet)
+        editor.viaInternetCheckbox()->click();
+    editor.hostTextField()->setText(host);
+    editor.wolPortTextField()->setText(port);
+    editor.sshPortTextField()->setText("22");
+    editor.saveButtonPressed();
+    if (message.isEmpty()) {
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(f->wolFavorite()->ipAddress(), ip);
+        return;
+    }
+    QVERIFY(editor.lastAlert());
+    QCOMPARE(editor.lastAlert()->text(), message);
+    QVERIFY(ended.isEmpty());
+    QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
+    editor.lastAlert()->close();
+}
+
+void TestIPToolsViews::editorSaveAndCancel()
+{
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    f->wolFavorite()->setStorePasswordInKeychain(true);
+    f->wolFavorite()->setSshPassword("old");
+    QVERIFY(mainContext()->save());
+    const QString service
+        = ZQFavoriteWOL::keychainServiceForKey(f->wolFavorite()->sshPasswordKey());
+
+    WakeOnLanFavoritesEditingViewController editor;
+    QSignalSpy ended(&editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd);
+    // Cancel after a new password and the keychain switched off: nothing reached the store
+    // or the keychain.
+    editor.setActiveFavorite(f);
+    QCOMPARE(editor.sshPasswordTextField()->text(), "old");
+    editor.activeFavorite()->setName("renamed");
+    editor.sshPasswordTextField()->setText("new");
+    editor.storeInKeychainCheckbox()->setChecked(false);
+    editor.ipAddressTextField()->setText("192.0.2.6");
+    editor.cancelButtonPressed();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(f->name(), "pc");
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.5");
+    QVERIFY(f->wolFavorite()->storePasswordInKeychain());
+    QCOMPARE(ZQKeychain::passwordForService(service, "admin"), "old");
+
+    // Save: the fields reach the stored favourite, then the password and the choice.
+    editor.setActiveFavorite(f);
+    QCOMPARE(editor.ipAddressTextField()->text(), "192.0.2.5");
+    editor.ipAddressTextField()->setText("192.0.2.6");
+    editor.macAddressTextField()->setText("00:00:0c:12:34:57");
+    editor.sshPasswordTextField()->setText("new");
+    editor.saveButtonPressed();
+    QCOMPARE(ended.size(), 2);
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.6");
+    QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:57");
+    QCOMPARE(ZQKeychain::passwordForService(service, "admin"), "new");
+    QCOMPARE(f->wolFavorite()->sshPassword(), "new");
+}
+
+void TestIPToolsViews::editorSshSectionHides()
+{
+    ZQFavoriteContainer *f = favourite("pc", true);
+    QVERIFY(mainContext()->save());
+    WakeOnLanFavoritesEditingViewController editor;
+    editor.show();
+    editor.setActiveFavorite(f);
+    QVERIFY(editor.sshEnabledHelpText()->isVisible());
+    QVERIFY(editor.sshEnabledLabelContainer()->isVisible());
+    editor.sshEnabledCheckbox()->click();
+    QVERIFY(!editor.activeFavorite()->wolFavorite()->sshEnabled());
+    QVERIFY(f->wolFavorite()->sshEnabled()); // the stored one waits for Save
+    QVERIFY(!editor.sshEnabledHelpText()->isVisible()); // at once
+    QVERIFY(editor.sshEnabledLabelContainer()->isVisible()); // still fading
+    QTRY_VERIFY(!editor.sshEnabledLabelContainer()->isVisible());
+    QVERIFY(editor.sshEnabledDisabledMessage()->isVisible());
+    QTRY_COMPARE(
+        editor.sshBox()->maximumHeight(), WakeOnLanFavoritesEditingViewController::CollapsedHeight);
+}
+
+void TestIPToolsViews::customCommands()
+{
+    QWidget anchor;
+    anchor.show();
+    QStringList sent;
+    auto *controller = ZQSSHCustomCommandViewController::warningWithPositioningView(
+        &anchor, "t", "s", "b", [&](const QString &c) { sent << c; });
+    QCOMPARE(controller->tableView()->count(), 2);
+    QCOMPARE(controller->tableView()->item(0)->text(),
+        "say 'The quick brown fox jumps over the lazy dog'");
+    controller->tableView()->setCurrentRow(1);
+    QVERIFY(controller->commandTF()->text().startsWith("osascript"));
+    controller->tableView()->clearSelection();
+    QCOMPARE(controller->commandTF()->text(), QString());
+    controller->sendCommandButtonPressed();
+    QCOMPARE(sent, QStringList({ "" }));
+    controller->commandTF()->setText("uptime");
+    controller->addNewCommandButtonPressed();
+    controller->tableView()->setCurrentRow(0);
+    controller->removeCommandButtonPressed();
+    controller->tableView()->setCurrentRow(1);
+    controller->sendCommandButtonPressed();
+    QCOMPARE(sent.last(), "uptime");
+    // Stored only on closing.
+    QVERIFY(!platform::UserDefaults::standard()
+                 .value(ZQSSHCustomCommandContainer::DefaultsKey)
+                 .isValid());
+    QPointer<ZQSSHCustomCommandViewController> guard(controller);
+    controller->popover()->close();
+    QTRY_VERIFY(!guard);
+    QCOMPARE(platform::UserDefaults::standard()
+                 .value(ZQSSHCustomCommandContainer::DefaultsKey)
+                 .toStringList(),
+        QStringList(
+            { "osascript -e 'tell app \"Finder\" to display dialog \"Hello World\"'", "uptime" }));
+}
+
+void TestIPToolsViews::capabilityPopoverStartsAfresh()
+{
+    WakeOnLanMachineStatusViewControllerViewController status;
+    QWidget anchor;
+    anchor.show();
+    status.showPopup(&anchor);
+    QPointer<ZQWOLCapabilityMonitor> first = status.monitor();
+    QVERIFY(first);
+    QVERIFY(status.popover()->isVisible());
+    QVERIFY(!status.energySaverButton()->isVisibleTo(&status));
+    const QString network = WakeOnLanMachineStatusViewControllerViewController::imageNameOf(
+        status.wakeForNetworkAccessImage());
+    QCOMPARE(network,
+        first->wakeForNetworkAccess() ? "statusAvailable_12x12" : "statusUnavailable_12x12");
+    status.popover()->close();
+    status.showPopup(&anchor);
+    QVERIFY(!first); // the previous monitor is gone
+    QVERIFY(status.monitor());
+    QTRY_VERIFY_WITH_TIMEOUT(status.monitor()->wakeOnWirelessStatusKnown()
+            || status.wakeOnWirelessSpinner()->isVisibleTo(&status),
+        5000);
+}
+
+void TestIPToolsViews::wakeSubmenu()
+{
+    ZQFavoriteContainer *c = favourite("c & d");
+    ZQFavoriteContainer *a = favourite("a");
+    ZQFavoriteContainer *group = favourite("group");
+    group->setFavoritesType(ZQFavoriteContainer::GroupType);
+    ZQFavoriteContainer *b = favourite("b");
+    c->setSortIndex(2);
+    a->setSortIndex(0);
+    group->setSortIndex(1);
+    b->setSortIndex(3);
+    QVERIFY(mainContext()->save());
+
+    TarvikX_AppDelegate *app = TarvikX_AppDelegate::instance();
+    QMenu *tray = app->dockMenu()->findChild<QMenu *>("wolSubmenu");
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(0);
+    QMenu *windowMenu = window->findChild<QMenu *>("wolSubmenu");
+    for (QMenu *menu : { tray, windowMenu }) {
+        QVERIFY(menu);
+        emit menu->aboutToShow();
+        QStringList titles;
+        QList<int> tags;
+        for (QAction *item : menu->actions()) {
+            titles << item->text();
+            tags << item->data().toInt();
+        }
+        QCOMPARE(titles, QStringList({ "a", "c && d", "b" }));
+        QCOMPARE(tags, QList<int>({ 0, 1, 2 }));
+        QCOMPARE(app->dockFavoritesCacheArray(), (QList<ZQFavoriteContainer *> { a, c, b }));
+    }
+    QVERIFY(app->wolSSHCoordinator());
+    QCOMPARE(app->wolSSHCoordinator(), app->wolSSHCoordinator());
+    QVERIFY(!app->wolSSHCoordinator()->delegate());
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestIPToolsViews)
+#include "TestIPToolsViews.moc"
