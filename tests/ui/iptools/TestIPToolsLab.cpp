@@ -13,11 +13,17 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/iptools/IPToolsViewController.h"
+#include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
+#include "ui/iptools/ZQSSHCustomCommandViewController.h"
+#include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQSegmentedButton.h"
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -74,6 +80,7 @@ private slots:
     void wrongPasswordShowsTheAlert();
     void wakeFromTheViewAndTheSubmenu_data();
     void wakeFromTheViewAndTheSubmenu();
+    void screenshots();
 
 private:
     // Runs one action and answers the status line after each report.
@@ -225,6 +232,77 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[1], magicPacketHex());
     QCOMPARE(lines[2], magicPacketHex());
+}
+
+// Pictures of the mode for a reader, written beside the build (never committed): the outline
+// with a group, a favourite online, both sheets, both popovers and the alerts.
+void TestIPToolsLab::screenshots()
+{
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    const QString folder
+        = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath()) + "/screenshots";
+    QDir().mkpath(folder);
+    auto save = [&](QWidget *w, const QString &name) {
+        QVERIFY(w);
+        QVERIFY(w->grab().save(folder + QLatin1Char('/') + name));
+    };
+
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->resize(1000, 640);
+    window->show();
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesTreeController *tree = mode->favoritesViewController()->treeController();
+    ZQFavoriteContainer *group = tree->addNewFavoriteGroup(nullptr);
+    group->setName("Office");
+    ZQFavoriteContainer *nas = tree->addNewFavorite(group);
+    nas->setName("Backup NAS");
+    nas->wolFavorite()->setSshEnabled(true);
+    nas->wolFavorite()->setSshUsername("admin");
+    ZQFavoriteContainer *imac = labFavourite("imac", sshlab::password());
+    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+    tree->rearrangeObjects();
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    mode->favoritesViewController()->selectContainer(imac);
+    QCOMPARE(view->activeFavorite(), imac);
+    QTRY_COMPARE_WITH_TIMEOUT(view->onlineStatusTF()->text(), QStringLiteral("Online"), 20000);
+    save(window, "iptools-mode.png");
+
+    view->showEditingView();
+    QTRY_VERIFY(view->favoritesEditingPanel()->isVisible());
+    save(view->favoritesEditingPanel(), "iptools-favourite-editor.png");
+    view->favoritesEditingPanel()->reject();
+
+    mode->favoritesViewController()->selectContainer(nas);
+    view->sleepButtonPressed(view->sleepButton());
+    QTRY_VERIFY(view->enterSSHPasswordPanel() && view->enterSSHPasswordPanel()->isVisible());
+    save(view->enterSSHPasswordPanel(), "iptools-login-sheet.png");
+    view->sshLoginSheetCancelButtonPressed();
+
+    mode->favoritesViewController()->selectContainer(imac);
+    view->showWOLMachineStatusPopover(view->iconView());
+    save(view->wolMachineStatusViewController()->popover(), "iptools-wake-capability.png");
+    view->wolMachineStatusViewController()->popover()->close();
+
+    view->customCommandButtonPressed(view->iconView());
+    Popover *commands = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *p = qobject_cast<Popover *>(w);
+        if (p && p->isVisible()
+            && qobject_cast<ZQSSHCustomCommandViewController *>(p->contentWidget()))
+            commands = p;
+    }
+    save(commands, "iptools-custom-commands.png");
+    commands->close();
+
+    view->zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
+        view->wolSSHCoordinator(), QStringLiteral("Authentication failed."), imac->wolFavorite());
+    save(view->lastAlert(), "iptools-ssh-error.png");
+    view->lastAlert()->close();
+    QVERIFY(view->zqWOLSSHCoordinatorShouldAcceptHostKey(view->wolSSHCoordinator(),
+        imac->wolFavorite(), sshlab::host().ip, 22, QStringLiteral("SHA256:example"), [](bool) {}));
+    save(view->lastAlert(), "iptools-host-key.png");
+    view->lastAlert()->reject();
+    window->close();
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestIPToolsLab)

@@ -90,6 +90,7 @@ private slots:
     void cleanup();
     void toolbarFollowsTheSelection();
     void tabLeftOnlyFromTheOutline();
+    void deleteRemovesTheSelectedFavourite();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
     void sshOffWarnsAndMissingLoginAsks();
@@ -195,6 +196,29 @@ void TestIPToolsViews::tabLeftOnlyFromTheOutline()
     platform::NotificationCenter::defaultCenter().post(
         ui::kNotificationMoveFirstResponderToLeft, nullptr);
     QCOMPARE(posted, 1);
+}
+
+void TestIPToolsViews::deleteRemovesTheSelectedFavourite()
+{
+    IPToolsFavoritesViewController pane;
+    pane.show();
+    pane.zqViewWillAppear(false);
+    ZQFavoriteContainer *group = pane.treeController()->addNewFavoriteGroup(nullptr);
+    ZQFavoriteContainer *f = pane.treeController()->addNewFavorite(group);
+    pane.selectContainer(f);
+    QCOMPARE(pane.selectedContainer(), f);
+    QTest::keyClick(pane.outlineView(), Qt::Key_Delete);
+    QVERIFY(!mainContext()->hasChanges());
+    QCOMPARE(group->children().size(), 0);
+    QCOMPARE(pane.selectedContainer(), nullptr);
+
+    // The roots are headings: they cannot be selected, so nothing removes them.
+    pane.selectContainer(pane.treeController()->rootNodes().first());
+    QCOMPARE(pane.selectedContainer(), nullptr);
+    pane.selectContainer(group);
+    pane.removeSelectedFavorites();
+    QCOMPARE(pane.treeController()->rootNodes().size(), 2);
+    QCOMPARE(pane.treeController()->flattenedNodes().size(), 2);
 }
 
 void TestIPToolsViews::selectionShowsFavouritesOnly()
