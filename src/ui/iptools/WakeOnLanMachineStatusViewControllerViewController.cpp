@@ -1,8 +1,8 @@
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 
 #include "iptools/ZQWOLCapabilityMonitor.h"
-#include "ui/widgets/ImageStore.h"
 #include "ui/widgets/Popover.h"
+#include "ui/widgets/WidgetArt.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 
 #include <QGridLayout>
@@ -58,7 +58,7 @@ void WakeOnLanMachineStatusViewControllerViewController::setImage(QLabel *label,
     const QString name = available ? QStringLiteral("statusAvailable_12x12")
                                    : QStringLiteral("statusUnavailable_12x12");
     label->setProperty(kImageNameProperty, name);
-    label->setPixmap(ui::ImageStore::pixmap(name, QSize(12, 12)));
+    label->setPixmap(ui::widgetArt(name, QSize(12, 12)));
     label->setToolTip(available ? tr("Available") : tr("Not available"));
 }
 

@@ -165,6 +165,8 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
         ZQWOLSSHCoordinator::kNotificationSSHOperationFinished,
         [this](const platform::Notification &n) { operationFinished(n); }, this);
     m_statusCheckerView->setDelegate(this);
+    // The state is written out once, in onlineStatusTF; the checker shows its light only.
+    m_statusCheckerView->statusLabel()->hide();
 
     m_noSelection->raise();
     showNoSelection(true);
@@ -282,6 +284,8 @@ void WakeOnLanViewControllerOSX::setAlpha(QWidget *widget, double alpha)
     auto *fade = new QPropertyAnimation(effect, "opacity", effect);
     fade->setDuration(100);
     fade->setEndValue(alpha);
+    // A control faded out entirely is gone at once: it takes no clicks and no focus.
+    widget->setVisible(alpha > 0.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     widget->setProperty("tarvikAlpha", alpha);
 }

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QToolButton>
 
 using lab::Lab;
 
@@ -265,6 +266,7 @@ void TestIPToolsLab::screenshots()
     mode->favoritesViewController()->selectContainer(imac);
     QCOMPARE(view->activeFavorite(), imac);
     QTRY_COMPARE_WITH_TIMEOUT(view->onlineStatusTF()->text(), QStringLiteral("Online"), 20000);
+    QVERIFY(view->connectModeSegmentedButton()->isHidden()); // no internet route
     save(window, "iptools-mode.png");
 
     view->showEditingView();

@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 using platform::store::ManagedObjectContext;
 using Tree = IPToolsFavoritesTreeController;
@@ -225,6 +226,7 @@ void TestIPToolsViews::selectionShowsFavouritesOnly()
 {
     WakeOnLanViewControllerOSX view;
     view.resize(600, 400);
+    view.show();
     ZQFavoriteContainer *group = favourite("group");
     group->setFavoritesType(ZQFavoriteContainer::GroupType);
     ZQFavoriteContainer *f = favourite("no address & <b>bold</b>");
@@ -237,6 +239,7 @@ void TestIPToolsViews::selectionShowsFavouritesOnly()
     QCOMPARE(view.nameLabel()->textFormat(), Qt::PlainText);
     QCOMPARE(WakeOnLanViewControllerOSX::alphaOf(view.sleepButton()), 0.5);
     QCOMPARE(WakeOnLanViewControllerOSX::alphaOf(view.connectViaLabel()), 0.0);
+    QVERIFY(view.connectModeSegmentedButton()->isHidden()); // no internet route
     view.statusOnlineCheckerHostDidChangeState(view.statusCheckerView(), 0);
     QCOMPARE(view.onlineStatusTF()->text(), "Unknown status (no IP address)");
     f->wolFavorite()->setIpAddress("192.0.2.9");
