@@ -1,5 +1,6 @@
 #include "bonjour/BonjourServiceDetails.h"
 
+#include "bonjour/BonjourLogging.h"
 #include "bonjour/BonjourText.h"
 #include "platform/dnssd/NetService.h"
 #include "platform/dnssd/TxtRecord.h"
@@ -67,6 +68,7 @@ QString addressText(const QHostAddress &address)
         return address.toString();
     if (address.protocol() == QAbstractSocket::IPv6Protocol)
         return QHostAddress(address.toIPv6Address()).toString();
+    qCWarning(lcBonjour, "Unknown IP family...");
     return QStringLiteral("(null)");
 }
 

@@ -305,6 +305,8 @@ void TestBonjourModel::detailRowIndices()
         = detailRows("x", QStringLiteral("_zzlab._tcp."), QString(), addresses, 1, {});
     QCOMPARE(other.at(3).text, QStringLiteral("No description in database..."));
     QCOMPARE(other.at(7).text, QStringLiteral("(null)"));
+    QTest::ignoreMessage(QtWarningMsg, "Unknown IP family...");
+    QCOMPARE(addressText(QHostAddress()), QStringLiteral("(null)"));
 }
 
 void TestBonjourModel::txtRowsInRecordOrder_data()
