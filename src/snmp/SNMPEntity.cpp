@@ -127,6 +127,9 @@ int SNMPEntity::DoAction(int action)
         m_list.SetCount(0);
         m_waiting = false;
         m_out.Reset(static_cast<std::uint32_t>(MaxPacketSize()));
+        // The outgoing user record goes whole: a reset engine keeps no v3 passwords, protocols
+        // or keys of the last user.
+        m_outCodec.User().Clear();
         return 0;
     }
     if (action < 0 || action >= 12)

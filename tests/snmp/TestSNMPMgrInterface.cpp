@@ -1,5 +1,6 @@
 #include "snmp/SNMPMgrInterface.h"
 
+#include <cstring>
 #include <memory>
 
 #include <QtTest>
@@ -148,6 +149,53 @@ private slots:
         QCOMPARE(SNMPMgr_Do(c.get(), mgr::kWalk, 1, walkArgs, lengths), 312);
         QCOMPARE(QString::fromLatin1(SNMPMgr_GetLastError(c.get())),
             QStringLiteral("Timeout must be positive for the requested operation."));
+    }
+
+    // Reset (and Interrupt, which is the same action) leaves no v3 credentials behind: every
+    // property of the outgoing user reads as on a new component.
+    void resetForgetsTheUser_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("Reset") << int(mgr::kReset);
+        QTest::newRow("Interrupt") << int(mgr::kInterrupt);
+    }
+    void resetForgetsTheUser()
+    {
+        QFETCH(int, method);
+        struct Property
+        {
+            int id;
+            const char *text; // null for a number
+            qint64 number;
+        };
+        const Property properties[] = {
+            { mgr::kUser, "operator", 0 },
+            { mgr::kAuthenticationPassword, "auth-secret", 0 },
+            { mgr::kEncryptionPassword, "priv-secret", 0 },
+            { mgr::kAuthenticationProtocol, nullptr, 2 },
+            { mgr::kEncryptionAlgorithm, nullptr, 2 },
+        };
+        Component fresh = create();
+        Component c = create();
+        for (const Property &p : properties) {
+            const qint64 value = p.text ? TextArgument(p.text) : p.number;
+            const int length = p.text ? int(std::strlen(p.text)) : 0;
+            QCOMPARE(SNMPMgr_Set(c.get(), p.id, 0, value, length), 0);
+            if (p.text)
+                QCOMPARE(textOf(SNMPMgr_Get(c.get(), p.id, 0, nullptr)), QLatin1String(p.text));
+            else
+                QCOMPARE(SNMPMgr_Get(c.get(), p.id, 0, nullptr), p.number);
+        }
+
+        QCOMPARE(SNMPMgr_Do(c.get(), method, 0, nullptr, nullptr), 0);
+        for (const Property &p : properties) {
+            if (p.text)
+                QCOMPARE(textOf(SNMPMgr_Get(c.get(), p.id, 0, nullptr)),
+                    textOf(SNMPMgr_Get(fresh.get(), p.id, 0, nullptr)));
+            else
+                QCOMPARE(SNMPMgr_Get(c.get(), p.id, 0, nullptr),
+                    SNMPMgr_Get(fresh.get(), p.id, 0, nullptr));
+        }
     }
 
     void configSettings_data()

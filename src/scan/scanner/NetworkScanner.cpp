@@ -4,6 +4,7 @@
 #include "model/entities/ZQNetworkScan.h"
 #include "model/net/ZQHostResolver.h"
 #include "model/net/ZQNetTools.h"
+#include "platform/DateFormats.h"
 #include "platform/Dispatch.h"
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
@@ -38,17 +39,6 @@ namespace {
 const QString kHiddenMacAddress = QStringLiteral("02:00:00:00:00:00");
 const QString kMainStatusKey = QStringLiteral("mainStatus");
 
-// How a scan is named in lists: its date and time in the user's locale, the year in full.
-QString scanNameForDate(const QDateTime &date)
-{
-    const QLocale locale;
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale.toString(date.date(), dateFormat) + QLatin1Char(' ')
-        + locale.toString(date.time(), QLocale::ShortFormat);
-}
-
 template<typename T> void eraseOwned(std::vector<std::unique_ptr<T>> &owned, const T *item)
 {
     const auto it = std::find_if(
@@ -58,6 +48,11 @@ template<typename T> void eraseOwned(std::vector<std::unique_ptr<T>> &owned, con
 }
 
 } // namespace
+
+QString NetworkScanner::scanNameForDate(const QDateTime &date, const QLocale &locale)
+{
+    return platform::mediumDateShortTime(date, locale);
+}
 
 std::unique_ptr<NetworkScanner> NetworkScanner::initWithNetworkAndCoreDataPersistentStore(
     std::shared_ptr<NetworkScanContainer> container, std::shared_ptr<StoreCoordinator> coordinator)

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -99,6 +101,10 @@ public:
         std::shared_ptr<NetworkScanContainer> container,
         std::shared_ptr<platform::store::StoreCoordinator> coordinator);
     ~NetworkScanner() override;
+
+    // How a scan is named in every list of scans: its start in the medium date style with the
+    // short time, in the user's locale.
+    static QString scanNameForDate(const QDateTime &date, const QLocale &locale = QLocale());
 
     void start();
     // Ends the scan where it stands: nothing is merged or stored, the delegate hears

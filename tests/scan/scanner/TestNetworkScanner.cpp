@@ -156,6 +156,8 @@ private slots:
 
     void namesLateForTheMergeAreDropped();
     void withoutCoordinatorThereIsNoScanner();
+    void scanNameInTheUsersLocale_data();
+    void scanNameInTheUsersLocale();
 
 private:
     // One sweep of the lab's first thirty addresses, shared by the checks that read it.
@@ -226,7 +228,7 @@ void TestNetworkScanner::sweepPassesEveryStepInOrder()
     QCOMPARE(scanner->networkScanContainer()->ownIP(), Lab::clientIp());
     QVERIFY(scan->includeSelfToScan());
     QVERIFY(scan->scanDate().isValid());
-    QVERIFY(!scan->name().isEmpty());
+    QCOMPARE(scan->name(), NetworkScanner::scanNameForDate(scan->scanDate()));
     QCOMPARE(m_labScan->storedScans(), 0);
     QVERIFY(scanner->saveScanDataToPersistentStore());
     QCOMPARE(m_labScan->storedScans(), 1);
@@ -452,6 +454,33 @@ void TestNetworkScanner::namesLateForTheMergeAreDropped()
 void TestNetworkScanner::withoutCoordinatorThereIsNoScanner()
 {
     QVERIFY(!NetworkScanner::initWithNetworkAndCoreDataPersistentStore(labRange(1, 2), nullptr));
+}
+
+void TestNetworkScanner::scanNameInTheUsersLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("name");
+    // A medium date (short month, full year, no weekday) and the locale's short time.
+    QTest::newRow("American English") << QLocale(QLocale::English, QLocale::UnitedStates)
+                                      << QStringLiteral("Mar 7, 2026, 2:05 PM");
+    QTest::newRow("British English")
+        << QLocale(QLocale::English, QLocale::UnitedKingdom) << QStringLiteral("7 Mar 2026, 14:05");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("7. März 2026, 14:05");
+}
+
+void TestNetworkScanner::scanNameInTheUsersLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, name);
+    const QDateTime moment(QDate(2026, 3, 7), QTime(14, 5));
+    QCOMPARE(NetworkScanner::scanNameForDate(moment, locale), name);
+    // Without a locale the user's own is taken.
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString underDefault = NetworkScanner::scanNameForDate(moment);
+    QLocale::setDefault(before);
+    QCOMPARE(underDefault, name);
 }
 
 int main(int argc, char **argv)
