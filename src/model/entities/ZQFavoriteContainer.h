@@ -24,10 +24,11 @@ class ZQFavoriteContainer : public platform::store::ManagedObject
     Q_PROPERTY(
         qint64 favoritesType READ favoritesType WRITE setFavoritesType NOTIFY favoritesTypeChanged)
     Q_PROPERTY(bool isExpanded READ isExpanded WRITE setIsExpanded NOTIFY isExpandedChanged)
-    Q_PROPERTY(bool isLeaf READ isLeaf NOTIFY favoritesTypeChanged)
-    Q_PROPERTY(QString smallImageName READ smallImageName NOTIFY smallImageNameChanged)
-    Q_PROPERTY(QString containerContentDescription READ containerContentDescription NOTIFY
-            containerContentDescriptionChanged)
+    Q_PROPERTY(bool isLeaf READ isLeaf WRITE setIsLeaf NOTIFY favoritesTypeChanged)
+    Q_PROPERTY(QString smallImageName READ smallImageName WRITE setSmallImageName NOTIFY
+            smallImageNameChanged)
+    Q_PROPERTY(QString containerContentDescription READ containerContentDescription WRITE
+            setContainerContentDescription NOTIFY containerContentDescriptionChanged)
 
 public:
     enum FavoritesType
@@ -79,10 +80,16 @@ public:
     ZQFavoriteWOL *wolFavorite() const;
     void setWolFavorite(ZQFavoriteWOL *v);
 
+    // The three below are derived from the node's type, icon and children. What a view writes
+    // into them is kept aside and never read back, so no edit can make a group look like a leaf
+    // or a node show another icon or count than its own.
     bool isLeaf() const;
+    void setIsLeaf(bool v) { m_isLeaf = v; }
     QString smallImageName() const { return iconName(); }
+    void setSmallImageName(const QString &v) { m_smallImageName = v; }
     // "No content", "1 item" or "<n> items".
     QString containerContentDescription() const;
+    void setContainerContentDescription(const QString &v) { m_containerContentDescription = v; }
     // By sortIndex, then by name.
     QList<ZQFavoriteContainer *> sortedChildren() const;
     void increaseSortIndex();
@@ -106,4 +113,8 @@ signals:
 
 private:
     const ZQFavoriteContainer *root() const;
+
+    bool m_isLeaf = false;
+    QString m_smallImageName;
+    QString m_containerContentDescription;
 };

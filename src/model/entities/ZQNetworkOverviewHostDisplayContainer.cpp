@@ -1,6 +1,12 @@
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 
 #include "model/entities/ZQNetHost.h"
+#include "model/env/ZQIconInterface.h"
+
+QString ZQNetworkOverviewHostDisplayContainer::localIconFilePath() const
+{
+    return ZQIconInterface::get58PixelIconPathForImage(icon());
+}
 
 ZQNetHost *ZQNetworkOverviewHostDisplayContainer::parentNetHost() const
 {

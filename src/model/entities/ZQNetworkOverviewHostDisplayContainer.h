@@ -16,6 +16,7 @@ class ZQNetworkOverviewHostDisplayContainer : public platform::store::ManagedObj
     Q_PROPERTY(QString macAddress READ macAddress WRITE setMacAddress NOTIFY macAddressChanged)
     Q_PROPERTY(QString icon READ icon WRITE setIcon NOTIFY iconChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString localIconFilePath READ localIconFilePath NOTIFY iconChanged)
 
 public:
     QString hostIP() const { return stringValue(QStringLiteral("hostIP")); }
@@ -32,6 +33,8 @@ public:
     void setIcon(const QString &v) { setValue(QStringLiteral("icon"), v); }
     QString name() const { return stringValue(QStringLiteral("name")); }
     void setName(const QString &v) { setValue(QStringLiteral("name"), v); }
+    // Not stored: the 58-pixel file of the row's icon, following the icon as it changes.
+    QString localIconFilePath() const;
 
     ZQNetHost *parentNetHost() const;
     void setParentNetHost(ZQNetHost *v);

@@ -5,6 +5,7 @@
 #include "model/entities/ZQLocation.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQUniqueHostInstance.h"
 
 ZQIPAddress *ZQNetworkScan::startIP() const
 {
@@ -129,4 +130,25 @@ ZQIPAddress *ZQNetworkScan::ownIP() const
 void ZQNetworkScan::setOwnIP(ZQIPAddress *v)
 {
     setToOne(QStringLiteral("ownIP"), v);
+}
+
+ZQNetHost *ZQNetworkScan::netHostForUniqueHost(const ZQUniqueHostInstance *device) const
+{
+    if (!device)
+        return nullptr;
+    for (ZQNetHost *host : hosts())
+        if (host->uniqueHostInstance() == device)
+            return host;
+    return nullptr;
+}
+
+QList<ZQUniqueHostInstance *> ZQNetworkScan::allUniqueHostsInScan() const
+{
+    QList<ZQUniqueHostInstance *> devices;
+    for (ZQNetHost *host : hosts()) {
+        ZQUniqueHostInstance *device = host->uniqueHostInstance();
+        if (device && !devices.contains(device))
+            devices << device;
+    }
+    return devices;
 }

@@ -7,6 +7,7 @@ class ZQIPAddress;
 class ZQLocation;
 class ZQNetHost;
 class ZQNetwork;
+class ZQUniqueHostInstance;
 
 // One finished or running network scan.
 class ZQNetworkScan : public platform::store::ManagedObject
@@ -72,6 +73,11 @@ public:
     void removeHostsObject(ZQNetHost *v);
     ZQIPAddress *ownIP() const;
     void setOwnIP(ZQIPAddress *v);
+
+    // This scan's host of a device, or null when the scan did not see it.
+    ZQNetHost *netHostForUniqueHost(const ZQUniqueHostInstance *device) const;
+    // The devices this scan saw, once each; hosts without a hardware address have none.
+    QList<ZQUniqueHostInstance *> allUniqueHostsInScan() const;
 
 signals:
     void sortKeyChanged();

@@ -25,6 +25,19 @@ ZQWiFiHelpers::FrequencyMode ZQWiFiHelpers::frequencyModeForChannel(int channel)
     return channel > 34 ? Band5GHz : Band2_4GHz;
 }
 
+int ZQWiFiHelpers::frequencyForChannel(int channel)
+{
+    // Channel 14 is off the 5 MHz grid of the others: 2484, not 2412 + 5 x 13.
+    if (channel == 14)
+        return 2484;
+    if (channel >= 1 && channel <= 13)
+        return 2412 + 5 * (channel - 1);
+    const bool lower5GHz = channel % 4 == 0
+        && ((channel >= 36 && channel <= 64) || (channel >= 100 && channel <= 140));
+    const bool upper5GHz = channel % 4 == 1 && channel >= 149 && channel <= 161;
+    return lower5GHz || upper5GHz ? 5000 + 5 * channel : -1;
+}
+
 int ZQWiFiHelpers::channelForFrequency(int mhz)
 {
     if (mhz == 2484)

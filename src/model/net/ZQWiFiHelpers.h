@@ -19,6 +19,9 @@ public:
     // 0 to 4 bars from the signal-to-noise margin.
     static int barsForSignalStrength(int signal, int noise);
     static FrequencyMode frequencyModeForChannel(int channel);
+    // The centre frequency in MHz of a channel of the table the program knows: 1 to 14 at
+    // 2.4 GHz, 36 to 64, 100 to 140 and 149 to 161 (every fourth) at 5 GHz; -1 for any other.
+    static int frequencyForChannel(int channel);
     // The IEEE 802.11 channel number of a centre frequency in MHz (2.4, 4.9, 5, 6 and 60 GHz
     // bands); 0 for a frequency outside them. 6 GHz channels reuse small numbers.
     static int channelForFrequency(int mhz);

@@ -205,9 +205,16 @@ void TestZQFavoriteContainer::leavesAndRoots()
     ZQFavoriteContainer *root = node(*f.ctx, 0, rootSubtype);
     ZQFavoriteContainer *group = node(*f.ctx, 1, 0, root);
     ZQFavoriteContainer *leaf = node(*f.ctx, 2, 0, group);
+    // What a view writes into the derived values never changes what the node shows.
+    group->setIsLeaf(true);
+    leaf->setIsLeaf(false);
+    group->setSmallImageName("nas_type");
+    group->setContainerContentDescription("No content");
     QVERIFY(!root->isLeaf());
     QVERIFY(!group->isLeaf());
     QVERIFY(leaf->isLeaf());
+    QCOMPARE(group->smallImageName(), group->iconName());
+    QCOMPARE(group->containerContentDescription(), QStringLiteral("1 item"));
     for (ZQFavoriteContainer *n : { root, group, leaf }) {
         QCOMPARE(n->isChildOfFavoriteContainer(), underFavorites);
         QCOMPARE(n->isChildOfLastScanContainer(), underLastScan);

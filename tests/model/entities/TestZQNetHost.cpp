@@ -185,10 +185,14 @@ void TestZQNetHost::iconAndResetTag()
     QCOMPARE(formatter->iconString(), QString("printer"));
     QVERIFY(formatter->hasIcon() && formatter->hasDisplayName());
     QCOMPARE(host->networkOverViewDisplayContainer()->icon(), QString("printer"));
+    // The row's icon file follows the icon it shows.
+    QCOMPARE(host->networkOverViewDisplayContainer()->localIconFilePath(), "printer-58.png");
     QVERIFY(f.ctx->save());
     host->resetTag();
     QCOMPARE(host->getDisplayName(), QString("scanner name"));
     QCOMPARE(host->networkOverViewDisplayContainer()->icon(), QString("pc_default_type"));
+    QCOMPARE(
+        host->networkOverViewDisplayContainer()->localIconFilePath(), "pc_default_type-58.png");
     QVERIFY(!host->hasDisplayFormatter());
     QVERIFY(f.ctx->save());
     QCOMPARE(f.newContext()->countForFetchRequest(FetchRequest("ZQHostDisplayFormatter")), 0);

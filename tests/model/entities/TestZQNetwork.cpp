@@ -28,6 +28,7 @@ private slots:
     void knownDeviceWhoseRowWentWithItsScan();
     void lastScanOfNetwork();
     void deletingTheNetworkKeepsListedScans();
+    void scanFindsItsHostOfADevice();
 
 private:
     ZQNetworkScan *addScan(ManagedObjectContext &ctx, ZQNetwork *network, const QString &hosts);
@@ -244,6 +245,37 @@ void TestZQNetwork::deletingTheNetworkKeepsListedScans()
     QCOMPARE(hostNames(ctx->fetch<ZQNetHost>()), (QStringList { "A1", "A2" }));
     // Devices are never deleted.
     QCOMPARE(ctx->fetch<ZQUniqueHostInstance>().size(), 2);
+}
+
+void TestZQNetwork::scanFindsItsHostOfADevice()
+{
+    EntityFixture f;
+    auto *network = f.ctx->insertNewObject<ZQNetwork>();
+    ZQNetworkScan *first = addScan(*f.ctx, network, "A1=a B1=b X1= A9=a");
+    ZQNetworkScan *second = addScan(*f.ctx, network, "A2=a");
+    QVERIFY(f.ctx->save());
+
+    // Read back as the next launch sees them.
+    auto ctx = f.newContext();
+    auto *storedFirst = qobject_cast<ZQNetworkScan *>(ctx->objectWithID(first->objectID()));
+    auto *storedSecond = qobject_cast<ZQNetworkScan *>(ctx->objectWithID(second->objectID()));
+    QVERIFY(storedFirst && storedSecond);
+    QCOMPARE(deviceLetters(storedFirst->allUniqueHostsInScan()), (QStringList { "a", "b" }));
+    QCOMPARE(deviceLetters(storedSecond->allUniqueHostsInScan()), QStringList { "a" });
+    QVERIFY(addScan(*ctx, nullptr, "X3= Y3=")->allUniqueHostsInScan().isEmpty());
+
+    for (ZQUniqueHostInstance *device : storedFirst->allUniqueHostsInScan()) {
+        ZQNetHost *host = storedFirst->netHostForUniqueHost(device);
+        QVERIFY(host);
+        QCOMPARE(host->parentScan(), storedFirst);
+        QCOMPARE(host->uniqueHostInstance(), device);
+        const bool seenAgain = device->macAddress()->addressString() == macText("a");
+        ZQNetHost *later = storedSecond->netHostForUniqueHost(device);
+        QCOMPARE(later != nullptr, seenAgain);
+        if (later)
+            QCOMPARE(later->plainName(), QStringLiteral("A2"));
+    }
+    QCOMPARE(storedFirst->netHostForUniqueHost(nullptr), nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestZQNetwork)

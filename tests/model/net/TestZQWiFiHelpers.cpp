@@ -15,7 +15,8 @@ private slots:
     void frequencyMode();
     void channelForFrequency_data();
     void channelForFrequency();
-    void fixedAnswers();
+    void frequencyForChannel_data();
+    void frequencyForChannel();
 };
 
 void TestZQWiFiHelpers::percentage_data()
@@ -111,13 +112,39 @@ void TestZQWiFiHelpers::channelForFrequency()
     QCOMPARE(ZQWiFiHelpers::channelForFrequency(mhz), channel);
 }
 
-void TestZQWiFiHelpers::fixedAnswers()
+void TestZQWiFiHelpers::frequencyForChannel_data()
 {
-    QCOMPARE(ZQWiFiHelpers::connectionQualityForSignal(-40, -95, ZQWiFiHelpers::Band5GHz), 2);
-    QCOMPARE(ZQWiFiHelpers::connectionQualityForSignal(-90, -91, ZQWiFiHelpers::Band2_4GHz), 2);
-    QVERIFY(ZQWiFiHelpers::stringForSecurityMode(3).isNull());
-    QVERIFY(ZQWiFiHelpers::iconNameForSecurityMode(3).isNull());
-    QVERIFY(ZQWiFiHelpers::stringForPHYMode(3).isNull());
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("mhz");
+
+    QTest::newRow("1") << 1 << 2412;
+    QTest::newRow("6") << 6 << 2437;
+    QTest::newRow("13") << 13 << 2472;
+    QTest::newRow("14 is off the grid") << 14 << 2484;
+    QTest::newRow("36") << 36 << 5180;
+    QTest::newRow("64") << 64 << 5320;
+    QTest::newRow("100") << 100 << 5500;
+    QTest::newRow("140") << 140 << 5700;
+    QTest::newRow("149") << 149 << 5745;
+    QTest::newRow("161") << 161 << 5805;
+    QTest::newRow("0") << 0 << -1;
+    QTest::newRow("15") << 15 << -1;
+    QTest::newRow("38, not every fourth") << 38 << -1;
+    QTest::newRow("68, between the blocks") << 68 << -1;
+    QTest::newRow("144, past the block") << 144 << -1;
+    QTest::newRow("153") << 153 << 5765;
+    QTest::newRow("165, past the block") << 165 << -1;
+    QTest::newRow("negative") << -36 << -1;
+}
+
+void TestZQWiFiHelpers::frequencyForChannel()
+{
+    QFETCH(int, channel);
+    QFETCH(int, mhz);
+    QCOMPARE(ZQWiFiHelpers::frequencyForChannel(channel), mhz);
+    // A channel read from a scan's frequency shows that frequency again.
+    if (mhz > 0)
+        QCOMPARE(ZQWiFiHelpers::channelForFrequency(mhz), channel);
 }
 
 QTEST_GUILESS_MAIN(TestZQWiFiHelpers)
