@@ -17,7 +17,7 @@
 #include "model/ident/ZQMACVendorLookup.h"
 #include "platform/Logging.h"
 #include "platform/store/ManagedObjectContext.h"
-#include "scan/bonjour/ZQWiFiInfoGatherer.h"
+#include "scan/location/ZQWiFiInfoGatherer.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/scanner/NetworkScanMerger.h"
 

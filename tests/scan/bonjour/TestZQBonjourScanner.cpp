@@ -6,7 +6,7 @@
 #include "platform/dnssd/NetService.h"
 #include "scan/bonjour/ZQBonjourScanner.h"
 #include "scan/bonjour/ZQBonjourScannerDelegate.h"
-#include "scan/bonjour/ZQMacDeviceModelDetector.h"
+#include "scan/ident/ZQMacDeviceModelDetector.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "scan/bonjour/ZQGeoLocationScanner.h"
+#include "scan/location/ZQGeoLocationScanner.h"
 
 ZQGeoLocationScanner::ZQGeoLocationScanner(QObject *parent)
     : QObject(parent)

@@ -1,5 +1,5 @@
-#include "scan/bonjour/ZQGeoLocationScanner.h"
-#include "scan/bonjour/ZQWiFiInfoGatherer.h"
+#include "scan/location/ZQGeoLocationScanner.h"
+#include "scan/location/ZQWiFiInfoGatherer.h"
 
 #include <QtTest>
 

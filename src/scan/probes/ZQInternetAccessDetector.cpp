@@ -1,4 +1,4 @@
-#include "scan/bonjour/ZQInternetAccessDetector.h"
+#include "scan/probes/ZQInternetAccessDetector.h"
 
 #include "model/env/Reachability.h"
 #include "platform/Logging.h"

@@ -1,4 +1,4 @@
-#include "scan/bonjour/ZQMacDeviceModelDetector.h"
+#include "scan/ident/ZQMacDeviceModelDetector.h"
 
 #include "model/entities/ZQIPAddress.h"
 #include "model/net/ZQNetTools.h"

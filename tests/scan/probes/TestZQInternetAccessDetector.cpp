@@ -1,6 +1,6 @@
 #include "lab/Lab.h"
 #include "platform/UserDefaults.h"
-#include "scan/bonjour/ZQInternetAccessDetector.h"
+#include "scan/probes/ZQInternetAccessDetector.h"
 
 #include <QtTest>
 
