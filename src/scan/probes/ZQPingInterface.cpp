@@ -1,13 +1,16 @@
 #include "scan/probes/ZQPingInterface.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Logging.h"
 #include "scan/probes/IcmpPacket.h"
 #include "scan/probes/ZQPingInterfaceDelegate.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <linux/errqueue.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 namespace icmp = probes::icmp;
 
@@ -95,6 +99,93 @@ ZQPingInterface::~ZQPingInterface()
 {
     m_delegate = nullptr;
     stop();
+}
+
+std::unique_ptr<ZQPingInterface> ZQPingInterface::initWithHostNameAndAddress(
+    const QString &hostName, const QByteArray &address)
+{
+    if (hostName.isEmpty() == address.isEmpty())
+        return nullptr;
+    auto ping = std::make_unique<ZQPingInterface>();
+    ping->m_hostName = hostName;
+    ping->m_hostAddress = address;
+    ping->m_identifier = quint16(QRandomGenerator::global()->generate() & 0xFFFF);
+    return ping;
+}
+
+std::unique_ptr<ZQPingInterface> ZQPingInterface::zqPingInterfaceWithHostName(
+    const QString &hostName)
+{
+    return initWithHostNameAndAddress(hostName, {});
+}
+
+std::unique_ptr<ZQPingInterface> ZQPingInterface::zqPingInterfaceWithHostAddress(
+    const QByteArray &address)
+{
+    return initWithHostNameAndAddress({}, address);
+}
+
+void ZQPingInterface::start()
+{
+    if (!m_hostAddress.isEmpty()) {
+        startWithHostAddress();
+        return;
+    }
+    // The resolver blocks; it runs on a pool thread and its answer comes back to this thread
+    // unless stop() (or the end of the interface) came first.
+    const quint64 resolution = ++m_resolution;
+    const QByteArray name = m_hostName.toUtf8();
+    QPointer<ZQPingInterface> self(this);
+    QThreadPool::globalInstance()->start([self, resolution, name] {
+        addrinfo hints {};
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo *answers = nullptr;
+        const int gai = getaddrinfo(name.constData(), nullptr, &hints, &answers);
+        QByteArray address;
+        for (addrinfo *it = gai == 0 ? answers : nullptr; it; it = it->ai_next) {
+            if (it->ai_family == AF_INET && it->ai_addrlen >= sizeof(sockaddr_in)) {
+                address = QByteArray(
+                    reinterpret_cast<const char *>(it->ai_addr), int(sizeof(sockaddr_in)));
+                break;
+            }
+        }
+        if (answers)
+            freeaddrinfo(answers);
+        platform::runOnMain([self, resolution, gai, address] {
+            if (self && self->m_resolution == resolution)
+                self->hostNameResolved(gai, address);
+        });
+    });
+}
+
+void ZQPingInterface::hostNameResolved(int gaiFailure, const QByteArray &address)
+{
+    if (gaiFailure != 0) {
+        didFailWithError(platform::Error::hostResolution(2, gaiFailure));
+        return;
+    }
+    if (address.isEmpty()) {
+        didFailWithError(platform::Error::hostResolution(1));
+        return;
+    }
+    m_hostAddress = address;
+    startWithHostAddress();
+}
+
+void ZQPingInterface::startWithHostAddress()
+{
+    sa_family_t family = AF_UNSPEC;
+    if (m_hostAddress.size() >= int(sizeof family))
+        std::memcpy(
+            &family, m_hostAddress.constData() + offsetof(sockaddr, sa_family), sizeof family);
+    if (family != AF_INET || m_hostAddress.size() < int(sizeof(sockaddr_in))) {
+        didFailWithError(platform::Error::posix(EPROTONOSUPPORT));
+        return;
+    }
+    if (!setupSocket())
+        return;
+    if (m_delegate)
+        m_delegate->zqPingInterfaceDidStartWithAddress(this, m_hostAddress);
 }
 
 void ZQPingInterface::setSocketOpenerForTesting(SocketOpener opener)
@@ -216,8 +307,18 @@ void ZQPingInterface::sendPingWithData(const std::optional<QByteArray> &data)
         m_nextSequenceNumber = quint16(sequence + 1);
 }
 
+void ZQPingInterface::setSocketTTLValue(int ttl, quint16 identifier, quint16 nextSequenceNumber)
+{
+    setSocketTTLValue(ttl);
+    m_identifier = identifier;
+    m_nextSequenceNumber = nextSequenceNumber;
+}
+
 void ZQPingInterface::stop()
 {
+    ++m_resolution;
+    if (!m_hostName.isEmpty())
+        m_hostAddress.clear();
     m_notifier.reset();
     if (m_fd >= 0) {
         ::close(m_fd);

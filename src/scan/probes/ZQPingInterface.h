@@ -42,15 +42,32 @@ public:
     explicit ZQPingInterface(QObject *parent = nullptr);
     ~ZQPingInterface() override;
 
+    // The start by host name or socket address: exactly one of the two (else no interface),
+    // with a random identifier. start() takes the address, or resolves the name without
+    // blocking and takes its first IPv4 address; then it opens the socket and tells the
+    // delegate zqPingInterfaceDidStartWithAddress. A name without an IPv4 address fails with
+    // host-resolution error 1, a failed resolution with error 2 (and the resolver's failure
+    // number), an address of another family with POSIX error 43.
+    static std::unique_ptr<ZQPingInterface> initWithHostNameAndAddress(
+        const QString &hostName, const QByteArray &address);
+    static std::unique_ptr<ZQPingInterface> zqPingInterfaceWithHostName(const QString &hostName);
+    static std::unique_ptr<ZQPingInterface> zqPingInterfaceWithHostAddress(
+        const QByteArray &address);
+    void start();
+    QString hostName() const { return m_hostName; }
+
     // Opens the socket on the current thread's event loop. False, after telling the delegate,
     // when no ICMP socket can be had.
     bool setupSocket();
     void setSocketTTLValue(int ttl);
+    void setSocketTTLValue(int ttl, quint16 identifier, quint16 nextSequenceNumber);
     // New target and a new random identifier; answers the identifier as decimal text.
     QString reuseSocketWithNewTarget(const QString &ip);
     // One echo to the target; without data the 56-byte default payload. The sequence number
     // advances whether or not the echo left.
     void sendPingWithData(const std::optional<QByteArray> &data = std::nullopt);
+    // Closes the socket and drops a running name resolution; a target that came from a host
+    // name is forgotten with it.
     void stop();
 
     static int icmpHeaderOffsetInPacket(const QByteArray &packet);
@@ -79,6 +96,8 @@ public:
     static QByteArray stringToSockaddrIn(const QString &ip, quint16 port = 0);
 
 private:
+    void startWithHostAddress();
+    void hostNameResolved(int gaiFailure, const QByteArray &address);
     void readData();
     // One entry of the error queue as the datagram the router sent; false when it is empty.
     bool takeQueuedError(QByteArray *datagram, QString *sender);
@@ -91,6 +110,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     ZQPingInterfaceDelegate *m_delegate = nullptr;
     QByteArray m_hostAddress;
+    QString m_hostName;
+    quint64 m_resolution = 0; // the running name resolution; stop() moves it on
     quint16 m_identifier = 0;
     quint16 m_socketIdentifier = 0; // what the kernel puts on the wire (datagram sockets)
     quint16 m_nextSequenceNumber = 0;

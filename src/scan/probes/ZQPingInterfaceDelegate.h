@@ -14,6 +14,8 @@ class ZQPingInterfaceDelegate
 {
 public:
     virtual ~ZQPingInterfaceDelegate() = default;
+    // After start(): the socket is open and the echoes go to this IPv4 socket address.
+    virtual void zqPingInterfaceDidStartWithAddress(ZQPingInterface *, const QByteArray &) { }
     virtual void zqPingInterfaceDidFailWithError(ZQPingInterface *, const platform::Error &) { }
     virtual void zqPingInterfaceDidSendPacket(ZQPingInterface *, const QByteArray &) { }
     virtual void zqPingInterfaceDidFailToSendPacket(

@@ -34,10 +34,15 @@ public:
     QList<QByteArray> sent;
     QList<platform::Error> sendErrors;
     QList<platform::Error> failures;
+    QList<QByteArray> started;
 
     void zqPingInterfaceDidFailWithError(ZQPingInterface *, const platform::Error &e) override
     {
         failures.append(e);
+    }
+    void zqPingInterfaceDidStartWithAddress(ZQPingInterface *, const QByteArray &a) override
+    {
+        started.append(a);
     }
     void zqPingInterfaceDidSendPacket(ZQPingInterface *, const QByteArray &p) override
     {
@@ -130,6 +135,94 @@ private slots:
         QCOMPARE(recorder.sendErrors.size(), 1);
         QCOMPARE(recorder.sendErrors.first().code, EBADF);
         QCOMPARE(ping.nextSequenceNumber(), quint16(1));
+    }
+
+    void startTakesExactlyOneOfNameAndAddress()
+    {
+        const QByteArray address
+            = ZQPingInterface::stringToSockaddrIn(QStringLiteral("198.51.100.1"));
+        QVERIFY(!ZQPingInterface::initWithHostNameAndAddress({}, {}));
+        QVERIFY(!ZQPingInterface::initWithHostNameAndAddress(QStringLiteral("router"), address));
+        auto byName = ZQPingInterface::zqPingInterfaceWithHostName(QStringLiteral("router"));
+        QVERIFY(byName);
+        QCOMPARE(byName->hostName(), QStringLiteral("router"));
+        QVERIFY(byName->hostAddress().isEmpty());
+        auto byAddress = ZQPingInterface::zqPingInterfaceWithHostAddress(address);
+        QVERIFY(byAddress);
+        QCOMPARE(byAddress->hostAddress(), address);
+        byAddress->setSocketTTLValue(7, 0x1234, 99);
+        QCOMPARE(byAddress->ttl(), 7);
+        QCOMPARE(byAddress->identifier(), quint16(0x1234));
+        QCOMPARE(byAddress->nextSequenceNumber(), quint16(99));
+    }
+
+    // Started by name (resolved off the event loop) or by socket address, the interface
+    // echoes the router; a target that came from a name is forgotten on stop.
+    void startedInterfaceEchoesTheRouter_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("by name") << true;
+        QTest::newRow("by address") << false;
+    }
+    void startedInterfaceEchoesTheRouter()
+    {
+        TARVIK_REQUIRE_LAB();
+        QFETCH(bool, byName);
+        const QByteArray router = ZQPingInterface::stringToSockaddrIn(Lab::gatewayIp());
+        auto ping = byName ? ZQPingInterface::zqPingInterfaceWithHostName(Lab::gatewayIp())
+                           : ZQPingInterface::zqPingInterfaceWithHostAddress(router);
+        Recorder recorder;
+        ping->setDelegate(&recorder);
+        ping->start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.started.size(), 1, 5000);
+        QCOMPARE(recorder.started.first(), router);
+        QVERIFY(recorder.failures.isEmpty());
+        ping->sendPingWithData();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recorder.find(Lab::gatewayIp(), icmp::kEchoReply).has_value(), 5000);
+        QVERIFY(recorder.find(Lab::gatewayIp(), icmp::kEchoReply)->valid);
+        ping->stop();
+        QCOMPARE(ping->hostAddress().isEmpty(), byName);
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<int>("code");
+        sockaddr_in6 v6 {};
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        QTest::newRow("a name with no IPv4 address")
+            << QStringLiteral("::1") << QByteArray() << platform::Error::HostResolutionDomain << 1;
+        QTest::newRow("a name the resolver does not know")
+            << QStringLiteral("no-such-host.invalid") << QByteArray()
+            << platform::Error::HostResolutionDomain << 2;
+        QTest::newRow("an IPv6 socket address")
+            << QString() << QByteArray(reinterpret_cast<const char *>(&v6), int(sizeof v6))
+            << platform::Error::PosixDomain << EPROTONOSUPPORT;
+    }
+    void startFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, address);
+        QFETCH(QString, domain);
+        QFETCH(int, code);
+        auto ping = ZQPingInterface::initWithHostNameAndAddress(name, address);
+        QVERIFY(ping);
+        Recorder recorder;
+        ping->setDelegate(&recorder);
+        ping->start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.failures.size(), 1, 10000);
+        QCOMPARE(recorder.failures.first().domain, domain);
+        QCOMPARE(recorder.failures.first().code, code);
+        if (code == 2)
+            QVERIFY(recorder.failures.first()
+                        .userInfo.value(platform::Error::GetAddrInfoFailureKey)
+                        .toInt()
+                != 0);
+        QVERIFY(recorder.started.isEmpty());
     }
 
     void sequenceWraps()
