@@ -623,3 +623,12 @@ void ZQPing::listenOnce(const quint8 *data, size_t length, const sockaddr_storag
         });
     }
 }
+
+void ZQPing::invokeTimeoutCallback(const QTimer *timer)
+{
+    if (!timer)
+        return;
+    const auto callback = timer->property(kTimeoutCallbackProperty).value<TimeoutCallback>();
+    if (callback)
+        callback();
+}

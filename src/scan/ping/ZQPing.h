@@ -50,6 +50,12 @@ public:
     explicit ZQPing(QObject *parent = nullptr);
     ~ZQPing() override;
 
+    // A timer may carry its own callback under this property (a TimeoutCallback);
+    // invokeTimeoutCallback runs it, and does nothing for a timer without one.
+    using TimeoutCallback = std::function<void()>;
+    static constexpr const char *kTimeoutCallbackProperty = "zqTimeoutCallback";
+    static void invokeTimeoutCallback(const QTimer *timer);
+
     QString host() const;
     void setHost(const QString &host);
     ZQPingDelegate *delegate() const { return m_delegate; }
@@ -128,3 +134,5 @@ private:
     std::thread m_listenThread;
     std::unique_ptr<platform::SerialQueue> m_setupQueue;
 };
+
+Q_DECLARE_METATYPE(ZQPing::TimeoutCallback)

@@ -44,6 +44,12 @@ public:
     {
         return m_pathToUserCopyOfPortscanPresetsPlist;
     }
+    // A port-scan favourite being received from elsewhere; held here until it is taken in.
+    QVariantMap incomingPortscanFavourite() const { return m_incomingPortscanFavourite; }
+    void setIncomingPortscanFavourite(const QVariantMap &favourite)
+    {
+        m_incomingPortscanFavourite = favourite;
+    }
 
 private:
     ZQPortscanPresets() = default;
@@ -54,4 +60,5 @@ private:
     QVariantList m_portscanFavouritesData;
     bool m_favouritesLoaded = false;
     QString m_pathToUserCopyOfPortscanPresetsPlist; // nothing sets it
+    QVariantMap m_incomingPortscanFavourite;
 };

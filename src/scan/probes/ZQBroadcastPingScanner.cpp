@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 #include "scan/probes/IcmpPacket.h"
 #include "scan/probes/ZQBroadcastPingScannerDelegate.h"
+#include "scan/probes/ZQPingScanner.h"
 
 ZQBroadcastPingScanner::ZQBroadcastPingScanner()
     : m_pingInterface(std::make_unique<ZQPingInterface>())
@@ -76,4 +77,9 @@ void ZQBroadcastPingScanner::zqPingInterfaceDidFailWithError(
     ZQPingInterface *, const platform::Error &)
 {
     qCWarning(lcScan) << "Broadcast PingInterface error";
+}
+
+QString ZQBroadcastPingScanner::shortErrorFromError(const platform::Error &error)
+{
+    return ZQPingScanner::shortErrorFromError(error);
 }

@@ -34,6 +34,8 @@ public:
     void broadcastPingAddressWithTimeout(const QString &ip, double seconds);
     // Leaves the socket open: later replies are still reported.
     void stop() { m_isInScanMode = false; }
+    // As the sweep words an error.
+    static QString shortErrorFromError(const platform::Error &error);
 
     std::shared_ptr<NetworkScanContainer> networkScanContainer() const { return m_container; }
     void setNetworkScanContainer(std::shared_ptr<NetworkScanContainer> container)

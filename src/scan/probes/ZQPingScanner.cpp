@@ -6,6 +6,8 @@
 #include "scan/probes/IcmpPacket.h"
 #include "scan/probes/ZQPingScannerDelegate.h"
 
+#include <netdb.h>
+
 #include <QPointer>
 
 namespace icmp = probes::icmp;
@@ -220,4 +222,21 @@ void ZQPingScanner::zqPingInterfaceDidFailWithError(ZQPingInterface *, const pla
     m_timeoutTimer.stop();
     m_timerItem.reset();
     pingNextAddressInSubnet();
+}
+
+void ZQPingScanner::presentWillScanIPToDelegate(const QString &) { }
+
+QString ZQPingScanner::shortErrorFromError(const platform::Error &error)
+{
+    if (error.domain == platform::Error::HostResolutionDomain && error.code == 2) {
+        const int failure = error.userInfo.value(platform::Error::GetAddrInfoFailureKey).toInt();
+        if (failure != 0)
+            return QString::fromLocal8Bit(gai_strerror(failure));
+    }
+    const QString reason
+        = error.userInfo.value(QStringLiteral("NSLocalizedFailureReason")).toString();
+    if (!reason.isEmpty())
+        return reason;
+    return error.userInfo.value(QStringLiteral("NSLocalizedDescription"), error.description())
+        .toString();
 }

@@ -37,6 +37,12 @@ public:
     void pingSubnet();
     void pingAddress(const QString &ip);
     void stop();
+    // Reports nothing: the sweep tells its delegate of each address itself, before the echo.
+    void presentWillScanIPToDelegate(const QString &ip);
+
+    // An error in a few words: the resolver's own message for a failed name resolution that
+    // carries one, else the failure reason, else the description.
+    static QString shortErrorFromError(const platform::Error &error);
 
     std::shared_ptr<NetworkScanContainer> networkScanContainer() const { return m_container; }
     void setNetworkScanContainer(std::shared_ptr<NetworkScanContainer> container)

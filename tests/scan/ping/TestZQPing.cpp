@@ -1,6 +1,7 @@
 #include "lab/Lab.h"
 #include "scan/ping/ZQPing.h"
 
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -62,6 +63,7 @@ private slots:
     void silentHostTimesOut();
     void settersRefusedWhilePinging();
     void unresolvableHost();
+    void timerCarriesItsCallback();
 };
 
 void TestZQPing::defaultsAndRequest()
@@ -193,6 +195,25 @@ void TestZQPing::unresolvableHost()
     QCOMPARE(error.domain, platform::Error::HostResolutionDomain);
     QCOMPARE(error.code, 2);
     QVERIFY(ping.isStopped());
+}
+
+void TestZQPing::timerCarriesItsCallback()
+{
+    int runs = 0;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setInterval(0);
+    timer.setProperty(ZQPing::kTimeoutCallbackProperty,
+        QVariant::fromValue(ZQPing::TimeoutCallback([&runs] { ++runs; })));
+    QObject::connect(
+        &timer, &QTimer::timeout, &timer, [&timer] { ZQPing::invokeTimeoutCallback(&timer); });
+    timer.start();
+    QTRY_COMPARE(runs, 1);
+    // A timer without a callback, and no timer at all, run nothing.
+    QTimer plain;
+    ZQPing::invokeTimeoutCallback(&plain);
+    ZQPing::invokeTimeoutCallback(nullptr);
+    QCOMPARE(runs, 1);
 }
 
 QTEST_GUILESS_MAIN(TestZQPing)

@@ -6,8 +6,14 @@
 #include "scan/probes/ZQPingScanner.h"
 #include "scan/probes/ZQPingScannerDelegate.h"
 
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+
 #include <QSignalSpy>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(platform::Error)
 
 using lab::Lab;
 
@@ -209,6 +215,30 @@ private slots:
         QVERIFY(log.finalResults.contains(Lab::host(QStringLiteral("h1")).ip));
     }
 
+    void shortErrorTexts_data()
+    {
+        QTest::addColumn<platform::Error>("error");
+        QTest::addColumn<QString>("text");
+        platform::Error withReason = platform::Error::posix(EPERM);
+        withReason.userInfo.insert(QStringLiteral("NSLocalizedFailureReason"), "not allowed here");
+        QTest::newRow("resolver failure") << platform::Error::hostResolution(2, EAI_NONAME)
+                                          << QString::fromLocal8Bit(gai_strerror(EAI_NONAME));
+        QTest::newRow("resolution failure without a number") << platform::Error::hostResolution(
+            2) << platform::Error::hostResolution(2).description();
+        QTest::newRow("no usable address") << platform::Error::hostResolution(1)
+                                           << platform::Error::hostResolution(1).description();
+        QTest::newRow("failure reason first") << withReason << QStringLiteral("not allowed here");
+        QTest::newRow("else the description") << platform::Error::posix(EHOSTUNREACH)
+                                              << QString::fromLocal8Bit(strerror(EHOSTUNREACH));
+    }
+    void shortErrorTexts()
+    {
+        QFETCH(platform::Error, error);
+        QFETCH(QString, text);
+        QCOMPARE(ZQPingScanner::shortErrorFromError(error), text);
+        QCOMPARE(ZQBroadcastPingScanner::shortErrorFromError(error), text);
+    }
+
     void singleAddressRange()
     {
         const QString h2 = Lab::host(QStringLiteral("h2")).ip;
@@ -222,6 +252,9 @@ private slots:
             QStringList({ QStringLiteral("status Scanning network..."),
                 QStringLiteral("will %1 1/1").arg(h2), QStringLiteral("found ") + h2,
                 QStringLiteral("did ") + h2, QStringLiteral("finish") }));
+        // The sweep reports each address itself; this hook adds nothing.
+        scanner->presentWillScanIPToDelegate(h2);
+        QCOMPARE(log.events.size(), 5);
     }
 
     // Stopped while the slow host's answer is on its way: no finish, and that answer is not
