@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -89,6 +90,26 @@ protected:
     }
 };
 
+// Counts the mouse presses that reach the watched widget.
+class PressCounter : public QObject
+{
+public:
+    explicit PressCounter(int *count)
+        : m_count(count)
+    { }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    int *m_count;
+};
+
 } // namespace
 
 class TestShellWidgets : public QObject
@@ -107,6 +128,7 @@ private slots:
     void spinnerKnowsOnlyTheSpinningStyle();
     void adaptiveSpaceWidth_data();
     void adaptiveSpaceWidth();
+    void adaptiveSpaceIgnoresTheActivatingClick();
     void toolbarItemValidation_data();
     void toolbarItemValidation();
     void tableKeys();
@@ -307,6 +329,41 @@ void TestShellWidgets::adaptiveSpaceWidth()
     QCOMPARE(toolbar.widgetForAction(&item)->width(), std::max(0, expected));
     QCOMPARE(item.label(), QString());
     QCOMPARE(item.paletteLabel(), QString("Adaptive Space Item"));
+}
+
+// The spacer's view lets the click that activates its window only activate it: the toolbar
+// under it hears nothing of that click, and of every later one as usual.
+void TestShellWidgets::adaptiveSpaceIgnoresTheActivatingClick()
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *toolbar = new QToolBar;
+    layout->addWidget(toolbar);
+    ZQToolbarAdaptiveSpaceItem item("Spacer");
+    QWidget linked;
+    linked.resize(100, 10);
+    item.setLinkedView(&linked);
+    toolbar->addAction(&item);
+    auto *view = qobject_cast<ZQClickThroughView *>(toolbar->widgetForAction(&item));
+    QVERIFY(view);
+    QVERIFY(!view->acceptsFirstMouse());
+    int pressesSeenByTheBar = 0;
+    PressCounter counter(&pressesSeenByTheBar);
+    toolbar->installEventFilter(&counter);
+
+    QWidget other;
+    window.show();
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!window.isActiveWindow());
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTRY_VERIFY(window.isActiveWindow());
+    QCOMPARE(pressesSeenByTheBar, 0);
+
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QCOMPARE(pressesSeenByTheBar, 1);
 }
 
 void TestShellWidgets::toolbarItemValidation_data()

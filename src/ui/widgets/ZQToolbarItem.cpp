@@ -3,6 +3,7 @@
 #include "ui/widgets/ZQToolbar.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 
 ZQToolbarItem::ZQToolbarItem(const QString &identifier, QObject *parent)
     : QWidgetAction(parent)
@@ -25,6 +26,20 @@ void ZQToolbarItem::validate()
             setEnabled(true);
         return;
     }
+}
+
+ZQClickThroughView::ZQClickThroughView(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+void ZQClickThroughView::mousePressEvent(QMouseEvent *event)
+{
+    if (!acceptsFirstMouse() && !isActiveWindow()) {
+        activateWindow();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 ZQToolbarAdaptiveSpaceItem::ZQToolbarAdaptiveSpaceItem(const QString &identifier, QObject *parent)
@@ -63,7 +78,7 @@ void ZQToolbarAdaptiveSpaceItem::updateWidth()
 
 QWidget *ZQToolbarAdaptiveSpaceItem::createWidget(QWidget *parent)
 {
-    auto *view = new QWidget(parent);
+    auto *view = new ZQClickThroughView(parent);
     view->setFixedWidth(std::max(0, m_size.width()));
     m_views.append(view);
     return view;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QWidget>
 #include <QWidgetAction>
 
 // A toolbar item: an action with an identifier (its object name), a label and a palette label,
@@ -26,8 +27,25 @@ private:
     QString m_paletteLabel;
 };
 
+// A view that does not take the first click into an inactive window: that click only brings
+// the window forward and reaches neither the view nor the bar it sits in.
+class ZQClickThroughView : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQClickThroughView)
+
+public:
+    explicit ZQClickThroughView(QWidget *parent = nullptr);
+
+    bool acceptsFirstMouse() const { return false; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
 // A spacer whose width follows a view of the window (so items line up with a split view's
 // column): the linked view's width - 16 + leftOffset, never less than -8 (shown as 0 wide).
+// Each toolbar showing it gets a view of its own, a ZQClickThroughView.
 class ZQToolbarAdaptiveSpaceItem : public ZQToolbarItem
 {
     Q_OBJECT
