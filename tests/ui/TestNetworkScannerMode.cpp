@@ -45,6 +45,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -839,6 +840,9 @@ void TestNetworkScannerMode::finishedScanIsTakenIn()
         lock = std::make_unique<StoreWriteLock>(delegate->storeStack()->storePath());
         QVERIFY(lock->isHeld());
     }
+    if (locked)
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Core Data Unresolved error .+ in saveScan$")));
     mode->networkScannerDidFinishScan(scanner.get(), scan);
     lock.reset();
     delegate->storeStack()->setBusyTimeoutForTests(10000);

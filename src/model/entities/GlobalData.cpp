@@ -1,5 +1,6 @@
 #include "model/entities/GlobalData.h"
 
+#include "model/entities/SaveContext.h"
 #include "model/entities/ZQCoreDataDefaults.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkScan.h"
@@ -89,14 +90,10 @@ std::shared_ptr<platform::store::StoreCoordinator> GlobalData::persistentStoreCo
 
 bool GlobalData::saveMainContext(const char *where)
 {
-    ManagedObjectContext *ctx = managedObjectContext();
     platform::store::StoreError error;
-    if (!ctx || ctx->save(&error))
+    if (model::saveContextOrLog(managedObjectContext(), lcModel, where, &error))
         return true;
     // A failed save is reported and the program goes on: the changes stay pending.
-    qCWarning(lcModel).noquote() << QStringLiteral("Core Data Unresolved error %1, %2 in %3")
-                                        .arg(error.description(), error.message,
-                                            QString::fromLatin1(where));
     emit saveFailed(error);
     return false;
 }
@@ -238,10 +235,8 @@ bool GlobalData::saveChangesToMOC()
     if (!ctx || !ctx->hasChanges())
         return true;
     platform::store::StoreError error;
-    if (ctx->save(&error))
+    if (model::saveContextOrLog(ctx, lcModel, nullptr, &error))
         return true;
-    qCWarning(lcModel).noquote()
-        << QStringLiteral("Unresolved error %1, %2").arg(error.description(), error.message);
     emit saveFailed(error);
     return false;
 }

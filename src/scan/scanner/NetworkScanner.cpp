@@ -1,5 +1,6 @@
 #include "scan/scanner/NetworkScanner.h"
 
+#include "model/entities/SaveContext.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/net/ZQHostResolver.h"
@@ -420,12 +421,7 @@ void NetworkScanner::notifyDelegateOfScanCompletion()
 
 bool NetworkScanner::saveScanDataToPersistentStore()
 {
-    platform::store::StoreError error;
-    if (m_scanMOC->save(&error))
-        return true;
-    qCWarning(lcScan).noquote() << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
-                                       .arg(error.description(), error.failureReason);
-    return false;
+    return model::saveContextOrLog(m_scanMOC.get(), lcScan, "saveScan");
 }
 
 QMap<QString, NetworkScanner::PingItem> NetworkScanner::pingResults() const

@@ -1,6 +1,7 @@
 #include "ui/scanner/ScanInteractionController.h"
 
 #include "model/entities/GlobalData.h"
+#include "model/entities/SaveContext.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkScan.h"
@@ -23,14 +24,14 @@
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanProgressViewController.h"
+#include "ui/scanner/export/NetworkScanCSVExportController.h"
+#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
+#include "ui/scanner/export/NetworkScanReportExportViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQAlert.h"
-#include "ui/scanner/export/NetworkScanCSVExportController.h"
-#include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
-#include "ui/scanner/export/NetworkScanReportExportViewController.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <QApplication>
@@ -409,10 +410,7 @@ bool ScanInteractionController::saveNewScanIDInDefaults(ZQNetworkScan *scan)
     ManagedObjectContext *context = mainContext();
     if (!context)
         return false;
-    platform::store::StoreError error;
-    if (!context->save(&error)) {
-        qCWarning(lcUi).noquote() << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
-                                         .arg(error.description(), error.message);
+    if (!model::saveContextOrLog(context, lcUi, "saveScan")) {
         showSaveFailure(QStringLiteral("saveScan"));
         return false;
     }
@@ -633,12 +631,7 @@ void ScanInteractionController::deleteHostFromDatabase(ZQNetHost *host)
         network->deleteNetHostFromNetwork(host);
     else
         context->deleteObject(host);
-    platform::store::StoreError error;
-    if (!context->save(&error)) {
-        qCWarning(lcUi).noquote() << QStringLiteral(
-            "Core Data Unresolved error %1, %2 in addSavedScanToCoreData")
-                                         .arg(error.description(), error.message);
-    }
+    model::saveContextOrLog(context, lcUi, "addSavedScanToCoreData");
     m_currentScanArrayController->triggerFetch();
     updateMainTableViewCountString();
 }

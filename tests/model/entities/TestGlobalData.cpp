@@ -10,6 +10,7 @@
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -145,6 +146,12 @@ void TestGlobalData::failedSaveIsReportedAndTheProgramGoesOn()
     QVERIFY(g->managedObjectContext());
     g->persistentStoreCoordinator()->close();
     QSignalSpy failed(g, &GlobalData::saveFailed);
+    // Each place keeps its own words in the log.
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^Core Data Unresolved error .+, .+ in HistoryInterface$")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^Unresolved error .+, .+$")));
     ZQCoreDataDefaults *record = g->coreDataDefaults();
     QVERIFY(record); // the record exists in memory; the process did not end
     QCOMPARE(failed.count(), 1);

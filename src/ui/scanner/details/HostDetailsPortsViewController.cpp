@@ -1,6 +1,7 @@
 #include "ui/scanner/details/HostDetailsPortsViewController.h"
 
 #include "model/entities/GlobalData.h"
+#include "model/entities/SaveContext.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkInterface.h"
@@ -239,11 +240,8 @@ void HostDetailsPortsViewController::scannerDidFinish(ZQPortScan *record)
         syncUI();
         m_headerCell->progressIndicator->hide();
     }
-    platform::store::StoreError error;
-    if (!GlobalData::sharedInstance()->managedObjectContext()->save(&error))
-        qCWarning(lcPorts).noquote()
-            << QStringLiteral("Core Data Unresolved error %1, %2 in addSavedScanToCoreData")
-                   .arg(error.description(), error.failureReason);
+    model::saveContextOrLog(
+        GlobalData::sharedInstance()->managedObjectContext(), lcPorts, "addSavedScanToCoreData");
 }
 
 void HostDetailsPortsViewController::stopAllPortscans()
