@@ -1,5 +1,4 @@
 #include "scan/location/ZQGeoLocationScanner.h"
-#include "scan/location/ZQWiFiInfoGatherer.h"
 
 #include <QtTest>
 
@@ -11,7 +10,6 @@ private slots:
     void keepsTheBestRecentFix_data();
     void keepsTheBestRecentFix();
     void noLocationServiceLeavesNothingRunning();
-    void wifiGathererLearnsNothing();
 };
 
 void TestZQGeoLocationScanner::keepsTheBestRecentFix_data()
@@ -62,15 +60,6 @@ void TestZQGeoLocationScanner::noLocationServiceLeavesNothingRunning()
     scanner.startLocating();
     QVERIFY(!scanner.isLocating());
     QVERIFY(!scanner.bestEffortAtLocation());
-}
-
-void TestZQGeoLocationScanner::wifiGathererLearnsNothing()
-{
-    ZQWiFiInfoGatherer gatherer;
-    QVERIFY(ZQWiFiInfoGatherer::canGatherWiFiInfo());
-    QCOMPARE(gatherer.getCurrentWiFiInfo(), nullptr);
-    QVERIFY(gatherer.networkName().isNull());
-    QVERIFY(gatherer.bssid().isNull());
 }
 
 QTEST_GUILESS_MAIN(TestZQGeoLocationScanner)

@@ -13,6 +13,7 @@
 #include "model/entities/ZQWiFiNetwork.h"
 #include "model/env/IconThemeMap.h"
 #include "model/env/ZQIconInterface.h"
+#include "scan/location/ZQWiFiInfoGatherer.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/scanner/NetworkScanMerger.h"
 
@@ -572,6 +573,10 @@ void TestNetworkScanMerger::knownNetworkFollowsTheGatewayDevice()
     int n = 0;
     for (const auto &s : scans) {
         ScanRun run(store, QDateTime::currentDateTime().addSecs(-100 + n++));
+        // As the scanner hands it on: the Wi-Fi identity learns no network name here, so
+        // networks go by their gateway and keep its name.
+        ZQWiFiInfoGatherer gatherer;
+        run.inputs().wifiInfoGatherer = &gatherer;
         run.inputs().arpTable = arpTable({ "20=" + kAppleMAC });
         if (!s.gatewayMAC.isEmpty()) {
             run.inputs().arpTable.insert(kNet + "1", { kNet + "1", s.gatewayMAC });
@@ -591,6 +596,7 @@ void TestNetworkScanMerger::knownNetworkFollowsTheGatewayDevice()
         QCOMPARE(network->gatewayHost(), gateway ? gateway->uniqueHostInstance() : nullptr);
         QCOMPARE(
             network->name(), s.gatewayMAC.isEmpty() ? QString() : "router" + s.gatewayMAC.right(2));
+        QCOMPARE(network->wifiNetwork(), nullptr);
     }
     auto check = store.newContext();
     QCOMPARE(check->fetch<ZQNetwork>().size(), 3);
