@@ -1,5 +1,9 @@
 #pragma once
 
+#include "basestation/APBSNetworkInterface.h"
+#include "basestation/APBSRepresentation.h"
+#include "basestation/APBSWiFiStatus.h"
+
 #include <functional>
 #include <optional>
 
@@ -13,9 +17,6 @@
 #include <QString>
 #include <QStringList>
 
-class APBSNetworkInterface;
-class APBSRepresentation;
-class APBSWiFiStatus;
 class APBSClient;
 
 // How a chart draws one series: the widgets copy these numbers, tests read them.

@@ -1,0 +1,437 @@
+#include "ui/basestation/APWClientsController.h"
+
+#include "basestation/APBSRepresentation.h"
+#include "basestation/APBSWiFiStatus.h"
+#include "model/env/ZQIconInterface.h"
+#include "platform/UserDefaults.h"
+#include "ui/basestation/APWPlotViews.h"
+#include "ui/editor/EditNameAndIconManager.h"
+#include "ui/widgets/APWGraphBox.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTableView>
+#include <QVBoxLayout>
+
+// ---- model ----
+
+APWClientsTableModel::APWClientsTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void APWClientsTableModel::setWiFiStatus(APBSWiFiStatus *status)
+{
+    QObject::disconnect(m_observation);
+    m_status = status;
+    if (status) {
+        m_observation = connect(
+            status, &APBSWiFiStatus::connectedClientsChanged, this, &APWClientsTableModel::reload);
+    }
+    beginResetModel();
+    m_clients = status ? status->sortedConnectedClients() : QList<APBSClientRef>();
+    endResetModel();
+}
+
+void APWClientsTableModel::reload()
+{
+    const QList<APBSClientRef> now
+        = m_status ? m_status->sortedConnectedClients() : QList<APBSClientRef>();
+    if (now == m_clients) {
+        if (!m_clients.isEmpty())
+            emit dataChanged(index(0, 0), index(rowCount() - 1, Count - 1));
+        return;
+    }
+    beginResetModel();
+    m_clients = now;
+    endResetModel();
+}
+
+int APWClientsTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_clients.size());
+}
+
+int APWClientsTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : Count;
+}
+
+QVariant APWClientsTableModel::data(const QModelIndex &index, int role) const
+{
+    const APBSClientRef client = clientAt(index.row());
+    if (!client)
+        return {};
+    if (role == ClientDictionaryRole)
+        return client->apbsWiFiClientDictionary();
+    if (role == SignalToNoiseImageRole)
+        return client->snRatioQualityImage();
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
+    switch (index.column()) {
+    case Name:
+        return client->name();
+    case IPAddress:
+        return client->ipAddress();
+    case Mode:
+        return client->supportedOpMode();
+    case Signal:
+        return client->signalStrength() ? QVariant(*client->signalStrength()) : QVariant();
+    case Rate:
+        return client->wifiRate();
+    case Noise:
+        return client->signalNoise() ? QVariant(*client->signalNoise()) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant APWClientsTableModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Name:
+        return tr("Name");
+    case IPAddress:
+        return tr("IP Address");
+    case Mode:
+        return tr("Mode");
+    case Signal:
+        return tr("Signal");
+    case Rate:
+        return tr("Rate");
+    case Noise:
+        return tr("Noise");
+    case ChartColor:
+        return tr("Color");
+    case SignalToNoise:
+        return tr("S/N");
+    default:
+        return {};
+    }
+}
+
+// ---- cells ----
+
+namespace {
+
+const QColor kDarkGrey = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3);
+
+void drawImageCentred(QPainter *painter, const QRect &cell, const QString &name)
+{
+    const QIcon icon = ZQIconInterface::icnsImageForImageName(name);
+    const QList<QSize> sizes = icon.availableSizes();
+    QSize size = sizes.isEmpty() ? QSize(16, 16) : sizes.first();
+    size = size.boundedTo(cell.size());
+    const QRect target(cell.center() - QPoint(size.width() / 2, size.height() / 2), size);
+    icon.paint(painter, target);
+}
+
+} // namespace
+
+QVariantMap ZedAdedIzuvuWifiClientCell::dictionary(const QModelIndex &index)
+{
+    return index.data(APWClientsTableModel::ClientDictionaryRole).toMap();
+}
+
+bool ZedAdedIzuvuWifiClientCell::highlighted(const QStyleOptionViewItem &option)
+{
+    return option.state & QStyle::State_Selected;
+}
+
+QSize ZedAdedIzuvuWifiClientCell::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QStyledItemDelegate::sizeHint(option, index).expandedTo(QSize(40, 40));
+}
+
+void ZedAdedIzuvuWifiClientCell::drawBackground(
+    QPainter *painter, const QStyleOptionViewItem &option)
+{
+    const QRectF r = option.rect;
+    painter->save();
+    painter->fillRect(
+        r, highlighted(option) ? option.palette.color(QPalette::Highlight) : Qt::white);
+    QLinearGradient shade(r.topLeft(), r.bottomLeft());
+    shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.05f));
+    shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.03f));
+    painter->fillRect(r, shade);
+    painter->setPen(QPen(Qt::white, 0.5));
+    painter->drawLine(QPointF(r.left(), r.top() + 0.5), QPointF(r.right(), r.top() + 0.5));
+    painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.2f), 0.5));
+    painter->drawLine(QPointF(r.left(), r.bottom() - 0.5), QPointF(r.right(), r.bottom() - 0.5));
+    painter->drawLine(QPointF(r.right(), r.top()), QPointF(r.right(), r.bottom()));
+    painter->restore();
+}
+
+void ZedAdedIzuvuWifiClientCell::drawEngravedText(QPainter *painter,
+    const QStyleOptionViewItem &option, const QString &text, const QFont &font, int height)
+{
+    const QRect r = option.rect;
+    const QRect box(r.x() + 5, r.y() + 12, r.width() - 10, height);
+    painter->save();
+    painter->setFont(font);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
+    if (!highlighted(option)) {
+        painter->setPen(Qt::white);
+        painter->drawText(box.translated(0, 1), Qt::AlignLeft | Qt::AlignTop, shown);
+    }
+    painter->setPen(kDarkGrey);
+    painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, shown);
+    painter->restore();
+}
+
+void ZedAdedIzuvuWifiClientCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    drawBackground(painter, option);
+}
+
+void ZedAdedIzuvuWifiClientNameIconCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    drawBackground(painter, option);
+    const QVariantMap d = dictionary(index);
+    const QRect r = option.rect;
+    painter->save();
+    QFont big = option.font;
+    big.setPointSize(16);
+    QFont small = option.font;
+    small.setPointSize(12);
+    const int textWidth = std::max(0, r.width() - 55);
+    painter->setFont(big);
+    painter->setPen(QColor::fromRgbF(0.1f, 0.1f, 0.1f));
+    painter->drawText(QRect(r.x() + 50, r.y() + 5, textWidth, 20), Qt::AlignLeft | Qt::AlignTop,
+        QFontMetrics(big).elidedText(d.value("name").toString(), Qt::ElideRight, textWidth));
+    painter->setFont(small);
+    painter->setPen(kDarkGrey);
+    painter->drawText(QRect(r.x() + 50, r.y() + 20, textWidth, 20), Qt::AlignLeft | Qt::AlignTop,
+        QFontMetrics(small).elidedText(d.value("vendor").toString(), Qt::ElideRight, textWidth));
+    ZQIconInterface::icnsImageForImageName(d.value("iconName").toString())
+        .paint(painter, QRect(r.x() + 5, r.y() + 1, 38, 38));
+    painter->restore();
+}
+
+void ZedAdedIzuvuWifiClientIPCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    drawBackground(painter, option);
+    QFont f = option.font;
+    f.setPointSize(13);
+    drawEngravedText(painter, option, dictionary(index).value("ipAddress").toString(), f, 20);
+}
+
+void ZedAdedIzuvuWifiClientRateCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    drawBackground(painter, option);
+    QFont f = option.font;
+    f.setPointSize(13);
+    drawEngravedText(painter, option, dictionary(index).value("wifiRate").toString(), f, 20);
+}
+
+QString ZedAdedIzuvuWifiClientQualityCell::imageNameFor(const QVariantMap &d) const
+{
+    const QVariant v = d.value(key());
+    if (!m_trafficLightMode || !v.isValid())
+        return QString();
+    return imageNameForValue(v.toInt());
+}
+
+QString ZedAdedIzuvuWifiClientQualityCell::textFor(const QVariantMap &d) const
+{
+    const QVariant v = d.value(key());
+    if (m_trafficLightMode || !v.isValid())
+        return QString();
+    return QString::number(v.toLongLong());
+}
+
+void ZedAdedIzuvuWifiClientQualityCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    drawBackground(painter, option);
+    const QVariantMap d = dictionary(index);
+    if (m_trafficLightMode) {
+        const QString image = imageNameFor(d);
+        if (!image.isEmpty())
+            drawImageCentred(painter, option.rect, image);
+        return;
+    }
+    QFont f = option.font;
+    f.setPointSize(13);
+    f.setBold(true);
+    drawEngravedText(painter, option, textFor(d), f, 40);
+}
+
+QString ZedAdedIzuvuWifiClientSignalCell::imageNameForValue(int value) const
+{
+    return APBSClient::signalQualityImageNameForSignalStrength(APBSClient::signalQuality(value));
+}
+
+QString ZedAdedIzuvuWifiClientNoiseCell::imageNameForValue(int value) const
+{
+    return APBSClient::noiseQualityImageNameForSignalStrength(APBSClient::noiseQuality(value));
+}
+
+void ZedAdedIzuvuWifiClientSignalToNoiseCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    drawBackground(painter, option);
+    const QString image = index.data(APWClientsTableModel::SignalToNoiseImageRole).toString();
+    if (!image.isEmpty())
+        drawImageCentred(painter, option.rect, image);
+}
+
+void ZedAdedIzuvuWifiClientChartColorCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    drawBackground(painter, option);
+    const QColor colour = dictionary(index).value("chartColor").value<QColor>();
+    if (!colour.isValid())
+        return;
+    const QRect r = option.rect;
+    const int side = std::min(r.width(), r.height()) - 4;
+    const QRectF swatch(r.x() + 2 + (r.width() - 4 - side) / 2.0, r.y() + 2, side, side);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(swatch.adjusted(2, 2, -2, -2), 4, 4);
+    painter->setOpacity(0.9);
+    painter->fillPath(shape, colour);
+    // A glossy cover over the colour, lighter at the top.
+    QLinearGradient gloss(swatch.topLeft(), swatch.bottomLeft());
+    gloss.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.45f));
+    gloss.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.1f));
+    gloss.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.1f));
+    painter->setOpacity(0.8);
+    painter->fillPath(shape, gloss);
+    painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.35f), 1));
+    painter->drawPath(shape);
+    painter->restore();
+}
+
+// ---- controller ----
+
+APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaults *defaults)
+    : QWidget(parent)
+    , m_defaults(defaults ? defaults : &platform::UserDefaults::standard())
+    , m_table(new QTableView(this))
+    , m_model(new APWClientsTableModel(this))
+    , m_graphBox(new APWGraphBox(this))
+    , m_plot(new APWWiFiClientStrengthPlotView)
+    , m_signalCell(new ZedAdedIzuvuWifiClientSignalCell(this))
+    , m_noiseCell(new ZedAdedIzuvuWifiClientNoiseCell(this))
+{
+    m_table->setModel(m_model);
+    m_table->setItemDelegateForColumn(
+        APWClientsTableModel::Name, new ZedAdedIzuvuWifiClientNameIconCell(this));
+    m_table->setItemDelegateForColumn(
+        APWClientsTableModel::IPAddress, new ZedAdedIzuvuWifiClientIPCell(this));
+    m_table->setItemDelegateForColumn(
+        APWClientsTableModel::Mode, new ZedAdedIzuvuWifiClientModeCell(this));
+    m_table->setItemDelegateForColumn(APWClientsTableModel::Signal, m_signalCell);
+    m_table->setItemDelegateForColumn(
+        APWClientsTableModel::Rate, new ZedAdedIzuvuWifiClientRateCell(this));
+    m_table->setItemDelegateForColumn(APWClientsTableModel::Noise, m_noiseCell);
+    m_table->setItemDelegateForColumn(
+        APWClientsTableModel::ChartColor, new ZedAdedIzuvuWifiClientChartColorCell(this));
+    m_table->setItemDelegateForColumn(
+        APWClientsTableModel::SignalToNoise, new ZedAdedIzuvuWifiClientSignalToNoiseCell(this));
+    m_table->setShowGrid(false);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(42);
+    m_table->horizontalHeader()->setSectionResizeMode(
+        APWClientsTableModel::Name, QHeaderView::Stretch);
+    m_table->setColumnWidth(APWClientsTableModel::IPAddress, 130);
+    for (int c : { int(APWClientsTableModel::Mode), int(APWClientsTableModel::Signal),
+             int(APWClientsTableModel::Rate), int(APWClientsTableModel::Noise),
+             int(APWClientsTableModel::ChartColor), int(APWClientsTableModel::SignalToNoise) })
+        m_table->setColumnWidth(c, 64);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this,
+        &APWClientsController::showContextMenu);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &APWClientsController::tableViewSelectionDidChange);
+    // A reset (clients came or went) drops the selection without a selection change.
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+        &APWClientsController::tableViewSelectionDidChange);
+
+    m_graphBox->setMinimumHeight(150);
+    m_graphBox->addViewToContentView(m_plot);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_graphBox, 1);
+
+    applyTrafficLightSettings();
+    connect(m_defaults, &platform::UserDefaults::changed, this, [this](const QString &key) {
+        if (key == kSignalTrafficLightKey || key == kNoiseTrafficLightKey)
+            applyTrafficLightSettings();
+    });
+}
+
+void APWClientsController::setApbsRepresentation(APBSRepresentation *representation)
+{
+    m_representation = representation;
+    m_plot->setApbsRepresentation(representation);
+    m_model->setWiFiStatus(representation ? representation->wifiStatus() : nullptr);
+}
+
+void APWClientsController::applyTrafficLightSettings()
+{
+    m_signalCell->setTrafficLightMode(m_defaults->boolValue(kSignalTrafficLightKey));
+    m_noiseCell->setTrafficLightMode(m_defaults->boolValue(kNoiseTrafficLightKey));
+    m_table->viewport()->update();
+}
+
+APBSClientRef APWClientsController::selectedClient() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    return m_model->clientAt(rows.first().row());
+}
+
+void APWClientsController::tableViewSelectionDidChange()
+{
+    m_plot->markClientAsSelected(selectedClient().get());
+}
+
+void APWClientsController::displayModeChanged()
+{
+    m_model->reload();
+    m_table->viewport()->update();
+}
+
+bool APWClientsController::editNameIconOfRow(int row)
+{
+    const APBSClientRef client = m_model->clientAt(row);
+    if (!client)
+        return false;
+    return EditNameAndIconManager::showEditingPopoverForAPBSClient(client, this, this);
+}
+
+void APWClientsController::showContextMenu(const QPoint &pos)
+{
+    const int row = m_table->rowAt(pos.y());
+    if (!m_model->clientAt(row))
+        return;
+    QMenu menu(this);
+    QAction *edit = menu.addAction(tr("Edit Name and Icon…"));
+    if (menu.exec(m_table->viewport()->mapToGlobal(pos)) == edit)
+        editNameIconOfRow(row);
+}
+
+void APWClientsController::confirmedNameIconChangeForObject(
+    const editor::EditedObject &, const QString &, const QString &)
+{
+    displayModeChanged();
+}

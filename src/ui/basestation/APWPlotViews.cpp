@@ -1,0 +1,297 @@
+#include "ui/basestation/APWPlotViews.h"
+
+#include "basestation/APBSClient.h"
+#include "basestation/APBSNetworkInterface.h"
+#include "basestation/APBSRepresentation.h"
+#include "basestation/ZQShortStringWithUnitForBytesValueTransformer.h"
+#include "platform/UserDefaults.h"
+
+#include <QAreaSeries>
+#include <QGraphicsLayout>
+#include <QLineSeries>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+QPen apwPenForLineStyle(const APWChartLineStyle &style)
+{
+    QPen pen(style.color, style.width);
+    pen.setJoinStyle(style.roundJoins ? Qt::RoundJoin : Qt::MiterJoin);
+    if (!style.dashPattern.isEmpty()) {
+        QList<qreal> dashes;
+        for (double d : style.dashPattern)
+            dashes << d / style.width;
+        pen.setDashPattern(dashes);
+    }
+    return pen;
+}
+
+namespace {
+
+// A chart host filling the view; margins are the graph's padding (left, top, right, bottom).
+QChartView *hostChart(QWidget *view, QChart *graph, const QMargins &padding)
+{
+    auto *host = new QChartView(graph, view);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(host);
+    host->setRenderHint(QPainter::Antialiasing);
+    host->setFrameShape(QFrame::NoFrame);
+    host->setStyleSheet(QStringLiteral("background: transparent"));
+    host->setAttribute(Qt::WA_TranslucentBackground);
+    graph->setBackgroundVisible(false);
+    graph->setPlotAreaBackgroundVisible(false);
+    graph->legend()->hide();
+    graph->layout()->setContentsMargins(0, 0, 0, 0);
+    graph->setBackgroundRoundness(0);
+    graph->setMargins(padding);
+    return host;
+}
+
+// x from location to location + length (a negative length runs right to left), no grid;
+// y with dashed grid lines every yInterval from yAnchor.
+void addAxes(QChart *graph, double xLocation, double xLength, double yMin, double yMax,
+    double yAnchor, double yInterval)
+{
+    auto *x = new QValueAxis;
+    x->setRange(std::min(xLocation, xLocation + xLength), std::max(xLocation, xLocation + xLength));
+    x->setReverse(xLength < 0);
+    x->setGridLineVisible(false);
+    x->setMinorGridLineVisible(false);
+    x->setLabelsVisible(false);
+    x->setTickCount(2);
+    x->setLineVisible(false);
+    graph->addAxis(x, Qt::AlignBottom);
+
+    auto *y = new QValueAxis;
+    y->setRange(yMin, yMax);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(yAnchor);
+    y->setTickInterval(yInterval);
+    y->setGridLinePen(apwPenForLineStyle(apwChartGridLineStyle()));
+    y->setLineVisible(false);
+    y->setLabelsVisible(false);
+    y->setMinorGridLineVisible(false);
+    graph->addAxis(y, Qt::AlignLeft);
+}
+
+void attach(QChart *graph, QAbstractSeries *series)
+{
+    graph->addSeries(series);
+    for (QAbstractAxis *axis : graph->axes())
+        series->attachAxis(axis);
+}
+
+} // namespace
+
+// ---- throughput ----
+
+APWThroughputPlotView::APWThroughputPlotView(QWidget *parent)
+    : QWidget(parent)
+    , m_graph(new QChart)
+{
+    m_hostView = hostChart(this, m_graph, QMargins(6, 7, 7, 8));
+    addAxes(m_graph, APWThroughputChartModel::kXRangeLocation,
+        APWThroughputChartModel::kXRangeLength, 0.0, 100.0, 0.0, 26.0);
+    m_model.setUseGlobalScale([] {
+        return platform::UserDefaults::standard().boolValue(
+            APWThroughputChartModel::kUseGlobalScaleKey);
+    });
+    m_model.setLargestOfAllInterfaces([this]() -> std::optional<qint64> {
+        return m_delegate ? m_delegate->largestTroughputOfAllInterfaces() : std::nullopt;
+    });
+    for (const QString &id : m_model.plotOrder())
+        m_plots.insert(id, makePlot(id));
+    connect(&m_model, &APWThroughputChartModel::plotOrderChanged, this,
+        &APWThroughputPlotView::reorder);
+    connect(&m_model, &APWThroughputChartModel::reloaded, this, &APWThroughputPlotView::update);
+    update();
+}
+
+APWThroughputPlotView::~APWThroughputPlotView()
+{
+    m_model.setInterface(nullptr);
+    m_delegate = nullptr;
+}
+
+QAreaSeries *APWThroughputPlotView::makePlot(const QString &identifier)
+{
+    auto *line = new QLineSeries;
+    auto *area = new QAreaSeries(line);
+    area->setName(identifier);
+    const APWChartLineStyle style = APWThroughputChartModel::seriesLineStyle(identifier);
+    area->setPen(apwPenForLineStyle(style));
+    // The fill fades from 80 % to 70 % of the series colour towards the bottom.
+    QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
+    fill.setCoordinateMode(QGradient::ObjectBoundingMode);
+    QColor top = style.color;
+    top.setAlphaF(0.8f);
+    QColor bottom = style.color;
+    bottom.setAlphaF(0.7f);
+    fill.setColorAt(0, top);
+    fill.setColorAt(1, bottom);
+    area->setBrush(fill);
+    attach(m_graph, area);
+    return area;
+}
+
+void APWThroughputPlotView::reorder()
+{
+    // Series are drawn in the order they were added: the back one goes and comes again.
+    const QString front = m_model.frontmostPlot();
+    QAreaSeries *old = m_plots.take(front);
+    if (old) {
+        m_graph->removeSeries(old);
+        delete old;
+    }
+    m_plots.insert(front, makePlot(front));
+}
+
+QAreaSeries *APWThroughputPlotView::plot(const QString &identifier) const
+{
+    return m_plots.value(identifier);
+}
+
+QStringList APWThroughputPlotView::drawnOrder() const
+{
+    QStringList order;
+    for (QAbstractSeries *s : m_graph->series())
+        order << s->name();
+    return order;
+}
+
+void APWThroughputPlotView::setInterface(APBSNetworkInterface *interface)
+{
+    m_model.setInterface(interface);
+}
+
+void APWThroughputPlotView::update()
+{
+    if (auto *y = qobject_cast<QValueAxis *>(m_graph->axes(Qt::Vertical).value(0)))
+        y->setRange(m_model.yRangeLocation(), m_model.yRangeLocation() + m_model.yRangeLength());
+    for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it)
+        it.value()->upperSeries()->replace(m_model.points(it.key()));
+    QWidget::update();
+}
+
+// ---- legend ----
+
+APWThroughputPlotViewLegend::APWThroughputPlotViewLegend(QWidget *parent)
+    : QWidget(parent)
+    , m_in(new QLabel(this))
+    , m_out(new QLabel(this))
+{
+    for (QLabel *label : { m_in, m_out }) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setTextInteractionFlags(Qt::NoTextInteraction);
+        label->resize(100, 20);
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, palette().color(QPalette::Shadow));
+        label->setPalette(p);
+    }
+    QFont inFont(QStringLiteral("Lucida Grande"), 11);
+    QFont outFont(QStringLiteral("Lucida Grande"), 10);
+    m_in->setFont(inFont);
+    m_out->setFont(outFont);
+    refresh();
+}
+
+void APWThroughputPlotViewLegend::setInterface(APBSNetworkInterface *interface)
+{
+    QObject::disconnect(m_observation);
+    m_interface = interface;
+    if (interface) {
+        m_observation = connect(interface, &APBSNetworkInterface::calculatedSpeedArrayChanged, this,
+            &APWThroughputPlotViewLegend::refresh);
+    }
+    refresh();
+}
+
+void APWThroughputPlotViewLegend::refresh()
+{
+    const qint64 in = m_interface ? m_interface->sumInOctets() : 0;
+    const qint64 out = m_interface ? m_interface->sumOutOctets() : 0;
+    m_in->setText(QStringLiteral("In: %1").arg(
+        ZQShortStringWithUnitForBytesValueTransformer::transformedValue(in)));
+    m_out->setText(QStringLiteral("Out: %1").arg(
+        ZQShortStringWithUnitForBytesValueTransformer::transformedValue(out)));
+}
+
+void APWThroughputPlotViewLegend::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_out->move(width() - 110, 0);
+    m_in->move(width() - 210, 0);
+}
+
+// ---- client signal ----
+
+APWWiFiClientStrengthPlotView::APWWiFiClientStrengthPlotView(QWidget *parent)
+    : QWidget(parent)
+    , m_graph(new QChart)
+{
+    m_hostView = hostChart(this, m_graph, QMargins(6, 7, 9, 7));
+    addAxes(m_graph, APWClientStrengthChartModel::kXRangeLocation,
+        APWClientStrengthChartModel::kXRangeLength, APWClientStrengthChartModel::kYRangeLocation,
+        APWClientStrengthChartModel::kYRangeLocation + APWClientStrengthChartModel::kYRangeLength,
+        -100.0, 30.0);
+    connect(&m_model, &APWClientStrengthChartModel::plotsChanged, this,
+        &APWWiFiClientStrengthPlotView::rebuild);
+    connect(&m_model, &APWClientStrengthChartModel::plotStyleChanged, this,
+        &APWWiFiClientStrengthPlotView::restyle);
+    connect(&m_model, &APWClientStrengthChartModel::reloaded, this,
+        &APWWiFiClientStrengthPlotView::update);
+}
+
+void APWWiFiClientStrengthPlotView::setApbsRepresentation(APBSRepresentation *representation)
+{
+    m_model.setApbsRepresentation(representation);
+}
+
+void APWWiFiClientStrengthPlotView::rebuild()
+{
+    const QStringList order = m_model.plotOrder();
+    // Gone plots (a new model) leave; the rest are added again in the model's order, so the
+    // last one is drawn in front.
+    for (auto it = m_plots.begin(); it != m_plots.end();) {
+        m_graph->removeSeries(it.value());
+        if (!order.contains(it.key())) {
+            delete it.value();
+            it = m_plots.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const QString &mac : order) {
+        QLineSeries *series = m_plots.value(mac);
+        if (!series) {
+            series = new QLineSeries;
+            series->setName(mac);
+            m_plots.insert(mac, series);
+        }
+        attach(m_graph, series);
+        series->setPen(apwPenForLineStyle(m_model.lineStyleOfPlot(mac)));
+        series->replace(m_model.points(mac));
+    }
+}
+
+void APWWiFiClientStrengthPlotView::restyle(const QString &mac)
+{
+    if (QLineSeries *series = m_plots.value(mac))
+        series->setPen(apwPenForLineStyle(m_model.lineStyleOfPlot(mac)));
+}
+
+void APWWiFiClientStrengthPlotView::update()
+{
+    for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it)
+        it.value()->replace(m_model.points(it.key()));
+    QWidget::update();
+}
+
+QStringList APWWiFiClientStrengthPlotView::drawnOrder() const
+{
+    QStringList order;
+    for (QAbstractSeries *s : m_graph->series())
+        order << s->name();
+    return order;
+}
