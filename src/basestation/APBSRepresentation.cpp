@@ -214,11 +214,44 @@ bool APBSRepresentation::start()
 {
     m_mappingTable.clear();
     setSnmpConnectionStatus(3);
-    return activateSNMPInterface();
+    if (!activateSNMPInterface())
+        return false;
+    stateEngine()->start();
+    return true;
+}
+
+APBSStateEngine *APBSRepresentation::stateEngine()
+{
+    if (!m_stateEngine) {
+        m_stateEngine = std::make_unique<APBSStateEngine>(this);
+        m_stateEngine->setDelegate(this);
+        if (m_engineSetUp)
+            m_engineSetUp(m_stateEngine.get());
+    }
+    return m_stateEngine.get();
+}
+
+void APBSRepresentation::apbsStateEngineVeryfiedSNMPConnection(APBSStateEngine *)
+{
+    if (m_delegate)
+        m_delegate->apbsRepresentationVeryfiedSNMPConnection(this);
+}
+
+void APBSRepresentation::apbsStateEngineCouldNotVeryfySNMPConnection(APBSStateEngine *) { }
+
+void APBSRepresentation::apbsStateEngineGaveUpVeryfyingSNMPConnection(APBSStateEngine *)
+{
+    if (m_delegate)
+        m_delegate->apbsRepresentationGaveUpVeryfyingSNMPConnection(this);
 }
 
 void APBSRepresentation::stop()
 {
+    if (m_stateEngine) {
+        m_stateEngine->stop();
+        // Dropped later: stop may come from inside one of the engine's own callbacks.
+        m_stateEngine.release()->deleteLater();
+    }
     // Whatever is still on its way (replies, a walk, a tool run) is dropped with its owner.
     if (m_snmp) {
         m_snmp->setDelegate(nullptr);

@@ -3,6 +3,7 @@
 #include "basestation/APBSClient.h"
 #include "basestation/APBSNatUtilInterface.h"
 #include "basestation/APBSNetworkInterface.h"
+#include "basestation/APBSStateEngine.h"
 #include "basestation/APBSWiFiStatus.h"
 #include "basestation/SNMPInterface.h"
 
@@ -55,6 +56,7 @@ public:
 // status and port forwardings from the port-mapping tool. Main thread only.
 class APBSRepresentation : public QObject,
                            public SNMPInterfaceDelegate,
+                           public APBSStateEngineDelegate,
                            public APBSWiFiStatusDelegate,
                            public APBSNatUtilInterfaceDelegate
 {
@@ -99,6 +101,14 @@ public:
     SNMPInterface *snmpInterface();
     void setSNMPInterfaceFactory(SNMPInterfaceFactory factory) { m_factory = std::move(factory); }
     void setClientNaming(APBSClientNaming naming) { m_naming = std::move(naming); }
+    // The polling; made on first use, dropped at stop.
+    APBSStateEngine *stateEngine();
+    bool hasStateEngine() const { return m_stateEngine != nullptr; }
+    // Applied to each engine when it is made (tests: clock, DNS-SD checkers).
+    void setStateEngineSetUp(std::function<void(APBSStateEngine *)> setUp)
+    {
+        m_engineSetUp = std::move(setUp);
+    }
 
     int snmpConnectionStatus() const { return m_snmpConnectionStatus; }
     std::optional<qint64> systemUptime() const { return m_systemUptime; }
@@ -143,7 +153,8 @@ public:
     }
     QVariantMap staticPortMappings() const { return m_staticPortMappings; }
 
-    // Monitoring. start answers whether the SNMP client could be set up.
+    // Monitoring. start answers whether the SNMP client could be set up (and the polling
+    // started).
     bool start();
     void stop();
     bool activateSNMPInterface();
@@ -176,6 +187,10 @@ public:
     void gotMultiValueAnswerForKey(const QList<SNMPReplyItem> &items, const QString &key) override;
     void gotSingleValueAnswerForKey(const QString &value, const QString &key) override;
     void setValueForKey(const QString &value, const QString &key) override;
+    // APBSStateEngineDelegate
+    void apbsStateEngineVeryfiedSNMPConnection(APBSStateEngine *engine) override;
+    void apbsStateEngineCouldNotVeryfySNMPConnection(APBSStateEngine *engine) override;
+    void apbsStateEngineGaveUpVeryfyingSNMPConnection(APBSStateEngine *engine) override;
     // APBSWiFiStatusDelegate
     void apbsWiFiStatusNeedsDHCPRefresh(APBSWiFiStatus *status) override;
     // APBSNatUtilInterfaceDelegate
@@ -223,6 +238,8 @@ private:
     SNMPInterfaceFactory m_factory;
     APBSClientNaming m_naming;
     std::unique_ptr<SNMPInterface> m_snmp;
+    std::unique_ptr<APBSStateEngine> m_stateEngine;
+    std::function<void(APBSStateEngine *)> m_engineSetUp;
     int m_snmpConnectionStatus = 3;
     std::optional<qint64> m_systemUptime;
     QString m_systemFirmware;

@@ -27,7 +27,16 @@ inline const QString kAirTunesServiceType = QStringLiteral("_raop._tcp.");
 inline constexpr int kSnmpVersion = 2;
 inline constexpr int kSnmpPort = 161;
 inline const QString kDefaultCommunity = QStringLiteral("vorbel");
+// The community used where none was stored for a station; the setting holds kDefaultCommunity
+// unless the user changed it.
+inline const QString kDefaultCommunitySetting = QStringLiteral("pSNMPDefaultCommunity");
+// Older versions kept each station's community in the clear under this setting (identifier ->
+// community); such an entry is moved to the keychain when it is first read.
 inline const QString kCommunitiesSetting = QStringLiteral("pSNMPCommunityStrings");
+// A station's own community: keychain service, with the normalised identifier as account.
+inline const QString kCommunityKeychainService = QStringLiteral("Tarvik Base Station Community");
+// The station's password (read, never sent).
+inline const QString kPasswordKeychainService = QStringLiteral("AirPort Base Station");
 
 // MIB-II.
 inline const QString kSysObjectID = QStringLiteral("1.3.6.1.2.1.1.2.0");

@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "RecordingSNMPInterface.h"
 #include "basestation/APBSRepresentation.h"
 
@@ -56,9 +57,11 @@ APBSClientNaming quietNaming()
 }
 
 // A representation of a model-114 station (LAN mgi0, WAN mgi1, guest wlan2) whose SNMP
-// client records its requests.
+// client records its requests. Its polling runs on a clock nobody advances, with DNS-SD checks
+// that stay off the network.
 struct Fixture
 {
+    ManualClock clock;
     Device device;
     APBSRepresentation apbs { QString(), QString(), QStringLiteral("Station") };
     RecordingSNMPInterface *snmp = nullptr;
@@ -72,9 +75,24 @@ struct Fixture
             snmp = made.get();
             return made;
         });
+        apbs.setStateEngineSetUp([this](APBSStateEngine *engine) {
+            engine->setClock(&clock);
+            engine->setCheckerFactory(
+                [](const QString &name, const QString &type, const QString &domain) {
+                    return name.isEmpty() ? std::make_unique<SilentChecker>(type, domain)
+                                          : std::make_unique<SilentChecker>(name, type, domain);
+                });
+        });
         apbs.setSyAp(model);
     }
-    bool start() { return apbs.start(); }
+    // The requests the polling sends at start (its verification) are left out of `sent`.
+    bool start()
+    {
+        const bool started = apbs.start();
+        if (snmp)
+            snmp->sent.clear();
+        return started;
+    }
     void feedAllPorts(bool wanUp = true)
     {
         const QStringList names { "mgi0", "mgi1", "wlan0", "wlan1", "wlan2", "bridge0" };
@@ -341,7 +359,7 @@ private slots:
         QCOMPARE(f.apbs.wanInterface()->speedModifier(), wanUp ? 0.5 : 1.0);
         QCOMPARE(f.apbs.lanInterface()->speedModifier(), wanUp ? 1.0 : 0.5);
         QCOMPARE(f.apbs.wifiStatus()->wifiInterfaceStatus(), 1);
-        QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), wanUp ? 1 : 3);
+        QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), wanUp ? 1 : 4); // 4: being checked
     }
 
     void expressFinishesTheAnalysisAtOnce()
@@ -352,7 +370,7 @@ private slots:
         QVERIFY(f.device.analysed);
         QVERIFY(!f.apbs.bridgeModeActive());
         QCOMPARE(f.apbs.diskSharingActive(), 2);
-        QCOMPARE(f.apbs.airTunesActive(), 3);
+        QCOMPARE(f.apbs.airTunesActive(), 4); // being checked by the polling
     }
 
     // stop drops everything the polling filled and every reply still on its way; a model
@@ -376,7 +394,10 @@ private slots:
         QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), 2);
         QVERIFY(f.apbs.wifiStatus()->connectedClients().isEmpty());
         QCOMPARE(f.apbs.wanInterface()->speedSnaphotsArray().size(), 0);
-        QVERIFY(f.snmp->requestIDs().isEmpty());
+        // Only the new polling's verification is on its way.
+        for (const SNMPRequest &request : f.snmp->requestIDs())
+            QVERIFY(
+                request.requestKey == "raw_Uptime" || request.requestKey == "raw_SystemFirmware");
     }
 
     void portMappingResultsAreKept()

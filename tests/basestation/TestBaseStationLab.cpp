@@ -141,10 +141,19 @@ struct Monitor
         if (apbs.wifiStatus()->wifiInterfaceStatus() == 1)
             apbs.artificialCombinedWiFiInterface()->calculateSpeedSnapshot();
     }
+    // The model started without its polling: these tests send the requests themselves (the
+    // polling is tested on its own and end to end in TestBaseStationMonitorLab).
+    bool startModel()
+    {
+        const bool started = apbs.start();
+        if (apbs.hasStateEngine())
+            apbs.stateEngine()->stop();
+        return started;
+    }
     // The interface table and the analysis, as the first cycles do it.
     bool analyse()
     {
-        if (!apbs.start())
+        if (!startModel())
             return false;
         apbs.validateSNMPConnection();
         if (!QTest::qWaitFor([&] { return apbs.snmpConnectionStatus() == 1; }, 10000))
@@ -235,7 +244,7 @@ private slots:
         QVERIFY(m.apbs.bridgeModeActive());
         QCOMPARE(m.apbs.lanInterface()->speedModifier(), 0.5);
         QCOMPARE(m.apbs.wanInterface()->speedModifier(), 1.0);
-        QCOMPARE(m.apbs.wifiStatus()->guestWiFiActive(), 3);
+        QCOMPARE(m.apbs.wifiStatus()->guestWiFiActive(), 4); // still "being checked"
     }
 
     // What the request layer hands over is what the peer tools read from the same agent.
@@ -357,7 +366,7 @@ private slots:
     {
         QVERIFY(setSwitches({ { "if_number", 100000 } }));
         Monitor m;
-        QVERIFY(m.apbs.start());
+        QVERIFY(m.startModel());
         m.apbs.updateAvailableInterfaces();
         QTRY_COMPARE_WITH_TIMEOUT(m.snmp->sentPerKey.value("raw_InterfaceInfo"), 256, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m.apbs.interfaces().size() >= 6, 10000);

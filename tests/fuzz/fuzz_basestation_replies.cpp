@@ -68,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     APBSRepresentation apbs(QString(), QString(), QStringLiteral("Station"));
     apbs.setDelegate(&device);
     apbs.setSNMPInterfaceFactory([] { return std::make_unique<SilentSNMPInterface>(); });
+    // The polling's DNS-SD checks would query the network: none here.
+    apbs.setStateEngineSetUp([](APBSStateEngine *engine) {
+        engine->setCheckerFactory([](const QString &, const QString &, const QString &) {
+            return std::unique_ptr<BonjourServiceChecker>();
+        });
+    });
     const uint8_t *p = data;
     const uint8_t *end = data + size;
     apbs.setSyAp(p < end ? 100 + (*p++ % 22) : 114);

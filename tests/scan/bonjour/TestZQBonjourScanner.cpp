@@ -97,13 +97,20 @@ void TestZQBonjourScanner::sweepsEveryServiceAndLearnsTheModel()
     QCOMPARE(scanner.detailBBrowserArray().size(), types.size()); // one per announced type
 
     // Only the three Mac types hint at a model; the afp and rfb services of the same Mac
-    // start one watch for its address.
+    // start one watch for its address. The router (the emulated base station) announces an
+    // airport and an afp service too.
     QStringList hints = driver.deviceInfoTypes;
     hints.sort();
-    QCOMPARE(hints, QStringList({ "_afpovertcp._tcp.", "_airport._tcp.", "_rfb._tcp." }));
+    QCOMPARE(hints,
+        QStringList({ "_afpovertcp._tcp.", "_afpovertcp._tcp.", "_airport._tcp.",
+            "_airport._tcp.", "_rfb._tcp." }));
     const lab::LabHost mac = lab::Lab::hostWithRole(QStringLiteral("avahi"));
     const lab::LabHost pi = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
-    QCOMPARE(detector.scannerDictKeys(), QList<QString>({ mac.ip, pi.ip }));
+    QList<QString> watched = detector.scannerDictKeys();
+    std::sort(watched.begin(), watched.end());
+    QList<QString> expectedWatches { mac.ip, pi.ip, lab::Lab::gatewayIp() };
+    std::sort(expectedWatches.begin(), expectedWatches.end());
+    QCOMPARE(watched, expectedWatches);
     QTRY_COMPARE_WITH_TIMEOUT(
         detector.foundModels().value(mac.ip), QStringLiteral("MacBookPro18,3"), 5000);
     // The base station's host has no device-info record: no model, and its watch stays.

@@ -1,0 +1,276 @@
+#include "basestation/ZedAdedIzuvuDevice.h"
+
+#include "basestation/APBSDeviceUtilities.h"
+#include "basestation/BaseStationContract.h"
+#include "basestation/BaseStationLog.h"
+#include "basestation/MACAddressFormatterValueTransformer.h"
+#include "basestation/ZedAdedIzuvuTXTRecord.h"
+#include "model/keychain/ZQKeychain.h"
+#include "platform/UserDefaults.h"
+#include "platform/dnssd/NetService.h"
+
+#include <limits>
+
+namespace c = basestation::contract;
+using platform::dnssd::NetService;
+
+ZedAdedIzuvuDevice::ZedAdedIzuvuDevice(NetService *service, QObject *parent)
+    : QObject(parent)
+    , m_name(service ? service->name() : QString())
+    , m_netService(service)
+    , m_savedNameAndIcon(APBSClientNaming::system().savedNameAndIcon)
+{
+    if (m_netService)
+        m_netService->setParent(this);
+}
+
+ZedAdedIzuvuDevice::~ZedAdedIzuvuDevice()
+{
+    // The model goes first: its polling refers to this object as its delegate.
+    m_deviceRepresentation.reset();
+}
+
+QStringList ZedAdedIzuvuDevice::zedAdedIzuvuDeviceKeys()
+{
+    static const QStringList keys { QStringLiteral("name"), QStringLiteral("iconName"),
+        QStringLiteral("primaryIP"), QStringLiteral("type"),
+        QStringLiteral("systemStatusImageName") };
+    return keys;
+}
+
+void ZedAdedIzuvuDevice::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    emit deviceChanged();
+}
+
+void ZedAdedIzuvuDevice::setPrimaryIP(const QString &ip)
+{
+    if (ip == m_primaryIP)
+        return;
+    m_primaryIP = ip;
+    emit deviceChanged();
+}
+
+void ZedAdedIzuvuDevice::setIPAddresses(const QStringList &v4, const QStringList &v6)
+{
+    m_v4IPAddresses = v4;
+    m_v6IPAddresses = v6;
+    emit deviceChanged();
+}
+
+QString ZedAdedIzuvuDevice::systemStatusDescription() const
+{
+    return m_hasErrors ? tr("Errors reported") : tr("Normal");
+}
+
+QString ZedAdedIzuvuDevice::systemStatusImageName() const
+{
+    return m_hasErrors ? QStringLiteral("cellStatusBubbleYellow")
+                       : QStringLiteral("cellStatusBubbleGreen");
+}
+
+QStringList ZedAdedIzuvuDevice::externalV4IPAddresses()
+{
+    const auto status = deviceRepresentation()->wanInterfaceStatus();
+    const QString address = status ? status->ipAddress.toString() : QString();
+    return { address.isEmpty() ? tr("Unknown") : address };
+}
+
+QVariantMap ZedAdedIzuvuDevice::zedAdedIzuvuDeviceDictionary() const
+{
+    return { { QStringLiteral("name"), m_name }, { QStringLiteral("iconName"), m_iconName },
+        { QStringLiteral("primaryIP"), m_primaryIP }, { QStringLiteral("type"), m_type },
+        { QStringLiteral("systemStatusImageName"), systemStatusImageName() } };
+}
+
+// TXT record
+
+void ZedAdedIzuvuDevice::interpretTXTData()
+{
+    interpretTXTData(m_netService ? m_netService->txtRecordData() : QByteArray());
+}
+
+void ZedAdedIzuvuDevice::interpretTXTData(const QByteArray &txtRecordData)
+{
+    const ZedAdedIzuvuTXTRecord txt = ZedAdedIzuvuTXTRecord::decode(txtRecordData);
+    if (txt.syAp)
+        setSyAp(*txt.syAp);
+    APBSRepresentation *apbs = deviceRepresentation();
+    apbs->setTxtData(txt.fields);
+    if (!txt.networkName.isEmpty())
+        apbs->wifiStatus()->setWifiNetworkName(txt.networkName);
+    if (!txt.uniqueIdentifier.isEmpty())
+        m_uniqueIdentifier = txt.uniqueIdentifier;
+    m_hasErrors = txt.hasErrors;
+    checkForUserAssignedIconAndName();
+    if (txt.radio5Ghz) {
+        m_macAddress5Ghz = txt.radio5Ghz->macAddress;
+        m_channel5Ghz = txt.radio5Ghz->channel;
+    }
+    if (txt.radio2_4Ghz) {
+        m_macAddress2_4Ghz = txt.radio2_4Ghz->macAddress;
+        m_channel2_4Ghz = txt.radio2_4Ghz->channel;
+    }
+    emit deviceChanged();
+}
+
+void ZedAdedIzuvuDevice::setSyAp(qint64 syAp)
+{
+    m_syAp = syAp;
+    const int code
+        = m_syAp < std::numeric_limits<int>::min() || m_syAp > std::numeric_limits<int>::max()
+        ? -1
+        : int(m_syAp);
+    m_type = APBSDeviceUtilities::commonDescriptionForSyAP(code);
+    m_detailedType = APBSDeviceUtilities::detailDescriptionForSyAP(code);
+    deviceRepresentation()->setSyAp(syAp);
+}
+
+void ZedAdedIzuvuDevice::checkForUserAssignedIconAndName()
+{
+    if (m_uniqueIdentifier.isEmpty())
+        return;
+    const QString key = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
+    const std::optional<APBSClientNaming::Saved> saved
+        = m_savedNameAndIcon ? m_savedNameAndIcon(key) : std::nullopt;
+    if (saved && !saved->displayName.isEmpty())
+        m_name = saved->displayName;
+    if (saved && !saved->iconString.isEmpty())
+        m_iconName = saved->iconString;
+    else
+        m_iconName = APBSDeviceUtilities::iconNameForCommonDescription(m_type);
+    emit deviceChanged();
+}
+
+// Monitoring
+
+bool ZedAdedIzuvuDevice::canBeMonitored() const
+{
+    return !m_primaryIP.isEmpty() && m_syAp != -1 && m_syAp < 119;
+}
+
+bool ZedAdedIzuvuDevice::isMonitoring() const
+{
+    return m_deviceRepresentation && m_deviceRepresentation->hasStateEngine()
+        && m_deviceRepresentation->stateEngine()->shouldBeRunning();
+}
+
+bool ZedAdedIzuvuDevice::isSNMPConnectionValidated() const
+{
+    return m_deviceRepresentation && m_deviceRepresentation->hasStateEngine()
+        && m_deviceRepresentation->stateEngine()->stateEngineMode() > 2;
+}
+
+void ZedAdedIzuvuDevice::startInfoGathering()
+{
+    if (canBeMonitored() && !isMonitoring())
+        deviceRepresentation()->start();
+}
+
+void ZedAdedIzuvuDevice::stopInfoGathering()
+{
+    deviceRepresentation()->stop();
+    const bool wasVerified = m_snmpConnectionVerified;
+    m_snmpConnectionVerified = false;
+    m_analyzingFinished = false;
+    if (wasVerified)
+        emit snmpConnectionVerifiedChanged(false);
+}
+
+APBSRepresentation *ZedAdedIzuvuDevice::deviceRepresentation()
+{
+    if (!m_deviceRepresentation) {
+        m_deviceRepresentation = std::make_unique<APBSRepresentation>(
+            QString(), snmpCommunityString(), m_netService ? m_netService->name() : QString());
+        m_deviceRepresentation->setDelegate(this);
+        if (m_netService) {
+            m_deviceRepresentation->setBonjourDomain(m_netService->domain());
+            m_deviceRepresentation->setName(m_netService->name());
+        }
+        if (m_representationSetUp)
+            m_representationSetUp(m_deviceRepresentation.get());
+    }
+    return m_deviceRepresentation.get();
+}
+
+void ZedAdedIzuvuDevice::apbsRepresentationDidFinishInterfaceAnalysis(APBSRepresentation *)
+{
+    m_analyzingFinished = true;
+}
+
+void ZedAdedIzuvuDevice::apbsRepresentationVeryfiedSNMPConnection(APBSRepresentation *)
+{
+    m_snmpConnectionVerified = true;
+    emit snmpConnectionVerifiedChanged(true);
+    if (m_delegate)
+        m_delegate->zedAdedIzuvuDeviceDidVerifySNMPConnection(this);
+}
+
+void ZedAdedIzuvuDevice::apbsRepresentationGaveUpVeryfyingSNMPConnection(APBSRepresentation *)
+{
+    if (m_delegate)
+        m_delegate->zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(this);
+}
+
+// Community and password
+
+QString ZedAdedIzuvuDevice::defaultCommunityString()
+{
+    const QString value
+        = platform::UserDefaults::standard().stringValue(c::kDefaultCommunitySetting);
+    return value.isEmpty() ? c::kDefaultCommunity : value;
+}
+
+QString ZedAdedIzuvuDevice::snmpCommunityString()
+{
+    if (m_uniqueIdentifier.isEmpty())
+        return m_snmpCommunityString.value_or(QString()).isEmpty() ? defaultCommunityString()
+                                                                   : *m_snmpCommunityString;
+    const QString account
+        = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
+    QString stored = ZQKeychain::passwordForService(c::kCommunityKeychainService, account);
+    if (stored.isEmpty()) {
+        // A community an older version left in the clear moves to the keychain.
+        auto &defaults = platform::UserDefaults::standard();
+        QVariantMap table = defaults.value(c::kCommunitiesSetting).toMap();
+        if (table.contains(m_uniqueIdentifier)) {
+            const QString legacy = table.value(m_uniqueIdentifier).toString();
+            if (!legacy.isEmpty() && legacy != QLatin1String("(null)")
+                && ZQKeychain::setPassword(legacy, c::kCommunityKeychainService, account))
+                stored = legacy;
+            table.remove(m_uniqueIdentifier);
+            defaults.setValue(c::kCommunitiesSetting, table);
+        }
+    }
+    return stored.isEmpty() ? defaultCommunityString() : stored;
+}
+
+void ZedAdedIzuvuDevice::setSnmpCommunityString(const QString &community)
+{
+    m_snmpCommunityString = community;
+    if (m_uniqueIdentifier.isEmpty())
+        return;
+    const QString account
+        = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
+    if (community.isEmpty()) {
+        ZQKeychain::deletePasswordForService(c::kCommunityKeychainService, account);
+        return;
+    }
+    ZQKeychainError error;
+    if (!ZQKeychain::setPassword(community, c::kCommunityKeychainService, account, &error))
+        qCWarning(lcBaseStation, "could not keep the community of %s: %s", qPrintable(account),
+            qPrintable(error.localizedDescription));
+}
+
+QString ZedAdedIzuvuDevice::baseStationPassword()
+{
+    if (m_uniqueIdentifier.isEmpty())
+        return QString();
+    if (!m_baseStationPassword)
+        m_baseStationPassword = ZQKeychain::passwordForService(c::kPasswordKeychainService,
+            MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier));
+    return *m_baseStationPassword;
+}

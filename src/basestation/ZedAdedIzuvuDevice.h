@@ -1,0 +1,162 @@
+#pragma once
+
+#include "basestation/APBSRepresentation.h"
+#include "basestation/APBSWiFiStatus.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace platform::dnssd {
+class NetService;
+}
+
+class ZedAdedIzuvuDevice;
+
+class ZedAdedIzuvuDeviceDelegate
+{
+public:
+    virtual ~ZedAdedIzuvuDeviceDelegate() = default;
+    virtual void zedAdedIzuvuDeviceDidVerifySNMPConnection(ZedAdedIzuvuDevice *) { }
+    virtual void zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(ZedAdedIzuvuDevice *) { }
+};
+
+// One base station found by DNS-SD: what its TXT record says (model, identifier, error flag,
+// radios), the addresses the mode controller resolved, its SNMP community and the SNMP model
+// that polls it. Main thread only.
+class ZedAdedIzuvuDevice : public QObject, public APBSRepresentationDelegate
+{
+    Q_OBJECT
+
+public:
+    // The saved name and icon of an identifier (normalised MAC text); tests replace it.
+    using SavedNameAndIcon = std::function<std::optional<APBSClientNaming::Saved>(const QString &)>;
+
+    // Takes the service (as a child).
+    explicit ZedAdedIzuvuDevice(platform::dnssd::NetService *service, QObject *parent = nullptr);
+    ~ZedAdedIzuvuDevice() override;
+
+    static QStringList zedAdedIzuvuDeviceKeys();
+
+    QString name() const { return m_name; }
+    void setName(const QString &name);
+    platform::dnssd::NetService *netService() const { return m_netService; }
+    qint64 syAp() const { return m_syAp; }
+    QString type() const { return m_type; }
+    QString detailedType() const { return m_detailedType; }
+    QString primaryIP() const { return m_primaryIP; }
+    void setPrimaryIP(const QString &ip);
+    QStringList v4IPAddresses() const { return m_v4IPAddresses; }
+    QStringList v6IPAddresses() const { return m_v6IPAddresses; }
+    void setIPAddresses(const QStringList &v4, const QStringList &v6);
+    bool isResolved() const { return m_isResolved; }
+    void setResolved(bool resolved) { m_isResolved = resolved; }
+    QString iconName() const { return m_iconName; }
+    QString uniqueIdentifier() const { return m_uniqueIdentifier; }
+    bool hasErrors() const { return m_hasErrors; }
+    bool snmpConnectionVerified() const { return m_snmpConnectionVerified; }
+    bool analyzingFinished() const { return m_analyzingFinished; }
+    QString bonjourName() const { return m_bonjourName; }
+    QString macAddress2_4Ghz() const { return m_macAddress2_4Ghz; }
+    QString channel2_4Ghz() const { return m_channel2_4Ghz; }
+    QString macAddress5Ghz() const { return m_macAddress5Ghz; }
+    QString channel5Ghz() const { return m_channel5Ghz; }
+
+    QString systemStatusDescription() const;
+    QString systemStatusImageName() const;
+    QStringList externalV4IPAddresses();
+    QVariantMap zedAdedIzuvuDeviceDictionary() const;
+
+    // Decodes the service's TXT record (or the given data) into the device and its model.
+    void interpretTXTData();
+    void interpretTXTData(const QByteArray &txtRecordData);
+
+    bool canBeMonitored() const;
+    void startInfoGathering();
+    void stopInfoGathering();
+    bool isMonitoring() const;
+    bool isSNMPConnectionValidated() const;
+    void checkForUserAssignedIconAndName();
+    void setSavedNameAndIconLookup(SavedNameAndIcon lookup)
+    {
+        m_savedNameAndIcon = std::move(lookup);
+    }
+
+    // Stored in the keychain under the station's identifier; the default community setting
+    // when none is stored.
+    QString snmpCommunityString();
+    void setSnmpCommunityString(const QString &community);
+    static QString defaultCommunityString();
+
+    QString baseStationPassword();
+    void setBaseStationPassword(const QString &password) { m_baseStationPassword = password; }
+
+    APBSRepresentation *deviceRepresentation();
+    bool hasDeviceRepresentation() const { return m_deviceRepresentation != nullptr; }
+    // Applied to the model when it is made (tests).
+    void setRepresentationSetUp(std::function<void(APBSRepresentation *)> setUp)
+    {
+        m_representationSetUp = std::move(setUp);
+    }
+
+    void setDelegate(ZedAdedIzuvuDeviceDelegate *delegate) { m_delegate = delegate; }
+    ZedAdedIzuvuDeviceDelegate *delegate() const { return m_delegate; }
+
+    // APBSRepresentationDelegate
+    QString primaryIPForAPBSRepresentation(APBSRepresentation *) override { return m_primaryIP; }
+    QString communityStringForAPBSRepresentation(APBSRepresentation *) override
+    {
+        return snmpCommunityString();
+    }
+    QString baseStationPasswordForAPBSRepresentation(APBSRepresentation *) override
+    {
+        return baseStationPassword();
+    }
+    bool apbsRepresentationShouldAnalyseInterfaces(APBSRepresentation *) override
+    {
+        return !m_analyzingFinished;
+    }
+    void apbsRepresentationDidFinishInterfaceAnalysis(APBSRepresentation *) override;
+    void apbsRepresentationVeryfiedSNMPConnection(APBSRepresentation *) override;
+    void apbsRepresentationGaveUpVeryfyingSNMPConnection(APBSRepresentation *) override;
+
+signals:
+    // Anything the list row or the detail pane shows.
+    void deviceChanged();
+    void snmpConnectionVerifiedChanged(bool verified);
+
+private:
+    void setSyAp(qint64 syAp);
+
+    QString m_name;
+    platform::dnssd::NetService *m_netService; // child
+    qint64 m_syAp = -1;
+    QString m_type;
+    QString m_detailedType;
+    QString m_primaryIP;
+    QStringList m_v4IPAddresses;
+    QStringList m_v6IPAddresses;
+    bool m_isResolved = false;
+    QString m_iconName;
+    QString m_uniqueIdentifier;
+    bool m_hasErrors = false;
+    bool m_snmpConnectionVerified = false;
+    bool m_analyzingFinished = false;
+    QString m_bonjourName;
+    QString m_macAddress2_4Ghz;
+    QString m_channel2_4Ghz;
+    QString m_macAddress5Ghz;
+    QString m_channel5Ghz;
+    std::optional<QString> m_snmpCommunityString; // the last one set, for a station without id
+    std::optional<QString> m_baseStationPassword;
+    std::unique_ptr<APBSRepresentation> m_deviceRepresentation;
+    std::function<void(APBSRepresentation *)> m_representationSetUp;
+    SavedNameAndIcon m_savedNameAndIcon;
+    ZedAdedIzuvuDeviceDelegate *m_delegate = nullptr; // not owned
+};

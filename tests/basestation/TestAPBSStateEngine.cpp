@@ -1,0 +1,313 @@
+#include "ManualClock.h"
+#include "RecordingSNMPInterface.h"
+#include "basestation/APBSRepresentation.h"
+#include "basestation/APBSStateEngine.h"
+
+#include <QtTest>
+
+namespace {
+
+using Items = QList<SNMPReplyItem>;
+
+Items interfaceInfo(int index, const QString &name)
+{
+    Items list;
+    for (const QString &t :
+        { QStringLiteral("100"), QString::number(index), name, QStringLiteral("6"), QString(),
+            QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0") })
+        list << SNMPReplyItem { QStringLiteral("1.3.6.1"), t, t.toUtf8(), 4 };
+    return list;
+}
+
+class Device : public APBSRepresentationDelegate
+{
+public:
+    bool analysed = false;
+    QString primaryIPForAPBSRepresentation(APBSRepresentation *) override
+    {
+        return QStringLiteral("198.51.100.1");
+    }
+    QString communityStringForAPBSRepresentation(APBSRepresentation *) override
+    {
+        return QStringLiteral("lab");
+    }
+    bool apbsRepresentationShouldAnalyseInterfaces(APBSRepresentation *) override
+    {
+        return !analysed;
+    }
+    void apbsRepresentationDidFinishInterfaceAnalysis(APBSRepresentation *) override
+    {
+        analysed = true;
+    }
+};
+
+class Outcomes : public APBSStateEngineDelegate
+{
+public:
+    int verified = 0;
+    int couldNot = 0;
+    int gaveUp = 0;
+    QList<double> couldNotAt;
+    ManualClock *clock = nullptr;
+    void apbsStateEngineVeryfiedSNMPConnection(APBSStateEngine *) override { ++verified; }
+    void apbsStateEngineCouldNotVeryfySNMPConnection(APBSStateEngine *) override
+    {
+        ++couldNot;
+        couldNotAt << clock->now;
+    }
+    void apbsStateEngineGaveUpVeryfyingSNMPConnection(APBSStateEngine *) override { ++gaveUp; }
+};
+
+// A station's model with recorded SNMP, the engine on a hand-driven clock and DNS-SD checkers
+// that stay off the network.
+struct Fixture
+{
+    ManualClock clock;
+    Device device;
+    Outcomes outcomes;
+    APBSRepresentation apbs { QString(), QString(), QStringLiteral("Test Base A") };
+    RecordingSNMPInterface *snmp = nullptr;
+    int cycles = 0;
+    qsizetype sentBeforeVerification = 0;
+
+    explicit Fixture(qint64 model = 114)
+    {
+        outcomes.clock = &clock;
+        apbs.setDelegate(&device);
+        apbs.setBonjourDomain(QStringLiteral("local."));
+        APBSClientNaming naming;
+        naming.vendorForMAC = [](const QString &) { return QString(); };
+        apbs.setClientNaming(naming);
+        apbs.setSNMPInterfaceFactory([this] {
+            auto made = std::make_unique<RecordingSNMPInterface>();
+            snmp = made.get();
+            return made;
+        });
+        apbs.setStateEngineSetUp([this](APBSStateEngine *engine) {
+            engine->setClock(&clock);
+            engine->setDelegate(&outcomes);
+            engine->setCheckerFactory(
+                [](const QString &name, const QString &type, const QString &domain) {
+                    return name.isEmpty() ? std::make_unique<SilentChecker>(type, domain)
+                                          : std::make_unique<SilentChecker>(name, type, domain);
+                });
+            QObject::connect(engine, &APBSStateEngine::didUpdateState, [this] { ++cycles; });
+        });
+        apbs.setSyAp(model);
+    }
+    APBSStateEngine *engine() { return apbs.stateEngine(); }
+
+    QList<int> uptimeRequests() const
+    {
+        QList<int> ids;
+        for (const auto &s : snmp->sentWithKey(QStringLiteral("raw_Uptime")))
+            ids << s.requestId;
+        return ids;
+    }
+    void answerUptime(int requestId)
+    {
+        snmp->reply(requestId, { { QStringLiteral("1.3.6.1.4.1.63.501.3.1.4.0"), "4711" } });
+    }
+    // Replies arrive queued on the main thread.
+    void deliver() { QCoreApplication::processEvents(); }
+
+    void startAndVerify()
+    {
+        QVERIFY(apbs.start());
+        const QStringList names { "mgi0", "mgi1", "wlan0", "wlan1", "wlan2" };
+        for (int i = 0; i < names.size(); ++i)
+            apbs.setRawValue(QStringLiteral("raw_InterfaceInfo"), interfaceInfo(i + 1, names[i]));
+        sentBeforeVerification = snmp->sent.size();
+        answerUptime(uptimeRequests().constFirst());
+        QTRY_COMPARE(outcomes.verified, 1);
+    }
+};
+
+} // namespace
+
+// The polling engine on an injected clock, with the model's requests recorded.
+class TestAPBSStateEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void givesUpAfterThreeSilentTries()
+    {
+        Fixture f;
+        QVERIFY(f.apbs.start());
+        QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Verifying));
+        QCOMPARE(f.uptimeRequests().size(), 1);
+        f.clock.advance(4.9);
+        QCOMPARE(f.outcomes.couldNot, 0);
+        f.clock.advance(60.0);
+        QCOMPARE(f.outcomes.couldNotAt, (QList<double> { 5.0, 10.0, 15.0 }));
+        QCOMPARE(f.outcomes.gaveUp, 1);
+        QCOMPARE(f.uptimeRequests().size(), 3);
+        QCOMPARE(f.clock.pendingCount(), 0);
+        QCOMPARE(f.cycles, 0);
+        // It waits, still verifying, until it is stopped.
+        QVERIFY(f.engine()->shouldBeRunning());
+        QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Verifying));
+    }
+
+    void lateReplyLeavesOneCycleChain()
+    {
+        Fixture f;
+        QVERIFY(f.apbs.start());
+        f.clock.advance(5.0); // the second try is out
+        const QList<int> tries = f.uptimeRequests();
+        QCOMPARE(tries.size(), 2);
+        f.answerUptime(tries.at(0));
+        QTRY_COMPARE(f.outcomes.verified, 1);
+        QCOMPARE(f.cycles, 1); // the first cycle runs at once
+        f.clock.advance(0.5);
+        f.answerUptime(tries.at(1));
+        QTRY_COMPARE(f.outcomes.verified, 2);
+        QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Analysing));
+        QCOMPARE(f.engine()->cycleCounter(), 1);
+        QCOMPARE(f.cycles, 2);
+        QCOMPARE(f.clock.pendingCount(), 1);
+        f.clock.advance(10.0);
+        QCOMPARE(f.cycles, 12);
+        QCOMPARE(f.outcomes.couldNot, 1); // the time-out of the first try only
+        QCOMPARE(f.outcomes.gaveUp, 0);
+    }
+
+    void cyclesFollowTheRound()
+    {
+        Fixture f;
+        int seen = 0;
+        f.startAndVerify();
+        seen = int(f.sentBeforeVerification);
+        const auto keysSince = [&] {
+            QStringList keys;
+            for (int i = seen; i < f.snmp->sent.size(); ++i) {
+                const QString key = f.snmp->requestIDs()
+                                        .value(QString::number(f.snmp->sent.at(i).requestId))
+                                        .requestKey;
+                const QString shortKey = key == QLatin1String("raw_InterfaceCount") ? "I"
+                    : key == QLatin1String("raw_ThroughputForInterface")            ? "T"
+                    : key == QLatin1String("raw_NumberOfWiFiClientsForAllInfo")     ? "W"
+                                                                                    : key;
+                if (!keys.contains(shortKey))
+                    keys << shortKey;
+            }
+            seen = int(f.snmp->sent.size());
+            return keys.join(QLatin1Char(' '));
+        };
+        QStringList recorded { keysSince() }; // the cycle run at verification
+        while (recorded.size() < 24) {
+            f.clock.advance(1.0);
+            recorded << keysSince();
+        }
+        const QStringList round { "I W", "I", "I", "I", "T", "T", "T", "T W", "T", "T", "T", "T W",
+            "T", "T", "I", "T W", "T", "T", "T", "T W", "T", "T", "T", "T W" };
+        QCOMPARE(recorded, round);
+        QCOMPARE(f.cycles, 24);
+        QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Monitoring));
+        // Capabilities nobody confirmed were settled as inactive in the fifth cycle.
+        QCOMPARE(f.apbs.diskSharingActive(), 0);
+        QCOMPARE(f.apbs.airTunesActive(), 2); // not offered by this model
+    }
+
+    void nothingFiresAfterStop()
+    {
+        // Stopped while verifying: no time-out, and a reply that comes after is not heard.
+        Fixture f;
+        QVERIFY(f.apbs.start());
+        f.engine()->stop();
+        QCOMPARE(f.clock.pendingCount(), 0);
+        f.answerUptime(f.uptimeRequests().constFirst());
+        f.deliver();
+        f.clock.advance(30.0);
+        QCOMPARE(f.outcomes.couldNot, 0);
+        QCOMPARE(f.outcomes.verified, 0);
+        QCOMPARE(f.cycles, 0);
+
+        // Stopped while polling.
+        Fixture g;
+        g.startAndVerify();
+        g.clock.advance(7.0);
+        const int cycles = g.cycles;
+        APBSStateEngine *engine = g.engine();
+        engine->stop();
+        QCOMPARE(engine->stateEngineMode(), int(APBSStateEngine::Stopped));
+        QCOMPARE(g.clock.pendingCount(), 0);
+        QVERIFY(!engine->diskSharingBonjourChecker());
+        const qsizetype sent = g.snmp->sent.size();
+        g.clock.advance(30.0);
+        QCOMPARE(g.cycles, cycles);
+        QCOMPARE(g.snmp->sent.size(), sent);
+
+        // The model's stop ends its polling too.
+        Fixture h;
+        h.startAndVerify();
+        h.apbs.stop();
+        QVERIFY(!h.apbs.hasStateEngine());
+        QCOMPARE(h.clock.pendingCount(), 0);
+    }
+
+    void airTunesNameRule_data()
+    {
+        QTest::addColumn<QString>("wanMac");
+        QTest::addColumn<QString>("serviceName");
+        QTest::addColumn<int>("state");
+        QTest::newRow("own") << "00-11-32-AA-bb-01"
+                             << "001132AABB01@Speaker" << 1;
+        QTest::newRow("other device") << "00-11-32-AA-BB-01"
+                                      << "001132AABB02@Speaker" << 4;
+        QTest::newRow("lower case name") << "00-11-32-AA-BB-01"
+                                         << "001132aabb01@Speaker" << 4;
+        QTest::newRow("no at") << "00-11-32-AA-BB-01"
+                               << "001132AABB01 Speaker" << 4;
+        QTest::newRow("two ats") << "00-11-32-AA-BB-01"
+                                 << "001132AABB01@a@b" << 4;
+        QTest::newRow("no identifier") << ""
+                                       << "@Speaker" << 4;
+    }
+
+    void airTunesNameRule()
+    {
+        QFETCH(QString, wanMac);
+        QFETCH(QString, serviceName);
+        QFETCH(int, state);
+        Fixture f(115); // AirTunes, no disk
+        f.apbs.setTxtData({ { QStringLiteral("waMA"), wanMac } });
+        QVERIFY(f.apbs.start());
+        APBSStateEngine *engine = f.engine();
+        QVERIFY(!engine->diskSharingBonjourChecker());
+        QCOMPARE(f.apbs.diskSharingActive(), 2);
+        BonjourServiceChecker *airTunes = engine->airTunesBonjourChecker();
+        QVERIFY(airTunes);
+        QVERIFY(static_cast<SilentChecker *>(airTunes)->started);
+        QCOMPARE(airTunes->serviceType(), QStringLiteral("_raop._tcp."));
+        QCOMPARE(f.apbs.airTunesActive(), 4);
+        engine->bonjourServiceCheckerDidFindService(
+            airTunes, QStringLiteral("_raop._tcp."), serviceName);
+        QCOMPARE(f.apbs.airTunesActive(), state);
+        // What nobody confirmed is inactive once the analysis ends; "not offered" stays.
+        engine->finalizeCapabilityState();
+        QCOMPARE(f.apbs.airTunesActive(), state == 1 ? 1 : 0);
+        QCOMPARE(f.apbs.diskSharingActive(), 2);
+    }
+
+    void diskSharingResolves()
+    {
+        Fixture f(114); // disk, no AirTunes
+        QVERIFY(f.apbs.start());
+        APBSStateEngine *engine = f.engine();
+        QVERIFY(!engine->airTunesBonjourChecker());
+        BonjourServiceChecker *disk = engine->diskSharingBonjourChecker();
+        QVERIFY(disk);
+        QVERIFY(disk->allInformationAvailableMode());
+        QCOMPARE(disk->serviceType(), QStringLiteral("_afpovertcp._tcp."));
+        QCOMPARE(f.apbs.diskSharingActive(), 4);
+        QCOMPARE(f.apbs.wifiStatus()->wifiInterfaceStatus(), 4);
+        QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), 4);
+        engine->bonjourServiceCheckerDidFindService(disk);
+        QCOMPARE(f.apbs.diskSharingActive(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAPBSStateEngine)
+#include "TestAPBSStateEngine.moc"

@@ -1,0 +1,247 @@
+#include "basestation/BaseStationContract.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "basestation/ZedAdedIzuvuDiscovery.h"
+#include "model/keychain/MemoryKeychainBackend.h"
+#include "model/keychain/ZQKeychain.h"
+#include "platform/UserDefaults.h"
+#include "platform/dnssd/TxtRecord.h"
+
+#include <QtTest>
+
+namespace {
+
+namespace c = basestation::contract;
+
+QByteArray txt(const QStringList &strings)
+{
+    QByteArray data;
+    for (const QString &s : strings) {
+        const QByteArray bytes = s.toUtf8();
+        data.append(char(bytes.size())).append(bytes);
+    }
+    return data;
+}
+
+std::unique_ptr<ZedAdedIzuvuDevice> makeDevice()
+{
+    auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
+    device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
+    return device;
+}
+
+} // namespace
+
+// The device record: its TXT record, what it allows, and where its community is kept.
+class TestZedAdedIzuvuDevice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+        platform::UserDefaults::standard().remove(c::kCommunitiesSetting);
+        platform::UserDefaults::standard().remove(c::kDefaultCommunitySetting);
+    }
+
+    void txtRecord_data()
+    {
+        QTest::addColumn<QStringList>("strings");
+        QTest::addColumn<qlonglong>("syAp");
+        QTest::addColumn<QString>("identifier");
+        QTest::addColumn<bool>("hasErrors");
+        QTest::addColumn<QString>("channel24");
+        QTest::addColumn<QString>("channel5");
+        QTest::addColumn<QString>("mac5");
+        const QString joined = QStringLiteral("waMA=00-11-32-00-00-31,raMA=00-11-32-00-00-32,"
+                                              "raM2=00-11-32-00-00-33,raCh=11,rCh2=149,syAP=114,"
+                                              "syFl=0");
+        QTest::newRow("joined") << QStringList { joined } << 114LL << "00-11-32-00-00-31" << false
+                                << "11"
+                                << "149"
+                                << "00-11-32-00-00-33";
+        QTest::newRow("separate, flags after") << QStringList { "syAP=114",
+            "waMA=00-11-32-00-00-31", "raCh=36", "raMA=00-11-32-00-00-32", "syFl=20" }
+                                               << 114LL << "00-11-32-00-00-31" << true << ""
+                                               << "36"
+                                               << "00-11-32-00-00-32";
+        // An entry without the flags must not overturn them.
+        QTest::newRow("flags A0 first")
+            << QStringList { "syFl=A0", "syAP=115", "raCh=11" } << 115LL << "" << true << "11"
+            << ""
+            << "";
+        QTest::newRow("flags 1F") << QStringList { "syAP=114,syFl=1F" } << 114LL << "" << false
+                                  << ""
+                                  << ""
+                                  << "";
+        QTest::newRow("no syAP") << QStringList { "waMA=00-11-32-00-00-31", "raNm=Lab" } << -1LL
+                                 << "00-11-32-00-00-31" << false << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("key without value")
+            << QStringList { "syAP", "syFl" } << -1LL << "" << false << ""
+            << ""
+            << "";
+        QTest::newRow("119") << QStringList { "syAP=119" } << 119LL << "" << false << ""
+                             << ""
+                             << "";
+    }
+
+    void txtRecord()
+    {
+        QFETCH(QStringList, strings);
+        QFETCH(qlonglong, syAp);
+        QFETCH(QString, identifier);
+        QFETCH(bool, hasErrors);
+        QFETCH(QString, channel24);
+        QFETCH(QString, channel5);
+        QFETCH(QString, mac5);
+        auto device = makeDevice();
+        device->setPrimaryIP(QStringLiteral("198.51.100.1"));
+        QSignalSpy changed(device.get(), &ZedAdedIzuvuDevice::deviceChanged);
+        device->interpretTXTData(txt(strings));
+        QVERIFY(changed.size() > 0);
+        QCOMPARE(device->syAp(), syAp);
+        QCOMPARE(device->deviceRepresentation()->syAp(), syAp);
+        QCOMPARE(device->uniqueIdentifier(), identifier);
+        QCOMPARE(device->hasErrors(), hasErrors);
+        QCOMPARE(device->systemStatusImageName(),
+            hasErrors ? QStringLiteral("cellStatusBubbleYellow")
+                      : QStringLiteral("cellStatusBubbleGreen"));
+        QCOMPARE(device->channel2_4Ghz(), channel24);
+        QCOMPARE(device->channel5Ghz(), channel5);
+        QCOMPARE(device->macAddress5Ghz(), mac5);
+        QCOMPARE(device->canBeMonitored(), syAp != -1 && syAp < 119);
+        // The model sees every field, whichever string it came in.
+        if (!identifier.isEmpty())
+            QCOMPARE(device->deviceRepresentation()->txtData().value(c::kTxtWanMac), identifier);
+    }
+
+    void modelNamesAndMonitoring()
+    {
+        auto device = makeDevice();
+        device->interpretTXTData(txt({ "syAP=120" }));
+        QCOMPARE(device->syAp(), 120);
+        QVERIFY(!device->canBeMonitored()); // no address yet, and a model beyond the table
+        auto known = makeDevice();
+        known->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
+        QCOMPARE(known->type(), QStringLiteral("AirPort Extreme"));
+        QVERIFY(!known->iconName().isEmpty());
+        QVERIFY(!known->canBeMonitored());
+        known->setPrimaryIP(QStringLiteral("fe80::1%veth0"));
+        QVERIFY(known->canBeMonitored());
+    }
+
+    void savedNameAndIconWin()
+    {
+        auto device = makeDevice();
+        QString asked;
+        device->setSavedNameAndIconLookup([&](const QString &key) {
+            asked = key;
+            return std::optional(APBSClientNaming::Saved { "Attic", "com.apple.time-capsule" });
+        });
+        device->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-0A-00-31" }));
+        QCOMPARE(asked, QStringLiteral("00:11:32:0a:00:31"));
+        QCOMPARE(device->name(), QStringLiteral("Attic"));
+        QCOMPARE(device->iconName(), QStringLiteral("com.apple.time-capsule"));
+    }
+
+    void communityStore()
+    {
+        auto a = makeDevice();
+        a->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
+        auto b = makeDevice();
+        b->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-41" }));
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("vorbel"));
+
+        a->setSnmpCommunityString(QStringLiteral("s3cret"));
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("s3cret"));
+        QCOMPARE(b->snmpCommunityString(), QStringLiteral("vorbel"));
+        // Kept in the keychain under the station's identifier, never in the settings.
+        QCOMPARE(ZQKeychain::passwordForService(c::kCommunityKeychainService, "00:11:32:00:00:31"),
+            QStringLiteral("s3cret"));
+        QVERIFY(!platform::UserDefaults::standard()
+                     .value(c::kCommunitiesSetting)
+                     .toMap()
+                     .contains("00-11-32-00-00-31"));
+        // A second device object for the same station reads it back.
+        auto again = makeDevice();
+        again->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        QCOMPARE(again->snmpCommunityString(), QStringLiteral("s3cret"));
+
+        a->setSnmpCommunityString(QString());
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("vorbel"));
+
+        // The default is a setting.
+        platform::UserDefaults::standard().setValue(c::kDefaultCommunitySetting, "lab-default");
+        QCOMPARE(b->snmpCommunityString(), QStringLiteral("lab-default"));
+
+        // Without an identifier the community lives in the object only.
+        auto anonymous = makeDevice();
+        anonymous->setSnmpCommunityString(QStringLiteral("temp"));
+        QCOMPARE(anonymous->snmpCommunityString(), QStringLiteral("temp"));
+        QCOMPARE(makeDevice()->snmpCommunityString(), QStringLiteral("lab-default"));
+    }
+
+    void clearTextCommunityMovesToTheKeychain()
+    {
+        platform::UserDefaults::standard().setValue(c::kCommunitiesSetting,
+            QVariantMap { { "00-11-32-00-00-31", "old" }, { "00-11-32-00-00-41", "(null)" } });
+        auto a = makeDevice();
+        a->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("old"));
+        QCOMPARE(ZQKeychain::passwordForService(c::kCommunityKeychainService, "00:11:32:00:00:31"),
+            QStringLiteral("old"));
+        auto b = makeDevice();
+        b->interpretTXTData(txt({ "waMA=00-11-32-00-00-41" }));
+        QCOMPARE(b->snmpCommunityString(), QStringLiteral("vorbel"));
+        QVERIFY(platform::UserDefaults::standard().value(c::kCommunitiesSetting).toMap().isEmpty());
+    }
+
+    void stationPasswordIsReadNotCommunity()
+    {
+        auto device = makeDevice();
+        QVERIFY(device->baseStationPassword().isEmpty());
+        ZQKeychain::setPassword("station-pw", c::kPasswordKeychainService, "00:11:32:00:00:31");
+        device->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        QCOMPARE(device->baseStationPassword(), QStringLiteral("station-pw"));
+        QCOMPARE(device->snmpCommunityString(), QStringLiteral("vorbel"));
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QStringList>("v4");
+        QTest::addColumn<QStringList>("v6");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("primary");
+        QTest::newRow("self-assigned first")
+            << QStringList { "169.254.1.5", "10.0.1.1" } << QStringList {} << true << "10.0.1.1";
+        QTest::newRow("all self-assigned")
+            << QStringList { "169.254.1.5", "169.254.9.9" } << QStringList {} << false << "";
+        QTest::newRow("one self-assigned")
+            << QStringList { "169.254.1.5" } << QStringList {} << true << "169.254.1.5";
+        // Only 169.254/16 is self-assigned.
+        QTest::newRow("169 but routable")
+            << QStringList { "169.1.2.3", "10.0.1.1" } << QStringList {} << true << "169.1.2.3";
+        QTest::newRow("IPv6 link-local only")
+            << QStringList {} << QStringList { "fe80::215:6dff:fe00:1%eth0" } << true
+            << "fe80::215:6dff:fe00:1%eth0";
+        QTest::newRow("none") << QStringList {} << QStringList {} << false << "";
+    }
+
+    void addresses()
+    {
+        QFETCH(QStringList, v4);
+        QFETCH(QStringList, v6);
+        QFETCH(bool, usable);
+        QFETCH(QString, primary);
+        auto device = makeDevice();
+        QCOMPARE(ZedAdedIzuvuDiscovery::extractAddresses(v4, v6, device.get()), usable);
+        QCOMPARE(device->primaryIP(), primary);
+        QCOMPARE(device->v4IPAddresses(), v4);
+        QCOMPARE(device->v6IPAddresses(), v6);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestZedAdedIzuvuDevice)
+#include "TestZedAdedIzuvuDevice.moc"
