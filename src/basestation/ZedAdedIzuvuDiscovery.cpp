@@ -41,6 +41,18 @@ bool ZedAdedIzuvuDiscovery::initBonjourScan()
         m_myNetServiceBrowser->disconnect(this);
         m_myNetServiceBrowser->stop();
     }
+    // Every browse starts with an empty list; what the older one found goes.
+    if (!m_foundRouters.isEmpty()) {
+        for (ZedAdedIzuvuDevice *device : std::as_const(m_foundRouters)) {
+            emit deviceRemoved(device);
+            device->netService()->disconnect(this);
+            device->stopInfoGathering();
+            device->deleteLater();
+        }
+        m_foundRouters.clear();
+        m_servicesBeeingResolved.clear();
+        emit foundRoutersChanged();
+    }
     m_myNetServiceBrowser = std::make_unique<ServiceBrowser>();
     ServiceBrowser *browser = m_myNetServiceBrowser.get();
     // Reports of an earlier browser are not heard: each connection names its own browser.

@@ -30,7 +30,8 @@ public:
     explicit ZedAdedIzuvuDiscovery(QObject *parent = nullptr);
     ~ZedAdedIzuvuDiscovery() override;
 
-    // Stops an older browse (its late results are ignored) and makes a new browser.
+    // Stops an older browse (its late results are ignored), drops the stations it found and
+    // makes a new browser.
     bool initBonjourScan();
     bool startBonjourScanForAirportRouter();
     void stopBonjourScan();

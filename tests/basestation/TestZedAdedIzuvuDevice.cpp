@@ -1,3 +1,4 @@
+#include "basestation/APWConfigurationURL.h"
 #include "basestation/BaseStationContract.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
@@ -240,6 +241,36 @@ private slots:
         QCOMPARE(device->primaryIP(), primary);
         QCOMPARE(device->v4IPAddresses(), v4);
         QCOMPARE(device->v6IPAddresses(), v6);
+    }
+
+    void configurationURL_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("waMA");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("station form") << "Attic"
+                                      << "00-15-6D-00-00-01"
+                                      << "apconfig:?macaddr=00-15-6D-00-00-01";
+        QTest::newRow("no name") << ""
+                                 << "00-15-6D-00-00-01"
+                                 << "airport:";
+        QTest::newRow("colon form") << "Attic"
+                                    << "00:15:6d:00:00:01"
+                                    << "airport:";
+        QTest::newRow("query in the value") << "Attic"
+                                            << "00-15-6D-00-00-01&x=1"
+                                            << "airport:";
+        QTest::newRow("absent") << "Attic"
+                                << ""
+                                << "airport:";
+    }
+
+    void configurationURL()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, waMA);
+        QFETCH(QString, url);
+        QCOMPARE(apwConfigurationURL(name, waMA).toString(), url);
     }
 };
 

@@ -1,20 +1,100 @@
 #pragma once
 
-#include "ui/shell/PlaceholderModeView.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "ui/basestation/APWDeviceSettingsViewController.h"
+#include "ui/shell/ZQViewController.h"
 
-// Mode 2, the base-station monitor.
-class ZedAdedIzuvuInteractionController : public PlaceholderModeView
+#include <QPointer>
+
+class NoSelectionInfoViewController;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QSortFilterProxyModel;
+class QSplitter;
+class ZedAdedIzuvuDetailController;
+class ZedAdedIzuvuDiscovery;
+class ZedAdedIzuvuRoutersModel;
+
+// Mode 2, the base-station monitor: lists the stations DNS-SD finds, shows the selected one on
+// the right and polls only that one. A station whose connection is given up opens the
+// community sheet with "Retry".
+class ZedAdedIzuvuInteractionController : public ZQViewController,
+                                          public ZedAdedIzuvuDeviceDelegate,
+                                          public APWDeviceSettingsViewControllerDelegate
 {
     Q_OBJECT
 
 public:
-    explicit ZedAdedIzuvuInteractionController(QWidget *parent = nullptr)
-        : PlaceholderModeView(tr("Airport Watch"),
-            tr("Monitoring base stations is not available in this version."), parent)
-    {
-        setObjectName(QStringLiteral("ZedAdedIzuvuInteractionController"));
-    }
+    // From this width of the list pane on, the sort buttons are shown.
+    static constexpr int kSortButtonsMinimumWidth = 205;
 
-    // The window's Settings item in this mode: the selected base station's settings.
-    virtual void showDeviceSettingsPanel() { }
+    explicit ZedAdedIzuvuInteractionController(QWidget *parent = nullptr);
+    ~ZedAdedIzuvuInteractionController() override;
+
+    void zqViewWillAppear(bool animated) override;
+    void zqViewDidAppear(bool animated) override;
+    void zqViewWillDisappear(bool animated) override;
+    QWidget *zqInitialFirstResponder() override;
+
+    // The window's Settings item in this mode: the selected station's community.
+    virtual void showDeviceSettingsPanel();
+    void showDeviceSettingsPanelForDevice(ZedAdedIzuvuDevice *device, bool alertMode);
+    void routerTableEditConfigForAPWDevice(int row);
+    // 0 address, 1 name, 2 model; any other tag does nothing.
+    void sortTableButtonPressed(int tag);
+    void showNoSelectionViewWithMessage(const QString &message);
+    void hideNoSelectionView();
+
+    ZedAdedIzuvuDevice *selectedAPWDevice() const;
+    ZedAdedIzuvuDevice *selectedDevice() const { return m_selectedDevice; }
+    int indexOfRowForAPWDevice(const ZedAdedIzuvuDevice *device) const;
+
+    // For tests and the window.
+    ZedAdedIzuvuDiscovery *discovery() const { return m_discovery; }
+    QListView *routerWatchEntrysTable() const { return m_table; }
+    QSortFilterProxyModel *apwRoutersArrayController() const { return m_proxy; }
+    ZedAdedIzuvuDetailController *zedAdedIzuvuDetailController() const { return m_detail; }
+    QWidget *warningView() const { return m_warningView; }
+    QWidget *sortByView() const { return m_sortByView; }
+    QList<QPushButton *> sortButtons() const { return m_sortButtons; }
+    QSplitter *splitView() const { return m_splitter; }
+    NoSelectionInfoViewController *noInteractionInfoViewController() const { return m_noSelection; }
+    APWDeviceSettingsViewController *deviceSettingsViewController();
+    // Filters as the window's search field does.
+    void setFilterText(const QString &text);
+
+    // ZedAdedIzuvuDeviceDelegate
+    void zedAdedIzuvuDeviceDidVerifySNMPConnection(ZedAdedIzuvuDevice *device) override;
+    void zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(ZedAdedIzuvuDevice *device) override;
+    // APWDeviceSettingsViewControllerDelegate
+    void deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
+        APWDeviceSettingsViewController *sheet, ZedAdedIzuvuDevice *device) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void tableViewSelectionDidChange();
+    void deviceResolved(ZedAdedIzuvuDevice *device);
+    void showAirportTypeUnsupportedView();
+    void hideAirportTypeUnsupportedView();
+    void updateSortButtonsVisibility();
+
+    ZedAdedIzuvuDiscovery *m_discovery;
+    ZedAdedIzuvuRoutersModel *m_model;
+    QSortFilterProxyModel *m_proxy;
+    QSplitter *m_splitter;
+    QWidget *m_listPane;
+    QWidget *m_sortByView;
+    QList<QPushButton *> m_sortButtons;
+    QListView *m_table;
+    QWidget *m_detailView;
+    ZedAdedIzuvuDetailController *m_detail;
+    QWidget *m_warningView;
+    NoSelectionInfoViewController *m_noSelection;
+    APWDeviceSettingsViewController *m_settings = nullptr;
+    QPointer<ZedAdedIzuvuDevice> m_selectedDevice;
+    QPointer<QLineEdit> m_searchField;
+    QMetaObject::Connection m_searchConnection;
 };

@@ -1,0 +1,142 @@
+#include "ui/basestation/APWDetailSidebarController.h"
+
+#include "basestation/APBSDeviceUtilities.h"
+#include "basestation/APBSRepresentation.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "platform/NotificationCenter.h"
+#include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
+
+#include <algorithm>
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+APBSCapabilityView::APBSCapabilityView(QWidget *parent)
+    : QWidget(parent)
+    , m_stateImage(new QLabel(this))
+    , m_label(new QLabel(this))
+{
+    m_stateImage->setGeometry(0, 0, 20, 20);
+    m_label->setGeometry(20, 0, 200, 20);
+    QFont font = m_label->font();
+    font.setPointSize(14);
+    m_label->setFont(font);
+    m_label->setForegroundRole(QPalette::Shadow);
+    setMinimumSize(220, 20);
+    setCapabilityStatus(3);
+}
+
+void APBSCapabilityView::setCapabilityStatus(int state)
+{
+    if (state == m_capabilityStatus)
+        return;
+    m_capabilityStatus = state;
+    switch (state) {
+    case 0:
+        m_statusString = tr("Inactive");
+        break;
+    case 1:
+        m_statusString = tr("Active");
+        break;
+    case 2:
+        m_statusString = tr("Unavailable");
+        break;
+    case 4:
+        m_statusString = tr("Checking...");
+        break;
+    default:
+        m_statusString = tr("Unknown");
+        break;
+    }
+    m_stateImageName = state == 1 ? QStringLiteral("apwCapabilityIndicatorActive")
+                                  : QStringLiteral("apwCapabilityIndicatorInactive");
+    m_label->setText(m_statusString);
+    m_stateImage->setPixmap(ui::ImageStore::pixmap(m_stateImageName, QSize(20, 20)));
+    update();
+}
+
+APWDetailSidebarController::APWDetailSidebarController(QWidget *parent)
+    : QWidget(parent)
+    , m_diskSharing(new APBSCapabilityView)
+    , m_airTunes(new APBSCapabilityView)
+    , m_guestWiFi(new APBSCapabilityView)
+    , m_wifi(new APBSCapabilityView)
+    , m_v4TitleTF(new QLabel(tr("IPv4 Addresses")))
+    , m_v6TitleTF(new QLabel(tr("IPv6 Addresses")))
+    , m_v4(new ZQMultipleTextFieldsOutlineView)
+    , m_v6(new ZQMultipleTextFieldsOutlineView)
+{
+    setObjectName(QStringLiteral("APWDetailSidebarController"));
+    auto *layout = new QVBoxLayout(this);
+    const auto box = [&](const QString &title, APBSCapabilityView *view) {
+        auto *group = new QGroupBox(title);
+        auto *inner = new QVBoxLayout(group);
+        inner->addWidget(view);
+        layout->addWidget(group);
+        return group;
+    };
+    auto *ipConfig = new QWidget;
+    auto *ipLayout = new QVBoxLayout(ipConfig);
+    ipLayout->setContentsMargins(0, 0, 0, 0);
+    ipLayout->addWidget(m_v4TitleTF);
+    ipLayout->addWidget(m_v4);
+    ipLayout->addWidget(m_v6TitleTF);
+    ipLayout->addWidget(m_v6);
+    layout->addWidget(ipConfig);
+    box(tr("Wi-Fi"), m_wifi);
+    m_boxGuestWiFi = box(tr("Guest Wi-Fi"), m_guestWiFi);
+    m_boxDiskSharing = box(tr("Disk Sharing"), m_diskSharing);
+    m_boxAirTunes = box(tr("AirTunes"), m_airTunes);
+    layout->addStretch();
+    // The polling settles the capabilities cycle by cycle.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        APBSStateEngine::kDidUpdateStateNotification,
+        [this](const platform::Notification &) { refresh(); }, this);
+}
+
+void APWDetailSidebarController::setApwDevice(ZedAdedIzuvuDevice *device)
+{
+    if (device != m_apwDevice) {
+        for (const auto &c : std::as_const(m_connections))
+            disconnect(c);
+        m_connections.clear();
+        m_apwDevice = device;
+        if (device) {
+            APBSRepresentation *apbs = device->deviceRepresentation();
+            m_connections << connect(apbs, &APBSRepresentation::capabilitiesChanged, this,
+                &APWDetailSidebarController::refresh);
+            m_connections << connect(apbs, &APBSRepresentation::interfacesChanged, this,
+                &APWDetailSidebarController::refresh);
+            m_connections << connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
+                &APWDetailSidebarController::refresh);
+        }
+    }
+    // Boxes of capabilities the model does not have are hidden.
+    const int model = device ? int(std::clamp<qint64>(device->syAp(), -1, qint64(1) << 30)) : -1;
+    m_boxDiskSharing->setVisible(APBSDeviceUtilities::canDiskSharingForSyAP(model));
+    m_boxGuestWiFi->setVisible(APBSDeviceUtilities::canGuestWiFiForSyAP(model));
+    m_boxAirTunes->setVisible(APBSDeviceUtilities::canAirTunesForSyAP(model));
+    refresh();
+}
+
+void APWDetailSidebarController::refresh()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    if (!device) {
+        for (APBSCapabilityView *view : { m_diskSharing, m_airTunes, m_guestWiFi, m_wifi })
+            view->setCapabilityStatus(3);
+        m_v4->setDataValues({});
+        m_v6->setDataValues({});
+        return;
+    }
+    APBSRepresentation *apbs = device->deviceRepresentation();
+    m_diskSharing->setCapabilityStatus(apbs->diskSharingActive());
+    m_airTunes->setCapabilityStatus(apbs->airTunesActive());
+    m_guestWiFi->setCapabilityStatus(apbs->wifiStatus()->guestWiFiActive());
+    m_wifi->setCapabilityStatus(apbs->wifiStatus()->wifiInterfaceStatus());
+    m_v4->setDataValues(device->v4IPAddresses());
+    m_v6->setDataValues(device->v6IPAddresses());
+}

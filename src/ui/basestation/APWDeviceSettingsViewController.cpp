@@ -1,0 +1,72 @@
+#include "ui/basestation/APWDeviceSettingsViewController.h"
+
+#include "basestation/ZedAdedIzuvuDevice.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent)
+    : QDialog(parent)
+    , m_communityStringTF(new QLineEdit)
+    , m_confirmButton(new QPushButton(tr("Save")))
+{
+    setObjectName(QStringLiteral("APWDeviceSettingsViewController"));
+    setWindowTitle(tr("Base Station Settings"));
+    setWindowModality(Qt::WindowModal);
+    // A community is a password: it is not shown while typed.
+    m_communityStringTF->setEchoMode(QLineEdit::Password);
+    m_communityStringTF->setObjectName(QStringLiteral("communityStringTF"));
+    auto *cancel = new QPushButton(tr("Cancel"));
+    m_confirmButton->setDefault(true);
+    auto *form = new QFormLayout;
+    form->addRow(tr("SNMP Community:"), m_communityStringTF);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_confirmButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this,
+        &APWDeviceSettingsViewController::cancelDeviceSettingsPanel);
+    connect(m_confirmButton, &QPushButton::clicked, this,
+        &APWDeviceSettingsViewController::saveDeviceSettingsPanel);
+}
+
+void APWDeviceSettingsViewController::showSettingsPanelForDevice(
+    ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode)
+{
+    m_apwDevice = device;
+    m_errorMode = alertMode;
+    m_communityStringTF->setText(device ? device->snmpCommunityString() : QString());
+    m_confirmButton->setText(alertMode ? tr("Retry") : tr("Save"));
+    if (window && parentWidget() != window)
+        setParent(window, windowFlags());
+    open();
+}
+
+void APWDeviceSettingsViewController::cancelDeviceSettingsPanel()
+{
+    reject();
+}
+
+void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    if (!device) {
+        reject();
+        return;
+    }
+    const QString text = m_communityStringTF->text();
+    const bool unchanged = text == device->snmpCommunityString();
+    device->setSnmpCommunityString(text);
+    accept();
+    // After a failed connection "Retry" tries again even with the same community.
+    if ((!unchanged || m_errorMode) && m_delegate)
+        m_delegate->deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
+            this, device);
+}

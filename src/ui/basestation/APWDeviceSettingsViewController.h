@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLineEdit;
+class QPushButton;
+class ZedAdedIzuvuDevice;
+class APWDeviceSettingsViewController;
+
+class APWDeviceSettingsViewControllerDelegate
+{
+public:
+    virtual ~APWDeviceSettingsViewControllerDelegate() = default;
+    virtual void deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
+        APWDeviceSettingsViewController *, ZedAdedIzuvuDevice *)
+    { }
+};
+
+// The sheet that edits a station's SNMP community. Opened after the connection was given up,
+// its button reads "Retry".
+class APWDeviceSettingsViewController : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit APWDeviceSettingsViewController(QWidget *parent = nullptr);
+
+    void setDelegate(APWDeviceSettingsViewControllerDelegate *delegate) { m_delegate = delegate; }
+    APWDeviceSettingsViewControllerDelegate *delegate() const { return m_delegate; }
+    void showSettingsPanelForDevice(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode);
+    void cancelDeviceSettingsPanel();
+    void saveDeviceSettingsPanel();
+
+    ZedAdedIzuvuDevice *apwDevice() const { return m_apwDevice; }
+    bool errorMode() const { return m_errorMode; }
+    QLineEdit *communityStringTF() const { return m_communityStringTF; }
+    QPushButton *confirmButton() const { return m_confirmButton; }
+
+private:
+    QLineEdit *m_communityStringTF;
+    QPushButton *m_confirmButton;
+    QPointer<ZedAdedIzuvuDevice> m_apwDevice;
+    bool m_errorMode = false;
+    APWDeviceSettingsViewControllerDelegate *m_delegate = nullptr; // not owned
+};

@@ -1,0 +1,134 @@
+#include "ui/basestation/ZedAdedIzuvuDetailController.h"
+
+#include "basestation/APBSClient.h"
+#include "basestation/APBSDeviceUtilities.h"
+#include "basestation/APWConfigurationURL.h"
+#include "basestation/BaseStationContract.h"
+#include "basestation/MACAddressFormatterValueTransformer.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/env/ZQIconInterface.h"
+#include "platform/NotificationCenter.h"
+#include "ui/basestation/APWDetailSidebarController.h"
+#include "ui/editor/EditNameAndIconManager.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace c = basestation::contract;
+
+const QString ZedAdedIzuvuDetailController::kShowUnsupportedNotification
+    = QStringLiteral("ShowAirportTypeUnsupportedViewRequested");
+const QString ZedAdedIzuvuDetailController::kHideUnsupportedNotification
+    = QStringLiteral("HideAirportTypeUnsupportedViewRequested");
+
+ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
+    : QWidget(parent)
+    , m_nameTextField(new ZQTextFieldAsButtonView)
+    , m_shadedIconView(new ShadedIconView)
+    , m_iconImageView(new QLabel)
+    , m_tabs(new QTabWidget)
+    , m_sidebar(new APWDetailSidebarController)
+    , m_airportUtilityButton(new QPushButton(tr("Open AirPort Utility")))
+    , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+{
+    setObjectName(QStringLiteral("ZedAdedIzuvuDetailController"));
+    m_nameTextField->setDelegate(this);
+    m_nameTextField->setOnMousOverActive(true);
+    m_shadedIconView->setDelegate(this);
+    // Only the name reacts to clicks.
+    m_shadedIconView->setMouseTrackingActive(false);
+    m_shadedIconView->setFixedSize(64, 64);
+    m_iconImageView->setFixedSize(128, 128);
+
+    // Throughput (0) and clients (1).
+    m_tabs->addTab(new QWidget, tr("Throughput"));
+    m_tabs->addTab(new QWidget, tr("Clients"));
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(m_shadedIconView);
+    header->addWidget(m_nameTextField, 1);
+    header->addWidget(m_airportUtilityButton);
+    auto *main = new QVBoxLayout;
+    main->addLayout(header);
+    main->addWidget(m_iconImageView, 0, Qt::AlignHCenter);
+    main->addWidget(m_tabs, 1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(main, 1);
+    layout->addWidget(m_sidebar);
+    connect(m_airportUtilityButton, &QPushButton::clicked, this,
+        &ZedAdedIzuvuDetailController::airportUtilityButtonPressed);
+}
+
+void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
+{
+    if (device != m_apwDevice) {
+        disconnect(m_nameBinding);
+        m_apwDevice = device;
+        m_nameTextField->setLabelText(device ? device->name() : QString());
+        if (device)
+            m_nameBinding = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
+                [this, device] { m_nameTextField->setLabelText(device->name()); });
+    }
+    postWarningRequest();
+}
+
+void ZedAdedIzuvuDetailController::postWarningRequest()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    const qint64 model = device ? device->syAp() : -1;
+    // A model code still unknown (-1) counts as one that cannot be monitored.
+    const bool supported = !device
+        || (model >= 0 && model <= std::numeric_limits<int>::max()
+            && APBSDeviceUtilities::zedadedIzuvuAvailableForSyAp(int(model)));
+    platform::NotificationCenter::defaultCenter().post(
+        supported ? kHideUnsupportedNotification : kShowUnsupportedNotification, this);
+}
+
+void ZedAdedIzuvuDetailController::updateDisplay()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    m_sidebar->setApwDevice(device);
+    const QString iconName = device ? device->iconName() : QString();
+    m_iconImageView->setPixmap(iconName.isEmpty()
+            ? QPixmap()
+            : ZQIconInterface::icnsImageForImageName(iconName).pixmap(128, 128));
+    m_shadedIconView->setIconName(iconName);
+    postWarningRequest();
+}
+
+void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    if (!device)
+        return;
+    const QString waMA = device->deviceRepresentation()->txtData().value(c::kTxtWanMac);
+    m_openUrl(apwConfigurationURL(device->name(), waMA));
+}
+
+void ZedAdedIzuvuDetailController::showEditNameIconWindow()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    if (!device || device->uniqueIdentifier().isEmpty())
+        return; // the saved name is keyed by the identifier
+    // The editor keeps a client's name and icon under its hardware address: the station's
+    // identifier is one, and the device reads them back from there.
+    auto client = std::make_shared<APBSClient>();
+    client->setMacAddress(
+        MACAddressFormatterValueTransformer::transformedValue(device->uniqueIdentifier()));
+    client->setName(device->name());
+    client->setIconName(device->iconName());
+    EditNameAndIconManager::showEditingPopoverForAPBSClient(client, m_nameTextField, this);
+}
+
+void ZedAdedIzuvuDetailController::confirmedNameIconChangeForObject(
+    const editor::EditedObject &, const QString &, const QString &)
+{
+    if (ZedAdedIzuvuDevice *device = m_apwDevice) {
+        device->checkForUserAssignedIconAndName();
+        updateDisplay();
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
+#include "ui/widgets/ShadedIconView.h"
+#include "ui/widgets/ZQTextFieldAsButtonView.h"
+
+#include <functional>
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+class APWDetailSidebarController;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class ZedAdedIzuvuDevice;
+
+// The right-hand pane of the base-station mode: the selected station's name and icon, the
+// throughput and clients pages, the capability sidebar, and the way to the station's own
+// configuration application. It asks the mode to cover it with a warning when the model
+// cannot be monitored.
+class ZedAdedIzuvuDetailController : public QWidget,
+                                     public ShadedIconViewDelegate,
+                                     public ZQTextFieldAsButtonViewDelegate,
+                                     public EditNameAndIconWindowControllerDelegate
+{
+    Q_OBJECT
+
+public:
+    // Posted with this controller as the object.
+    static const QString kShowUnsupportedNotification;
+    static const QString kHideUnsupportedNotification;
+
+    explicit ZedAdedIzuvuDetailController(QWidget *parent = nullptr);
+
+    ZedAdedIzuvuDevice *apwDevice() const { return m_apwDevice; }
+    void setApwDevice(ZedAdedIzuvuDevice *device);
+    // After a verified connection: the pages, the sidebar and the icon follow the device.
+    void updateDisplay();
+
+    void airportUtilityButtonPressed();
+    // How the configuration application is opened; tests replace it.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    void showEditNameIconWindow();
+
+    APWDetailSidebarController *apwDetailSidebarController() const { return m_sidebar; }
+    ZQTextFieldAsButtonView *nameTextField() const { return m_nameTextField; }
+    ShadedIconView *shadedIconView() const { return m_shadedIconView; }
+    QTabWidget *displayModeTabView() const { return m_tabs; }
+    QPushButton *airportUtilityButton() const { return m_airportUtilityButton; }
+
+    // ShadedIconViewDelegate, ZQTextFieldAsButtonViewDelegate
+    void shadedIconViewMouseUpInside(ShadedIconView *) override { showEditNameIconWindow(); }
+    void textFieldAsButtonMouseUpInside(ZQTextFieldAsButtonView *) override
+    {
+        showEditNameIconWindow();
+    }
+    // EditNameAndIconWindowControllerDelegate
+    void confirmedNameIconChangeForObject(const editor::EditedObject &object,
+        const QString &newName, const QString &newIconName) override;
+
+private:
+    void postWarningRequest();
+
+    QPointer<ZedAdedIzuvuDevice> m_apwDevice;
+    QMetaObject::Connection m_nameBinding;
+    ZQTextFieldAsButtonView *m_nameTextField;
+    ShadedIconView *m_shadedIconView;
+    QLabel *m_iconImageView;
+    QTabWidget *m_tabs;
+    APWDetailSidebarController *m_sidebar;
+    QPushButton *m_airportUtilityButton;
+    std::function<bool(const QUrl &)> m_openUrl;
+};

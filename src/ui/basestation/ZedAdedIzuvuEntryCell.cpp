@@ -1,0 +1,161 @@
+#include "ui/basestation/ZedAdedIzuvuEntryCell.h"
+
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "basestation/ZedAdedIzuvuDiscovery.h"
+#include "model/env/ZQIconInterface.h"
+#include "ui/widgets/ImageStore.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+
+ZedAdedIzuvuRoutersModel::ZedAdedIzuvuRoutersModel(
+    ZedAdedIzuvuDiscovery *discovery, QObject *parent)
+    : QAbstractListModel(parent)
+    , m_discovery(discovery)
+{
+    connect(discovery, &ZedAdedIzuvuDiscovery::foundRoutersChanged, this,
+        &ZedAdedIzuvuRoutersModel::reload);
+    connect(discovery, &ZedAdedIzuvuDiscovery::deviceResolved, this,
+        &ZedAdedIzuvuRoutersModel::deviceChanged);
+    connect(discovery, &ZedAdedIzuvuDiscovery::deviceUpdated, this,
+        &ZedAdedIzuvuRoutersModel::deviceChanged);
+}
+
+void ZedAdedIzuvuRoutersModel::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    for (ZedAdedIzuvuDevice *device : m_discovery->foundRouters()) {
+        m_rows.append(device);
+        connect(
+            device, &ZedAdedIzuvuDevice::deviceChanged, this,
+            [this, device] { deviceChanged(device); }, Qt::UniqueConnection);
+    }
+    endResetModel();
+}
+
+void ZedAdedIzuvuRoutersModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void ZedAdedIzuvuRoutersModel::deviceChanged(ZedAdedIzuvuDevice *device)
+{
+    const int row = rowOfDevice(device);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row));
+}
+
+int ZedAdedIzuvuRoutersModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+ZedAdedIzuvuDevice *ZedAdedIzuvuRoutersModel::deviceAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).data() : nullptr;
+}
+
+int ZedAdedIzuvuRoutersModel::rowOfDevice(const ZedAdedIzuvuDevice *device) const
+{
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i) == device)
+            return i;
+    }
+    return -1;
+}
+
+QVariant ZedAdedIzuvuRoutersModel::data(const QModelIndex &index, int role) const
+{
+    ZedAdedIzuvuDevice *device = deviceAt(index.row());
+    if (!device)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return device->name();
+    case IconNameRole:
+        return device->iconName();
+    case PrimaryIPRole:
+        return device->primaryIP();
+    case TypeRole:
+        return device->type();
+    case SystemStatusImageNameRole:
+        return device->systemStatusImageName();
+    case DeviceRole:
+        return QVariant::fromValue(static_cast<QObject *>(device));
+    default:
+        return {};
+    }
+}
+
+void ZedAdedIzuvuEntryCell::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QRectF frame = option.rect;
+    painter->save();
+    const bool highlighted = option.state & QStyle::State_Selected;
+    painter->fillRect(
+        frame, highlighted ? option.palette.color(QPalette::Highlight) : QColor(Qt::white));
+    QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
+    gradient.setColorAt(0.0, QColor(0, 0, 0, int(0.05 * 255)));
+    gradient.setColorAt(1.0, QColor(0, 0, 0, int(0.01 * 255)));
+    painter->fillRect(frame, gradient);
+
+    if (frame.width() > 120) {
+        QFont nameFont = option.font;
+        nameFont.setPointSizeF(18);
+        QFont smallFont = option.font;
+        smallFont.setPointSizeF(12);
+        const qreal textWidth = frame.width() - 100;
+        const auto draw = [&](const QString &text, const QFont &font, const QColor &color, qreal y,
+                              qreal height) {
+            painter->setFont(font);
+            painter->setPen(color);
+            const QRectF rect(frame.x() + 65, frame.y() + y, textWidth, height);
+            painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(font).elidedText(text, Qt::ElideRight, int(textWidth)));
+        };
+        draw(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString(), nameFont, Qt::black, 7, 25);
+        draw(index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString(), smallFont, Qt::darkGray, 27,
+            16);
+        draw(index.data(ZedAdedIzuvuRoutersModel::PrimaryIPRole).toString(), smallFont,
+            Qt::darkGray, 45, 16);
+    }
+
+    const QString iconName = index.data(ZedAdedIzuvuRoutersModel::IconNameRole).toString();
+    if (!iconName.isEmpty())
+        ZQIconInterface::icnsImageForImageName(iconName).paint(
+            painter, QRect(int(frame.x() + 4), int(frame.y() + 10), 54, 54));
+
+    const QString bubble
+        = index.data(ZedAdedIzuvuRoutersModel::SystemStatusImageNameRole).toString();
+    const QRectF bubbleRect(
+        frame.x() + frame.width() - 35, frame.y() + frame.height() / 2 - 12, 24, 24);
+    const QIcon bubbleIcon = ui::ImageStore::icon(bubble);
+    if (!bubbleIcon.isNull()) {
+        bubbleIcon.paint(painter, bubbleRect.toRect());
+    } else {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(bubble.endsWith(QLatin1String("Yellow")) ? QColor(0xf2, 0xc0, 0x1e)
+                                                                   : QColor(0x4c, 0xbb, 0x3c));
+        painter->drawEllipse(bubbleRect.adjusted(6, 6, -6, -6));
+    }
+
+    painter->setPen(QPen(Qt::white, 0.5));
+    painter->drawLine(
+        QPointF(frame.left(), frame.top() + 0.5), QPointF(frame.right(), frame.top() + 0.5));
+    painter->setPen(QPen(QColor(0, 0, 0, int(0.2 * 255)), 0.5));
+    painter->drawLine(
+        QPointF(frame.left(), frame.bottom() - 0.5), QPointF(frame.right(), frame.bottom() - 0.5));
+    painter->restore();
+}
+
+QSize ZedAdedIzuvuEntryCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return QSize(option.rect.width(), kRowHeight);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class ZedAdedIzuvuDevice;
+class ZedAdedIzuvuDiscovery;
+
+// The found base stations as rows; each row's data are the keys of the device's dictionary
+// ("name", "iconName", "primaryIP", "type", "systemStatusImageName"), by role.
+class ZedAdedIzuvuRoutersModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        NameRole = Qt::UserRole + 1,
+        IconNameRole,
+        PrimaryIPRole,
+        TypeRole,
+        SystemStatusImageNameRole,
+        DeviceRole,
+    };
+
+    explicit ZedAdedIzuvuRoutersModel(ZedAdedIzuvuDiscovery *discovery, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    ZedAdedIzuvuDevice *deviceAt(int row) const;
+    int rowOfDevice(const ZedAdedIzuvuDevice *device) const;
+    // Empties the list until the discovery reports again.
+    void clear();
+    // Redraws one row.
+    void deviceChanged(ZedAdedIzuvuDevice *device);
+
+private:
+    void reload();
+
+    ZedAdedIzuvuDiscovery *m_discovery;
+    QList<QPointer<ZedAdedIzuvuDevice>> m_rows;
+};
+
+// Draws one base station: white (or highlighted) with a faint gradient, the name, type and
+// address beside the model's icon, the status bubble on the right, and a light and a dark
+// line at the top and bottom edge.
+class ZedAdedIzuvuEntryCell : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kRowHeight = 70;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

@@ -1,0 +1,384 @@
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
+
+#include "basestation/ZedAdedIzuvuDiscovery.h"
+#include "platform/NotificationCenter.h"
+#include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuEntryCell.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/ShellNotifications.h"
+#include "ui/widgets/NoSelectionInfoViewController.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+// Rows filtered by name, address or model (case-insensitive), sorted by one of them as text.
+class RoutersProxy : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+    QString text;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        if (text.isEmpty())
+            return true;
+        const QModelIndex index = sourceModel()->index(row, 0, parent);
+        for (int role : { ZedAdedIzuvuRoutersModel::NameRole,
+                 ZedAdedIzuvuRoutersModel::PrimaryIPRole, ZedAdedIzuvuRoutersModel::TypeRole }) {
+            if (index.data(role).toString().contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *parent)
+    : ZQViewController(parent)
+    , m_discovery(new ZedAdedIzuvuDiscovery(this))
+    , m_model(new ZedAdedIzuvuRoutersModel(m_discovery, this))
+    , m_proxy(new RoutersProxy(this))
+    , m_splitter(new QSplitter(Qt::Horizontal))
+    , m_listPane(new QWidget)
+    , m_sortByView(new QWidget)
+    , m_table(new QListView)
+    , m_detailView(new QWidget)
+    , m_detail(new ZedAdedIzuvuDetailController)
+    , m_warningView(new QWidget)
+    , m_noSelection(new NoSelectionInfoViewController)
+{
+    setObjectName(QStringLiteral("ZedAdedIzuvuInteractionController"));
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setDynamicSortFilter(true);
+
+    // The sort bar, grey 0.856.
+    m_sortByView->setAutoFillBackground(true);
+    QPalette bar = m_sortByView->palette();
+    bar.setColor(QPalette::Window, QColor::fromRgbF(0.856f, 0.856f, 0.856f));
+    m_sortByView->setPalette(bar);
+    auto *sortLayout = new QHBoxLayout(m_sortByView);
+    sortLayout->setContentsMargins(4, 2, 4, 2);
+    const QStringList titles { tr("IP"), tr("Name"), tr("Type") };
+    for (int tag = 0; tag < titles.size(); ++tag) {
+        auto *button = new QPushButton(titles.at(tag));
+        button->setCheckable(true);
+        button->setFlat(true);
+        // The bar never holds the list pane wider than the user drags it.
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        connect(button, &QPushButton::clicked, this, [this, tag] { sortTableButtonPressed(tag); });
+        sortLayout->addWidget(button);
+        m_sortButtons << button;
+    }
+
+    m_table->setModel(m_proxy);
+    m_table->setMinimumWidth(60);
+    m_table->setItemDelegate(new ZedAdedIzuvuEntryCell(m_table));
+    m_table->setSpacing(0);
+    m_table->setUniformItemSizes(true);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->installEventFilter(this);
+    connect(m_table, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex index = m_table->indexAt(at);
+        if (!index.isValid())
+            return;
+        QMenu menu;
+        menu.addAction(tr("Edit Configuration…"), this,
+            [this, row = index.row()] { routerTableEditConfigForAPWDevice(row); });
+        menu.exec(m_table->viewport()->mapToGlobal(at));
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
+    // Rows may vanish under the selection (a station leaves, the list restarts).
+    connect(m_proxy, &QAbstractItemModel::modelReset, this,
+        &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
+
+    auto *listLayout = new QVBoxLayout(m_listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(m_sortByView);
+    listLayout->addWidget(m_table, 1);
+    m_listPane->installEventFilter(this);
+
+    auto *detailLayout = new QVBoxLayout(m_detailView);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->addWidget(m_detail);
+    m_splitter->addWidget(m_listPane);
+    m_splitter->addWidget(m_detailView);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ 260, 640 });
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+
+    // The warning over the pane for a model the monitor does not support, grey 0.7.
+    m_warningView->setObjectName(QStringLiteral("warningView"));
+    m_warningView->setAutoFillBackground(true);
+    QPalette grey = m_warningView->palette();
+    grey.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f));
+    m_warningView->setPalette(grey);
+    auto *warningLayout = new QVBoxLayout(m_warningView);
+    auto *warningText
+        = new QLabel(tr("This base station model is not supported.\nIts status cannot be shown."));
+    warningText->setAlignment(Qt::AlignCenter);
+    warningLayout->addWidget(warningText);
+    m_warningView->hide();
+    m_noSelection->hide();
+
+    connect(m_discovery, &ZedAdedIzuvuDiscovery::deviceResolved, this,
+        &ZedAdedIzuvuInteractionController::deviceResolved);
+
+    // Only this mode's own detail pane may raise or lower the warning.
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        ZedAdedIzuvuDetailController::kShowUnsupportedNotification, m_detail,
+        [this](const platform::Notification &) { showAirportTypeUnsupportedView(); }, this);
+    center.addObserver(
+        ZedAdedIzuvuDetailController::kHideUnsupportedNotification, m_detail,
+        [this](const platform::Notification &) { hideAirportTypeUnsupportedView(); }, this);
+    showNoSelectionViewWithMessage(QString());
+}
+
+ZedAdedIzuvuInteractionController::~ZedAdedIzuvuInteractionController()
+{
+    disconnect(m_searchConnection);
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// Mode hooks
+
+void ZedAdedIzuvuInteractionController::zqViewWillAppear(bool)
+{
+    hideAirportTypeUnsupportedView();
+    m_selectedDevice = nullptr;
+    m_model->clear();
+    if (!m_discovery->initBonjourScan()) {
+        qWarning("Error initializing Bonjour scan");
+        return;
+    }
+    m_discovery->startBonjourScanForAirportRouter();
+}
+
+void ZedAdedIzuvuInteractionController::zqViewDidAppear(bool)
+{
+    if (ZedAdedIzuvuDevice *device = m_selectedDevice) {
+        device->stopInfoGathering();
+        device->startInfoGathering();
+    }
+    disconnect(m_searchConnection);
+    auto *window = qobject_cast<MainWindowController *>(this->window());
+    m_searchField = window ? window->currentSearchField() : nullptr;
+    if (m_searchField) {
+        m_searchField->setPlaceholderText(tr("All"));
+        m_searchConnection = connect(m_searchField, &QLineEdit::textChanged, this,
+            &ZedAdedIzuvuInteractionController::setFilterText);
+        setFilterText(m_searchField->text());
+    }
+}
+
+void ZedAdedIzuvuInteractionController::zqViewWillDisappear(bool)
+{
+    disconnect(m_searchConnection);
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex index = m_proxy->index(row, 0);
+        if (auto *device = qobject_cast<ZedAdedIzuvuDevice *>(
+                index.data(ZedAdedIzuvuRoutersModel::DeviceRole).value<QObject *>()))
+            device->stopInfoGathering();
+    }
+}
+
+QWidget *ZedAdedIzuvuInteractionController::zqInitialFirstResponder()
+{
+    return m_table;
+}
+
+void ZedAdedIzuvuInteractionController::setFilterText(const QString &text)
+{
+    static_cast<RoutersProxy *>(m_proxy)->text = text;
+    m_proxy->invalidate();
+}
+
+// Rows and selection
+
+ZedAdedIzuvuDevice *ZedAdedIzuvuInteractionController::selectedAPWDevice() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return nullptr;
+    return qobject_cast<ZedAdedIzuvuDevice *>(
+        rows.first().data(ZedAdedIzuvuRoutersModel::DeviceRole).value<QObject *>());
+}
+
+int ZedAdedIzuvuInteractionController::indexOfRowForAPWDevice(
+    const ZedAdedIzuvuDevice *device) const
+{
+    const int source = m_model->rowOfDevice(device);
+    return source < 0 ? -1 : m_proxy->mapFromSource(m_model->index(source)).row();
+}
+
+void ZedAdedIzuvuInteractionController::tableViewSelectionDidChange()
+{
+    ZedAdedIzuvuDevice *now = selectedAPWDevice();
+    ZedAdedIzuvuDevice *current = m_selectedDevice;
+    if (now) {
+        if (now == current)
+            return;
+        if (current)
+            current->stopInfoGathering();
+        showNoSelectionViewWithMessage(tr("Connecting ..."));
+        m_selectedDevice = now;
+        m_detail->setApwDevice(now);
+        now->setDelegate(this);
+        now->startInfoGathering();
+        return;
+    }
+    if (current)
+        current->stopInfoGathering();
+    m_selectedDevice = nullptr;
+    m_detail->setApwDevice(nullptr);
+    showNoSelectionViewWithMessage(QString());
+}
+
+void ZedAdedIzuvuInteractionController::deviceResolved(ZedAdedIzuvuDevice *device)
+{
+    if (device == selectedAPWDevice()) {
+        m_detail->setApwDevice(device);
+        device->startInfoGathering();
+    }
+}
+
+void ZedAdedIzuvuInteractionController::sortTableButtonPressed(int tag)
+{
+    static const int roles[] = { ZedAdedIzuvuRoutersModel::PrimaryIPRole,
+        ZedAdedIzuvuRoutersModel::NameRole, ZedAdedIzuvuRoutersModel::TypeRole };
+    if (tag < 0 || tag > 2)
+        return;
+    m_proxy->setSortRole(roles[tag]);
+    m_proxy->sort(0, Qt::AscendingOrder);
+    for (int i = 0; i < m_sortButtons.size(); ++i)
+        m_sortButtons.at(i)->setChecked(i == tag);
+}
+
+void ZedAdedIzuvuInteractionController::updateSortButtonsVisibility()
+{
+    const bool show = m_listPane->width() >= kSortButtonsMinimumWidth;
+    for (QPushButton *button : std::as_const(m_sortButtons))
+        button->setVisible(show);
+}
+
+bool ZedAdedIzuvuInteractionController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_listPane && event->type() == QEvent::Resize)
+        updateSortButtonsVisibility();
+    if (watched == m_table && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left) {
+        platform::NotificationCenter::defaultCenter().post(
+            ui::kNotificationMoveFirstResponderToModeSelector, this);
+        return true;
+    }
+    return ZQViewController::eventFilter(watched, event);
+}
+
+// Placeholder and warning
+
+void ZedAdedIzuvuInteractionController::showNoSelectionViewWithMessage(const QString &message)
+{
+    m_noSelection->setParent(m_detail);
+    m_noSelection->setGeometry(m_detail->rect());
+    m_noSelection->displayMessage(message);
+    m_noSelection->show();
+    m_noSelection->raise();
+}
+
+void ZedAdedIzuvuInteractionController::hideNoSelectionView()
+{
+    m_noSelection->hide();
+}
+
+void ZedAdedIzuvuInteractionController::showAirportTypeUnsupportedView()
+{
+    if (m_warningView->parentWidget() == m_detailView && m_warningView->isVisibleTo(m_detailView))
+        return;
+    m_warningView->setParent(m_detailView);
+    m_warningView->setGeometry(m_detailView->rect());
+    m_warningView->show();
+    m_warningView->raise();
+}
+
+void ZedAdedIzuvuInteractionController::hideAirportTypeUnsupportedView()
+{
+    m_warningView->hide();
+}
+
+// Device callbacks and the sheet
+
+void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceDidVerifySNMPConnection(
+    ZedAdedIzuvuDevice *device)
+{
+    if (device != m_selectedDevice)
+        return;
+    m_detail->updateDisplay();
+    hideNoSelectionView();
+}
+
+void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(
+    ZedAdedIzuvuDevice *device)
+{
+    showDeviceSettingsPanelForDevice(device, true);
+}
+
+APWDeviceSettingsViewController *ZedAdedIzuvuInteractionController::deviceSettingsViewController()
+{
+    if (!m_settings)
+        m_settings = new APWDeviceSettingsViewController(this);
+    return m_settings;
+}
+
+void ZedAdedIzuvuInteractionController::showDeviceSettingsPanel()
+{
+    // The toolbar's way sets the delegate too, so saving a new community reconnects.
+    showDeviceSettingsPanelForDevice(selectedAPWDevice(), false);
+}
+
+void ZedAdedIzuvuInteractionController::showDeviceSettingsPanelForDevice(
+    ZedAdedIzuvuDevice *device, bool alertMode)
+{
+    APWDeviceSettingsViewController *sheet = deviceSettingsViewController();
+    sheet->setDelegate(this);
+    if (device)
+        sheet->showSettingsPanelForDevice(device, window(), alertMode);
+}
+
+void ZedAdedIzuvuInteractionController::routerTableEditConfigForAPWDevice(int row)
+{
+    const QModelIndex index = m_proxy->index(row, 0);
+    if (!index.isValid())
+        return;
+    showDeviceSettingsPanelForDevice(
+        qobject_cast<ZedAdedIzuvuDevice *>(
+            index.data(ZedAdedIzuvuRoutersModel::DeviceRole).value<QObject *>()),
+        false);
+}
+
+void ZedAdedIzuvuInteractionController::
+    deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
+        APWDeviceSettingsViewController *, ZedAdedIzuvuDevice *device)
+{
+    if (device != m_detail->apwDevice() || !m_selectedDevice)
+        return;
+    m_selectedDevice->stopInfoGathering();
+    m_selectedDevice->startInfoGathering();
+}
