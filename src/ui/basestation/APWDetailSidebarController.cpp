@@ -70,6 +70,8 @@ APWDetailSidebarController::APWDetailSidebarController(QWidget *parent)
     , m_v6(new ZQMultipleTextFieldsOutlineView)
 {
     setObjectName(QStringLiteral("APWDetailSidebarController"));
+    m_v4->setFixedWidth(240);
+    m_v6->setFixedWidth(240);
     auto *layout = new QVBoxLayout(this);
     const auto box = [&](const QString &title, APBSCapabilityView *view) {
         auto *group = new QGroupBox(title);
@@ -137,6 +139,11 @@ void APWDetailSidebarController::refresh()
     m_airTunes->setCapabilityStatus(apbs->airTunesActive());
     m_guestWiFi->setCapabilityStatus(apbs->wifiStatus()->guestWiFiActive());
     m_wifi->setCapabilityStatus(apbs->wifiStatus()->wifiInterfaceStatus());
-    m_v4->setDataValues(device->v4IPAddresses());
-    m_v6->setDataValues(device->v6IPAddresses());
+    const auto fill = [](ZQMultipleTextFieldsOutlineView *view, const QStringList &values) {
+        // The fields are placed 16 points apart from the top; the view takes their height.
+        view->setFixedHeight(16 * int(values.size()) + 4);
+        view->setDataValues(values);
+    };
+    fill(m_v4, device->v4IPAddresses());
+    fill(m_v6, device->v6IPAddresses());
 }

@@ -38,6 +38,7 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     setObjectName(QStringLiteral("ZedAdedIzuvuDetailController"));
     m_nameTextField->setDelegate(this);
     m_nameTextField->setOnMousOverActive(true);
+    m_nameTextField->setFontSize(24);
     m_shadedIconView->setDelegate(this);
     // Only the name reacts to clicks.
     m_shadedIconView->setMouseTrackingActive(false);

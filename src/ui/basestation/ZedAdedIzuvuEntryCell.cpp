@@ -3,7 +3,6 @@
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "model/env/ZQIconInterface.h"
-#include "ui/widgets/ImageStore.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -135,16 +134,12 @@ void ZedAdedIzuvuEntryCell::paint(
         = index.data(ZedAdedIzuvuRoutersModel::SystemStatusImageNameRole).toString();
     const QRectF bubbleRect(
         frame.x() + frame.width() - 35, frame.y() + frame.height() / 2 - 12, 24, 24);
-    const QIcon bubbleIcon = ui::ImageStore::icon(bubble);
-    if (!bubbleIcon.isNull()) {
-        bubbleIcon.paint(painter, bubbleRect.toRect());
-    } else {
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(bubble.endsWith(QLatin1String("Yellow")) ? QColor(0xf2, 0xc0, 0x1e)
-                                                                   : QColor(0x4c, 0xbb, 0x3c));
-        painter->drawEllipse(bubbleRect.adjusted(6, 6, -6, -6));
-    }
+    // The theme has no status bubbles: a green or yellow dot stands in for them.
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(bubble.endsWith(QLatin1String("Yellow")) ? QColor(0xf2, 0xc0, 0x1e)
+                                                               : QColor(0x4c, 0xbb, 0x3c));
+    painter->drawEllipse(bubbleRect.adjusted(6, 6, -6, -6));
 
     painter->setPen(QPen(Qt::white, 0.5));
     painter->drawLine(
