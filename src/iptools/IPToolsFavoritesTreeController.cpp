@@ -64,8 +64,15 @@ bool touchesFavourites(const SaveChanges &changes)
 IPToolsFavoritesTreeController::IPToolsFavoritesTreeController(
     ManagedObjectContext *context, QObject *parent)
     : QAbstractItemModel(parent)
-    , m_context(context)
 {
+    setManagedObjectContext(context);
+}
+
+void IPToolsFavoritesTreeController::setManagedObjectContext(ManagedObjectContext *context)
+{
+    if (m_context)
+        m_context->disconnect(this);
+    m_context = context;
     if (m_context) {
         // Saves of other contexts (the editor, the rebuild) reach the tree through merges.
         connect(m_context, &ManagedObjectContext::objectsDidChange, this,
@@ -73,6 +80,19 @@ IPToolsFavoritesTreeController::IPToolsFavoritesTreeController(
                 if (touchesFavourites(changes))
                     rearrangeObjects();
             });
+        // The records go with their context (the store deleted): the tree must not keep them.
+        connect(m_context, &QObject::destroyed, this, [this] {
+            // The records are already gone: nothing may reach them while the views reset.
+            std::function<void(Node *)> forget = [&](Node *n) {
+                n->object = nullptr;
+                for (auto &c : n->children)
+                    forget(c.get());
+            };
+            forget(&m_root);
+            beginResetModel();
+            m_root.children.clear();
+            endResetModel();
+        });
     }
     rearrangeObjects();
 }

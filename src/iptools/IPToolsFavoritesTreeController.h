@@ -48,6 +48,8 @@ public:
     ~IPToolsFavoritesTreeController() override;
 
     platform::store::ManagedObjectContext *managedObjectContext() const;
+    // A new main context after the store was deleted and made again; the tree is read anew.
+    void setManagedObjectContext(platform::store::ManagedObjectContext *context);
 
     // Fixed roots, found by type 0 and their subtype or made on the spot (not saved).
     static ZQFavoriteContainer *fixedContainer(

@@ -46,6 +46,7 @@ private slots:
     void copyFromLastScanHasItsOwnSettingsAndKey();
     void dragDataNamesNodesNotPositions();
     void removingNeverTakesARoot();
+    void contextGoneLeavesNoRecords();
 
 private:
     ManagedObjectContext *ctx() { return m_stack->managedObjectContext(); }
@@ -452,6 +453,26 @@ void TestIPToolsFavoritesTreeController::removingNeverTakesARoot()
     QCOMPARE(m_tree->rootNodes().size(), 2);
     // The password stays in the keychain; deleting a favourite never touches it.
     QCOMPARE(ZQKeychain::passwordForService(service, "u"), "pw");
+}
+
+// The store deleted under the pane: its records go with their context, and the tree then
+// follows the new one.
+void TestIPToolsFavoritesTreeController::contextGoneLeavesNoRecords()
+{
+    m_tree->prepareForAppearance();
+    fav(nullptr, "a");
+    auto other = std::make_unique<ManagedObjectContext>(
+        ManagedObjectContext::ConcurrencyType::MainQueue, ctx()->persistentStoreCoordinator());
+    m_tree->setManagedObjectContext(other.get());
+    QCOMPARE(m_tree->rowCount(), 2);
+    QCOMPARE(m_tree->flattenedNodes().size(), 3);
+    QSignalSpy reset(m_tree.get(), &QAbstractItemModel::modelReset);
+    other.reset();
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(m_tree->rowCount(), 0);
+    QVERIFY(!m_tree->managedObjectContext());
+    m_tree->setManagedObjectContext(ctx());
+    QCOMPARE(m_tree->flattenedNodes().size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestIPToolsFavoritesTreeController)

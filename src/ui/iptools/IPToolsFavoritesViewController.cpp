@@ -5,6 +5,7 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQOutlineView.h"
@@ -167,6 +168,11 @@ void IPToolsFavoritesViewController::modelWasReset()
 
 void IPToolsFavoritesViewController::zqViewWillAppear(bool)
 {
+    // After the store was deleted and made again, the tree follows the new main context.
+    platform::store::ManagedObjectContext *main
+        = GlobalData::sharedInstance()->managedObjectContext();
+    if (m_treeController->managedObjectContext() != main)
+        m_treeController->setManagedObjectContext(main);
     m_treeController->prepareForAppearance();
 }
 
