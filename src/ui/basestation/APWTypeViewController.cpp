@@ -88,7 +88,8 @@ QWidget *APWTypeViewController::makeBox(Role &role, const QString &title)
     role.legend = new APWThroughputPlotViewLegend(frame);
     role.legend->setFixedHeight(20);
     grid->addWidget(titleLabel, 0, 0);
-    grid->addWidget(role.legend, 0, 1, 1, 2);
+    // The legend spans the row; its labels sit at its right end, beside the title.
+    grid->addWidget(role.legend, 0, 0, 1, 3);
     grid->addWidget(role.box, 1, 0, 1, 3);
     grid->addWidget(role.inSpeed, 2, 1);
     grid->addWidget(role.outSpeed, 2, 2);
