@@ -8,7 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include <QNetworkDatagram>
 #include <QProcess>
+#include <QUdpSocket>
 #include <QtTest>
 
 using namespace snmp;
@@ -58,6 +60,34 @@ const V3User kUsers[] = {
 };
 const QByteArray kAgentEngine = QByteArray::fromHex("80001f8880aabbccdd01");
 
+const V3User &userNamed(const char *name)
+{
+    for (const V3User &u : kUsers)
+        if (qstrcmp(u.name, name) == 0)
+            return u;
+    qFatal("no user %s", name);
+}
+
+QString levelOf(const V3User &u)
+{
+    return u.priv ? "authPriv" : u.auth ? "authNoPriv" : "noAuthNoPriv";
+}
+
+// The peer tools' v3 options for a user at a level.
+QStringList credentials(const V3User &u, const QString &level)
+{
+    QStringList a { "-v3", "-u", QString::fromLatin1(u.name), "-l", level };
+    if (u.auth)
+        a << "-a" << (u.auth == 1 ? "MD5" : "SHA") << "-A" << u.authPassword;
+    if (u.priv)
+        a << "-x" << (u.priv == 1 ? "DES" : "AES") << "-X" << u.privPassword;
+    return a;
+}
+
+// What the walking tools print after the table's last object in v2c and v3.
+const QString kEndOfView = QStringLiteral(".1.3.6.1.4.1.99999.1.0 = No more variables left in "
+                                          "this MIB View (It is past the end of the MIB tree)");
+
 // An agent serving a small table to one community, its socket loop on a thread of its own
 // while a peer tool runs on the test's thread.
 class ServedAgent
@@ -95,12 +125,18 @@ public:
         return true;
     }
 
-    bool start()
+    // Opens the agent's socket on a free loopback port.
+    bool open()
     {
         port = SnmpdFixture::freeUdpPort();
-        if (SNMPAgent_Set(component, agent::kLocalHost, 0, TextArgument("127.0.0.1"), 9) != 0
-            || SNMPAgent_Set(component, agent::kLocalPort, 0, port, 0) != 0
-            || SNMPAgent_Set(component, agent::kActive, 0, 1, 0) != 0)
+        return SNMPAgent_Set(component, agent::kLocalHost, 0, TextArgument("127.0.0.1"), 9) == 0
+            && SNMPAgent_Set(component, agent::kLocalPort, 0, port, 0) == 0
+            && SNMPAgent_Set(component, agent::kActive, 0, 1, 0) == 0;
+    }
+    // Opens the socket and runs its loop on a thread of its own.
+    bool start()
+    {
+        if (!open())
             return false;
         running = true;
         loop = std::thread([this] {
@@ -169,8 +205,13 @@ public:
     std::mutex lock;
     QList<Pending> pending;
     int answeredLater = 0;
+    bool refuseDiscovery = false;
     QList<int> seenEvents;
     QStringList errors;
+    // onDiscoveryRequest: engine id (hex), boots, user, security level.
+    QList<QStringList> discoveries;
+    // onReport: request id, version, community, source address, source port.
+    QList<QStringList> reports;
 
 private:
     QByteArray oidAt(int i) const
@@ -220,7 +261,7 @@ private:
         pending.clear();
     }
 
-    static int callback(void *user, int id, int, std::int64_t *args, int *)
+    static int callback(void *user, int id, int, std::int64_t *args, int *lengths)
     {
         auto *self = static_cast<ServedAgent *>(user);
         self->seenEvents << id;
@@ -228,6 +269,18 @@ private:
             self->errors << QString::fromLatin1(ArgumentText(args[1]));
         if (id == agent::kBadPacket)
             self->errors << QString::number(args[3]) + QString::fromLatin1(ArgumentText(args[4]));
+        if (id == agent::kDiscoveryRequest) {
+            self->discoveries << QStringList {
+                QByteArray(ArgumentText(args[0]), lengths[0]).toHex(), QString::number(args[1]),
+                QString::fromLatin1(ArgumentText(args[3])), QString::number(args[4])
+            };
+            if (self->refuseDiscovery)
+                args[7] = 0;
+        }
+        if (id == agent::kReport)
+            self->reports << QStringList { QString::number(args[0]), QString::number(args[1]),
+                QString::fromLatin1(ArgumentText(args[2])),
+                QString::fromLatin1(ArgumentText(args[5])), QString::number(args[6]) };
         const bool bulk = id == agent::kGetBulkRequest;
         if (id != agent::kGetRequest && id != agent::kGetNextRequest && id != agent::kSetRequest
             && !bulk)
@@ -413,10 +466,7 @@ private slots:
         QCOMPARE(exitCode, 0);
         QStringList expected = a.expected(subtree);
         if (subtree.isEmpty())
-            expected << (version == 1 ? QStringLiteral("End of MIB")
-                                      : QStringLiteral(".1.3.6.1.4.1.99999.1.0 = No more variables "
-                                                       "left in this MIB View (It is past the end "
-                                                       "of the MIB tree)"));
+            expected << (version == 1 ? QStringLiteral("End of MIB") : kEndOfView);
         QCOMPARE(lines, expected);
     }
 
@@ -487,16 +537,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("answered");
-        auto credentials = [](const V3User &u, const QString &level) {
-            QStringList a { "-v3", "-u", QString::fromLatin1(u.name), "-l", level };
-            if (u.auth)
-                a << "-a" << (u.auth == 1 ? "MD5" : "SHA") << "-A" << u.authPassword;
-            if (u.priv)
-                a << "-x" << (u.priv == 1 ? "DES" : "AES") << "-X" << u.privPassword;
-            return a;
-        };
         for (const V3User &u : kUsers) {
-            const QString level = u.priv ? "authPriv" : u.auth ? "authNoPriv" : "noAuthNoPriv";
+            const QString level = levelOf(u);
             QTest::newRow(u.name) << credentials(u, level) << true;
             QTest::newRow(QByteArray(u.name) + " with -e")
                 << credentials(u, level) + QStringList { "-e", "0x" + kAgentEngine.toHex() }
@@ -525,6 +567,129 @@ private slots:
         }
         QCOMPARE(exitCode, 0);
         QCOMPARE(lines, QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+    }
+
+    // The agent sends its time-window report only for a Get. By discovery the tools learn the
+    // agent's clock from the report to their Get and walk; told the engine id (-e) they skip
+    // discovery and start with boots and time 0 (whatever -Z says), so the first GetNext or
+    // GetBulk falls outside the time window and is ignored with 320.
+    void v3Walks_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<bool>("byDiscovery");
+        QTest::newRow("snmpwalk authNoPriv MD5") << "snmpwalk" << QByteArray("md5user") << true;
+        QTest::newRow("snmpbulkwalk authNoPriv SHA")
+            << "snmpbulkwalk" << QByteArray("shauser") << true;
+        QTest::newRow("snmpwalk authPriv SHA AES") << "snmpwalk" << QByteArray("shaaes") << true;
+        QTest::newRow("snmpbulkwalk authPriv MD5 DES")
+            << "snmpbulkwalk" << QByteArray("md5des") << true;
+        QTest::newRow("snmpwalk with -e") << "snmpwalk" << QByteArray("shaaes") << false;
+        QTest::newRow("snmpbulkwalk with -e") << "snmpbulkwalk" << QByteArray("md5user") << false;
+    }
+    void v3Walks()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QByteArray, user);
+        QFETCH(bool, byDiscovery);
+        ServedAgent a;
+        QVERIFY(a.addUsers());
+        QVERIFY(a.start());
+        const V3User &u = userNamed(user.constData());
+        QStringList arguments = credentials(u, levelOf(u));
+        if (tool == "snmpbulkwalk")
+            arguments << "-Cr2";
+        if (!byDiscovery)
+            arguments << "-e"
+                      << "0x" + kAgentEngine.toHex();
+        int exitCode = -1;
+        const QStringList lines = a.run(tool, arguments << a.address() << ".1.3.6.1", &exitCode);
+        a.stop();
+        if (!byDiscovery) {
+            QVERIFY(exitCode != 0);
+            QVERIFY(lines.isEmpty());
+            QVERIFY(!a.seenEvents.contains(agent::kGetNextRequest));
+            QVERIFY(!a.seenEvents.contains(agent::kGetBulkRequest));
+            QVERIFY(a.errors.contains("Invalid packet timing parameters. Packet ignored."));
+            return;
+        }
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(lines, a.expected() << kEndOfView);
+        QCOMPARE(a.discoveries.size(), 1);
+    }
+
+    // A Get by discovery raises onDiscoveryRequest; the report goes out only while its
+    // respond argument stays set.
+    void discoveryRequests_data()
+    {
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("reported") << false;
+        QTest::newRow("handler clears respond") << true;
+    }
+    void discoveryRequests()
+    {
+        QFETCH(bool, refuse);
+        ServedAgent a;
+        a.refuseDiscovery = refuse;
+        QVERIFY(a.addUsers());
+        QVERIFY(a.start());
+        int exitCode = -1;
+        const QStringList lines = a.run(QStringLiteral("snmpget"),
+            credentials(userNamed("shaaes"), QStringLiteral("authPriv"))
+                << a.address() << ".1.3.6.1.2.1.1.5.0",
+            &exitCode);
+        a.stop();
+        // The tool's probe names no engine and no user; the report tells it our engine id and
+        // clock, so its authenticated Get that follows is in the window.
+        QCOMPARE(a.discoveries, QList<QStringList> { QStringList({ "", "0", "", "0" }) });
+        if (refuse) {
+            QVERIFY(exitCode != 0);
+            QVERIFY(!a.seenEvents.contains(agent::kGetRequest));
+            return;
+        }
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(lines, QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+        QVERIFY(a.seenEvents.contains(agent::kGetRequest));
+    }
+
+    // A report is believed only from where the agent sent its last message.
+    void reports()
+    {
+        ServedAgent a;
+        QVERIFY(a.open());
+        QUdpSocket receiver;
+        QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
+        const QByteArray trapPort = QByteArray::number(receiver.localPort());
+        std::int64_t setting[2]
+            = { TextArgument(QByteArray("TrapPort=" + trapPort).constData()), 0 };
+        int lengths[2] = {};
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kConfig, 2, setting, lengths), 0);
+        std::int64_t trap[2] = { TextArgument("127.0.0.1"), TextArgument("coldStart") };
+        QCOMPARE(SNMPAgent_Do(a.component, agent::kSendTrap, 2, trap, lengths), 0);
+        QVERIFY(receiver.waitForReadyRead(5000));
+        QVERIFY(receiver.receiveDatagram().isValid());
+
+        // v2c Report, request id 42, community "public", no bindings.
+        const QByteArray report = QByteArray::fromHex("3018"
+                                                      "020101"
+                                                      "0406"
+                                                      "7075626c6963"
+                                                      "a80b"
+                                                      "02012a"
+                                                      "020100"
+                                                      "020100"
+                                                      "3000");
+        QUdpSocket stranger;
+        QCOMPARE(stranger.writeDatagram(report, QHostAddress::LocalHost, quint16(a.port)),
+            qint64(report.size()));
+        QCOMPARE(receiver.writeDatagram(report, QHostAddress::LocalHost, quint16(a.port)),
+            qint64(report.size()));
+        QTRY_VERIFY(SNMPAgent_Do(a.component, agent::kDoEvents, 0, nullptr, nullptr) == 0
+            && a.reports.size() + a.errors.size() >= 2);
+        QCOMPARE(a.errors, QStringList { "318Message origin unknown." });
+        const QStringList expected { "42", "2", "public", "127.0.0.1",
+            QString::fromLatin1(trapPort) };
+        QCOMPARE(a.reports, QList<QStringList> { expected });
     }
 
     void laterSecureResponse()

@@ -1,6 +1,7 @@
 #include "SnmpdFixture.h"
 #include "snmp/SNMPTrapMgrEventSink.h"
 #include "snmp/SNMPTrapMgrInterface.h"
+#include "snmp/usm/UsmClock.h"
 
 #include <atomic>
 #include <mutex>
@@ -106,6 +107,8 @@ private:
 };
 
 const QByteArray kEngine = QByteArray::fromHex("800007e580aabbccdd");
+// The trap manager's own engine id.
+const QByteArray kOwnEngine = QByteArray::fromHex("800007e580112233");
 
 } // namespace
 
@@ -245,6 +248,79 @@ private slots:
         r.seen.clear();
         QCOMPARE(SNMPTrapMgr_Do(r.component, trapmgr::kShowCache, 0, nullptr, nullptr), 0);
         QCOMPARE(r.of(trapmgr::kCacheEntry).size(), 0);
+    }
+
+    // A v3 inform's authoritative engine is the trap manager: the sender names our engine id
+    // and the users live under it. The tools send an inform with boots and time 0, which is
+    // outside the time window of a running clock; an InformRequest gets no time-window report,
+    // so it is ignored with 320 and never answered, unless the window is wide enough.
+    void v3Informs_data()
+    {
+        QTest::addColumn<QStringList>("credentials");
+        QTest::addColumn<bool>("wideWindow");
+        const QStringList noAuth { "-u", "plain", "-l", "noAuthNoPriv" };
+        const QStringList authOnly { "-u", "informer", "-l", "authNoPriv", "-a", "MD5", "-A",
+            "informAuth1" };
+        const QStringList authPriv { "-u", "secret", "-l", "authPriv", "-a", "SHA", "-A",
+            "secretAuth1", "-x", "DES", "-X", "secretPriv1" };
+        QTest::newRow("noAuthNoPriv") << noAuth << false;
+        QTest::newRow("authNoPriv MD5") << authOnly << true;
+        QTest::newRow("authPriv SHA DES") << authPriv << true;
+        QTest::newRow("authNoPriv out of the window") << authOnly << false;
+        QTest::newRow("authPriv out of the window") << authPriv << false;
+    }
+    void v3Informs()
+    {
+        QFETCH(QStringList, credentials);
+        QFETCH(bool, wideWindow);
+        Receiver r;
+        QCOMPARE(SNMPTrapMgr_Set(r.component, trapmgr::kLocalEngineId, 0,
+                     TextArgument(kOwnEngine.constData()), int(kOwnEngine.size())),
+            0);
+        std::int64_t engine[3] = { TextArgument(kOwnEngine.constData()), 0xFFFFFFFF, 0xFFFFFFFF };
+        int engineLengths[3] = { int(kOwnEngine.size()), 0, 0 };
+        QCOMPARE(SNMPTrapMgr_Do(r.component, trapmgr::kAddEngine, 3, engine, engineLengths), 0);
+        const char *users[3][5]
+            = { { "plain", "0", "", "0", "" }, { "informer", "1", "informAuth1", "0", "" },
+                  { "secret", "2", "secretAuth1", "1", "secretPriv1" } };
+        for (const auto &u : users) {
+            std::int64_t user[6] = { TextArgument(u[0]), TextArgument(kOwnEngine.constData()),
+                atoi(u[1]), TextArgument(u[2]), atoi(u[3]), TextArgument(u[4]) };
+            int userLengths[6] = { 0, int(kOwnEngine.size()), 0, 0, 0, 0 };
+            QCOMPARE(SNMPTrapMgr_Do(r.component, trapmgr::kAddUser, 6, user, userLengths), 0);
+        }
+        if (wideWindow) {
+            const QByteArray window = "TimeWindow=" + QByteArray::number(UsmClockSeconds() + 3600);
+            std::int64_t setting[2] = { TextArgument(window.constData()), 0 };
+            int lengths[2] = {};
+            QCOMPARE(SNMPTrapMgr_Do(r.component, trapmgr::kConfig, 2, setting, lengths), 0);
+        }
+        QVERIFY(r.start());
+        QStringList arguments
+            = QStringList { "-v3", "-e", "0x" + kOwnEngine.toHex() } + credentials;
+        const int exitCode = r.send(QStringLiteral("snmpinform"),
+            arguments << r.address() << ""
+                      << ".1.3.6.1.6.3.1.1.5.2");
+        r.stop();
+        const QList<Seen> informs = r.of(trapmgr::kInformRequest);
+        const bool authenticated = credentials[3] != "noAuthNoPriv";
+        if (authenticated && !wideWindow) {
+            QVERIFY(exitCode != 0);
+            QCOMPARE(informs.size(), 0);
+            const QList<Seen> errors = r.of(trapmgr::kError);
+            QVERIFY(!errors.isEmpty());
+            QCOMPARE(errors[0].args,
+                QStringList({ "320", "Invalid packet timing parameters. Packet ignored." }));
+            return;
+        }
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(informs.size(), 1);
+        // requestId, version, community, user, security level
+        QCOMPARE(informs[0].args.mid(1, 4),
+            QStringList({ "3", "", credentials[1],
+                QString::number(credentials[3] == "authPriv" ? 2
+                        : authenticated                      ? 1
+                                                             : 0) }));
     }
 
     void interfaceTable()
