@@ -7,6 +7,7 @@
 #include "platform/dnssd/NetService.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 
@@ -21,6 +22,23 @@ namespace {
 
 const QString kStation = QStringLiteral("Test Base A");
 const QString kUnsupported = QStringLiteral("Lab Base Station");
+const QString kExpress = QStringLiteral("Test Express B");
+// The lab variant second-station: the router's station, the unsupported one, and the second
+// station's two services (model 115).
+const int kStations = 4;
+
+// Switches the second station's TXT record between its two versions.
+bool switchExpressTXT()
+{
+    const lab::LabRun run = lab::Lab::runIn(QString(),
+        { QStringLiteral("env"),
+            QStringLiteral("TARVIK_LAB_PEER_DIR=") + lab::Lab::stateDir()
+                + QStringLiteral("/peers/station-mdns"),
+            lab::Lab::scriptsDir() + QStringLiteral("/peers.d/station-mdns.sh"),
+            QStringLiteral("txt") },
+        20000);
+    return run.finished && run.exitCode == 0;
+}
 
 QString community()
 {
@@ -76,9 +94,14 @@ struct Mode
     {
         return QTest::qWaitFor(
             [&] {
-                ZedAdedIzuvuDevice *a = mode.discovery()->apwDeviceForNetServiceName(
-                    kStation, QStringLiteral("local."));
-                return rowOf(kStation) >= 0 && rowOf(kUnsupported) >= 0 && a && a->isResolved();
+                // Every station resolved, so each row has its address.
+                if (rows() != kStations)
+                    return false;
+                for (const ZedAdedIzuvuDevice *d : mode.discovery()->foundRouters()) {
+                    if (!d->isResolved())
+                        return false;
+                }
+                return rowOf(kStation) >= 0 && rowOf(kUnsupported) >= 0;
             },
             20000);
     }
@@ -106,7 +129,12 @@ class TestBaseStationModeLab : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TARVIK_REQUIRE_LAB(); }
+    void initTestCase()
+    {
+        TARVIK_REQUIRE_LAB();
+        QString error;
+        QVERIFY2(lab::Lab::useVariant(QStringLiteral("second-station"), &error), qPrintable(error));
+    }
 
     void listSearchSortAndWidth()
     {
@@ -114,7 +142,6 @@ private slots:
         QVERIFY(m.placeholderShown());
         QVERIFY(m.placeholderText().isEmpty());
         QVERIFY(m.listed());
-        QCOMPARE(m.rows(), 2);
         screenshot(&m.mode, QStringLiteral("list"));
 
         m.mode.setFilterText(QStringLiteral("198.51.100.1"));
@@ -123,7 +150,7 @@ private slots:
         QCOMPARE(m.rowOf(kStation), 0);
         QCOMPARE(m.rows(), 1);
         m.mode.setFilterText(QString());
-        QCOMPARE(m.rows(), 2);
+        QCOMPARE(m.rows(), kStations);
 
         m.mode.sortTableButtonPressed(1); // name
         QCOMPARE(m.rowOf(kUnsupported), 0);
@@ -187,6 +214,37 @@ private slots:
         QCOMPARE(ZQKeychain::passwordForService(QStringLiteral("Tarvik Base Station Community"),
                      QStringLiteral("00:15:6d:00:00:01")),
             community());
+    }
+
+    // A new TXT record redraws the station's row (model, icon, status bubble) with no new
+    // selection. (The station keeps the new record until the lab goes with this test.)
+    void txtChangeRedrawsTheRow()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        QAbstractItemModel *rows = m.mode.apwRoutersArrayController();
+        auto field = [&](int role) { return rows->index(m.rowOf(kExpress), 0).data(role); };
+        QCOMPARE(field(ZedAdedIzuvuRoutersModel::TypeRole).toString(),
+            QStringLiteral("AirPort Express 2nd Gen."));
+        QCOMPARE(field(ZedAdedIzuvuRoutersModel::SystemStatusImageNameRole).toString(),
+            QStringLiteral("cellStatusBubbleYellow"));
+
+        QSignalSpy redrawn(rows, &QAbstractItemModel::dataChanged);
+        QVERIFY(switchExpressTXT()); // model 107, no error flag
+        QTRY_COMPARE_WITH_TIMEOUT(field(ZedAdedIzuvuRoutersModel::TypeRole).toString(),
+            QStringLiteral("AirPort Express"), 10000);
+        QCOMPARE(field(ZedAdedIzuvuRoutersModel::IconNameRole).toString(),
+            QStringLiteral("com.apple.airport-express"));
+        QCOMPARE(field(ZedAdedIzuvuRoutersModel::SystemStatusImageNameRole).toString(),
+            QStringLiteral("cellStatusBubbleGreen"));
+        QVERIFY(!redrawn.isEmpty());
+        const QModelIndex first = redrawn.last().at(0).toModelIndex();
+        const QModelIndex last = redrawn.last().at(1).toModelIndex();
+        QVERIFY(first.row() <= m.rowOf(kExpress) && m.rowOf(kExpress) <= last.row());
+        screenshot(&m.mode, QStringLiteral("txt-changed"));
+
+        QCOMPARE(m.rows(), kStations);
     }
 };
 
