@@ -27,9 +27,9 @@ void ZedAdedIzuvuRoutersModel::reload()
     m_rows.clear();
     for (ZedAdedIzuvuDevice *device : m_discovery->foundRouters()) {
         m_rows.append(device);
-        connect(
-            device, &ZedAdedIzuvuDevice::deviceChanged, this,
-            [this, device] { deviceChanged(device); }, Qt::UniqueConnection);
+        // A member function, not a lambda: Qt refuses a unique connection to a lambda.
+        connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
+            &ZedAdedIzuvuRoutersModel::deviceSignalledChange, Qt::UniqueConnection);
     }
     endResetModel();
 }
@@ -39,6 +39,11 @@ void ZedAdedIzuvuRoutersModel::clear()
     beginResetModel();
     m_rows.clear();
     endResetModel();
+}
+
+void ZedAdedIzuvuRoutersModel::deviceSignalledChange()
+{
+    deviceChanged(qobject_cast<ZedAdedIzuvuDevice *>(sender()));
 }
 
 void ZedAdedIzuvuRoutersModel::deviceChanged(ZedAdedIzuvuDevice *device)

@@ -37,6 +37,8 @@ public:
 
 private:
     void reload();
+    // A device's own change (its name or icon from the editor, its address): its row.
+    void deviceSignalledChange();
 
     ZedAdedIzuvuDiscovery *m_discovery;
     QList<QPointer<ZedAdedIzuvuDevice>> m_rows;

@@ -245,6 +245,20 @@ private slots:
         screenshot(&m.mode, QStringLiteral("txt-changed"));
 
         QCOMPARE(m.rows(), kStations);
+
+        // A name saved in the editor redraws the row too (the device's own change).
+        ZedAdedIzuvuDevice *express = m.device(kExpress);
+        express->setSavedNameAndIconLookup([](const QString &) {
+            return std::optional<APBSClientNaming::Saved>(
+                APBSClientNaming::Saved { QStringLiteral("Kitchen Speaker"), QString() });
+        });
+        redrawn.clear();
+        express->checkForUserAssignedIconAndName();
+        const int row = m.rowOf(QStringLiteral("Kitchen Speaker"));
+        QVERIFY(row >= 0);
+        QVERIFY(std::any_of(redrawn.cbegin(), redrawn.cend(), [row](const QList<QVariant> &args) {
+            return args.at(0).toModelIndex().row() <= row && row <= args.at(1).toModelIndex().row();
+        }));
     }
 };
 
