@@ -33,6 +33,7 @@ tests=(
     poppler-utils
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
+    xdotool scrot  # hand trials: drive a program under Xvfb, capture its screen
 )
 
 packages=("${program[@]}")
