@@ -208,7 +208,7 @@ void ZQWOLSSHCoordinator::runSSHAction(
         setBusy(favorite, operationType, false);
         if (m_delegate)
             m_delegate->zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
-                this, tr("Save the favourite before sending it a command."), favorite);
+                this, tr("Save the favorite before sending it a command."), favorite);
         return;
     }
     const bool internet = usesInternetRoute(copy);

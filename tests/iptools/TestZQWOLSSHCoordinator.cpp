@@ -254,7 +254,7 @@ void TestZQWOLSSHCoordinator::everyEndClearsTheFlag_data()
     QTest::newRow("local address that is no IPv4 address")
         << Ending::LocalAddressNotIPv4 << "\"fe80::1\" is not an IPv4 address." << QStringList();
     QTest::newRow("unsaved favourite")
-        << Ending::Unsaved << "Save the favourite before sending it a command." << QStringList();
+        << Ending::Unsaved << "Save the favorite before sending it a command." << QStringList();
     QTest::newRow("wrong password, after the connection")
         << Ending::WrongPassword << "Could not authenticate. Username or password are incorrect."
         << connected;

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +94,7 @@ IPToolsFavoritesViewController::IPToolsFavoritesViewController(QWidget *parent)
     , m_outlineView(new ZQOutlineView)
     , m_addFavoriteMenu(new QMenu(this))
     , m_contextMenu(new QMenu(this))
+    , m_addButton(new QToolButton)
 {
     setObjectName(QStringLiteral("IPToolsFavoritesViewController"));
     m_outlineView->setObjectName(QStringLiteral("outlineView"));
@@ -112,6 +114,18 @@ IPToolsFavoritesViewController::IPToolsFavoritesViewController(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_outlineView);
+    // The window's toolbar cannot be customised here, so the add items it allows would be out
+    // of reach: the add menu opens from a button of the pane itself.
+    m_addButton->setObjectName(QStringLiteral("addFavoriteMenuButton"));
+    m_addButton->setIcon(ui::ImageStore::icon(QStringLiteral("NSAddTemplate")));
+    m_addButton->setAutoRaise(true);
+    m_addButton->setToolTip(tr("Adds a favorite or a group to the outline view."));
+    connect(m_addButton, &QToolButton::clicked, this, [this] { showAddMenu(m_addButton); });
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->addWidget(m_addButton);
+    bar->addStretch();
+    layout->addLayout(bar);
 
     QAction *addFavorite = m_addFavoriteMenu->addAction(tr("Add Favorite"));
     addFavorite->setObjectName(QStringLiteral("addNewFavorite"));

@@ -8,6 +8,7 @@
 class IPToolsFavoritesTreeController;
 class IPToolsFavoritesViewController;
 class QMenu;
+class QToolButton;
 class ZQFavoriteContainer;
 class ZQOutlineView;
 
@@ -35,6 +36,8 @@ public:
     ZQOutlineView *outlineView() const { return m_outlineView; }
     QMenu *addFavoriteMenu() const { return m_addFavoriteMenu; }
     QMenu *contextMenu() const { return m_contextMenu; }
+    // The "+" under the outline that opens the add menu.
+    QToolButton *addButton() const { return m_addButton; }
     IPToolsFavoritesViewControllerDelegate *delegate() const { return m_delegate; }
     void setDelegate(IPToolsFavoritesViewControllerDelegate *delegate) { m_delegate = delegate; }
 
@@ -67,6 +70,7 @@ private:
     ZQOutlineView *m_outlineView;
     QMenu *m_addFavoriteMenu;
     QMenu *m_contextMenu;
+    QToolButton *m_addButton;
     IPToolsFavoritesViewControllerDelegate *m_delegate = nullptr; // non-owning
     QPointer<ZQFavoriteContainer> m_selectionBeforeReset;
     ZQFavoriteContainer *m_lastSelected = nullptr;

@@ -82,7 +82,7 @@ WakeOnLanFavoritesEditingViewController::WakeOnLanFavoritesEditingViewController
     , m_sshFields(new QWidget)
     , m_sshDisabled(new QLabel(tr("Sleep, Shutdown, Restart and commands are switched off.")))
     , m_sshHelp(new QLabel(
-          tr("Remote Login must be on for this user on the favourite to sleep, shut down or "
+          tr("Remote Login must be on for this user on that computer to sleep, shut down or "
              "restart it.")))
     , m_sshEnabled(new QCheckBox(tr("Enable SSH")))
     , m_user(field("sshUsernameTextField"))

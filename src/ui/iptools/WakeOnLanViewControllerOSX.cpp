@@ -135,6 +135,8 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
     layout->addWidget(m_vendorLabel);
     auto *online = new QHBoxLayout;
     online->addStretch();
+    // The light sits beside its text: the checker keeps the width of its light.
+    m_statusCheckerView->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     online->addWidget(m_statusCheckerView);
     online->addWidget(m_onlineStatusTF);
     online->addStretch();
@@ -168,6 +170,8 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
     // The state is written out once, in onlineStatusTF; the checker shows its light only.
     m_statusCheckerView->statusLabel()->hide();
 
+    // The no-selection view covers the controls: with nothing selected they would do nothing.
+    m_noSelection->setAutoFillBackground(true);
     m_noSelection->raise();
     showNoSelection(true);
 }
@@ -209,8 +213,12 @@ WakeOnLanViewControllerOSX::favoritesEditingViewController()
         m_favoritesEditingPanel->setWindowTitle(tr("Edit Favorite"));
         m_favoritesEditingPanel->setWindowModality(Qt::WindowModal);
         m_editor = new WakeOnLanFavoritesEditingViewController;
+        // A fixed width, so the sheet does not narrow when a section's help text shows.
+        m_editor->setMinimumWidth(360);
         auto *layout = new QVBoxLayout(m_favoritesEditingPanel);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The sheet grows and shrinks with its sections, so opened fields keep their height.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(m_editor);
         connect(m_editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd,
             m_favoritesEditingPanel, [this](bool saved) {
@@ -510,7 +518,7 @@ void WakeOnLanViewControllerOSX::showCredentialsSheet()
         m_sheetWarning = plainLabel("sshCredentialsPanelStorageWarning");
         m_sheetWarning->setWordWrap(true);
         auto *layout = new QVBoxLayout(m_enterSSHPasswordPanel);
-        layout->addWidget(new QLabel(tr("Enter the SSH login of this favourite.")));
+        layout->addWidget(new QLabel(tr("Enter the SSH login of this favorite.")));
         auto *form = new QFormLayout;
         form->addRow(tr("Username:"), m_sheetUser);
         form->addRow(tr("Password:"), m_sheetPassword);
@@ -585,8 +593,11 @@ bool WakeOnLanViewControllerOSX::saveMainContext()
 
 void WakeOnLanViewControllerOSX::sheetDidEnd()
 {
-    if (saveMainContext())
+    if (saveMainContext()) {
         updateDisplay();
+        // The sheet may have changed the address: the online state follows the new one.
+        startLookingForHost();
+    }
 }
 
 void WakeOnLanViewControllerOSX::statusChanged(const platform::Notification &notification)

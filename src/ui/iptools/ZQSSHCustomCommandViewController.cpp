@@ -12,7 +12,7 @@
 ZQSSHCustomCommandViewController::ZQSSHCustomCommandViewController(QWidget *parent)
     : QWidget(parent)
     , m_headerLabel(new QLabel(tr("Custom Command")))
-    , m_subtitleLabel(new QLabel(tr("Sends the command to the favourite over SSH.")))
+    , m_subtitleLabel(new QLabel(tr("Sends the command to the favorite over SSH.")))
     , m_commandTF(new QLineEdit)
     , m_tableView(new QListWidget)
     , m_button(new QPushButton(tr("Send")))

@@ -92,6 +92,8 @@ private slots:
     void toolbarFollowsTheSelection();
     void tabLeftOnlyFromTheOutline();
     void deleteRemovesTheSelectedFavourite();
+    void addButtonAddsAFavouriteAndOpensTheEditor();
+    void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
     void sshOffWarnsAndMissingLoginAsks();
@@ -103,6 +105,7 @@ private slots:
     void editorRefusesBadInput();
     void editorSaveAndCancel();
     void editorSshSectionHides();
+    void editorSheetGrowsAndWatchesTheSavedAddress();
     void customCommands();
     void capabilityPopoverStartsAfresh();
     void wakeSubmenu();
@@ -220,6 +223,58 @@ void TestIPToolsViews::deleteRemovesTheSelectedFavourite()
     pane.removeSelectedFavorites();
     QCOMPARE(pane.treeController()->rootNodes().size(), 2);
     QCOMPARE(pane.treeController()->flattenedNodes().size(), 2);
+}
+
+void TestIPToolsViews::addButtonAddsAFavouriteAndOpensTheEditor()
+{
+    // The way in for a new user: the pane's "+" opens the add menu; Add Favorite makes
+    // "New Favorite" in Favorites, selects it and opens the editor on it.
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    QVERIFY(pane->addButton()->isVisible());
+    QTest::mouseClick(pane->addButton(), Qt::LeftButton);
+    QTRY_VERIFY(pane->addFavoriteMenu()->isVisible());
+    QAction *add = pane->addFavoriteMenu()->findChild<QAction *>("addNewFavorite");
+    QVERIFY(add);
+    QVERIFY(pane->addFavoriteMenu()->actions().contains(add));
+    pane->addFavoriteMenu()->hide();
+    add->trigger();
+    ZQFavoriteContainer *created = pane->selectedContainer();
+    QVERIFY(created);
+    QCOMPARE(created->name(), "New Favorite");
+    QVERIFY(created->isChildOfFavoriteContainer());
+    QCOMPARE(mode->wolViewController()->activeFavorite(), created);
+    QTRY_VERIFY(mode->wolViewController()->favoritesEditingPanel()
+        && mode->wolViewController()->favoritesEditingPanel()->isVisible());
+}
+
+void TestIPToolsViews::nothingSelectedCoversTheControls()
+{
+    // With nothing selected no action button shows through: the area of Wake is one colour.
+    WakeOnLanViewControllerOSX view;
+    view.resize(600, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const auto uniform = [&view] {
+        const QRect r = view.wakeButton()->geometry().translated(
+            view.wakeButton()->parentWidget()->mapTo(&view, QPoint(0, 0)));
+        const QImage image = view.grab(r).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    return false;
+        return true;
+    };
+    QVERIFY(uniform());
+    ZQFavoriteContainer *f = favourite("desk");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    QVERIFY(!uniform());
+    view.setActiveFavorite(nullptr);
+    QVERIFY(uniform());
 }
 
 void TestIPToolsViews::selectionShowsFavouritesOnly()
@@ -533,6 +588,53 @@ void TestIPToolsViews::editorSshSectionHides()
     QVERIFY(editor.sshEnabledDisabledMessage()->isVisible());
     QTRY_COMPARE(
         editor.sshBox()->maximumHeight(), WakeOnLanFavoritesEditingViewController::CollapsedHeight);
+}
+
+void TestIPToolsViews::editorSheetGrowsAndWatchesTheSavedAddress()
+{
+    // Opening a section grows the sheet: no field of an opened section is squeezed.
+    QWidget window;
+    window.resize(800, 600);
+    auto *view = new WakeOnLanViewControllerOSX(&window);
+    view->resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ZQFavoriteContainer *f = favourite("pc");
+    QVERIFY(mainContext()->save());
+    view->setActiveFavorite(f);
+    view->showEditingView();
+    QDialog *panel = view->favoritesEditingPanel();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->sshEnabledCheckbox()->click();
+    editor->viaInternetCheckbox()->click();
+    QTRY_COMPARE(editor->sshBox()->maximumHeight(),
+        WakeOnLanFavoritesEditingViewController::SshExpandedHeight);
+    QTRY_COMPARE(editor->internetSettingsView()->maximumHeight(),
+        WakeOnLanFavoritesEditingViewController::InternetExpandedHeight);
+    const auto whole = [editor] {
+        for (QLineEdit *field : editor->findChildren<QLineEdit *>()) {
+            if (field->isVisible() && field->height() < field->sizeHint().height())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY(whole());
+    QVERIFY(editor->sshUsernameTextField()->isVisible());
+    QVERIFY(editor->hostTextField()->isVisible());
+
+    // An address given in the sheet is watched once it is saved: the state is not the
+    // one of the favourite without an address.
+    view->statusOnlineCheckerHostDidChangeState(view->statusCheckerView(), 0);
+    QCOMPARE(view->onlineStatusTF()->text(), "Unknown status (no IP address)");
+    editor->viaInternetCheckbox()->click();
+    editor->macAddressTextField()->setText("00:00:0c:12:34:56");
+    editor->ipAddressTextField()->setText("192.0.2.9");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!panel->isVisible());
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.9");
+    QCOMPARE(view->statusCheckerView()->ipAddress(), "192.0.2.9");
+    QVERIFY(view->onlineStatusTF()->text() != "Unknown status (no IP address)");
 }
 
 void TestIPToolsViews::customCommands()
