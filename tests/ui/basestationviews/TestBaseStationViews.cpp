@@ -1,16 +1,19 @@
 #include "basestation/APBSClient.h"
+#include "basestation/APBSNatUtilInterface.h"
 #include "basestation/APBSNetworkInterface.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
 #include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWClientsController.h"
+#include "ui/basestation/APWDetailPopovers.h"
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/basestation/APWTypeViewController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/widgets/APWGraphBox.h"
+#include "ui/widgets/Popover.h"
 #include "ui/widgets/WidgetTestSupport.h"
 
 #include <QAreaSeries>
@@ -19,6 +22,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 
 namespace {
 
@@ -230,6 +234,51 @@ private slots:
         QTRY_VERIFY(!changed.isEmpty());
         QCOMPARE(clients.wifiClientsModel()->index(0, 0).data().toString(),
             QStringLiteral("Hall <b>tablet</b>"));
+    }
+
+    void popoverIsReusedWhileShown()
+    {
+        APBSNatUtilResults results;
+        APBSStaticPortForwarding mapping;
+        mapping.description = QStringLiteral("<b>web</b>");
+        mapping.ipAddress = QStringLiteral("10.0.1.20");
+        mapping.tcpPublicPorts = QStringLiteral("8080");
+        results.portForwardings = { mapping };
+        m_rep->apbsNatUtilInterfaceDidGetResults(m_rep->natUtilInterface(), results);
+
+        QWidget anchor;
+        anchor.resize(40, 20);
+        anchor.show();
+        APWPortMappingsViewController mappings;
+        mappings.setApbsRepresentation(m_rep.get());
+        mappings.showDetailsPopoverWithPositioningView(&anchor);
+        QPointer<Popover> first = mappings.popover();
+        QVERIFY(first && first->isShown());
+        // The tool's texts stand as they came, markup included.
+        QCOMPARE(mappings.tableView()->rowCount(), 1);
+        QCOMPARE(mappings.tableView()->item(0, 0)->text(), QStringLiteral("<b>web</b>"));
+        QCOMPARE(mappings.tableView()->item(0, 3)->text(), QStringLiteral("8080"));
+        mappings.showDetailsPopoverWithPositioningView(&anchor);
+        QCOMPARE(mappings.popover(), first.data());
+        first->hide();
+        QVERIFY(!mappings.popover());
+        QTRY_VERIFY(!first);
+        mappings.showDetailsPopoverWithPositioningView(&anchor);
+        QVERIFY(mappings.popover());
+        mappings.popover()->hide();
+    }
+
+    void debugWindowIsSharedAndTogglesDebugMode()
+    {
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        QCOMPARE(APWDebugWindow::sharedAPWDebuggerWindow(), window);
+        window->setApbsRepresentation(m_rep.get());
+        QVERIFY(!m_rep->debugMode());
+        window->refreshInfoButton()->click();
+        QVERIFY(m_rep->debugMode());
+        window->refreshInfoButton()->click();
+        QVERIFY(!m_rep->debugMode());
+        window->setApbsRepresentation(nullptr);
     }
 
 private:
