@@ -234,6 +234,8 @@ private slots:
         QTRY_VERIFY(!changed.isEmpty());
         QCOMPARE(clients.wifiClientsModel()->index(0, 0).data().toString(),
             QStringLiteral("Hall <b>tablet</b>"));
+        EditNameAndIconManager::sharedManager()->closePopover();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void popoverIsReusedWhileShown()
