@@ -127,9 +127,12 @@ QList<QStringList> APWPortMappingsViewController::rows() const
 {
     QList<QStringList> out;
     APBSRepresentation *rep = apbsRepresentation();
-    if (!rep || !rep->staticPortForwardings())
+    // A copy that lives through the loop: the model answers by value, and a loop over the
+    // contents of that temporary would read it after it was destroyed.
+    const auto mappings = rep ? rep->staticPortForwardings() : std::nullopt;
+    if (!mappings)
         return out;
-    for (const APBSStaticPortForwarding &p : *rep->staticPortForwardings()) {
+    for (const APBSStaticPortForwarding &p : *mappings) {
         out.append({ p.description, p.serviceName, p.ipAddress, p.tcpPublicPorts, p.tcpPrivatePorts,
             p.udpPublicPorts, p.udpPrivatePorts, p.entryEnabled ? tr("Yes") : tr("No") });
     }
