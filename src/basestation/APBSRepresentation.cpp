@@ -275,6 +275,7 @@ void APBSRepresentation::stop()
     emit interfaceDebugInfoChanged();
     emit dhcpClientsChanged();
     emit natUtilResultsChanged();
+    emit wifiStatusChanged();
 }
 
 bool APBSRepresentation::activateSNMPInterface()

@@ -140,6 +140,7 @@ public:
     int diskSharingActive() const { return m_diskSharingActive; }
     void setDiskSharingActive(int state);
 
+    // Made on first use; stop drops it (wifiStatusChanged), and the next use makes a new one.
     APBSWiFiStatus *wifiStatus();
     const QMap<QString, APBSClientRef> &dhcpClients() const { return m_dhcpClients; }
 
@@ -205,6 +206,8 @@ signals:
     void capabilitiesChanged();
     void dhcpClientsChanged();
     void natUtilResultsChanged();
+    // The Wi-Fi status object was dropped: who follows its clients takes wifiStatus() again.
+    void wifiStatusChanged();
 
 private:
     int modelCode() const;

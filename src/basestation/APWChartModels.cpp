@@ -175,12 +175,23 @@ void APWClientStrengthChartModel::setApbsRepresentation(APBSRepresentation *repr
     m_plotOrder.clear();
     m_assignedColors.clear();
     m_selectedClientMAC.clear();
-    m_wifiStatus = representation ? representation->wifiStatus() : nullptr;
+    QObject::disconnect(m_statusReplaced);
+    if (representation) {
+        m_statusReplaced = connect(representation, &APBSRepresentation::wifiStatusChanged, this,
+            &APWClientStrengthChartModel::followWiFiStatus);
+    }
+    emit plotsChanged();
+    followWiFiStatus();
+}
+
+void APWClientStrengthChartModel::followWiFiStatus()
+{
+    QObject::disconnect(m_observation);
+    m_wifiStatus = m_representation ? m_representation->wifiStatus() : nullptr;
     if (m_wifiStatus) {
         m_observation = connect(m_wifiStatus, &APBSWiFiStatus::connectedClientsChanged, this,
             &APWClientStrengthChartModel::checkForNewDevices);
     }
-    emit plotsChanged();
     checkForNewDevices();
 }
 
@@ -214,8 +225,13 @@ void APWClientStrengthChartModel::checkForNewDevices()
         bool added = false;
         for (const APBSClientRef &client : m_wifiStatus->connectedClients()) {
             const QString mac = client->macAddress();
-            if (m_plots.contains(mac))
+            if (const auto plot = m_plots.constFind(mac); plot != m_plots.cend()) {
+                // A client seen again under a new status (after a restart) is a new record:
+                // it takes the colour its plot already has.
+                if (client->chartColor() != plot->color)
+                    client->setChartColor(plot->color);
                 continue;
+            }
             const QString key = nextColor();
             const QColor colour = palette().value(key);
             m_plots.insert(mac, Plot { key, colour, normalLineStyle(colour) });

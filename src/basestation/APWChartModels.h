@@ -33,6 +33,14 @@ struct APWChartLineStyle
 // The grid both kinds of chart draw: 0.75 points, white at 20 %, dashed 5 on 3 off.
 APWChartLineStyle apwChartGridLineStyle();
 
+// The black shadow under a chart's series: offset downwards in points, opacity, blur radius.
+struct APWChartShadow
+{
+    double offsetDown = 1.0;
+    double opacity = 0.2;
+    double radius = 2.0;
+};
+
 // Which throughput layout a base-station model gets.
 enum class APWTypeViewKind
 {
@@ -90,6 +98,7 @@ public:
 
     static QColor seriesColor(const QString &plot);
     static APWChartLineStyle seriesLineStyle(const QString &plot);
+    static constexpr APWChartShadow kSeriesShadow { 1.0, 0.2, 2.0 };
 
     // What a change of the history does: front series, scale, reload.
     void historyChanged();
@@ -158,6 +167,7 @@ public:
     // Highlights the client's plot and brings it to the front; nullptr removes the highlight.
     void markClientAsSelected(const APBSClient *client);
 
+    static constexpr APWChartShadow kPlotShadow { 1.0, 0.6, 4.0 };
     static APWChartLineStyle normalLineStyle(const QColor &color);
     static APWChartLineStyle highlightedLineStyle(const QColor &color);
 
@@ -177,10 +187,13 @@ private:
     };
     APBSClient *clientForMAC(const QString &mac) const;
     void bringToFront(const QString &mac);
+    // Observes the model's current Wi-Fi status (the model drops it at stop and makes another).
+    void followWiFiStatus();
 
     QPointer<APBSRepresentation> m_representation;
     QPointer<APBSWiFiStatus> m_wifiStatus;
     QMetaObject::Connection m_observation;
+    QMetaObject::Connection m_statusReplaced;
     QHash<QString, Plot> m_plots;
     QStringList m_plotOrder;
     QMap<QString, int> m_assignedColors;

@@ -119,6 +119,8 @@ QVariant APWClientsTableModel::headerData(int section, Qt::Orientation o, int ro
 namespace {
 
 const QColor kDarkGrey = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3);
+// The cells' font sizes are in pixels: in points they would come out a third larger on a
+// 96-dpi screen and overflow the rows.
 
 void drawImageCentred(QPainter *painter, const QRect &cell, const QString &name)
 {
@@ -198,9 +200,9 @@ void ZedAdedIzuvuWifiClientNameIconCell::paint(
     const QRect r = option.rect;
     painter->save();
     QFont big = option.font;
-    big.setPointSize(16);
+    big.setPixelSize(16);
     QFont small = option.font;
-    small.setPointSize(12);
+    small.setPixelSize(12);
     const int textWidth = std::max(0, r.width() - 55);
     painter->setFont(big);
     painter->setPen(QColor::fromRgbF(0.1f, 0.1f, 0.1f));
@@ -220,7 +222,7 @@ void ZedAdedIzuvuWifiClientIPCell::paint(
 {
     drawBackground(painter, option);
     QFont f = option.font;
-    f.setPointSize(13);
+    f.setPixelSize(13);
     drawEngravedText(painter, option, dictionary(index).value("ipAddress").toString(), f, 20);
 }
 
@@ -229,7 +231,7 @@ void ZedAdedIzuvuWifiClientRateCell::paint(
 {
     drawBackground(painter, option);
     QFont f = option.font;
-    f.setPointSize(13);
+    f.setPixelSize(13);
     drawEngravedText(painter, option, dictionary(index).value("wifiRate").toString(), f, 20);
 }
 
@@ -261,7 +263,7 @@ void ZedAdedIzuvuWifiClientQualityCell::paint(
         return;
     }
     QFont f = option.font;
-    f.setPointSize(13);
+    f.setPixelSize(13);
     f.setBold(true);
     drawEngravedText(painter, option, textFor(d), f, 40);
 }
@@ -346,13 +348,17 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(42);
-    m_table->horizontalHeader()->setSectionResizeMode(
-        APWClientsTableModel::Name, QHeaderView::Stretch);
-    m_table->setColumnWidth(APWClientsTableModel::IPAddress, 130);
-    for (int c : { int(APWClientsTableModel::Mode), int(APWClientsTableModel::Signal),
-             int(APWClientsTableModel::Rate), int(APWClientsTableModel::Noise),
-             int(APWClientsTableModel::ChartColor), int(APWClientsTableModel::SignalToNoise) })
-        m_table->setColumnWidth(c, 64);
+    // Narrow columns leave the name the room the detail pane has.
+    m_table->horizontalHeader()->setMinimumSectionSize(24);
+    static const std::pair<int, int> widths[] = { { APWClientsTableModel::IPAddress, 120 },
+        { APWClientsTableModel::Mode, 44 }, { APWClientsTableModel::Signal, 46 },
+        { APWClientsTableModel::Rate, 40 }, { APWClientsTableModel::Noise, 46 },
+        { APWClientsTableModel::ChartColor, 42 }, { APWClientsTableModel::SignalToNoise, 36 } };
+    for (const auto &[column, width] : widths)
+        m_table->setColumnWidth(column, width);
+    // The name takes the rest, but not less than it needs for a short name beside its icon;
+    // a narrower pane scrolls.
+    m_table->viewport()->installEventFilter(this);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this,
         &APWClientsController::showContextMenu);
@@ -378,11 +384,32 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     });
 }
 
+bool APWClientsController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
+        QHeaderView *header = m_table->horizontalHeader();
+        int others = 0;
+        for (int c = APWClientsTableModel::Name + 1; c < APWClientsTableModel::Count; ++c)
+            others += header->sectionSize(c);
+        header->resizeSection(APWClientsTableModel::Name,
+            std::max(kMinimumNameWidth, m_table->viewport()->width() - others));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void APWClientsController::setApbsRepresentation(APBSRepresentation *representation)
 {
+    if (representation == m_representation)
+        return;
+    QObject::disconnect(m_statusReplaced);
     m_representation = representation;
     m_plot->setApbsRepresentation(representation);
     m_model->setWiFiStatus(representation ? representation->wifiStatus() : nullptr);
+    if (representation) {
+        // A restart of the monitoring replaces the status the rows come from.
+        m_statusReplaced = connect(representation, &APBSRepresentation::wifiStatusChanged, this,
+            [this] { m_model->setWiFiStatus(m_representation->wifiStatus()); });
+    }
 }
 
 void APWClientsController::applyTrafficLightSettings()

@@ -226,13 +226,18 @@ public:
     void confirmedNameIconChangeForObject(const editor::EditedObject &object,
         const QString &newName, const QString &newIconName) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static constexpr int kMinimumNameWidth = 150;
     void tableViewSelectionDidChange();
     void applyTrafficLightSettings();
     void showContextMenu(const QPoint &pos);
 
     platform::UserDefaults *m_defaults;
     QPointer<APBSRepresentation> m_representation;
+    QMetaObject::Connection m_statusReplaced;
     QTableView *m_table;
     APWClientsTableModel *m_model;
     APWGraphBox *m_graphBox;

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QAreaSeries>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QVBoxLayout>
@@ -28,7 +29,11 @@ QPen apwPenForLineStyle(const APWChartLineStyle &style)
 namespace {
 
 // A chart host filling the view; margins are the graph's padding (left, top, right, bottom).
-QChartView *hostChart(QWidget *view, QChart *graph, const QMargins &padding)
+// The chart has no shadow per series: one shadow under the whole graph gives each series
+// its own (all series of a chart share the same shadow), and the faint grid's is too faint
+// to see.
+QChartView *hostChart(
+    QWidget *view, QChart *graph, const QMargins &padding, const APWChartShadow &shadow)
 {
     auto *host = new QChartView(graph, view);
     auto *layout = new QVBoxLayout(view);
@@ -44,6 +49,11 @@ QChartView *hostChart(QWidget *view, QChart *graph, const QMargins &padding)
     graph->layout()->setContentsMargins(0, 0, 0, 0);
     graph->setBackgroundRoundness(0);
     graph->setMargins(padding);
+    auto *effect = new QGraphicsDropShadowEffect;
+    effect->setColor(QColor::fromRgbF(0, 0, 0, float(shadow.opacity)));
+    effect->setOffset(0, shadow.offsetDown);
+    effect->setBlurRadius(shadow.radius);
+    graph->setGraphicsEffect(effect);
     return host;
 }
 
@@ -89,7 +99,8 @@ APWThroughputPlotView::APWThroughputPlotView(QWidget *parent)
     : QWidget(parent)
     , m_graph(new QChart)
 {
-    m_hostView = hostChart(this, m_graph, QMargins(6, 7, 7, 8));
+    m_hostView
+        = hostChart(this, m_graph, QMargins(6, 7, 7, 8), APWThroughputChartModel::kSeriesShadow);
     addAxes(m_graph, APWThroughputChartModel::kXRangeLocation,
         APWThroughputChartModel::kXRangeLength, 0.0, 100.0, 0.0, 26.0);
     m_model.setUseGlobalScale([] {
@@ -230,7 +241,8 @@ APWWiFiClientStrengthPlotView::APWWiFiClientStrengthPlotView(QWidget *parent)
     : QWidget(parent)
     , m_graph(new QChart)
 {
-    m_hostView = hostChart(this, m_graph, QMargins(6, 7, 9, 7));
+    m_hostView
+        = hostChart(this, m_graph, QMargins(6, 7, 9, 7), APWClientStrengthChartModel::kPlotShadow);
     addAxes(m_graph, APWClientStrengthChartModel::kXRangeLocation,
         APWClientStrengthChartModel::kXRangeLength, APWClientStrengthChartModel::kYRangeLocation,
         APWClientStrengthChartModel::kYRangeLocation + APWClientStrengthChartModel::kYRangeLength,
@@ -271,8 +283,23 @@ void APWWiFiClientStrengthPlotView::rebuild()
         }
         attach(m_graph, series);
         series->setPen(apwPenForLineStyle(m_model.lineStyleOfPlot(mac)));
-        series->replace(m_model.points(mac));
+        series->replace(drawnPoints(mac));
     }
+}
+
+QList<QPointF> APWWiFiClientStrengthPlotView::drawnPoints(const QString &mac) const
+{
+    // Values outside the range (no sample: 0, a client no longer known: -200) are not seen;
+    // drawn as they are, the line would climb from the oldest sample to the top edge. Below
+    // the range, the line falls away where the signal is missing.
+    QList<QPointF> points = m_model.points(mac);
+    constexpr double bottom = APWClientStrengthChartModel::kYRangeLocation;
+    constexpr double top = bottom + APWClientStrengthChartModel::kYRangeLength;
+    for (QPointF &p : points) {
+        if (p.y() < bottom || p.y() > top)
+            p.setY(bottom - 10.0);
+    }
+    return points;
 }
 
 void APWWiFiClientStrengthPlotView::restyle(const QString &mac)
@@ -284,7 +311,7 @@ void APWWiFiClientStrengthPlotView::restyle(const QString &mac)
 void APWWiFiClientStrengthPlotView::update()
 {
     for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it)
-        it.value()->replace(m_model.points(it.key()));
+        it.value()->replace(drawnPoints(it.key()));
     QWidget::update();
 }
 

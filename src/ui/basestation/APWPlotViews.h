@@ -112,6 +112,7 @@ public:
 private:
     void rebuild();
     void restyle(const QString &mac);
+    QList<QPointF> drawnPoints(const QString &mac) const;
 
     APWClientStrengthChartModel m_model;
     QChart *m_graph;

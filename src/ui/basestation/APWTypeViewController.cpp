@@ -73,26 +73,37 @@ QWidget *APWTypeViewController::makeBox(Role &role, const QString &title)
     QFont bold = titleLabel->font();
     bold.setBold(true);
     titleLabel->setFont(bold);
-    role.inSpeed = new QLabel(frame);
-    role.outSpeed = new QLabel(frame);
-    for (QLabel *l : { role.inSpeed, role.outSpeed }) {
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setAutoFillBackground(false);
-    }
     role.box = new APWGraphBox(frame);
     role.box->setMinimumSize(200, 80);
     role.plot = new APWThroughputPlotView;
     role.plot->setDelegate(this);
     role.box->addViewToContentView(role.plot);
+    // The current speeds lie on the box's dark plate, in the top-left corner: the chart keeps
+    // its top sixth free above the largest value, and the newest values are at the right.
+    role.speeds = new QWidget(role.box);
+    role.speeds->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *speedsRow = new QHBoxLayout(role.speeds);
+    speedsRow->setContentsMargins(0, 0, 0, 0);
+    speedsRow->setSpacing(14);
+    role.inSpeed = new QLabel(role.speeds);
+    role.outSpeed = new QLabel(role.speeds);
+    for (QLabel *l : { role.inSpeed, role.outSpeed }) {
+        l->setTextFormat(Qt::PlainText);
+        l->setAutoFillBackground(false);
+        QFont f = l->font();
+        f.setPointSizeF(f.pointSizeF() * 0.9);
+        f.setBold(true);
+        l->setFont(f);
+        speedsRow->addWidget(l);
+    }
+    role.speeds->move(14, 9);
+    role.speeds->raise();
     role.legend = new APWThroughputPlotViewLegend(frame);
     role.legend->setFixedHeight(20);
     grid->addWidget(titleLabel, 0, 0);
     // The legend spans the row; its labels sit at its right end, beside the title.
     grid->addWidget(role.legend, 0, 0, 1, 3);
     grid->addWidget(role.box, 1, 0, 1, 3);
-    grid->addWidget(role.inSpeed, 2, 1);
-    grid->addWidget(role.outSpeed, 2, 2);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(1, 1);
     showSpeeds(role);
@@ -133,12 +144,13 @@ void APWTypeViewController::showSpeeds(Role &role)
     if (!i) {
         show(role.inSpeed, QString(), QString(), QString(), std::nullopt);
         show(role.outSpeed, QString(), QString(), QString(), std::nullopt);
-        return;
+    } else {
+        const QString in = i->inSpeed();
+        show(role.inSpeed, QStringLiteral("In:"), in, i->inSpeedUnit(), i->inSpeedAsNumber());
+        const QString out = i->outSpeed();
+        show(role.outSpeed, QStringLiteral("Out:"), out, i->outSpeedUnit(), i->outSpeedAsNumber());
     }
-    const QString in = i->inSpeed();
-    show(role.inSpeed, QStringLiteral("In:"), in, i->inSpeedUnit(), i->inSpeedAsNumber());
-    const QString out = i->outSpeed();
-    show(role.outSpeed, QStringLiteral("Out:"), out, i->outSpeedUnit(), i->outSpeedAsNumber());
+    role.speeds->adjustSize();
 }
 
 std::optional<qint64> APWTypeViewController::largestTroughputOfAllInterfaces()

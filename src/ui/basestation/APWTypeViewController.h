@@ -58,6 +58,7 @@ private:
         APWGraphBox *box = nullptr;
         APWThroughputPlotView *plot = nullptr;
         APWThroughputPlotViewLegend *legend = nullptr;
+        QWidget *speeds = nullptr; // holds the two speed labels over the chart
         QLabel *inSpeed = nullptr;
         QLabel *outSpeed = nullptr;
         QPointer<APBSNetworkInterface> interface;

@@ -8,7 +8,10 @@
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/NotificationCenter.h"
+#include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDetailSidebarController.h"
+#include "ui/basestation/APWPlotViews.h"
+#include "ui/basestation/APWTypeViewController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 
 #include <QDesktopServices>
@@ -31,6 +34,8 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     , m_shadedIconView(new ShadedIconView)
     , m_iconImageView(new QLabel)
     , m_tabs(new QTabWidget)
+    , m_typeViewPage(new QWidget)
+    , m_clientsTabController(new APWClientsController)
     , m_sidebar(new APWDetailSidebarController)
     , m_airportUtilityButton(new QPushButton(tr("Open AirPort Utility")))
     , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
@@ -45,9 +50,14 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     m_shadedIconView->setFixedSize(64, 64);
     m_iconImageView->setFixedSize(128, 128);
 
-    // Throughput (0) and clients (1).
-    m_tabs->addTab(new QWidget, tr("Throughput"));
-    m_tabs->addTab(new QWidget, tr("Clients"));
+    // Throughput (0) and clients (1). The throughput view is made for each display, so
+    // its page only holds it.
+    auto *typeViewLayout = new QVBoxLayout(m_typeViewPage);
+    typeViewLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addTab(m_typeViewPage, tr("Throughput"));
+    m_tabs->addTab(m_clientsTabController, tr("Clients"));
+    connect(m_tabs, &QTabWidget::currentChanged, this,
+        &ZedAdedIzuvuDetailController::tabViewDidSelectTabViewItem);
 
     auto *header = new QHBoxLayout;
     header->addWidget(m_shadedIconView);
@@ -69,6 +79,8 @@ void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
     if (device != m_apwDevice) {
         disconnect(m_nameBinding);
         m_apwDevice = device;
+        m_clientsTabController->setApbsRepresentation(
+            device ? device->deviceRepresentation() : nullptr);
         m_nameTextField->setLabelText(device ? device->name() : QString());
         if (device)
             m_nameBinding = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
@@ -92,6 +104,7 @@ void ZedAdedIzuvuDetailController::postWarningRequest()
 void ZedAdedIzuvuDetailController::updateDisplay()
 {
     ZedAdedIzuvuDevice *device = m_apwDevice;
+    updateTypeViewForDevice(device);
     m_sidebar->setApwDevice(device);
     const QString iconName = device ? device->iconName() : QString();
     m_iconImageView->setPixmap(iconName.isEmpty()
@@ -99,6 +112,33 @@ void ZedAdedIzuvuDetailController::updateDisplay()
             : ZQIconInterface::icnsImageForImageName(iconName).pixmap(128, 128));
     m_shadedIconView->setIconName(iconName);
     postWarningRequest();
+}
+
+APWTypeViewController *ZedAdedIzuvuDetailController::typeViewController() const
+{
+    return m_typeViewController;
+}
+
+void ZedAdedIzuvuDetailController::updateTypeViewForDevice(ZedAdedIzuvuDevice *device)
+{
+    // Deleted at once, not later: its charts must not follow the interfaces any longer.
+    delete m_typeViewController.data();
+    m_typeViewController = device
+        ? APWTypeViewController::viewControllerForSyAP(device->deviceRepresentation()).release()
+        : nullptr;
+    if (m_typeViewController) {
+        m_typeViewPage->layout()->addWidget(m_typeViewController);
+        // Shown now, not when the layout gets to it, so the page is never drawn empty.
+        m_typeViewController->show();
+    }
+    m_clientsTabController->setApbsRepresentation(
+        device ? device->deviceRepresentation() : nullptr);
+}
+
+void ZedAdedIzuvuDetailController::tabViewDidSelectTabViewItem(int index)
+{
+    if (index == 0 && m_typeViewController && m_typeViewController->wifiPlotView())
+        m_typeViewController->wifiPlotView()->update();
 }
 
 void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()

@@ -10,7 +10,9 @@
 #include <QUrl>
 #include <QWidget>
 
+class APWClientsController;
 class APWDetailSidebarController;
+class APWTypeViewController;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -38,6 +40,9 @@ public:
     void setApwDevice(ZedAdedIzuvuDevice *device);
     // After a verified connection: the pages, the sidebar and the icon follow the device.
     void updateDisplay();
+    // A new throughput view for the device's model in tab 0 (none for a model without charts);
+    // the previous one goes, and its charts stop following their interfaces.
+    void updateTypeViewForDevice(ZedAdedIzuvuDevice *device);
 
     void airportUtilityButtonPressed();
     // How the configuration application is opened; tests replace it.
@@ -48,6 +53,9 @@ public:
     ZQTextFieldAsButtonView *nameTextField() const { return m_nameTextField; }
     ShadedIconView *shadedIconView() const { return m_shadedIconView; }
     QTabWidget *displayModeTabView() const { return m_tabs; }
+    // Null before the first display and for models without throughput charts.
+    APWTypeViewController *typeViewController() const;
+    APWClientsController *clientsTabController() const { return m_clientsTabController; }
     QPushButton *airportUtilityButton() const { return m_airportUtilityButton; }
 
     // ShadedIconViewDelegate, ZQTextFieldAsButtonViewDelegate
@@ -62,6 +70,7 @@ public:
 
 private:
     void postWarningRequest();
+    void tabViewDidSelectTabViewItem(int index);
 
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
     QMetaObject::Connection m_nameBinding;
@@ -69,6 +78,9 @@ private:
     ShadedIconView *m_shadedIconView;
     QLabel *m_iconImageView;
     QTabWidget *m_tabs;
+    QWidget *m_typeViewPage;
+    QPointer<APWTypeViewController> m_typeViewController;
+    APWClientsController *m_clientsTabController;
     APWDetailSidebarController *m_sidebar;
     QPushButton *m_airportUtilityButton;
     std::function<bool(const QUrl &)> m_openUrl;

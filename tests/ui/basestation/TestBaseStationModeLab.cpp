@@ -5,18 +5,26 @@
 #include "lab/Lab.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/dnssd/NetService.h"
+#include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
+#include "ui/basestation/APWPlotViews.h"
+#include "ui/basestation/APWTypeViewController.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 
+#include <QAreaSeries>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListView>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -45,10 +53,30 @@ QString community()
     return lab::Lab::value(QStringLiteral("GW_SNMP_COMMUNITY"));
 }
 
+// Written beside the build for a reader to look at; never committed.
 void screenshot(QWidget *widget, const QString &name)
 {
-    widget->grab().save(qEnvironmentVariable("TARVIK_BUILD_DIR", QStringLiteral("."))
-        + QStringLiteral("/screenshot-basestation-") + name + QStringLiteral(".png"));
+    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QStringLiteral("."))
+        + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    widget->grab().save(
+        folder + QStringLiteral("/basestation-mode-") + name + QStringLiteral(".png"));
+}
+
+bool white(QLabel *speed)
+{
+    return speed->palette().color(QPalette::WindowText) == QColor(Qt::white);
+}
+
+// The chart draws what its model holds, and it holds a few intervals by now.
+bool drawsItsHistory(APWThroughputPlotView *chart)
+{
+    const APWThroughputChartModel &model = chart->chartModel();
+    return model.numberOfRecords() >= 3
+        && chart->plot(APWThroughputChartModel::kInPlot)->upperSeries()->points()
+        == model.points(APWThroughputChartModel::kInPlot)
+        && chart->plot(APWThroughputChartModel::kOutPlot)->upperSeries()->points()
+        == model.points(APWThroughputChartModel::kOutPlot);
 }
 
 struct Mode
@@ -192,6 +220,79 @@ private slots:
         m.mode.routerWatchEntrysTable()->clearSelection();
         QVERIFY(!m.mode.warningView()->isVisible());
         QVERIFY(m.placeholderText().isEmpty());
+    }
+
+    void throughputAndClientsTabsFollowTheStation()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *station = m.device(kStation);
+        station->setSnmpCommunityString(community());
+        m.select(kStation);
+        ZedAdedIzuvuDetailController *detail = m.mode.zedAdedIzuvuDetailController();
+        APBSRepresentation *apbs = station->deviceRepresentation();
+
+        // Throughput: the three charts of the station's model fill and move, and the speed
+        // labels turn white once traffic flows.
+        QTRY_VERIFY_WITH_TIMEOUT(detail->typeViewController(), 10000);
+        QPointer<APWTypeViewController> type = detail->typeViewController();
+        QCOMPARE(type->kind(), APWTypeViewKind::TimeCapsule);
+        QVERIFY(detail->displayModeTabView()->widget(0)->isAncestorOf(type));
+        QCOMPARE(type->wanPlotView()->interface(), apbs->wanInterface());
+        for (APWThroughputPlotView *chart :
+            { type->wifiPlotView(), type->wanPlotView(), type->lanPlotView() })
+            QTRY_VERIFY_WITH_TIMEOUT(drawsItsHistory(chart), 15000);
+        for (QLabel *speed : { type->wifiInSpeedTextField(), type->wifiOutSpeedTextField(),
+                 type->wanInSpeedTextField(), type->wanOutSpeedTextField(),
+                 type->lanInSpeedTextField(), type->lanOutSpeedTextField() })
+            QTRY_VERIFY(white(speed));
+        // A new interval reaches the chart as it arrives.
+        QSignalSpy wanMoved(
+            apbs->wanInterface(), &APBSNetworkInterface::calculatedSpeedArrayChanged);
+        QVERIFY(wanMoved.wait(5000));
+        QVERIFY(drawsItsHistory(type->wanPlotView()));
+        screenshot(&m.mode, QStringLiteral("throughput"));
+
+        // Clients: both of the station's clients, a signal line each, the selected one's in
+        // front and dashed.
+        detail->displayModeTabView()->setCurrentIndex(1);
+        APWClientsController *clients = detail->clientsTabController();
+        QCOMPARE(clients->apbsRepresentation(), apbs);
+        QTRY_COMPARE_WITH_TIMEOUT(clients->wifiClientsModel()->rowCount(), 2, 15000);
+        APWWiFiClientStrengthPlotView *plot = clients->wifiStrengthPlot();
+        QCOMPARE(plot->drawnOrder().size(), 2);
+        for (const QString &mac : plot->drawnOrder()) {
+            const double newest = plot->plot(mac)->at(0).y();
+            QVERIFY2(newest <= -20 && newest >= -100, qPrintable(mac)); // inside the chart
+        }
+        clients->wifiClientsTable()->selectRow(0);
+        const APBSClientRef first = clients->selectedClient();
+        QVERIFY(first);
+        QCOMPARE(plot->drawnOrder().last(), first->macAddress());
+        QCOMPARE(plot->chartModel().lineStyleOfPlot(first->macAddress()),
+            APWClientStrengthChartModel::highlightedLineStyle(first->chartColor()));
+        clients->wifiClientsTable()->selectRow(1);
+        QCOMPARE(plot->chartModel().lineStyleOfPlot(first->macAddress()),
+            APWClientStrengthChartModel::normalLineStyle(first->chartColor()));
+        screenshot(&m.mode, QStringLiteral("clients"));
+
+        // A restart of the monitoring (as "Retry" does): the pages follow the station's new
+        // records, and the new connection brings a new throughput view.
+        station->stopInfoGathering();
+        QCOMPARE(clients->wifiClientsModel()->rowCount(), 0);
+        station->startInfoGathering();
+        QTRY_VERIFY_WITH_TIMEOUT(!type, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(clients->wifiClientsModel()->rowCount(), 2, 15000);
+        QCOMPARE(clients->wifiClientsModel()->clientAt(0).get(),
+            apbs->wifiStatus()->sortedConnectedClients().first().get());
+        QCOMPARE(plot->drawnOrder().size(), 2);
+        QCOMPARE(clients->wifiClientsModel()->clientAt(0)->chartColor(),
+            QColor(plot->chartModel()
+                       .lineStyleOfPlot(clients->wifiClientsModel()->clientAt(0)->macAddress())
+                       .color));
+        QCOMPARE(detail->typeViewController()->wanPlotView()->interface(), apbs->wanInterface());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            drawsItsHistory(detail->typeViewController()->wanPlotView()), 15000);
     }
 
     void givenUpOpensTheSheetAndRetryKeepsTheCommunity()

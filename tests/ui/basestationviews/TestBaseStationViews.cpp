@@ -3,12 +3,14 @@
 #include "basestation/APBSNetworkInterface.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
 #include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDetailPopovers.h"
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/basestation/APWTypeViewController.h"
+#include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -62,6 +65,13 @@ void feed(APBSNetworkInterface &i, const QList<std::pair<qint64, qint64>> &speed
         i.addThroughputSnapshot({ t * 100, in, out, {} }, kStart.addSecs(t));
         i.calculateSpeedSnapshot(kStart.addSecs(t));
     }
+}
+
+// "syAP=115" and the like as one TXT string.
+QByteArray txt(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return char(bytes.size()) + bytes;
 }
 
 } // namespace
@@ -218,6 +228,97 @@ private slots:
         QVERIFY(plot->chartModel().selectedClientMAC().isEmpty());
         QCOMPARE(plot->plot(first)->pen().widthF(), 2.0);
         QVERIFY(!clients.editNameIconOfRow(5));
+    }
+
+    void clientsFollowTheStatusAfterARestart()
+    {
+        const QString a = QStringLiteral("00:1b:63:00:00:01");
+        APWClientsController clients(nullptr, m_defaults.get());
+        clients.setApbsRepresentation(m_rep.get());
+        m_rep->wifiStatus()->addNewClients(
+            { polled(a, -55, -92), polled("00:1b:63:00:00:02", -75, -92) });
+        APWWiFiClientStrengthPlotView *plot = clients.wifiStrengthPlot();
+        const QColor colourOfA = m_rep->wifiStatus()->connectedClientsDict().value(a)->chartColor();
+        QVERIFY(colourOfA.isValid());
+
+        // Stopping drops the status with its clients; the rows go with it.
+        m_rep->stop();
+        QCOMPARE(clients.wifiClientsModel()->rowCount(), 0);
+        // The next polls fill the new status: the table and the chart follow it.
+        m_rep->wifiStatus()->addNewClients(
+            { polled(a, -60, -92), polled("00:1b:63:00:00:03", -70, -90) });
+        QCOMPARE(clients.wifiClientsModel()->rowCount(), 2);
+        QCOMPARE(clients.wifiClientsModel()->clientAt(0).get(),
+            m_rep->wifiStatus()->sortedConnectedClients().first().get());
+        QCOMPARE(plot->plot(a)->at(0).y(), -60.0);
+        // The client that left keeps its plot, drawn below the range where it has no sample.
+        QCOMPARE(plot->drawnOrder().size(), 3);
+        const QString left = QStringLiteral("00:1b:63:00:00:02");
+        QCOMPARE(plot->chartModel().yValue(left, 0), APWClientStrengthChartModel::kUnknownClient);
+        QVERIFY(plot->plot(left)->at(0).y() < APWClientStrengthChartModel::kYRangeLocation);
+        QVERIFY(plot->plot(a)->at(1).y() < APWClientStrengthChartModel::kYRangeLocation);
+        // The client's new record shows the colour its plot kept.
+        QCOMPARE(m_rep->wifiStatus()->connectedClientsDict().value(a)->chartColor(), colourOfA);
+        clients.wifiClientsTable()->selectRow(0);
+        QCOMPARE(plot->plot(a)->pen().color(), colourOfA);
+        QCOMPARE(plot->plot(a)->pen().widthF(), 2.5);
+    }
+
+    void detailPaneTabsPerModel_data()
+    {
+        QTest::addColumn<QString>("syAP");
+        QTest::addColumn<bool>("typeView");
+        QTest::addColumn<bool>("wanBox");
+        QTest::addColumn<bool>("wanChart");
+        QTest::newRow("114 three charts") << "114" << true << true << true;
+        QTest::newRow("115 empty WAN box") << "115" << true << true << false;
+        QTest::newRow("102 two boxes") << "102" << true << false << false;
+        QTest::newRow("119 no charts") << "119" << false << false << false;
+    }
+    void detailPaneTabsPerModel()
+    {
+        QFETCH(QString, syAP);
+        QFETCH(bool, typeView);
+        QFETCH(bool, wanBox);
+        QFETCH(bool, wanChart);
+        ZedAdedIzuvuDevice device(nullptr);
+        device.setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
+        device.setRepresentationSetUp(
+            [](APBSRepresentation *apbs) { apbs->setClientNaming(noNaming()); });
+        device.interpretTXTData(txt(QStringLiteral("syAP=%1,waMA=00-1B-63-00-00-02").arg(syAP)));
+        APBSRepresentation *apbs = device.deviceRepresentation();
+        ZedAdedIzuvuDetailController detail;
+        detail.resize(900, 640);
+        detail.show();
+        detail.setApwDevice(&device);
+        // The clients page follows the device from the start; the throughput page only once a
+        // connection was verified.
+        QCOMPARE(detail.clientsTabController()->apbsRepresentation(), apbs);
+        QCOMPARE(detail.displayModeTabView()->widget(1), detail.clientsTabController());
+        QVERIFY(!detail.typeViewController());
+
+        detail.updateDisplay();
+        QPointer<APWTypeViewController> first = detail.typeViewController();
+        QCOMPARE(bool(first), typeView);
+        if (!first)
+            return;
+        QVERIFY(detail.displayModeTabView()->widget(0)->isAncestorOf(first));
+        QCOMPARE(bool(first->graphBoxWan()), wanBox);
+        QCOMPARE(bool(first->wanPlotView()), wanChart);
+        QCOMPARE(first->lanPlotView()->interface(), apbs->lanInterface());
+        feed(*apbs->lanInterface(), { { 40, 20 }, { 30, 10 } });
+        QCOMPARE(
+            first->lanInSpeedTextField()->palette().color(QPalette::WindowText), QColor(Qt::white));
+        widgettest::saveScreenshot(detail, QStringLiteral("basestation-detail-%1.png").arg(syAP));
+
+        // Every display makes a new view; the old one is gone with its charts.
+        detail.updateDisplay();
+        QVERIFY(!first);
+        QVERIFY(detail.typeViewController());
+        QCOMPARE(detail.typeViewController()->lanPlotView()->interface(), apbs->lanInterface());
+        QCOMPARE(
+            detail.displayModeTabView()->widget(0)->findChildren<APWTypeViewController *>().size(),
+            1);
     }
 
     void renameShowsAfterConfirmation()
