@@ -241,4 +241,47 @@ int InterfaceDo(const InterfaceTable<C> &table, C &component, int id, int argCou
     return table.finish(component, rc);
 }
 
+// The numbered entry points over a component object, alike for every member: a null component
+// reads 0 (or an empty text) and refuses sets and methods with -1.
+template<class S> S *ComponentCreate(ComponentEventCallback callback, void *userData)
+{
+    try {
+        return new S(callback, userData);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+template<class S> int ComponentDestroy(S *component)
+{
+    delete component;
+    return 0;
+}
+
+template<class S> std::int64_t ComponentGet(S *component, int id, int index, int *length)
+{
+    return component ? component->GetProperty(id, index, length) : 0;
+}
+
+template<class S> int ComponentSet(S *component, int id, int index, std::int64_t value, int length)
+{
+    return component ? component->SetProperty(id, index, value, length) : -1;
+}
+
+template<class S>
+int ComponentDo(S *component, int id, int argCount, std::int64_t *args, int *lengths)
+{
+    return component ? component->DoMethod(id, argCount, args, lengths) : -1;
+}
+
+template<class S> const char *ComponentLastError(S *component)
+{
+    return component ? component->LastError() : "";
+}
+
+template<class S> int ComponentLastErrorCode(S *component)
+{
+    return component ? component->LastErrorCode() : 0;
+}
+
 } // namespace snmp

@@ -217,44 +217,39 @@ void MibBrowserEventSink::FireTrap(const char *label, int trapNumber, const char
 
 MibBrowserEventSink *MibBrowser_Create(ComponentEventCallback callback, void *userData)
 {
-    try {
-        return new MibBrowserEventSink(callback, userData);
-    } catch (...) {
-        return nullptr;
-    }
+    return ComponentCreate<MibBrowserEventSink>(callback, userData);
 }
 
 int MibBrowser_Destroy(MibBrowserEventSink *component)
 {
-    delete component;
-    return 0;
+    return ComponentDestroy(component);
 }
 
 std::int64_t MibBrowser_Get(MibBrowserEventSink *component, int propertyId, int index, int *length)
 {
-    return component ? component->GetProperty(propertyId, index, length) : 0;
+    return ComponentGet(component, propertyId, index, length);
 }
 
 int MibBrowser_Set(
     MibBrowserEventSink *component, int propertyId, int index, std::int64_t value, int length)
 {
-    return component ? component->SetProperty(propertyId, index, value, length) : -1;
+    return ComponentSet(component, propertyId, index, value, length);
 }
 
 int MibBrowser_Do(
     MibBrowserEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths)
 {
-    return component ? component->DoMethod(methodId, argCount, args, lengths) : -1;
+    return ComponentDo(component, methodId, argCount, args, lengths);
 }
 
 const char *MibBrowser_GetLastError(MibBrowserEventSink *component)
 {
-    return component ? component->LastError() : "";
+    return ComponentLastError(component);
 }
 
 int MibBrowser_GetLastErrorCode(MibBrowserEventSink *component)
 {
-    return component ? component->LastErrorCode() : 0;
+    return ComponentLastErrorCode(component);
 }
 
 } // namespace snmp

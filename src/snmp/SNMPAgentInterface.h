@@ -1,6 +1,7 @@
 #pragma once
 
 #include "snmp/ComponentEvents.h"
+#include "snmp/ReceiverInterface.h"
 
 #include <cstdint>
 
@@ -12,23 +13,12 @@ class SNMPAgentEventSink;
 
 namespace agent {
 
-enum Property : int
+// Ids 0 to 11 and the code page as the trap manager's, then the agent's own.
+using enum receiver::Property;
+enum AgentProperty : int
 {
-    kVersionText = 0,
-    kAcceptData = 1,
-    kActive = 2,
-    kLocalEngineId = 3,
-    kLocalHost = 4,
-    kLocalPort = 5,
-    kObjCount = 6,
-    kObjType = 7,
-    kObjId = 8,
-    kObjTypeString = 9,
-    kObjValue = 10,
-    kRequestId = 11,
     kSNMPVersion = 12,
     kSysUpTime = 13,
-    kCodePage = 2010,
 };
 
 enum Method : int
@@ -76,8 +66,7 @@ enum Event : int
     kSetRequest = 14,
 };
 
-// An indexed id (7 to 10) with an index outside 0..objCount-1.
-constexpr int kErrIndexCheck = 280;
+using receiver::kErrIndexCheck;
 
 } // namespace agent
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "snmp/ComponentEvents.h"
+#include "snmp/ReceiverInterface.h"
 
 #include <cstdint>
 
@@ -12,22 +13,9 @@ class SNMPTrapMgrEventSink;
 
 namespace trapmgr {
 
-enum Property : int
-{
-    kVersionText = 0,
-    kAcceptData = 1,
-    kActive = 2,
-    kLocalEngineId = 3,
-    kLocalHost = 4,
-    kLocalPort = 5,
-    kObjCount = 6,
-    kObjType = 7,
-    kObjId = 8,
-    kObjTypeString = 9,
-    kObjValue = 10,
-    kRequestId = 11,
-    kCodePage = 2010,
-};
+// Ids 0 to 11 and the code page as the agent's.
+using enum receiver::Property;
+using receiver::kErrIndexCheck;
 
 enum Method : int
 {
