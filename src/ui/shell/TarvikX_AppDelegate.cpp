@@ -392,6 +392,9 @@ void TarvikX_AppDelegate::menuNeedsUpdate(QMenu *menu)
         item->setData(tag);
         connect(item, &QAction::triggered, this, [this, item] { triggerDockMenuWOL(item); });
     }
+    // An empty menu never opens again, so it would never be rebuilt: it keeps one entry.
+    if (favorites.isEmpty())
+        menu->addAction(tr("No Favorites"))->setEnabled(false);
 }
 
 QList<ZQFavoriteContainer *> TarvikX_AppDelegate::dockFavoritesCacheArray() const

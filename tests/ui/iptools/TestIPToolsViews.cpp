@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -109,6 +110,7 @@ private slots:
     void customCommands();
     void capabilityPopoverStartsAfresh();
     void wakeSubmenu();
+    void wakeSubmenuOpensAfterBeingEmpty();
 
 private:
     void closeModals();
@@ -730,6 +732,43 @@ void TestIPToolsViews::wakeSubmenu()
     QVERIFY(app->wolSSHCoordinator());
     QCOMPARE(app->wolSSHCoordinator(), app->wolSSHCoordinator());
     QVERIFY(!app->wolSSHCoordinator()->delegate());
+}
+
+void TestIPToolsViews::wakeSubmenuOpensAfterBeingEmpty()
+{
+    // Opened from the window's File menu with no favourite, then again once there is one.
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QMenu *wol = window->findChild<QMenu *>("wolSubmenu");
+    QVERIFY(wol);
+    QMenu *file = nullptr;
+    for (QAction *top : window->menuBar()->actions()) {
+        if (top->menu() && top->menu()->actions().contains(wol->menuAction()))
+            file = top->menu();
+    }
+    QVERIFY(file);
+    const auto open = [&] {
+        file->popup(window->mapToGlobal(QPoint(0, 0)));
+        if (!QTest::qWaitForWindowExposed(file))
+            return QStringList { "File menu not shown" };
+        file->setActiveAction(wol->menuAction());
+        QTest::keyClick(file, Qt::Key_Right);
+        QStringList titles;
+        if (QTest::qWaitFor([wol] { return wol->isVisible(); }, 2000)) {
+            for (QAction *item : wol->actions())
+                titles << item->text();
+        }
+        file->hide();
+        if (!QTest::qWaitFor([&] { return !file->isVisible() && !wol->isVisible(); }, 2000))
+            titles << "menus stay open";
+        return titles;
+    };
+    QCOMPARE(open(), QStringList({ "No Favorites" }));
+    QCOMPARE(open(), QStringList({ "No Favorites" }));
+    favourite("nas");
+    QVERIFY(mainContext()->save());
+    QCOMPARE(open(), QStringList({ "nas" }));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestIPToolsViews)
