@@ -62,6 +62,9 @@ BonjourServicePublisherViewController::BonjourServicePublisherViewController(
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Typing on a row names it; a row nobody typed in keeps its fields unset.
+    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed);
     m_message->setWordWrap(true);
     m_message->hide();
     m_save->setDefault(true);
@@ -128,8 +131,12 @@ void BonjourServicePublisherViewController::cancelManageBonjourDomainsPanel()
 void BonjourServicePublisherViewController::allServicesAddButtonPressed()
 {
     const int row = m_model->add();
+    const QModelIndex name = m_model->index(row, bonjour::BonjourPublishListModel::NameColumn);
     m_table->selectRow(row);
-    m_table->scrollTo(m_model->index(row, 0));
+    m_table->setCurrentIndex(name);
+    m_table->scrollTo(name);
+    // What the user types next names the new row, instead of pressing "+" again.
+    m_table->setFocus();
 }
 
 void BonjourServicePublisherViewController::allServicesRemoveButtonPressed()

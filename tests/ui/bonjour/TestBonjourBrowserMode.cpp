@@ -55,6 +55,7 @@ private slots:
     void focusMovesBetweenColumns();
     void domainEditorSavesAndCancels();
     void publishSheetRoundTrip();
+    void publishSheetNamesTheAddedRowAsTyped();
     void unreadablePublishListIsKeptUntilSaved();
 
 private:
@@ -256,6 +257,28 @@ void TestBonjourBrowserMode::publishSheetRoundTrip()
     QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     QCOMPARE(loadServicesToPublish(*m_defaults).size(), 2);
+}
+
+void TestBonjourBrowserMode::publishSheetNamesTheAddedRowAsTyped()
+{
+    // After "+" the keyboard names the new row; it does not reach "+" (a space would add
+    // another row).
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    mode.managePublishedServicesButtonPressed();
+    BonjourServicePublisherViewController *sheet = mode.servicePublisherViewController();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    for (const QChar c : QStringLiteral("My Web"))
+        QTest::keyClick(sheet->focusWidget(), c.toLatin1());
+    QCOMPARE(sheet->tableView()->model()->rowCount(), 1);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    const auto entries = loadServicesToPublish(*m_defaults);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].name.value_or("(unset)"), "My Web");
+    QVERIFY(!entries[0].serviceType && !entries[0].protocolMode && !entries[0].isActive);
 }
 
 void TestBonjourBrowserMode::unreadablePublishListIsKeptUntilSaved()
