@@ -26,13 +26,24 @@ QVariant coerce(const QVariant &v, AttributeType type)
         return v.toDouble();
     case AttributeType::Boolean:
         return v.toBool();
-    // A null QString, QByteArray or QDateTime is how C++ callers say nil.
-    case AttributeType::String:
-        return v.toString().isNull() ? QVariant() : QVariant(v.toString());
-    case AttributeType::Date:
-        return v.toDateTime().isValid() ? QVariant(v.toDateTime()) : QVariant();
-    case AttributeType::Binary:
-        return v.toByteArray().isNull() ? QVariant() : QVariant(v.toByteArray());
+    // A null QString, QByteArray or QDateTime is how C++ callers say nil. A value of the
+    // attribute's own type is kept as it is (no converted copy).
+    case AttributeType::String: {
+        if (v.metaType() == QMetaType::fromType<QString>())
+            return static_cast<const QString *>(v.constData())->isNull() ? QVariant() : v;
+        QString s = v.toString();
+        return s.isNull() ? QVariant() : QVariant(std::move(s));
+    }
+    case AttributeType::Date: {
+        QDateTime d = v.toDateTime();
+        return d.isValid() ? QVariant(std::move(d)) : QVariant();
+    }
+    case AttributeType::Binary: {
+        if (v.metaType() == QMetaType::fromType<QByteArray>())
+            return static_cast<const QByteArray *>(v.constData())->isNull() ? QVariant() : v;
+        QByteArray b = v.toByteArray();
+        return b.isNull() ? QVariant() : QVariant(std::move(b));
+    }
     }
     return v;
 }
@@ -125,10 +136,15 @@ void ManagedObject::markChanged(int keyIndex)
 
 void ManagedObject::emitChange(const QString &key, int attributeIndex)
 {
-    emit valueChanged(key);
+    // Most objects have no receivers (rows being filled by a scan, say); asking first is much
+    // cheaper than an emission through the meta-object system.
+    static const QMetaMethod valueChangedSignal
+        = QMetaMethod::fromSignal(&ManagedObject::valueChanged);
+    if (isSignalConnected(valueChangedSignal))
+        emit valueChanged(key);
     if (attributeIndex >= 0) {
         const QMetaMethod &signal = m_entity->attributes[size_t(attributeIndex)].notifySignal;
-        if (signal.isValid() && signal.parameterCount() == 0)
+        if (signal.isValid() && signal.parameterCount() == 0 && isSignalConnected(signal))
             signal.invoke(this, Qt::DirectConnection);
     }
 }
@@ -259,29 +275,41 @@ ManagedObject *ManagedObject::toOne(const QString &key) const
         return nullptr;
     }
     ensureLoaded();
-    const ObjectID &id = m_toOne[size_t(r->index)];
+    const ObjectID id = m_toOne[size_t(r->index)];
     if (id.isNull() || !m_context)
         return nullptr;
-    if (m_context->batchLoading() && !m_context->registeredObject(id))
+    if (ManagedObject *known = m_context->registeredObject(id))
+        return known;
+    if (m_context->batchLoading())
         m_context->registerToOneSiblings(this, *r);
     return m_context->objectWithID(id);
 }
 
-QList<ManagedObject *> ManagedObject::toMany(const QString &key) const
+QList<ObjectID> ManagedObject::toManyIDs(const QString &key) const
 {
     const RelationshipDescription *r = m_entity ? m_entity->relationship(key) : nullptr;
     if (!r || !r->toMany) {
         qCWarning(lcStore) << entityName() << "has no to-many" << key;
         return {};
     }
-    QList<ManagedObject *> out;
     if (!m_context)
-        return out;
+        return {};
     ensureToMany(*r);
-    const QList<ObjectID> &ids = m_toMany[size_t(r->index)].ids;
+    return m_toMany[size_t(r->index)].ids;
+}
+
+ManagedObject *ManagedObject::memberWithID(const ObjectID &id) const
+{
+    return m_context ? m_context->objectWithID(id) : nullptr;
+}
+
+QList<ManagedObject *> ManagedObject::toMany(const QString &key) const
+{
+    const QList<ObjectID> ids = toManyIDs(key);
+    QList<ManagedObject *> out;
     out.reserve(ids.size());
     for (const ObjectID &id : ids)
-        out << m_context->objectWithID(id);
+        out << memberWithID(id);
     return out;
 }
 

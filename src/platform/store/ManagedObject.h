@@ -77,11 +77,11 @@ public:
     template<class T> T *toOneAs(const QString &key) const { return static_cast<T *>(toOne(key)); }
     template<class T> QList<T *> toManyAs(const QString &key) const
     {
-        const QList<ManagedObject *> all = toMany(key);
+        const QList<ObjectID> ids = toManyIDs(key);
         QList<T *> out;
-        out.reserve(all.size());
-        for (ManagedObject *o : all)
-            out << static_cast<T *>(o);
+        out.reserve(ids.size());
+        for (const ObjectID &id : ids)
+            out << static_cast<T *>(memberWithID(id));
         return out;
     }
 
@@ -114,6 +114,11 @@ protected:
 
 private:
     friend class ManagedObjectContext;
+
+    // toManyAs() builds its list straight from the members' IDs (loaded first; empty when
+    // there is no such to-many key or no context).
+    QList<ObjectID> toManyIDs(const QString &key) const;
+    ManagedObject *memberWithID(const ObjectID &id) const;
 
     struct ToMany
     {

@@ -149,7 +149,7 @@ void ManagedObjectContext::performAndWait(const std::function<void()> &work)
 // --- registration ---------------------------------------------------------------------------
 
 ManagedObject *ManagedObjectContext::registerObject(
-    const EntityDescription *e, qint64 row, bool temporary)
+    const EntityDescription *e, qint64 row, bool temporary, bool withValues)
 {
     ManagedObject *o = e->factory();
     if (o->thread() != m_ownerThread)
@@ -159,8 +159,10 @@ ManagedObject *ManagedObjectContext::registerObject(
     o->m_row = row;
     o->m_temporary = temporary;
     o->m_fault = true;
-    o->m_attributes.resize(e->attributes.size());
-    o->m_toOne.resize(e->relationships.size());
+    if (withValues) {
+        o->m_attributes.resize(e->attributes.size());
+        o->m_toOne.resize(e->relationships.size());
+    }
     o->m_toMany.resize(e->relationships.size());
     o->m_changed.assign(e->attributes.size() + e->relationships.size(), false);
     m_objects.insert(ObjectID(e, row), o);
@@ -242,7 +244,7 @@ ManagedObject *ManagedObjectContext::existingObjectWithID(const ObjectID &id, St
     RowSnapshot row;
     if (!storeRow(id, row, error))
         return nullptr;
-    ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID());
+    ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID(), false);
     fillFromSnapshot(o, std::move(row));
     o->awakeFromFetch();
     return o;
@@ -416,13 +418,14 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
         return true;
     if (m_parent)
         return loadFaultsFromParent(faults);
+    // The rows come back in row order: the faults in the same order meet them in one walk.
+    QList<ManagedObject *> byRow = faults;
+    std::sort(byRow.begin(), byRow.end(),
+        [](const ManagedObject *a, const ManagedObject *b) { return a->m_row < b->m_row; });
     QList<qint64> keys;
-    QHash<qint64, ManagedObject *> byRow;
-    keys.reserve(faults.size());
-    for (ManagedObject *f : faults) {
+    keys.reserve(byRow.size());
+    for (const ManagedObject *f : std::as_const(byRow))
         keys << f->m_row;
-        byRow.insert(f->m_row, f);
-    }
     QList<FetchedRow> rows;
     StoreError error;
     if (!m_coordinator->loadRows(*faults.first()->m_entity, keys, rows, &error)) {
@@ -432,9 +435,14 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
     // Rows that are gone leave their objects faults: each then fails alone when it is read.
     QList<ManagedObject *> filled;
     filled.reserve(rows.size());
+    qsizetype next = 0;
     for (FetchedRow &f : rows) {
-        ManagedObject *o = byRow.value(f.id.row());
-        if (o && o->m_fault) {
+        while (next < byRow.size() && byRow[next]->m_row < f.id.row())
+            ++next;
+        if (next == byRow.size())
+            break;
+        ManagedObject *o = byRow[next];
+        if (o->m_row == f.id.row() && o->m_fault) {
             fillFromSnapshot(o, std::move(f.row));
             filled << o;
         }
@@ -522,7 +530,7 @@ bool ManagedObjectContext::loadToManyFor(
             if (m && m->m_deleted)
                 continue;
             if (!m) {
-                m = registerObject(r.destination, f.id.row(), false);
+                m = registerObject(r.destination, f.id.row(), false, false);
                 fillFromSnapshot(m, std::move(f.row));
                 filled << m;
             } else if (m->m_fault && joinsBatch(m)) {
@@ -695,7 +703,7 @@ QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
                 o->awakeFromFetch();
             }
         } else {
-            o = registerObject(e, f.id.row(), false);
+            o = registerObject(e, f.id.row(), false, false);
             fillFromSnapshot(o, std::move(f.row));
             o->awakeFromFetch();
         }
@@ -1009,16 +1017,28 @@ void ManagedObjectContext::didCommit(const QList<ManagedObject *> &inserted,
         o->m_joinChanges.reset();
         o->m_updated = false;
     };
+    // A save commits every pending object: then the pending sets empty at once instead of
+    // object by object.
+    const bool everything = inserted.size() == m_inserted.size()
+        && updated.size() == m_updated.size() && deleted.size() == m_deleted.size();
     for (ManagedObject *o : inserted) {
         clean(o);
         o->m_inserted = false;
         if (toStore)
             o->m_temporary = false;
-        setState(o, nullptr);
+        if (!everything)
+            setState(o, nullptr);
     }
     for (ManagedObject *o : updated) {
         clean(o);
-        setState(o, nullptr);
+        if (!everything)
+            setState(o, nullptr);
+    }
+    if (everything) {
+        m_inserted.clear();
+        m_updated.clear();
+        m_deleted.clear();
+        m_pending.clear();
     }
     for (ManagedObject *o : deleted)
         forget(o);

@@ -78,8 +78,8 @@ public:
     ManagedObject *insertNewObject(const QString &entityName);
     template<class T> T *insertNewObject()
     {
-        return static_cast<T *>(
-            insertNewObject(QString::fromLatin1(T::staticMetaObject.className())));
+        static const QString entityName = QString::fromLatin1(T::staticMetaObject.className());
+        return static_cast<T *>(insertNewObject(entityName));
     }
     // Marks the object deleted and applies the delete rules at once (cascade or nullify), so
     // the inverse sets no longer hold it. Deleting an unsaved insert forgets it.
@@ -100,8 +100,8 @@ public:
     QList<T *> fetch(Predicate predicate = {}, QList<SortDescriptor> sort = {}, int limit = 0,
         StoreError *error = nullptr)
     {
-        FetchRequest request(
-            QString::fromLatin1(T::staticMetaObject.className()), std::move(predicate));
+        static const QString entityName = QString::fromLatin1(T::staticMetaObject.className());
+        FetchRequest request(entityName, std::move(predicate));
         request.sortDescriptors = std::move(sort);
         request.fetchLimit = limit;
         QList<T *> out;
@@ -148,7 +148,10 @@ private:
     void runLocked(const std::function<void()> &work);
     void teardown();
     void setState(ManagedObject *object, QSet<ManagedObject *> *set);
-    ManagedObject *registerObject(const EntityDescription *entity, qint64 row, bool temporary);
+    // `withValues` false: the caller fills the values from a snapshot at once, so the empty
+    // ones are not made first.
+    ManagedObject *registerObject(
+        const EntityDescription *entity, qint64 row, bool temporary, bool withValues = true);
     void forget(ManagedObject *object);
 
     // Loading from the store (the coordinator or the parent context).

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QStringEncoder>
 #include <QTimeZone>
 
 namespace platform::store {
@@ -275,7 +276,7 @@ void SqliteConnection::bind(sqlite3_stmt *stmt, int index, const QVariant &v)
 }
 
 void SqliteConnection::bindStored(
-    sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType type)
+    sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType type, QByteArray *scratch)
 {
     if (!value.isValid() || value.isNull()) {
         sqlite3_bind_null(stmt, index);
@@ -297,9 +298,19 @@ void SqliteConnection::bindStored(
     case AttributeType::String:
         if (value.typeId() == QMetaType::QString
             && !static_cast<const QString *>(value.constData())->isNull()) {
+            // The file holds UTF-8: converted here (the buffer is reused row after row)
+            // rather than by SQLite from UTF-16 into a fresh allocation per value.
             const auto *text = static_cast<const QString *>(value.constData());
-            sqlite3_bind_text16(
-                stmt, index, text->constData(), int(text->size() * 2), SQLITE_STATIC);
+            if (text->isEmpty()) {
+                // Empty, not nil: SQLite reads a null pointer as NULL.
+                sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+                return;
+            }
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+            scratch->resize(encoder.requiredSpace(text->size()));
+            const char *end = encoder.appendToBuffer(scratch->data(), *text);
+            sqlite3_bind_text64(stmt, index, scratch->constData(),
+                sqlite3_uint64(end - scratch->constData()), SQLITE_STATIC, SQLITE_UTF8);
             return;
         }
         break;

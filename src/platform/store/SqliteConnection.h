@@ -46,10 +46,11 @@ public:
     static QVariant fromColumn(sqlite3_stmt *stmt, int column, AttributeType type);
     static void bind(sqlite3_stmt *stmt, int index, const QVariant &storageValue);
     // Binds an attribute value as toStorage() would store it, without converting the variant
-    // first. Text and bytes are bound in place: `value` must outlive the statement's next
-    // step (or its bindings be cleared).
-    static void bindStored(
-        sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType type);
+    // first. Bytes are bound in place and text as UTF-8 written into `scratch`: `value` and
+    // `scratch` must outlive the statement's next step (or its bindings be cleared), and one
+    // scratch buffer serves one parameter at a time.
+    static void bindStored(sqlite3_stmt *stmt, int index, const QVariant &value, AttributeType type,
+        QByteArray *scratch);
     static QString columnType(AttributeType type);
 
 private:

@@ -141,9 +141,11 @@ bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *er
     for (int i = 0; i < n; ++i) {
         const EntityDescription *e = m_model->entityAt(i);
         m_nextRow[size_t(i)] = sqlite3_column_int64(s, i) + 1;
-        m_rowSelectSql.push_back(QStringLiteral("SELECT ")
+        const QString select = QStringLiteral("SELECT ")
             + SqlQueryBuilder::columnList(*e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
-            + e->tableName() + QStringLiteral(" t0 WHERE t0.pk = ?"));
+            + e->tableName() + QStringLiteral(" t0 WHERE t0.pk");
+        m_rowSelectSql.push_back(select + QStringLiteral(" = ?"));
+        m_batchSelectSql.push_back(select);
         QStringList cols { QStringLiteral("pk") };
         for (const AttributeDescription &a : e->attributes)
             if (!a.transient)
@@ -500,11 +502,16 @@ sqlite3_stmt *StoreCoordinator::prepareBatch(SqliteConnection &db, const QString
     int width = 1;
     while (width < keys.size())
         width *= 2;
-    QString sql = sqlBeforeIn;
-    sql += QStringLiteral(" IN (?");
-    for (int i = 1; i < width; ++i)
-        sql += QStringLiteral(", ?");
-    sql += QLatin1Char(')') + sqlAfterIn;
+    // " IN (?, ?, ...)" for each width, made once.
+    static const std::vector<QString> inLists = [] {
+        std::vector<QString> lists;
+        for (int w = 1; w <= kBatchSize; w *= 2)
+            lists.push_back(QStringLiteral(" IN (?") + QStringLiteral(", ?").repeated(w - 1)
+                + QLatin1Char(')'));
+        return lists;
+    }();
+    const QString sql
+        = sqlBeforeIn + inLists[size_t(qCountTrailingZeroBits(quint32(width)))] + sqlAfterIn;
     sqlite3_stmt *s = db.prepare(sql, error);
     if (!s)
         return nullptr;
@@ -521,10 +528,8 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
     if (!db)
         return false;
     std::lock_guard lock(db->mutex());
-    sqlite3_stmt *s = prepareBatch(*db,
-        QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))
-            + QStringLiteral(" FROM ") + e.tableName() + QStringLiteral(" t0 WHERE t0.pk"),
-        QStringLiteral(" ORDER BY t0.pk"), keys, error);
+    sqlite3_stmt *s = prepareBatch(
+        *db, m_batchSelectSql[size_t(e.index)], QStringLiteral(" ORDER BY t0.pk"), keys, error);
     if (!s)
         return false;
     StatementReset reset(s);
@@ -711,12 +716,17 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
         sqlite3_reset(s);
         return done;
     };
-    auto bindRow = [](sqlite3_stmt *s, int &n, const EntityDescription &e,
+    // Text is bound from one buffer per attribute, reused row after row.
+    std::vector<QByteArray> scratch;
+    auto bindRow = [&scratch](sqlite3_stmt *s, int &n, const EntityDescription &e,
                        const SaveRequest::Row &row, bool onlyChanged) {
+        if (scratch.size() < e.attributes.size())
+            scratch.resize(e.attributes.size());
         for (const AttributeDescription &a : e.attributes) {
             if (a.transient || (onlyChanged && !(*row.changed)[size_t(a.index)]))
                 continue;
-            SqliteConnection::bindStored(s, n++, (*row.attributes)[size_t(a.index)], a.type);
+            SqliteConnection::bindStored(
+                s, n++, (*row.attributes)[size_t(a.index)], a.type, &scratch[size_t(a.index)]);
         }
         const size_t base = e.attributes.size();
         for (const RelationshipDescription &r : e.relationships) {
@@ -760,17 +770,15 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
     }
 
     // New rows go in per entity and in key order, so every table and index grows at its end.
-    std::vector<const SaveRequest::Row *> inserts;
+    // Sorted by (entity, row) packed in one key, so the sort compares plain numbers.
+    std::vector<std::pair<std::pair<int, qint64>, const SaveRequest::Row *>> inserts;
     inserts.reserve(request.inserts.size());
     for (const SaveRequest::Row &row : request.inserts)
-        inserts.push_back(&row);
-    std::sort(
-        inserts.begin(), inserts.end(), [](const SaveRequest::Row *a, const SaveRequest::Row *b) {
-            const int ea = a->id.entity()->index, eb = b->id.entity()->index;
-            return ea != eb ? ea < eb : a->id.row() < b->id.row();
-        });
+        inserts.push_back({ { row.id.entity()->index, row.id.row() }, &row });
+    std::sort(inserts.begin(), inserts.end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
     for (size_t i = 0; ok && i < inserts.size(); ++i) {
-        const SaveRequest::Row &row = *inserts[i];
+        const SaveRequest::Row &row = *inserts[i].second;
         const EntityDescription &e = *row.id.entity();
         sqlite3_stmt *s = statementFor(m_insertSql[size_t(e.index)]);
         ok = s != nullptr;

@@ -109,6 +109,7 @@ private:
     std::mutex m_writeMutex; // one writer at a time; readers never wait (WAL)
     std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
     std::vector<QString> m_rowSelectSql; // per entity
+    std::vector<QString> m_batchSelectSql; // per entity, up to " IN (...)"
     std::vector<QString> m_insertSql; // per entity
 };
 

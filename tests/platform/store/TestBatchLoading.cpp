@@ -22,6 +22,7 @@ private slots:
     void prefetchLoadsEveryStepOfTheKeyPath();
     void manyToManyLoadsInBatches();
     void childContextFaultsLoadThroughOneTrip();
+    void faultsRegisteredOutOfRowOrderGetTheirOwnRows();
 
 private:
     // One scan of `hosts` hosts "h<i>" (number i) with i % 4 addresses "10.<i>.0.<a>" and a
@@ -280,6 +281,44 @@ void TestBatchLoading::childContextFaultsLoadThroughOneTrip()
         QCOMPARE(faults[i]->value("name").toString(),
             i == 3 ? QStringLiteral("changed in the parent") : QStringLiteral("h%1").arg(i));
         QCOMPARE(faults[i]->value("number").toLongLong(), i);
+    }
+}
+
+// A batch answers its rows in row order whatever order its faults came in; each fault must
+// still get its own row, and one whose row is gone must stay without values.
+void TestBatchLoading::faultsRegisteredOutOfRowOrderGetTheirOwnRows()
+{
+    const int hosts = StoreCoordinator::kBatchSize + 20;
+    writeSample(hosts);
+    auto store = open();
+    Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+    QList<ObjectID> ids;
+    for (ManagedObject *h : other.executeFetchRequest(FetchRequest("Host")))
+        ids << h->objectID();
+    QCOMPARE(ids.size(), hosts);
+    other.deleteObject(other.objectWithID(ids[7]));
+    QVERIFY(other.save());
+
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    // Odd rows from the top down, then even ones from the bottom up.
+    QList<int> order;
+    for (int i = hosts - 1; i >= 0; --i)
+        if (i % 2)
+            order << i;
+    for (int i = 0; i < hosts; ++i)
+        if (i % 2 == 0)
+            order << i;
+    QHash<int, ManagedObject *> faults;
+    for (int i : std::as_const(order))
+        faults.insert(i, ctx.objectWithID(ids[i]));
+    for (int i : std::as_const(order)) {
+        ManagedObject *h = faults.value(i);
+        if (i == 7) {
+            QVERIFY(!h->value("name").isValid());
+            continue;
+        }
+        QCOMPARE(h->value("name").toString(), QStringLiteral("h%1").arg(i));
+        QCOMPARE(h->value("number").toInt(), i);
     }
 }
 

@@ -35,6 +35,8 @@ private slots:
     void failedSaveKeepsChangesAndReportsError();
     void rollbackDropsChanges();
     void modelGrowingAtTheSameVersion();
+    void textSurvivesSaveAndMatchesInSql_data();
+    void textSurvivesSaveAndMatchesInSql();
 
 private:
     std::shared_ptr<StoreCoordinator> open(StoreError *error = nullptr);
@@ -588,6 +590,50 @@ void TestObjectStore::modelGrowingAtTheSameVersion()
     QVERIFY(store);
     Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
     QCOMPARE(ctx.fetch<Scan>().first()->toMany("hosts").size(), 3);
+}
+
+void TestObjectStore::textSurvivesSaveAndMatchesInSql_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty, not nil") << QString("");
+    QTest::newRow("latin accents") << QString::fromUtf8("Café Müller");
+    QTest::newRow("cjk") << QString::fromUtf8("東京の家");
+    QTest::newRow("surrogate pair") << QString::fromUtf8("phone \xF0\x9F\x93\xB1 x");
+    QTest::newRow("long") << QString::fromUtf8("ÿ").repeated(5000);
+}
+
+// Text goes to the file as UTF-8 from the objects' own strings; reading it back and comparing
+// it in SQL (a predicate binds its value its own way) must both see the same bytes. Several
+// rows of one save share the statement and its buffers, so each row is checked.
+void TestObjectStore::textSurvivesSaveAndMatchesInSql()
+{
+    QFETCH(QString, text);
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        auto *scan = ctx.insertNewObject<Scan>();
+        scan->setName("s");
+        const QStringList names { text, "short", text + "!", QString() };
+        for (const QString &name : names) {
+            ManagedObject *h = ctx.insertNewObject("Host");
+            h->setValue("name", name);
+            h->setToOne("scan", scan);
+        }
+        QVERIFY(ctx.save());
+    }
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<ManagedObject *> hosts = ctx.executeFetchRequest(FetchRequest("Host"));
+    QCOMPARE(hosts.size(), 4);
+    QCOMPARE(hosts[0]->value("name").toString(), text);
+    QVERIFY(!hosts[0]->value("name").toString().isNull());
+    QCOMPARE(hosts[1]->value("name").toString(), QString("short"));
+    QCOMPARE(hosts[2]->value("name").toString(), text + "!");
+    QVERIFY(!hosts[3]->value("name").isValid());
+    const QList<ManagedObject *> found
+        = ctx.executeFetchRequest(FetchRequest("Host", Key("name") == text));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first(), hosts[0]);
 }
 
 QTEST_MAIN(TestObjectStore)
