@@ -37,16 +37,45 @@ std::optional<QVariantMap> readTable(const QString &path)
 
 ZQMACVendorLookup::ZQMACVendorLookup(QString resourceFolder)
     : m_resourceFolder(std::move(resourceFolder))
+    , m_usesShared(m_resourceFolder == QLatin1String(":"))
 { }
+
+ZQMACVendorLookup::ZQMACVendorLookup(OwnTables)
+    : m_resourceFolder(QStringLiteral(":"))
+    , m_usesShared(false)
+{ }
+
+ZQMACVendorLookup::~ZQMACVendorLookup()
+{
+    if (m_loader.joinable())
+        m_loader.join();
+}
 
 ZQMACVendorLookup *ZQMACVendorLookup::sharedInstance()
 {
-    static ZQMACVendorLookup instance;
+    static ZQMACVendorLookup instance { OwnTables {} };
     return &instance;
+}
+
+void ZQMACVendorLookup::startLoading()
+{
+    if (m_usesShared) {
+        sharedInstance()->startLoading();
+        return;
+    }
+    std::call_once(m_loaderStarted, [this] {
+        // Look-ups meanwhile wait on the same once-flags the loader holds.
+        m_loader = std::thread([this] {
+            vendors();
+            models();
+        });
+    });
 }
 
 const ZQMACVendorLookup::VendorTable *ZQMACVendorLookup::vendors() const
 {
+    if (m_usesShared)
+        return sharedInstance()->vendors();
     std::call_once(m_vendorsLoaded, [this] {
         const auto table = readTable(m_resourceFolder + QStringLiteral("/macVendors.plist"));
         if (!table)
@@ -62,6 +91,8 @@ const ZQMACVendorLookup::VendorTable *ZQMACVendorLookup::vendors() const
 
 const ZQMACVendorLookup::ModelTable *ZQMACVendorLookup::models() const
 {
+    if (m_usesShared)
+        return sharedInstance()->models();
     std::call_once(m_modelsLoaded, [this] {
         const auto table = readTable(m_resourceFolder + QStringLiteral("/macModels.plist"));
         if (!table)

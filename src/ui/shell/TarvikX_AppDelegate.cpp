@@ -5,6 +5,7 @@
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoritesInterface.h"
+#include "model/ident/ZQMACVendorLookup.h"
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -180,6 +181,8 @@ void TarvikX_AppDelegate::loadPreferences()
 
 void TarvikX_AppDelegate::applicationDidFinishLaunching()
 {
+    // Read on a worker thread while the window comes up, so no view waits for it later.
+    ZQMACVendorLookup::startLoadingShared();
     loadPreferences();
     m_windowController = nullptr;
     if (allWindowControllers().isEmpty() && restoreWindows() == 0)

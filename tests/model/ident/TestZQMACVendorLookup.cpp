@@ -18,6 +18,8 @@ private slots:
     void models();
     void missingTables();
     void concurrentFirstUse();
+    void backgroundLoadAnswersAsAlways();
+    void builtInTablesAreShared();
 };
 
 namespace {
@@ -164,6 +166,69 @@ void TestZQMACVendorLookup::concurrentFirstUse()
         t.join();
     for (const QString &answer : answers)
         QCOMPARE(answer, "Eight");
+}
+
+void TestZQMACVendorLookup::backgroundLoadAnswersAsAlways()
+{
+    // The real tables, so that the load takes long enough for the look-ups below to come
+    // while it runs.
+    QTemporaryDir dir;
+    for (const QString name : { "macVendors.plist", "macModels.plist" })
+        QVERIFY(QFile::copy(":/" + name, dir.filePath(name)));
+    const QStringList macs { "00:1b:63:aa:bb:cc", "20:85:93:b1:22:33", "70:b3:d5:f2:f0:01",
+        "00:50:c2:7d:50:00", "20:85:93:00:00:01", "02:00:00:00:00:00", "0e:ee:ee:00:00:01",
+        "not a mac" };
+    QStringList expected;
+    {
+        const ZQMACVendorLookup reference(dir.path());
+        for (const QString &mac : macs)
+            expected << reference.vendorForMAC(mac);
+        expected << reference.modelDescriptionForIdentifier("MacBookPro11,1");
+    }
+    QVERIFY(expected.contains("Apple, Inc."));
+
+    auto answersOf = [&](const ZQMACVendorLookup &lookup) {
+        QStringList answers;
+        for (const QString &mac : macs)
+            answers << lookup.vendorForMAC(mac);
+        answers << lookup.modelDescriptionForIdentifier("MacBookPro11,1");
+        return answers;
+    };
+    ZQMACVendorLookup lookup(dir.path());
+    lookup.startLoading();
+    lookup.startLoading();
+    // Asked at once, from here and from other threads, while the load runs: every answer is
+    // the one a first use would give, none comes from a half-read table.
+    std::vector<QStringList> fromThreads(3);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < fromThreads.size(); ++i)
+        threads.emplace_back([&, i] { fromThreads[i] = answersOf(lookup); });
+    QCOMPARE(answersOf(lookup), expected);
+    for (auto &t : threads)
+        t.join();
+    for (const QStringList &answers : fromThreads)
+        QCOMPARE(answers, expected);
+
+    // An object that goes while its load still runs waits for it instead of leaving a thread
+    // behind on freed memory.
+    for (int i = 0; i < 3; ++i) {
+        ZQMACVendorLookup gone(dir.path());
+        gone.startLoading();
+    }
+}
+
+void TestZQMACVendorLookup::builtInTablesAreShared()
+{
+    // Another object over the built-in tables answers as the shared one does, from the same
+    // tables (loaded in the background here).
+    ZQMACVendorLookup::startLoadingShared();
+    const ZQMACVendorLookup own;
+    QCOMPARE(own.vendorForMAC("00:1b:63:aa:bb:cc"), "Apple, Inc.");
+    for (const QString mac : { "00:1b:63:aa:bb:cc", "20:85:93:b1:22:33", "not a mac" })
+        QCOMPARE(own.vendorForMAC(mac), ZQMACVendorLookup::sharedInstance()->vendorForMAC(mac));
+    QCOMPARE(own.modelDetailForIdentifier("Unknown1,1"), "Identifier: Unknown1,1");
+    QCOMPARE(own.modelDescriptionForIdentifier("MacBookPro11,1"),
+        ZQMACVendorLookup::sharedModelDescriptionForIdentifier("MacBookPro11,1"));
 }
 
 QTEST_GUILESS_MAIN(TestZQMACVendorLookup)
