@@ -174,19 +174,21 @@ private slots:
         QCOMPARE(apbs->wifiStatus()->guestWiFiActive(), 1);
         QCOMPARE(f.outcomes.couldNot, 0);
 
-        // The agent stops: the speeds fall to 0; it continues: the rates return.
-        QVERIFY(station(QStringLiteral("pause")));
-        QTRY_COMPARE_WITH_TIMEOUT(apbs->wanInterface()->inSpeedAsNumber(), qint64(0), 5000);
-        QVERIFY(station(QStringLiteral("resume")));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            qAbs(apbs->wanInterface()->inSpeedAsNumber().value_or(-1) - 1000) <= 30, 10000);
-
-        // A new agent: its clock and counters start again. The interval across the restart
-        // counts nothing (no leap from the counters going back), then the rates return.
+        // Every speed from here on: none may leap beyond the rate, whatever the agent does.
         APBSNetworkInterface *wan = apbs->wanInterface();
         QList<qint64> speeds;
         connect(wan, &APBSNetworkInterface::calculatedSpeedArrayChanged, this,
             [&] { speeds << wan->calculatedSpeedArray().first()->inSpeed; });
+
+        // The agent stops: the speeds fall to 0; it continues: the rates return (the replies
+        // it owes, all sent at once, do not count as a burst of traffic).
+        QVERIFY(station(QStringLiteral("pause")));
+        QTRY_COMPARE_WITH_TIMEOUT(wan->inSpeedAsNumber(), qint64(0), 5000);
+        QVERIFY(station(QStringLiteral("resume")));
+        QTRY_VERIFY_WITH_TIMEOUT(about(wan->inSpeedAsNumber(), 1000), 10000);
+
+        // A new agent: its clock and counters start again. The interval across the restart
+        // counts nothing (no leap from the counters going back), then the rates return.
         QVERIFY(station(QStringLiteral("restart")));
         const qsizetype restarted = speeds.size();
         QTRY_VERIFY_WITH_TIMEOUT(speeds.size() >= restarted + 3
@@ -289,12 +291,26 @@ private slots:
         device->setSnmpCommunityString(QString());
     }
 
-    void wrongCommunityGivesUpOnce()
+    // No answer to the verification: three could-nots 5 s apart, then one give-up and no
+    // further try.
+    void givesUpOnce_data()
     {
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<bool>("agentStopped");
+        QTest::newRow("wrong community") << QStringLiteral("not-the-community") << false;
+        QTest::newRow("agent stopped")
+            << lab::Lab::value(QStringLiteral("GW_SNMP_COMMUNITY")) << true;
+    }
+    void givesUpOnce()
+    {
+        QFETCH(QString, community);
+        QFETCH(bool, agentStopped);
         Found f;
         ZedAdedIzuvuDevice *device = f.resolved(QStringLiteral("Test Base A"));
         QVERIFY(device);
-        device->setSnmpCommunityString(QStringLiteral("not-the-community"));
+        if (agentStopped)
+            QVERIFY(station(QStringLiteral("pause")));
+        device->setSnmpCommunityString(community);
         device->startInfoGathering();
         QTRY_COMPARE_WITH_TIMEOUT(f.listener.gaveUp, 1, 20000);
         QCOMPARE(f.outcomes.couldNot, 3);
