@@ -303,6 +303,17 @@ void ZedAdedIzuvuInteractionController::showNoSelectionViewWithMessage(const QSt
     m_noSelection->raise();
 }
 
+void ZedAdedIzuvuInteractionController::showNoSelectionActivityViewWithMessage(
+    const QString &message)
+{
+    m_noSelection->setParent(m_detail);
+    // Framed to this controller's bounds, though laid on the detail pane like the other.
+    m_noSelection->setGeometry(rect());
+    m_noSelection->displayActivityMessage(message);
+    m_noSelection->show();
+    m_noSelection->raise();
+}
+
 void ZedAdedIzuvuInteractionController::hideNoSelectionView()
 {
     m_noSelection->hide();

@@ -44,6 +44,8 @@ public:
     // 0 address, 1 name, 2 model; any other tag does nothing.
     void sortTableButtonPressed(int tag);
     void showNoSelectionViewWithMessage(const QString &message);
+    // The same with the spinner running, framed to the mode's bounds (called by nothing yet).
+    void showNoSelectionActivityViewWithMessage(const QString &message);
     void hideNoSelectionView();
 
     ZedAdedIzuvuDevice *selectedAPWDevice() const;

@@ -13,6 +13,7 @@
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
+#include "ui/widgets/ZQSpinningProgressIndicator.h"
 
 #include <QAreaSeries>
 #include <QDir>
@@ -169,6 +170,13 @@ private slots:
         Mode m;
         QVERIFY(m.placeholderShown());
         QVERIFY(m.placeholderText().isEmpty());
+        // The placeholder with work going on, and back to a plain message.
+        NoSelectionInfoViewController *placeholder = m.mode.noInteractionInfoViewController();
+        m.mode.showNoSelectionActivityViewWithMessage(QStringLiteral("Searching ..."));
+        QCOMPARE(m.placeholderText(), QStringLiteral("Searching ..."));
+        QVERIFY(placeholder->activityIndicator()->isAnimating());
+        m.mode.showNoSelectionViewWithMessage(QString());
+        QVERIFY(!placeholder->activityIndicator()->isAnimating());
         QVERIFY(m.listed());
         screenshot(&m.mode, QStringLiteral("list"));
 
