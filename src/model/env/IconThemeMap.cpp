@@ -142,6 +142,12 @@ QString IconThemeMap::themeFileForIconName(const QString &iconName)
 {
     QMutexLocker lock(&m_mutex);
     for (const QString &candidate : candidatesFor(iconName)) {
+        // Our own drawings are bundled and named by their resource path.
+        if (candidate.startsWith(QLatin1String(":/"))) {
+            if (QFileInfo::exists(candidate))
+                return candidate;
+            continue;
+        }
         const QString path = findInThemes(candidate);
         if (!path.isEmpty())
             return path;

@@ -9,7 +9,8 @@
 // Maps the program's icon names onto an installed freedesktop icon theme through one table,
 // ":/icons/IconThemeMap.plist": exact names ("Icons"), then name families by prefix
 // ("Prefixes", longest first), each to theme icon names tried in order in the themes listed
-// ("Themes"). A name the theme cannot show gets a drawn stand-in, so every name has an image.
+// ("Themes"); a candidate starting with ":/" is one of our own bundled drawings. A name the
+// theme cannot show gets a drawn stand-in, so every name has an image.
 class IconThemeMap
 {
     Q_DISABLE_COPY(IconThemeMap)

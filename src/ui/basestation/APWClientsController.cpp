@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -295,23 +296,28 @@ void ZedAdedIzuvuWifiClientChartColorCell::paint(
     if (!colour.isValid())
         return;
     const QRect r = option.rect;
-    const int side = std::min(r.width(), r.height()) - 4;
-    const QRectF swatch(r.x() + 2 + (r.width() - 4 - side) / 2.0, r.y() + 2, side, side);
+    const int side = std::max(1, std::min(r.width(), r.height()) - 4);
+    const QRect swatch(0, 0, side, side);
+    // The colour shows through the mask's shape, then the cover lies over it.
+    QImage colourLayer(
+        swatch.size() * painter->device()->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    colourLayer.setDevicePixelRatio(painter->device()->devicePixelRatio());
+    colourLayer.fill(Qt::transparent);
+    {
+        QPainter mask(&colourLayer);
+        mask.setOpacity(0.9);
+        ZQIconInterface::icnsImageForImageName(QStringLiteral("apwChartColorCellColorCoverMask"))
+            .paint(&mask, swatch);
+        mask.setOpacity(1.0);
+        mask.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        mask.fillRect(swatch, colour);
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(swatch.adjusted(2, 2, -2, -2), 4, 4);
-    painter->setOpacity(0.9);
-    painter->fillPath(shape, colour);
-    // A glossy cover over the colour, lighter at the top.
-    QLinearGradient gloss(swatch.topLeft(), swatch.bottomLeft());
-    gloss.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0.45f));
-    gloss.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.1f));
-    gloss.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.1f));
+    painter->drawImage(QPoint(r.x() + 2, r.y() + 2), colourLayer);
     painter->setOpacity(0.8);
-    painter->fillPath(shape, gloss);
-    painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.35f), 1));
-    painter->drawPath(shape);
+    ZQIconInterface::icnsImageForImageName(QStringLiteral("apwChartColorCellColorCover"))
+        .paint(painter, swatch.translated(r.x() + 2, r.y() + 2));
     painter->restore();
 }
 
