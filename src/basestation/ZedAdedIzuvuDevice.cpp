@@ -26,7 +26,12 @@ ZedAdedIzuvuDevice::ZedAdedIzuvuDevice(NetService *service, QObject *parent)
 
 ZedAdedIzuvuDevice::~ZedAdedIzuvuDevice()
 {
-    // The model goes first: its polling refers to this object as its delegate.
+    // The model goes first: its polling refers to this object as its delegate. A model that
+    // someone else still holds stops and forgets this object.
+    if (m_deviceRepresentation && m_deviceRepresentation.use_count() > 1) {
+        m_deviceRepresentation->stop();
+        m_deviceRepresentation->setDelegate(nullptr);
+    }
     m_deviceRepresentation.reset();
 }
 
@@ -183,7 +188,7 @@ void ZedAdedIzuvuDevice::stopInfoGathering()
 APBSRepresentation *ZedAdedIzuvuDevice::deviceRepresentation()
 {
     if (!m_deviceRepresentation) {
-        m_deviceRepresentation = std::make_unique<APBSRepresentation>(
+        m_deviceRepresentation = std::make_shared<APBSRepresentation>(
             QString(), snmpCommunityString(), m_netService ? m_netService->name() : QString());
         m_deviceRepresentation->setDelegate(this);
         if (m_netService) {
@@ -194,6 +199,12 @@ APBSRepresentation *ZedAdedIzuvuDevice::deviceRepresentation()
             m_representationSetUp(m_deviceRepresentation.get());
     }
     return m_deviceRepresentation.get();
+}
+
+std::shared_ptr<APBSRepresentation> ZedAdedIzuvuDevice::sharedDeviceRepresentation()
+{
+    deviceRepresentation();
+    return m_deviceRepresentation;
 }
 
 void ZedAdedIzuvuDevice::apbsRepresentationDidFinishInterfaceAnalysis(APBSRepresentation *)

@@ -98,6 +98,9 @@ public:
     void setBaseStationPassword(const QString &password) { m_baseStationPassword = password; }
 
     APBSRepresentation *deviceRepresentation();
+    // The same model for a holder that must keep it past this device (the debug window): once
+    // the device is gone the model is stopped and no longer asks the device anything.
+    std::shared_ptr<APBSRepresentation> sharedDeviceRepresentation();
     bool hasDeviceRepresentation() const { return m_deviceRepresentation != nullptr; }
     // Applied to the model when it is made (tests).
     void setRepresentationSetUp(std::function<void(APBSRepresentation *)> setUp)
@@ -155,7 +158,7 @@ private:
     QString m_channel5Ghz;
     std::optional<QString> m_snmpCommunityString; // the last one set, for a station without id
     std::optional<QString> m_baseStationPassword;
-    std::unique_ptr<APBSRepresentation> m_deviceRepresentation;
+    std::shared_ptr<APBSRepresentation> m_deviceRepresentation;
     std::function<void(APBSRepresentation *)> m_representationSetUp;
     SavedNameAndIcon m_savedNameAndIcon;
     ZedAdedIzuvuDeviceDelegate *m_delegate = nullptr; // not owned

@@ -2,6 +2,7 @@
 
 #include "basestation/APBSNetworkInterface.h"
 #include "basestation/APBSRepresentation.h"
+#include "ui/basestation/Badger.h"
 #include "ui/widgets/APWGraphBox.h"
 
 #include <QGridLayout>
@@ -49,6 +50,8 @@ APWTypeViewController::APWTypeViewController(
             follow(m_wan, representation->wanInterface());
         follow(m_lan, representation->lanInterface());
     }
+    if (threeBoxes)
+        m_badger = std::make_unique<Badger>();
 }
 
 APWTypeViewController::~APWTypeViewController()

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class APWGraphBox;
+class Badger;
 class QLabel;
 
 // The throughput tab of a base station: one framed chart per interface role (Wi-Fi, LAN and,
@@ -28,6 +29,8 @@ public:
     ~APWTypeViewController() override;
 
     APWTypeViewKind kind() const { return m_kind; }
+    // The three-box layout's tile badge; null in the two-box layout.
+    Badger *badger() const { return m_badger.get(); }
     APBSRepresentation *apbsRepresentation() const { return m_representation; }
 
     std::optional<qint64> largestTroughputOfAllInterfaces() override;
@@ -76,4 +79,5 @@ private:
     Role m_wifi;
     Role m_lan;
     Role m_wan;
+    std::unique_ptr<Badger> m_badger;
 };

@@ -9,9 +9,13 @@
 #include "model/env/ZQIconInterface.h"
 #include "platform/NotificationCenter.h"
 #include "ui/basestation/APWClientsController.h"
+#include "ui/basestation/APWDebugWindow.h"
 #include "ui/basestation/APWDetailSidebarController.h"
+#include "ui/basestation/APWInterfacesViewController.h"
 #include "ui/basestation/APWPlotViews.h"
+#include "ui/basestation/APWPortMappingsViewController.h"
 #include "ui/basestation/APWTypeViewController.h"
+#include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 
 #include <QDesktopServices>
@@ -65,6 +69,7 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     header->addWidget(m_airportUtilityButton);
     auto *main = new QVBoxLayout;
     main->addLayout(header);
+    main->addWidget(makeDetailButtons());
     main->addWidget(m_iconImageView, 0, Qt::AlignHCenter);
     main->addWidget(m_tabs, 1);
     auto *layout = new QHBoxLayout(this);
@@ -172,4 +177,75 @@ void ZedAdedIzuvuDetailController::confirmedNameIconChangeForObject(
         device->checkForUserAssignedIconAndName();
         updateDisplay();
     }
+}
+
+// ---- detail popovers and debug window ----
+
+QWidget *ZedAdedIzuvuDetailController::makeDetailButtons()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_deviceDetailsButton = new QPushButton(tr("Details"));
+    m_interfaceOverviewButton = new QPushButton(tr("Interfaces"));
+    m_portMappingsButton = new QPushButton(tr("Port Mappings"));
+    m_debugInfoButton = new QPushButton(tr("Debug"));
+    for (QPushButton *b : { m_deviceDetailsButton, m_interfaceOverviewButton, m_portMappingsButton,
+             m_debugInfoButton })
+        layout->addWidget(b);
+    layout->addStretch(1);
+    connect(m_deviceDetailsButton, &QPushButton::clicked, this,
+        [this] { showDeviceDetails(m_deviceDetailsButton); });
+    connect(m_interfaceOverviewButton, &QPushButton::clicked, this,
+        [this] { showInterfaceOverview(m_interfaceOverviewButton); });
+    connect(m_portMappingsButton, &QPushButton::clicked, this,
+        [this] { showPortMappings(m_portMappingsButton); });
+    connect(m_debugInfoButton, &QPushButton::clicked, this,
+        &ZedAdedIzuvuDetailController::debugInfoButtonPressed);
+    return row;
+}
+
+ZedAdedIzuvuMiscController *ZedAdedIzuvuDetailController::miscController()
+{
+    if (!m_miscController)
+        m_miscController = new ZedAdedIzuvuMiscController(this);
+    return m_miscController;
+}
+
+APWInterfacesViewController *ZedAdedIzuvuDetailController::interfacesController()
+{
+    if (!m_interfacesController)
+        m_interfacesController = new APWInterfacesViewController(this);
+    return m_interfacesController;
+}
+
+APWPortMappingsViewController *ZedAdedIzuvuDetailController::portMappingsController()
+{
+    if (!m_portMappingsController)
+        m_portMappingsController = new APWPortMappingsViewController(this);
+    return m_portMappingsController;
+}
+
+// Each popover shows the pane's current device, anchored at the pressed button.
+void ZedAdedIzuvuDetailController::showDeviceDetails(QWidget *sender)
+{
+    miscController()->setApwDevice(m_apwDevice);
+    miscController()->showDetailsPopoverWithPositioningView(sender);
+}
+
+void ZedAdedIzuvuDetailController::showInterfaceOverview(QWidget *sender)
+{
+    interfacesController()->setApwDevice(m_apwDevice);
+    interfacesController()->showDetailsPopoverWithPositioningView(sender);
+}
+
+void ZedAdedIzuvuDetailController::showPortMappings(QWidget *sender)
+{
+    portMappingsController()->setApwDevice(m_apwDevice);
+    portMappingsController()->showDetailsPopoverWithPositioningView(sender);
+}
+
+void ZedAdedIzuvuDetailController::debugInfoButtonPressed()
+{
+    APWDebugWindow::sharedAPWDebuggerWindow()->setApwDevice(m_apwDevice);
 }

@@ -12,7 +12,10 @@
 
 class APWClientsController;
 class APWDetailSidebarController;
+class APWInterfacesViewController;
+class APWPortMappingsViewController;
 class APWTypeViewController;
+class ZedAdedIzuvuMiscController;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -84,4 +87,29 @@ private:
     APWDetailSidebarController *m_sidebar;
     QPushButton *m_airportUtilityButton;
     std::function<bool(const QUrl &)> m_openUrl;
+
+    // The detail popovers and the debug window, opened by the buttons below the name.
+public:
+    void showDeviceDetails(QWidget *sender);
+    void showInterfaceOverview(QWidget *sender);
+    void showPortMappings(QWidget *sender);
+    void debugInfoButtonPressed();
+    ZedAdedIzuvuMiscController *miscController();
+    APWInterfacesViewController *interfacesController();
+    APWPortMappingsViewController *portMappingsController();
+    QPushButton *deviceDetailsButton() const { return m_deviceDetailsButton; }
+    QPushButton *interfaceOverviewButton() const { return m_interfaceOverviewButton; }
+    QPushButton *portMappingsButton() const { return m_portMappingsButton; }
+    QPushButton *debugInfoButton() const { return m_debugInfoButton; }
+
+private:
+    QWidget *makeDetailButtons();
+
+    ZedAdedIzuvuMiscController *m_miscController = nullptr; // child, made on first use
+    APWInterfacesViewController *m_interfacesController = nullptr;
+    APWPortMappingsViewController *m_portMappingsController = nullptr;
+    QPushButton *m_deviceDetailsButton = nullptr;
+    QPushButton *m_interfaceOverviewButton = nullptr;
+    QPushButton *m_portMappingsButton = nullptr;
+    QPushButton *m_debugInfoButton = nullptr;
 };

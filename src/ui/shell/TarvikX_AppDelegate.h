@@ -50,6 +50,9 @@ public:
     MainWindowController *frontmostMainWindowController() const;
     MainWindowController *windowController() const;
 
+    // The tray entry that stands for the dock tile; null where there is no tray.
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+
     // Brings the one preferences window to the front.
     void showPreferencesWindow();
     // Tags 1 to 4 open a new window in mode 0 to 3; any other tag opens nothing.

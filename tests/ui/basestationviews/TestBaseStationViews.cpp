@@ -7,22 +7,29 @@
 #include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWClientsController.h"
-#include "ui/basestation/APWDetailPopovers.h"
+#include "ui/basestation/APWDebugWindow.h"
+#include "ui/basestation/APWInterfacesViewController.h"
 #include "ui/basestation/APWPlotViews.h"
+#include "ui/basestation/APWPortMappingsViewController.h"
 #include "ui/basestation/APWTypeViewController.h"
+#include "ui/basestation/BadgeView.h"
+#include "ui/basestation/Badger.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/widgets/APWGraphBox.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/WidgetTestSupport.h"
+#include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
 
 #include <QAreaSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -72,6 +79,24 @@ QByteArray txt(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     return char(bytes.size()) + bytes;
+}
+
+std::unique_ptr<ZedAdedIzuvuDevice> makeDevice(const QString &txtString)
+{
+    auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
+    device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
+    device->setRepresentationSetUp(
+        [](APBSRepresentation *apbs) { apbs->setClientNaming(noNaming()); });
+    device->interpretTXTData(txt(txtString));
+    return device;
+}
+
+QFont badgeFont(int pointSize)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    return font;
 }
 
 } // namespace
@@ -339,49 +364,236 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
+    // Each of the three popovers: shown twice, the same popover; closed, the next is new.
+    void popoverIsReusedWhileShown_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("details") << 0;
+        QTest::newRow("interfaces") << 1;
+        QTest::newRow("port mappings") << 2;
+    }
     void popoverIsReusedWhileShown()
     {
+        QFETCH(int, which);
+        auto device = makeDevice("syAP=114");
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.show();
+        QPushButton *button = QList<QPushButton *> { pane.deviceDetailsButton(),
+            pane.interfaceOverviewButton(), pane.portMappingsButton() }[which];
+        APWDetailPopoverController *controller
+            = QList<APWDetailPopoverController *> { pane.miscController(),
+                  pane.interfacesController(), pane.portMappingsController() }[which];
+        button->click();
+        QPointer<Popover> first = controller->popover();
+        QVERIFY(first && first->isShown());
+        QCOMPARE(controller->apwDevice(), device.get());
+        button->click();
+        QCOMPARE(controller->popover(), first.data());
+        first->hide();
+        QVERIFY(!controller->popover());
+        QTRY_VERIFY(!first);
+        button->click();
+        QVERIFY(controller->popover() && controller->popover()->isShown());
+        controller->popover()->hide();
+    }
+
+    void detailsShowUnknownUntilTheToolReports()
+    {
+        auto device = makeDevice("syAP=114");
+        device->setIPAddresses({ "198.51.100.1", "10.0.1.1" }, { "fe80::215:6dff:fe00:1" });
+        QWidget anchor;
+        anchor.show();
+        ZedAdedIzuvuMiscController details;
+        details.setApwDevice(device.get());
+        details.showDetailsPopoverWithPositioningView(&anchor);
+        QCOMPARE(
+            details.internalV4IPList()->dataValues(), (QStringList { "198.51.100.1", "10.0.1.1" }));
+        QCOMPARE(details.externalV4IPList()->dataValues(), QStringList { "Unknown" });
+        QCOMPARE(details.v6IPList()->dataValues(), QStringList { "fe80::215:6dff:fe00:1" });
+        QVERIFY(details.dnsServersList()->dataValues().isEmpty());
+        QCOMPARE(details.backsideImageName(), QStringLiteral("apwAirportExtremeBacksideSmall"));
+        QCOMPARE(details.iconImageName(), QStringLiteral("com.apple.airport-extreme"));
+        QVERIFY(!details.backsideImageView()->pixmap().isNull());
+
+        // The tool's report reaches the popover while it is shown.
+        APBSNatUtilResults results;
+        APBSNetworkInterfaceStatus wan;
+        wan.ipAddress = QStringLiteral("203.0.113.1");
+        wan.dnsServer = QStringList { "198.51.100.53", "198.51.100.54" };
+        results.wan = wan;
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        apbs->apbsNatUtilInterfaceDidGetResults(apbs->natUtilInterface(), results);
+        QCOMPARE(details.externalV4IPList()->dataValues(), QStringList { "203.0.113.1" });
+        QCOMPARE(details.dnsServersList()->dataValues(),
+            (QStringList { "198.51.100.53", "198.51.100.54" }));
+        widgettest::saveScreenshot(
+            *details.popover(), QStringLiteral("basestation-popover-details.png"));
+        details.popover()->hide();
+    }
+
+    // The stand-in port-mapping tool, run from the debug window: its mappings fill the
+    // popover and the window, its WAN and LAN status the window's rows; texts stay plain.
+    void toolResultsFillPopoverAndDebugWindow()
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", qgetenv("TARVIK_SOURCE_DIR") + "/scripts/lab/fixtures/natutil:" + path);
+        auto device = makeDevice("syAP=114");
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.show();
+        pane.debugInfoButton()->click();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        QCOMPARE(window->apwDevice(), device.get());
+        QVERIFY(window->statusRows().isEmpty());
+        QSignalSpy reported(
+            device->deviceRepresentation(), &APBSRepresentation::natUtilResultsChanged);
+        window->refreshNatUtilButton()->click();
+        QVERIFY(reported.wait(20000));
+        qputenv("PATH", path);
+
+        const QList<QStringList> status = window->statusRows();
+        QVERIFY(status.contains(QStringList { "WAN", "IP Address", "203.0.113.1" }));
+        QVERIFY(status.contains(QStringList { "WAN", "DNS Servers", "198.51.100.1" }));
+        QVERIFY(status.contains(QStringList { "LAN", "Netmask", "255.255.255.0" }));
+        QVERIFY(status.contains(QStringList { "LAN", "DHCP Configurable", "Yes" }));
+        QVERIFY(!status.contains(QStringList { "WAN", "DHCP Configurable", "No" }));
+        QVERIFY(status.contains(QStringList { "USB", "Flags", "5" }));
+        QCOMPARE(window->statusTable()->rowCount(), status.size());
+        QCOMPARE(window->portMappingsTable()->rowCount(), 2);
+        widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-tool.png"));
+
+        pane.portMappingsButton()->click();
+        APWPortMappingsViewController *mappings = pane.portMappingsController();
+        QCOMPARE(mappings->tableView()->rowCount(), 2);
+        QCOMPARE(mappings->tableView()->item(0, 1)->text(), QStringLiteral("web"));
+        QCOMPARE(mappings->tableView()->item(0, 2)->text(), QStringLiteral("198.51.100.24"));
+        QCOMPARE(mappings->tableView()->item(1, 7)->text(), QStringLiteral("No"));
+        widgettest::saveScreenshot(
+            *mappings->popover(), QStringLiteral("basestation-popover-portmappings.png"));
+        mappings->popover()->hide();
+
+        // Markup from the tool stays text.
         APBSNatUtilResults results;
         APBSStaticPortForwarding mapping;
         mapping.description = QStringLiteral("<b>web</b>");
-        mapping.ipAddress = QStringLiteral("10.0.1.20");
-        mapping.tcpPublicPorts = QStringLiteral("8080");
         results.portForwardings = { mapping };
-        m_rep->apbsNatUtilInterfaceDidGetResults(m_rep->natUtilInterface(), results);
-
-        QWidget anchor;
-        anchor.resize(40, 20);
-        anchor.show();
-        APWPortMappingsViewController mappings;
-        mappings.setApbsRepresentation(m_rep.get());
-        mappings.showDetailsPopoverWithPositioningView(&anchor);
-        QPointer<Popover> first = mappings.popover();
-        QVERIFY(first && first->isShown());
-        // The tool's texts stand as they came, markup included.
-        QCOMPARE(mappings.tableView()->rowCount(), 1);
-        QCOMPARE(mappings.tableView()->item(0, 0)->text(), QStringLiteral("<b>web</b>"));
-        QCOMPARE(mappings.tableView()->item(0, 3)->text(), QStringLiteral("8080"));
-        mappings.showDetailsPopoverWithPositioningView(&anchor);
-        QCOMPARE(mappings.popover(), first.data());
-        first->hide();
-        QVERIFY(!mappings.popover());
-        QTRY_VERIFY(!first);
-        mappings.showDetailsPopoverWithPositioningView(&anchor);
-        QVERIFY(mappings.popover());
-        mappings.popover()->hide();
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        apbs->apbsNatUtilInterfaceDidGetResults(apbs->natUtilInterface(), results);
+        pane.portMappingsButton()->click();
+        QCOMPARE(mappings->tableView()->item(0, 0)->text(), QStringLiteral("<b>web</b>"));
+        mappings->popover()->hide();
+        window->setApwDevice(nullptr);
     }
 
-    void debugWindowIsSharedAndTogglesDebugMode()
+    void debugButtonTwiceLeavesDebugModeOff()
     {
+        auto device = makeDevice("syAP=114");
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.debugInfoButton()->click();
         APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        pane.debugInfoButton()->click();
         QCOMPARE(APWDebugWindow::sharedAPWDebuggerWindow(), window);
-        window->setApbsRepresentation(m_rep.get());
-        QVERIFY(!m_rep->debugMode());
+        QVERIFY(window->isVisible());
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        QVERIFY(!apbs->debugMode());
         window->refreshInfoButton()->click();
-        QVERIFY(m_rep->debugMode());
+        QVERIFY(apbs->debugMode());
         window->refreshInfoButton()->click();
-        QVERIFY(!m_rep->debugMode());
-        window->setApbsRepresentation(nullptr);
+        QVERIFY(!apbs->debugMode());
+        window->setApwDevice(nullptr);
+    }
+
+    // The window keeps the model of its station past the station's row.
+    void debugWindowKeepsTheModelOfARemovedStation()
+    {
+        auto device = makeDevice("syAP=114");
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        window->setApwDevice(device.get());
+        QPointer<APBSRepresentation> apbs = device->deviceRepresentation();
+        device.reset();
+        QVERIFY(apbs);
+        QCOMPARE(window->apbsRepresentation(), apbs.data());
+        QVERIFY(!window->apwDevice());
+        // Still answers its buttons, and asks nobody for an address.
+        window->refreshInfoButton()->click();
+        QVERIFY(apbs->debugMode());
+        QVERIFY(!apbs->start());
+        window->setApwDevice(nullptr);
+        QVERIFY(!apbs);
+    }
+
+    void badgeOverTheApplicationIcon_data()
+    {
+        QTest::addColumn<double>("download");
+        QTest::addColumn<double>("upload");
+        QTest::addColumn<QStringList>("images"); // bottom first
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("idle") << 0.0 << 0.0 << QStringList() << QStringList();
+        QTest::newRow("below 0.1") << 0.09 << 0.05 << QStringList() << QStringList();
+        QTest::newRow("download") << 1234.4 << 0.0 << QStringList { "DownloadBadge" }
+                                  << QStringList { "1234" };
+        QTest::newRow("upload") << 0.0 << 56.6 << QStringList { "UploadBadge" }
+                                << QStringList { "57" };
+        QTest::newRow("both") << 88000.0 << 0.1 << QStringList { "UploadBadge", "DownloadBadge" }
+                              << QStringList { "0", "88000" };
+    }
+    void badgeOverTheApplicationIcon()
+    {
+        QFETCH(double, download);
+        QFETCH(double, upload);
+        QFETCH(QStringList, images);
+        QFETCH(QStringList, texts);
+        QImage appImage(64, 64, QImage::Format_ARGB32);
+        appImage.fill(QColor(40, 90, 160));
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(appImage)));
+        QSystemTrayIcon tile(QApplication::windowIcon());
+        const qint64 appIconKey = tile.icon().cacheKey();
+        Badger badger(&tile);
+        // Made, it leaves the tile alone.
+        QCOMPARE(tile.icon().cacheKey(), appIconKey);
+        const QImage iconOnly = badger.badgeView()->renderedImage();
+
+        badger.updateBadgeWithDownloadUpload(download, upload);
+        const QList<BadgeView::Badge> badges = badger.badgeView()->badges();
+        QStringList shownImages;
+        QStringList shownTexts;
+        for (const BadgeView::Badge &b : badges) {
+            shownImages << b.imageName;
+            shownTexts << b.text;
+            QVERIFY(b.fontPointSize < BadgeView::kStartFontPointSize);
+            QVERIFY(QFontMetricsF(badgeFont(b.fontPointSize)).horizontalAdvance(b.text)
+                <= b.imageRect.width());
+            QVERIFY(QRectF(badger.badgeView()->rect()).contains(b.imageRect));
+        }
+        QCOMPARE(shownImages, images);
+        QCOMPARE(shownTexts, texts);
+        if (badges.size() == 2)
+            QCOMPARE(badges[1].imageRect.bottom() + 2, badges[0].imageRect.top());
+        // Rates that change redraw the tile; the picture is the icon alone without badges.
+        QCOMPARE(tile.icon().cacheKey() != appIconKey, download != 0 || upload != 0);
+        QCOMPARE(badger.badgeView()->renderedImage() == iconOnly, images.isEmpty());
+        if (images.size() == 2) {
+            widgettest::saveImage(badger.badgeView()->renderedImage(4), "basestation-badge.png");
+            badger.setQuitting();
+            QCOMPARE(badger.badgeView()->badges().size(), 1);
+            QCOMPARE(badger.badgeView()->badges()[0].imageName, QStringLiteral("QuitBadge"));
+            QCOMPARE(badger.badgeView()->badges()[0].imageRect.center().y(), 20.0);
+        }
+        QApplication::setWindowIcon(QIcon());
+    }
+
+    void badgeTextShrinksUntilItFits()
+    {
+        const QSizeF badge(40, 16);
+        const int digit = BadgeView::fittingFontPointSize("8", badge);
+        const int many = BadgeView::fittingFontPointSize("888888", badge);
+        QVERIFY(many < digit);
+        QVERIFY(QFontMetricsF(badgeFont(many)).horizontalAdvance("888888") <= badge.width());
+        QVERIFY(QFontMetricsF(badgeFont(many + 1)).horizontalAdvance("888888") > badge.width() - 4
+            || QFontMetricsF(badgeFont(many + 1)).height() > badge.height());
+        QCOMPARE(BadgeView::fittingFontPointSize("8", QSizeF(400, 160)), 26);
     }
 
 private:

@@ -1,0 +1,128 @@
+#include "basestation/APBSRepresentation.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "lab/Lab.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/basestation/APWDebugWindow.h"
+#include "ui/basestation/APWInterfacesViewController.h"
+#include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuMiscController.h"
+#include "ui/widgets/Popover.h"
+#include "ui/widgets/WidgetTestSupport.h"
+#include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+QByteArray txt(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return QByteArray(1, char(bytes.size())) + bytes;
+}
+
+// The lab's emulated station on the router (model 114), as the mode would have found it.
+std::unique_ptr<ZedAdedIzuvuDevice> labStation()
+{
+    auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
+    device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
+    device->setRepresentationSetUp([](APBSRepresentation *apbs) {
+        APBSClientNaming naming;
+        naming.vendorForMAC = [](const QString &) { return QString(); };
+        apbs->setClientNaming(naming);
+    });
+    device->interpretTXTData(txt(QStringLiteral("syAP=114")));
+    device->setPrimaryIP(lab::Lab::gatewayIp());
+    device->setIPAddresses({ lab::Lab::gatewayIp() }, {});
+    // Without an identifier the community stays with the device.
+    device->setSnmpCommunityString(lab::Lab::value(QStringLiteral("GW_SNMP_COMMUNITY")));
+    return device;
+}
+
+// Column 1 (name) to column 2 (type) of the debug rows.
+QMap<QString, QString> typesByName(const QList<QStringList> &rows)
+{
+    QMap<QString, QString> types;
+    for (const QStringList &row : rows)
+        types.insert(row.value(1), row.value(2));
+    return types;
+}
+
+} // namespace
+
+// The detail popovers and the debug window over a station polled for real: the emulated
+// station on the lab's router (snmpd with the station's interfaces and subtree).
+class TestBaseStationViewsLab : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TARVIK_REQUIRE_LAB(); }
+
+    void debugPollingFillsTheWindowAndPopovers()
+    {
+        auto device = labStation();
+        device->startInfoGathering();
+        QVERIFY(device->isMonitoring());
+        QTRY_VERIFY_WITH_TIMEOUT(device->snmpConnectionVerified(), 15000);
+
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.resize(900, 600);
+        pane.show();
+        pane.debugInfoButton()->click();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        QCOMPARE(window->apwDevice(), device.get());
+        // Nothing is asked for the debug table until the debug polling is on.
+        QVERIFY(window->debugInfoRows().isEmpty());
+        window->refreshInfoButton()->click();
+        QVERIFY(device->deviceRepresentation()->debugMode());
+        QTRY_COMPARE_WITH_TIMEOUT(window->debugInfoRows().size(), 6, 15000);
+        const QMap<QString, QString> types = typesByName(window->debugInfoRows());
+        QCOMPARE(types.value("mgi0"), QStringLiteral("6"));
+        QCOMPARE(types.value("wlan1"), QStringLiteral("71"));
+        QCOMPARE(types.value("bridge0"), QStringLiteral("209"));
+        QCOMPARE(window->debugInfoTable()->rowCount(), 6);
+        // Speeds follow from two readings.
+        QTRY_VERIFY_WITH_TIMEOUT(!window->debugInfoTable()->item(0, 7)->text().isEmpty(), 10000);
+        window->resize(900, 560);
+        widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-window.png"));
+
+        // Off again: the table stays as it was last read.
+        window->refreshInfoButton()->click();
+        QVERIFY(!device->deviceRepresentation()->debugMode());
+
+        pane.interfaceOverviewButton()->click();
+        APWInterfacesViewController *interfaces = pane.interfacesController();
+        QTRY_VERIFY_WITH_TIMEOUT(interfaces->interfacesTableView()->rowCount() >= 6, 10000);
+        QStringList names;
+        QList<int> numbers;
+        for (const QStringList &row : interfaces->rows()) {
+            numbers << row.value(0).toInt();
+            names << row.value(1);
+        }
+        QVERIFY(std::is_sorted(numbers.begin(), numbers.end()));
+        QVERIFY(names.contains("mgi1") && names.contains("wlan0"));
+        // The shown rows follow the polling's speeds.
+        const int wan = int(names.indexOf("mgi1"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !interfaces->interfacesTableView()->item(wan, 3)->text().isEmpty(), 10000);
+        widgettest::saveScreenshot(
+            *interfaces->popover(), QStringLiteral("basestation-popover-interfaces.png"));
+        interfaces->popover()->hide();
+
+        pane.deviceDetailsButton()->click();
+        ZedAdedIzuvuMiscController *details = pane.miscController();
+        QCOMPARE(details->internalV4IPList()->dataValues(), QStringList { lab::Lab::gatewayIp() });
+        QCOMPARE(details->externalV4IPList()->dataValues(), QStringList { "Unknown" });
+        widgettest::saveScreenshot(
+            *details->popover(), QStringLiteral("basestation-popover-details-lab.png"));
+        details->popover()->hide();
+
+        device->stopInfoGathering();
+        window->setApwDevice(nullptr);
+    }
+};
+
+TARVIK_ISOLATED_TEST_MAIN(TestBaseStationViewsLab)
+#include "TestBaseStationViewsLab.moc"
