@@ -511,6 +511,29 @@ private slots:
         QVERIFY(a.seenEvents.contains(agent::kGetRequest));
     }
 
+    // Bad datagrams and PDUs that are not requests end in events; the next request is served.
+    void malformedThenServed()
+    {
+        ServedAgent a;
+        QVERIFY(a.start());
+        QUdpSocket sender;
+        const QByteArray garbage[] = { QByteArray::fromHex("30"), QByteArray::fromHex("3003020100"),
+            QByteArray::fromHex("308180"), QByteArray("not a message") };
+        for (const QByteArray &datagram : garbage)
+            sender.writeDatagram(datagram, QHostAddress::LocalHost, quint16(a.port));
+        int exitCode = -1;
+        SnmpdFixture::runTool(QStringLiteral("snmptrap"),
+            { "-v2c", "-c", "public", a.address(), "", ".1.3.6.1.6.3.1.1.5.1" }, &exitCode);
+        QCOMPARE(exitCode, 0);
+        const QStringList lines = a.run(QStringLiteral("snmpget"),
+            { "-v2c", "-c", "public", a.address(), ".1.3.6.1.2.1.1.5.0" }, &exitCode);
+        a.stop();
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(lines, QStringList { ".1.3.6.1.2.1.1.5.0 = STRING: \"lab\"" });
+        QCOMPARE(a.errors.size(), 5);
+        QCOMPARE(a.errors.last(), QStringLiteral("319Operation not permitted in current role."));
+    }
+
     // Without respond nothing is sent; a later sendResponse answers the waiting tool.
     void laterResponse()
     {
@@ -784,6 +807,11 @@ private slots:
         QCOMPARE(SNMPAgent_Set(c, agent::kSNMPVersion, 0, 1, 0), 0);
         QCOMPARE(trap("LINKUP"), 0);
         QCOMPARE(trap("6.17"), 0);
+        // A response with another community (snmptrapd ignores it) leaves the traps' own.
+        std::int64_t response[6]
+            = { TextArgument("127.0.0.1"), port, 7, TextArgument("other"), 0, 0 };
+        int responseLengths[6] = {};
+        QCOMPARE(SNMPAgent_Do(c, agent::kSendResponse, 6, response, responseLengths), 0);
         QCOMPARE(SNMPAgent_Set(c, agent::kSNMPVersion, 0, 2, 0), 0);
         QCOMPARE(SNMPAgent_Set(c, agent::kSysUpTime, 0, 4200, 0), 0);
         QCOMPARE(trap("coldStart"), 0);
