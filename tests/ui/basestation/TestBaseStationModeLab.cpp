@@ -325,6 +325,33 @@ private slots:
             community());
     }
 
+    // Model 115: Wi-Fi and LAN charts in the three-box layout, the WAN box empty. (Before the
+    // TXT change below turns this station into another model.)
+    void expressChartsLeaveTheWanBoxEmpty()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        ZedAdedIzuvuDevice *express = m.device(kExpress);
+        QCOMPARE(express->syAp(), 115);
+        express->setSnmpCommunityString(community());
+        m.select(kExpress);
+        ZedAdedIzuvuDetailController *detail = m.mode.zedAdedIzuvuDetailController();
+        QTRY_VERIFY_WITH_TIMEOUT(detail->typeViewController(), 10000);
+        APWTypeViewController *type = detail->typeViewController();
+        QCOMPARE(type->kind(), APWTypeViewKind::ExpressInThreeBoxes);
+        QVERIFY(type->graphBoxWan());
+        QVERIFY(!type->wanPlotView());
+        QVERIFY(type->wanInSpeedTextField()->text().isEmpty());
+        APBSRepresentation *apbs = express->deviceRepresentation();
+        QCOMPARE(type->lanPlotView()->interface(), apbs->lanInterface());
+        for (APWThroughputPlotView *chart : { type->wifiPlotView(), type->lanPlotView() })
+            QTRY_VERIFY_WITH_TIMEOUT(drawsItsHistory(chart), 15000);
+        QTRY_VERIFY(white(type->lanInSpeedTextField()));
+        QTRY_VERIFY(white(type->wifiOutSpeedTextField()));
+        screenshot(&m.mode, QStringLiteral("express-115"));
+    }
+
     // A new TXT record redraws the station's row (model, icon, status bubble) with no new
     // selection. (The station keeps the new record until the lab goes with this test.)
     void txtChangeRedrawsTheRow()
