@@ -9,8 +9,9 @@ win() {
     xdotool search --onlyvisible --pid "$pid" --name "$1" | tail -n 1
 }
 # shot NAME: the main window's part of the screen (menus and sheets over it included) into
-# $dir/NAME.png; shot NAME WIN: that window's part; shot NAME screen: the whole screen.
+# $dir/NAME.png (NAME may name a subfolder); shot NAME WIN: that window's part; shot NAME screen: the whole screen.
 shot() {
+    mkdir -p "$(dirname "$dir/$1.png")"
     if [ "${2:-}" != screen ]; then
         local geo x y w h
         geo=$(xdotool getwindowgeometry --shell "${2:-$main_window}")
