@@ -108,7 +108,6 @@ pid_t startSnmpd(const std::string &folder, int port)
     std::fclose(file);
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("SNMP_PERSISTENT_DIR", folder.c_str(), 1);
         const std::string address = "udp:127.0.0.1:" + std::to_string(port);
         freopen("/dev/null", "w", stdout);
         freopen("/dev/null", "w", stderr);
@@ -142,6 +141,8 @@ int main(int argc, char **argv)
 
     char folderTemplate[] = "/tmp/snmp-agent-bench.XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
+    // The peer tools keep their state here too, not in the machine's own folder.
+    setenv("SNMP_PERSISTENT_DIR", folder.c_str(), 1);
     const int snmpdPort = 16161;
     const int ourPort = 16162;
     const pid_t snmpd = startSnmpd(folder, snmpdPort);
