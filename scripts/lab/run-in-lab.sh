@@ -37,7 +37,10 @@ if [ "${TARVIK_LAB_PRIVATE:-}" = 1 ] && ! grep -qs ' /run/netns tmpfs ' /proc/se
     export HOME=${TARVIK_LAB_HOME:-$scratch/home}
     export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache
     export XDG_RUNTIME_DIR=$scratch/runtime
-    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+    # SNMP tools run by hand keep their state with the run, not under /var/lib/snmp.
+    export SNMP_PERSISTENT_DIR=$scratch/snmp
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" \
+        "$SNMP_PERSISTENT_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
     trap '"$here/lab-down.sh"; rm -rf "$scratch"' EXIT
 fi
