@@ -70,11 +70,15 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     auto *main = new QVBoxLayout;
     main->addLayout(header);
     main->addWidget(makeDetailButtons());
-    main->addWidget(m_iconImageView, 0, Qt::AlignHCenter);
     main->addWidget(m_tabs, 1);
+    // The model's picture heads the sidebar, which has height to spare, so the charts and the
+    // clients table get it.
+    auto *side = new QVBoxLayout;
+    side->addWidget(m_iconImageView, 0, Qt::AlignHCenter);
+    side->addWidget(m_sidebar, 1);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(main, 1);
-    layout->addWidget(m_sidebar);
+    layout->addLayout(side);
     connect(m_airportUtilityButton, &QPushButton::clicked, this,
         &ZedAdedIzuvuDetailController::airportUtilityButtonPressed);
 }
