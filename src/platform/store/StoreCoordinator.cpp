@@ -155,8 +155,9 @@ bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *er
                 cols << r.columnName();
         const QString marks
             = QStringLiteral("?,").repeated(int(cols.size()) - 1) + QStringLiteral("?");
-        m_insertSql.push_back(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(e->tableName(), cols.join(QLatin1Char(',')), marks));
+        m_insertSql.push_back({ QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                                    .arg(e->tableName(), cols.join(QLatin1Char(','))),
+            QLatin1Char('(') + marks + QLatin1Char(')'), {} });
     }
     return true;
 }
@@ -716,17 +717,19 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
         sqlite3_reset(s);
         return done;
     };
-    // Text is bound from one buffer per attribute, reused row after row.
+    // Text is bound from one buffer per attribute of each row a statement takes, reused
+    // statement after statement.
     std::vector<QByteArray> scratch;
     auto bindRow = [&scratch](sqlite3_stmt *s, int &n, const EntityDescription &e,
-                       const SaveRequest::Row &row, bool onlyChanged) {
-        if (scratch.size() < e.attributes.size())
-            scratch.resize(e.attributes.size());
+                       const SaveRequest::Row &row, bool onlyChanged, size_t slot = 0) {
+        const size_t first = slot * e.attributes.size();
+        if (scratch.size() < first + e.attributes.size())
+            scratch.resize(first + e.attributes.size());
         for (const AttributeDescription &a : e.attributes) {
             if (a.transient || (onlyChanged && !(*row.changed)[size_t(a.index)]))
                 continue;
-            SqliteConnection::bindStored(
-                s, n++, (*row.attributes)[size_t(a.index)], a.type, &scratch[size_t(a.index)]);
+            SqliteConnection::bindStored(s, n++, (*row.attributes)[size_t(a.index)], a.type,
+                &scratch[first + size_t(a.index)]);
         }
         const size_t base = e.attributes.size();
         for (const RelationshipDescription &r : e.relationships) {
@@ -777,17 +780,41 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
         inserts.push_back({ { row.id.entity()->index, row.id.row() }, &row });
     std::sort(inserts.begin(), inserts.end(),
         [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (size_t i = 0; ok && i < inserts.size(); ++i) {
-        const SaveRequest::Row &row = *inserts[i].second;
-        const EntityDescription &e = *row.id.entity();
-        sqlite3_stmt *s = statementFor(m_insertSql[size_t(e.index)]);
+    // Several rows of one entity go in per statement (a power of two of them, so that few
+    // statements are cached): each statement opens the table and all its indexes once.
+    for (size_t i = 0; ok && i < inserts.size();) {
+        const EntityDescription &e = *inserts[i].second->id.entity();
+        size_t run = 1;
+        while (run < kInsertRows && i + run < inserts.size()
+            && inserts[i + run].second->id.entity() == &e)
+            ++run;
+        size_t rows = 1;
+        int power = 0;
+        while (rows * 2 <= run) {
+            rows *= 2;
+            ++power;
+        }
+        InsertSql &sql = m_insertSql[size_t(e.index)];
+        if (sql.multiRow.size() <= size_t(power))
+            sql.multiRow.resize(size_t(power) + 1);
+        QString &text = sql.multiRow[size_t(power)];
+        if (text.isEmpty()) {
+            text = sql.head + sql.values;
+            for (size_t r = 1; r < rows; ++r)
+                text += QLatin1Char(',') + sql.values;
+        }
+        sqlite3_stmt *s = statementFor(text);
         ok = s != nullptr;
         if (ok) {
             int n = 1;
-            sqlite3_bind_int64(s, n++, row.id.row());
-            bindRow(s, n, e, row, false);
+            for (size_t r = 0; r < rows; ++r) {
+                const SaveRequest::Row &row = *inserts[i + r].second;
+                sqlite3_bind_int64(s, n++, row.id.row());
+                bindRow(s, n, e, row, false, r);
+            }
             ok = runRow(s);
         }
+        i += rows;
     }
     for (size_t i = 0; ok && i < request.updates.size(); ++i) {
         const SaveRequest::Row &row = request.updates[i];

@@ -72,6 +72,8 @@ public:
     // (many-to-many too) of several owners with their rows, each owner's members in
     // relationship order (many-to-many: row order), under the owner's row.
     static constexpr int kBatchSize = 128;
+    // The most new rows one INSERT statement takes.
+    static constexpr size_t kInsertRows = 32;
     bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
         QList<FetchedRow> &rows, StoreError *error = nullptr);
     bool loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
@@ -110,7 +112,15 @@ private:
     std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
     std::vector<QString> m_rowSelectSql; // per entity
     std::vector<QString> m_batchSelectSql; // per entity, up to " IN (...)"
-    std::vector<QString> m_insertSql; // per entity
+    // Per entity: "INSERT INTO <table> (<columns>) VALUES ", one row's "(?, ...)", and the
+    // statements for 2^i rows, made on first use (by save(), under m_writeMutex).
+    struct InsertSql
+    {
+        QString head;
+        QString values;
+        std::vector<QString> multiRow;
+    };
+    std::vector<InsertSql> m_insertSql;
 };
 
 } // namespace platform::store
