@@ -143,8 +143,8 @@ bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *er
         m_nextRow[size_t(i)] = sqlite3_column_int64(s, i) + 1;
         const QString select = QStringLiteral("SELECT ")
             + SqlQueryBuilder::columnList(*e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
-            + e->tableName() + QStringLiteral(" t0 WHERE t0.pk");
-        m_rowSelectSql.push_back(select + QStringLiteral(" = ?"));
+            + e->tableName() + QStringLiteral(" t0 WHERE ");
+        m_rowSelectSql.push_back(select + QStringLiteral("t0.pk = ?"));
         m_batchSelectSql.push_back(select);
         QStringList cols { QStringLiteral("pk") };
         for (const AttributeDescription &a : e->attributes)
@@ -529,15 +529,38 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
     if (!db)
         return false;
     std::lock_guard lock(db->mutex());
-    sqlite3_stmt *s = prepareBatch(
-        *db, m_batchSelectSql[size_t(e.index)], QStringLiteral(" ORDER BY t0.pk"), keys, error);
+    // Siblings usually have neighbouring rows (saved together): a batch that covers most of
+    // its span reads the span in one range scan and skips the rows it was not asked for.
+    const bool dense = !keys.isEmpty() && std::is_sorted(keys.cbegin(), keys.cend())
+        && keys.last() - keys.first() < 2 * qint64(keys.size());
+    sqlite3_stmt *s = nullptr;
+    if (dense) {
+        s = db->prepare(m_batchSelectSql[size_t(e.index)]
+                + QStringLiteral("t0.pk BETWEEN ? AND ? ORDER BY t0.pk"),
+            error);
+        if (s) {
+            sqlite3_bind_int64(s, 1, keys.first());
+            sqlite3_bind_int64(s, 2, keys.last());
+        }
+    } else {
+        s = prepareBatch(*db, m_batchSelectSql[size_t(e.index)] + QStringLiteral("t0.pk"),
+            QStringLiteral(" ORDER BY t0.pk"), keys, error);
+    }
     if (!s)
         return false;
     StatementReset reset(s);
     int rc;
+    qsizetype next = 0;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const qint64 pk = sqlite3_column_int64(s, 0);
+        if (dense) {
+            while (next < keys.size() && keys[next] < pk)
+                ++next;
+            if (next == keys.size() || keys[next] != pk)
+                continue;
+        }
         FetchedRow &f = rows.emplace_back();
-        f.id = ObjectID(&e, sqlite3_column_int64(s, 0));
+        f.id = ObjectID(&e, pk);
         readRow(e, s, f.row);
     }
     if (rc != SQLITE_DONE) {
@@ -590,14 +613,27 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
         return true;
     }
     const QString owner = QStringLiteral("t0.") + r.inverse->columnName();
-    sqlite3_stmt *s = prepareBatch(*db,
-        QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))
-            + QStringLiteral(" FROM ") + e.tableName() + QStringLiteral(" t0 WHERE ") + owner,
-        QStringLiteral(" ORDER BY ") + owner + QStringLiteral(", ")
-            + (r.ordered ? QStringLiteral("t0.") + orderColumn(*r.inverse) + QStringLiteral(", ")
-                         : QString())
-            + QStringLiteral("t0.pk"),
-        owners, error);
+    const QString select = m_batchSelectSql[size_t(e.index)] + owner;
+    const QString order = QStringLiteral(" ORDER BY ") + owner + QStringLiteral(", ")
+        + (r.ordered ? QStringLiteral("t0.") + orderColumn(*r.inverse) + QStringLiteral(", ")
+                     : QString())
+        + QStringLiteral("t0.pk");
+    // Owners with neighbouring rows and nothing between them (siblings loaded together) are
+    // one range of the owner column: a range scan instead of a look-up per owner.
+    bool contiguous
+        = !owners.isEmpty() && owners.last() - owners.first() == qint64(owners.size()) - 1;
+    for (qsizetype i = 1; contiguous && i < owners.size(); ++i)
+        contiguous = owners[i] == owners[i - 1] + 1;
+    sqlite3_stmt *s = nullptr;
+    if (contiguous) {
+        s = db->prepare(select + QStringLiteral(" BETWEEN ? AND ?") + order, error);
+        if (s) {
+            sqlite3_bind_int64(s, 1, owners.first());
+            sqlite3_bind_int64(s, 2, owners.last());
+        }
+    } else {
+        s = prepareBatch(*db, select, order, owners, error);
+    }
     if (!s)
         return false;
     StatementReset reset(s);

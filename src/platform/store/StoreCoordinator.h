@@ -111,7 +111,7 @@ private:
     std::mutex m_writeMutex; // one writer at a time; readers never wait (WAL)
     std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
     std::vector<QString> m_rowSelectSql; // per entity
-    std::vector<QString> m_batchSelectSql; // per entity, up to " IN (...)"
+    std::vector<QString> m_batchSelectSql; // per entity: its row query up to "WHERE "
     // Per entity: "INSERT INTO <table> (<columns>) VALUES ", one row's "(?, ...)", and the
     // statements for 2^i rows, made on first use (by save(), under m_writeMutex).
     struct InsertSql

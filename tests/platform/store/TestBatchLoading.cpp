@@ -22,6 +22,7 @@ private slots:
     void prefetchLoadsEveryStepOfTheKeyPath();
     void manyToManyLoadsInBatches();
     void childContextFaultsLoadThroughOneTrip();
+    void faultsRegisteredOutOfRowOrderGetTheirOwnRows_data();
     void faultsRegisteredOutOfRowOrderGetTheirOwnRows();
 
 private:
@@ -284,11 +285,27 @@ void TestBatchLoading::childContextFaultsLoadThroughOneTrip()
     }
 }
 
+void TestBatchLoading::faultsRegisteredOutOfRowOrderGetTheirOwnRows_data()
+{
+    // Which hosts become faults: a batch's rows may be one run, a run with rows between them
+    // that nobody asked for, or scattered over a wide span; their owners likewise.
+    QTest::addColumn<int>("every");
+    QTest::addColumn<int>("skip");
+    QTest::newRow("all") << 1 << 0;
+    QTest::newRow("all but each fifth") << 1 << 5;
+    QTest::newRow("each third") << 3 << 0;
+}
+
 // A batch answers its rows in row order whatever order its faults came in; each fault must
-// still get its own row, and one whose row is gone must stay without values.
+// still get its own row and its own members, one whose row is gone must stay without values,
+// and rows nobody asked for must not turn up.
 void TestBatchLoading::faultsRegisteredOutOfRowOrderGetTheirOwnRows()
 {
-    const int hosts = StoreCoordinator::kBatchSize + 20;
+    QFETCH(int, every);
+    QFETCH(int, skip);
+    // A failed batch falls back to loading one by one, which would hide it here.
+    QTest::failOnWarning(QRegularExpression("batch load failed"));
+    const int hosts = StoreCoordinator::kBatchSize * 3 + 20;
     writeSample(hosts);
     auto store = open();
     Ctx other(Ctx::ConcurrencyType::MainQueue, store);
@@ -296,16 +313,20 @@ void TestBatchLoading::faultsRegisteredOutOfRowOrderGetTheirOwnRows()
     for (ManagedObject *h : other.executeFetchRequest(FetchRequest("Host")))
         ids << h->objectID();
     QCOMPARE(ids.size(), hosts);
-    other.deleteObject(other.objectWithID(ids[7]));
+    other.deleteObject(other.objectWithID(ids[6]));
     QVERIFY(other.save());
 
     Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
-    // Odd rows from the top down, then even ones from the bottom up.
+    QList<int> chosen;
+    for (int i = 0; i < hosts; i += every)
+        if (!skip || i % skip != 1)
+            chosen << i;
+    // Odd ones from the top down, then even ones from the bottom up.
     QList<int> order;
-    for (int i = hosts - 1; i >= 0; --i)
-        if (i % 2)
-            order << i;
-    for (int i = 0; i < hosts; ++i)
+    for (auto it = chosen.crbegin(); it != chosen.crend(); ++it)
+        if (*it % 2)
+            order << *it;
+    for (int i : std::as_const(chosen))
         if (i % 2 == 0)
             order << i;
     QHash<int, ManagedObject *> faults;
@@ -313,13 +334,24 @@ void TestBatchLoading::faultsRegisteredOutOfRowOrderGetTheirOwnRows()
         faults.insert(i, ctx.objectWithID(ids[i]));
     for (int i : std::as_const(order)) {
         ManagedObject *h = faults.value(i);
-        if (i == 7) {
+        if (i == 6) {
             QVERIFY(!h->value("name").isValid());
             continue;
         }
         QCOMPARE(h->value("name").toString(), QStringLiteral("h%1").arg(i));
         QCOMPARE(h->value("number").toInt(), i);
     }
+    for (int i : std::as_const(order)) {
+        if (i == 6)
+            continue;
+        QStringList want;
+        for (int a = 0; a < i % 4; ++a)
+            want << QStringLiteral("10.%1.0.%2").arg(i).arg(a);
+        QCOMPARE(ips(faults.value(i)), want);
+    }
+    // Only what was asked for is registered: the hosts, their addresses and their scan.
+    for (int i = 0; i < hosts; ++i)
+        QCOMPARE(ctx.registeredObject(ids[i]) != nullptr, faults.contains(i));
 }
 
 QTEST_GUILESS_MAIN(TestBatchLoading)
