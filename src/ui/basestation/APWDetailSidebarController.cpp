@@ -127,23 +127,28 @@ void APWDetailSidebarController::setApwDevice(ZedAdedIzuvuDevice *device)
 void APWDetailSidebarController::refresh()
 {
     ZedAdedIzuvuDevice *device = m_apwDevice;
-    if (!device) {
-        for (APBSCapabilityView *view : { m_diskSharing, m_airTunes, m_guestWiFi, m_wifi })
-            view->setCapabilityStatus(3);
-        m_v4->setDataValues({});
-        m_v6->setDataValues({});
-        return;
-    }
-    APBSRepresentation *apbs = device->deviceRepresentation();
-    m_diskSharing->setCapabilityStatus(apbs->diskSharingActive());
-    m_airTunes->setCapabilityStatus(apbs->airTunesActive());
-    m_guestWiFi->setCapabilityStatus(apbs->wifiStatus()->guestWiFiActive());
-    m_wifi->setCapabilityStatus(apbs->wifiStatus()->wifiInterfaceStatus());
     const auto fill = [](ZQMultipleTextFieldsOutlineView *view, const QStringList &values) {
         // The fields are placed 16 points apart from the top; the view takes their height.
         view->setFixedHeight(16 * int(values.size()) + 4);
         view->setDataValues(values);
     };
-    fill(m_v4, device->v4IPAddresses());
-    fill(m_v6, device->v6IPAddresses());
+    if (device) {
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        m_diskSharing->setCapabilityStatus(apbs->diskSharingActive());
+        m_airTunes->setCapabilityStatus(apbs->airTunesActive());
+        m_guestWiFi->setCapabilityStatus(apbs->wifiStatus()->guestWiFiActive());
+        m_wifi->setCapabilityStatus(apbs->wifiStatus()->wifiInterfaceStatus());
+        fill(m_v4, device->v4IPAddresses());
+        fill(m_v6, device->v6IPAddresses());
+    } else {
+        for (APBSCapabilityView *view : { m_diskSharing, m_airTunes, m_guestWiFi, m_wifi })
+            view->setCapabilityStatus(3);
+        fill(m_v4, {});
+        fill(m_v6, {});
+    }
+    // Stacked now, not once the event loop gets to the layout: a pane drawn straight after a
+    // display update kept the room of boxes just hidden, and a grown address list ran into
+    // the title below it.
+    m_v4->parentWidget()->layout()->activate();
+    layout()->activate();
 }

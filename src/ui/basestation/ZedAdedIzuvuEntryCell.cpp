@@ -123,11 +123,16 @@ void ZedAdedIzuvuEntryCell::paint(
             painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(font).elidedText(text, Qt::ElideRight, int(textWidth)));
         };
-        draw(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString(), nameFont, Qt::black, 7, 25);
-        draw(index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString(), smallFont, Qt::darkGray, 27,
+        // On the selection the texts take its text colour, as in every other list: black and
+        // grey would hardly read on the highlight.
+        const QColor highlightedText = option.palette.color(QPalette::HighlightedText);
+        const QColor nameColor = highlighted ? highlightedText : QColor(Qt::black);
+        const QColor detailColor = highlighted ? highlightedText : QColor(Qt::darkGray);
+        draw(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString(), nameFont, nameColor, 7, 25);
+        draw(index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString(), smallFont, detailColor, 27,
             16);
-        draw(index.data(ZedAdedIzuvuRoutersModel::PrimaryIPRole).toString(), smallFont,
-            Qt::darkGray, 45, 16);
+        draw(index.data(ZedAdedIzuvuRoutersModel::PrimaryIPRole).toString(), smallFont, detailColor,
+            45, 16);
     }
 
     const QString iconName = index.data(ZedAdedIzuvuRoutersModel::IconNameRole).toString();

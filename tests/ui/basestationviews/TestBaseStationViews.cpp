@@ -8,6 +8,7 @@
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDebugWindow.h"
+#include "ui/basestation/APWDetailSidebarController.h"
 #include "ui/basestation/APWInterfacesViewController.h"
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/basestation/APWPortMappingsViewController.h"
@@ -15,6 +16,7 @@
 #include "ui/basestation/BadgeView.h"
 #include "ui/basestation/Badger.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
@@ -24,11 +26,16 @@
 #include "ui/widgets/WidgetTestSupport.h"
 #include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
 
+#include <algorithm>
+
 #include <QAreaSeries>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableView>
@@ -89,6 +96,26 @@ std::unique_ptr<ZedAdedIzuvuDevice> makeDevice(const QString &txtString)
         [](APBSRepresentation *apbs) { apbs->setClientNaming(noNaming()); });
     device->interpretTXTData(txt(txtString));
     return device;
+}
+
+// Where the layout's shown widgets are now, each one's top against the previous one's foot:
+// a hidden widget must leave no gap, a grown one must not run into the next.
+QString stackingFault(QLayout *layout)
+{
+    const QWidget *previous = nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        const QWidget *widget = layout->itemAt(i)->widget();
+        if (!widget || widget->isHidden())
+            continue;
+        if (previous
+            && widget->geometry().top() != previous->geometry().bottom() + 1 + layout->spacing())
+            return QStringLiteral("item %1 at %2, the one before ends at %3")
+                .arg(i)
+                .arg(widget->y())
+                .arg(previous->geometry().bottom());
+        previous = widget;
+    }
+    return {};
 }
 
 QFont badgeFont(int pointSize)
@@ -253,6 +280,87 @@ private slots:
         QVERIFY(plot->chartModel().selectedClientMAC().isEmpty());
         QCOMPARE(plot->plot(first)->pen().widthF(), 2.0);
         QVERIFY(!clients.editNameIconOfRow(5));
+    }
+
+    // Drawn on the blue selection, every text of the row takes the highlighted-text colour.
+    void selectedStationRowDrawsHighlightedText()
+    {
+        QStandardItemModel model(1, 1);
+        const QModelIndex index = model.index(0, 0);
+        model.setData(index, QStringLiteral("Test Base A"), ZedAdedIzuvuRoutersModel::NameRole);
+        model.setData(index, QStringLiteral("AirPort Extreme"), ZedAdedIzuvuRoutersModel::TypeRole);
+        model.setData(
+            index, QStringLiteral("198.51.100.1"), ZedAdedIzuvuRoutersModel::PrimaryIPRole);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 260, ZedAdedIzuvuEntryCell::kRowHeight);
+        option.state = QStyle::State_Enabled | QStyle::State_Selected;
+        // Pure blue under pure red: any grey or black ink would carry green or no red.
+        option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+        option.palette.setColor(QPalette::HighlightedText, QColor(255, 0, 0));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            ZedAdedIzuvuEntryCell().paint(&painter, option, index);
+        }
+        // The texts' column, short of the status dot on the right and the edge lines.
+        const QRect texts(65, 2, option.rect.width() - 100, option.rect.height() - 4);
+        int mostGreen = 0;
+        // The name, the type and the address each show red ink.
+        QList<int> redRows;
+        for (int y = texts.top(); y <= texts.bottom(); ++y) {
+            for (int x = texts.left(); x <= texts.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                mostGreen = std::max(mostGreen, pixel.green());
+                if (pixel.red() > 200 && (redRows.isEmpty() || redRows.last() != y))
+                    redRows << y;
+            }
+        }
+        widgettest::saveImage(image, QStringLiteral("basestation-row-selected.png"));
+        QVERIFY2(mostGreen < 40, qPrintable(QString::number(mostGreen)));
+        const auto inked = [&](int from, int to) {
+            return std::any_of(
+                redRows.cbegin(), redRows.cend(), [&](int y) { return y >= from && y < to; });
+        };
+        QVERIFY(inked(7, 27)); // name
+        QVERIFY(inked(29, 43)); // type
+        QVERIFY(inked(47, 61)); // address
+    }
+
+    // The boxes of capabilities the model lacks take no room, and the address lists push the
+    // boxes down, at once, before the event loop gets to the layout.
+    void sidebarStacksOnlyShownBoxes_data()
+    {
+        QTest::addColumn<QString>("syAP");
+        QTest::newRow("102 without guest Wi-Fi and disk") << "102";
+        QTest::newRow("115 without disk") << "115";
+    }
+    void sidebarStacksOnlyShownBoxes()
+    {
+        QFETCH(QString, syAP);
+        auto device = makeDevice(QStringLiteral("syAP=%1").arg(syAP));
+        device->setIPAddresses({ QStringLiteral("198.51.100.28"), QStringLiteral("169.254.1.5") },
+            { QStringLiteral("fe80::203:93ff:fe00:2") });
+        APWDetailSidebarController sidebar;
+        sidebar.resize(280, 600);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        sidebar.setApwDevice(device.get());
+        QVERIFY(sidebar.capabilityBoxDiskSharing()->isHidden());
+        QVERIFY(!sidebar.capabilityBoxAirTunes()->isHidden());
+        QVERIFY2(
+            stackingFault(sidebar.layout()).isEmpty(), qPrintable(stackingFault(sidebar.layout())));
+        QLayout *addresses = sidebar.ipV4TextFieldsView()->parentWidget()->layout();
+        QVERIFY2(stackingFault(addresses).isEmpty(), qPrintable(stackingFault(addresses)));
+        QCOMPARE(sidebar.ipV4TextFieldsView()->textFieldArray().size(), 2);
+        widgettest::saveScreenshot(sidebar, QStringLiteral("basestation-sidebar-%1.png").arg(syAP));
+
+        // No station: no model, so the Wi-Fi box alone, and no addresses.
+        sidebar.setApwDevice(nullptr);
+        QVERIFY(sidebar.capabilityBoxAirTunes()->isHidden());
+        QVERIFY2(
+            stackingFault(sidebar.layout()).isEmpty(), qPrintable(stackingFault(sidebar.layout())));
+        QVERIFY2(stackingFault(addresses).isEmpty(), qPrintable(stackingFault(addresses)));
     }
 
     void clientsFollowTheStatusAfterARestart()
