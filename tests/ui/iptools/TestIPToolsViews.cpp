@@ -328,13 +328,15 @@ void TestIPToolsViews::secondWakeStartsTheTimeAgain()
     QCOMPARE(view.statusLabel()->text(), "Waking nas...");
     QTimer *timer = view.wakeResetTimer(target);
     QVERIFY(timer && timer->isActive());
-    QTRY_VERIFY(timer->remainingTime() < 2800);
+    // Half the time gone, a second wake gives the whole time again (wide margins: a loaded
+    // machine may stall the test for a while between two lines).
+    QTRY_VERIFY(timer->remainingTime() < 1500);
     wakeStarted();
     QCOMPARE(view.wakeResetTimer(target), timer);
-    QVERIFY(timer->remainingTime() > 2800);
+    QVERIFY(timer->remainingTime() > 1500);
     QVERIFY(target->isPerformingWOL());
-    QTRY_VERIFY_WITH_TIMEOUT(!target->isPerformingWOL(), 5000);
-    QCOMPARE(view.statusLabel()->text(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(view.statusLabel()->text(), QString(), 5000);
+    QVERIFY(!target->isPerformingWOL());
     QVERIFY(!view.wakeResetTimer(target));
 }
 
