@@ -12,9 +12,22 @@
 namespace platform::dnssd {
 
 namespace {
-// A resolution that has host, port and an address but no TXT record yet waits this long
-// for it before it reports without.
-constexpr int kTxtGraceMs = 1000;
+// A resolution that has host, port and an address but no TXT record yet, or addresses of one
+// family only, waits this long for the rest before it reports what it has. A responder may
+// hold a multicast answer back for up to half a second, and one that answers over IPv6 as
+// well can send the host's IPv6 address well before its IPv4 address.
+constexpr int kGraceMs = 1000;
+
+bool hasBothFamilies(const QList<QHostAddress> &addresses)
+{
+    bool v4 = false;
+    bool v6 = false;
+    for (const QHostAddress &address : addresses) {
+        v4 = v4 || address.protocol() == QAbstractSocket::IPv4Protocol;
+        v6 = v6 || address.protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    return v4 && v6;
+}
 } // namespace
 
 NetService::NetService(
@@ -35,8 +48,8 @@ NetService::NetService(
     }
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, &NetService::resolveTimedOut);
-    m_txtGrace.setSingleShot(true);
-    connect(&m_txtGrace, &QTimer::timeout, this, [this] { finishIfComplete(true); });
+    m_grace.setSingleShot(true);
+    connect(&m_grace, &QTimer::timeout, this, [this] { finishIfComplete(true); });
 }
 
 NetService::NetService(const ServiceInstance &instance, QObject *parent)
@@ -133,13 +146,16 @@ void NetService::addressAdded(const DnsRecord &record)
         m_addresses.append(address);
 }
 
-void NetService::finishIfComplete(bool txtOptional)
+void NetService::finishIfComplete(bool graceOver)
 {
     if (!m_resolving || m_port < 0 || m_addresses.isEmpty())
         return;
-    if (!m_haveTxt && !txtOptional) {
-        if (!m_txtGrace.isActive())
-            m_txtGrace.start(kTxtGraceMs);
+    // Most hosts have addresses of one family only, so the other is not awaited for long; but
+    // reporting at the first address would hand the caller, say, a link-local IPv6 address
+    // alone while the IPv4 address it needs is on its way.
+    if (!graceOver && (!m_haveTxt || !hasBothFamilies(m_addresses))) {
+        if (!m_grace.isActive())
+            m_grace.start(kGraceMs);
         return;
     }
     // Records that sit in the cache together reach us one event-loop turn apart (the IPv4
@@ -157,7 +173,7 @@ void NetService::stopResolveWatches()
 {
     m_resolving = false;
     m_timeout.stop();
-    m_txtGrace.stop();
+    m_grace.stop();
     m_srvWatch.reset();
     m_txtWatch.reset();
     m_v4Watch.reset();
@@ -168,6 +184,12 @@ void NetService::resolveTimedOut()
 {
     if (!m_resolving)
         return;
+    if (m_port >= 0 && !m_addresses.isEmpty()) {
+        // Time ran out during the grace: what was found is the answer.
+        stopResolveWatches();
+        emit didResolveAddress(this);
+        return;
+    }
     stopResolveWatches();
     emit didNotResolve(this, Error::Timeout);
 }

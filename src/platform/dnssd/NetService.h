@@ -41,7 +41,8 @@ public:
     ~NetService() override;
 
     // Finds SRV, TXT and the host's addresses; reports didResolveAddress once, or
-    // didNotResolve when `seconds` pass first. The resolution ends either way.
+    // didNotResolve when `seconds` pass first. The resolution ends either way. Once it has an
+    // address it waits a moment for the TXT record and for addresses of the other family.
     void resolveWithTimeout(double seconds);
     void stop();
     bool isResolving() const { return m_resolving; }
@@ -72,7 +73,7 @@ private:
     std::unique_ptr<RecordWatch> makeWatch(const DnsName &name, quint16 type);
     void serviceRecordAdded(const DnsRecord &record);
     void addressAdded(const DnsRecord &record);
-    void finishIfComplete(bool txtOptional);
+    void finishIfComplete(bool graceOver);
     void stopResolveWatches();
     void resolveTimedOut();
 
@@ -97,7 +98,7 @@ private:
     std::unique_ptr<RecordWatch> m_v6Watch;
     std::unique_ptr<RecordWatch> m_monitor;
     QTimer m_timeout;
-    QTimer m_txtGrace; // how long a resolution with host and address waits for the TXT
+    QTimer m_grace; // how long a resolution with an address waits for the TXT and more addresses
 };
 
 } // namespace platform::dnssd

@@ -83,6 +83,7 @@ private slots:
     void findsAndResolvesEveryService();
     void findsWhatTheReferenceBrowserFinds();
     void serviceThatLeavesIsRemoved();
+    void resolutionWaitsForTheLaterAddressFamily();
     void reverseLookupOfAvahiHost();
     void unicastQueryGoesToTheLabResolver();
 
@@ -173,6 +174,38 @@ void TestDnssdLab::serviceThatLeavesIsRemoved()
     QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 5000);
     QCOMPARE(removed[0][0].value<ServiceInstance>().name, QStringLiteral("Short Visit"));
     QCOMPARE(removed[0][1].toBool(), false);
+}
+
+void TestDnssdLab::resolutionWaitsForTheLaterAddressFamily()
+{
+    // A responder that answers the host's IPv6 address at once and its IPv4 address a moment
+    // later, in a packet of its own: the resolution reports both.
+    const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
+    std::unique_ptr<QProcess> responder = lab::Lab::startIn(host.ns,
+        { QStringLiteral("/usr/bin/python3"),
+            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_late_address.py"),
+            QStringLiteral("--address"), host.ip, QStringLiteral("--host"),
+            QStringLiteral("latehost"), QStringLiteral("--lifetime"), QStringLiteral("30") });
+    QVERIFY(responder);
+    QByteArray output; // QTRY evaluates its condition once more at the end: keep what was read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += responder->readAllStandardOutput()).contains("ready"), 10000);
+
+    NetService service(QStringLiteral("local."), QStringLiteral("_tarvik-late._tcp."),
+        QStringLiteral("Late Address"));
+    QSignalSpy resolved(&service, &NetService::didResolveAddress);
+    QSignalSpy failed(&service, &NetService::didNotResolve);
+    service.resolveWithTimeout(10.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!resolved.isEmpty() || !failed.isEmpty(), 15000);
+    QVERIFY2(failed.isEmpty(),
+        failed.isEmpty() ? "" : QTest::toString(failed[0][1].value<NetService::Error>()));
+    QCOMPARE(service.hostName(), QStringLiteral("latehost.local."));
+    QCOMPARE(service.port(), 9);
+    QStringList all;
+    for (const QHostAddress &address : service.addresses())
+        all.append(address.toString());
+    all.sort();
+    QCOMPARE(all, (QStringList { host.ip, QStringLiteral("2001:db8::23") }));
 }
 
 void TestDnssdLab::reverseLookupOfAvahiHost()
