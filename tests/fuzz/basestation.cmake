@@ -27,11 +27,12 @@ if(Qt6_FOUND AND TARGET Qt6::Gui)
         SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_natutil_output.cpp
             ${basestation_fuzz_model} ${basestation_fuzz_engine} ${basestation_fuzz_platform}
         LIBS Qt6::Gui Qt6::Core Qt6::Network SECONDS 10)
-    # A station's TXT record into the device's fields.
+    # A station's TXT record into the device's fields (the device without its keychain).
+    set(basestation_fuzz_device ${basestation_fuzz_model}
+        ${PROJECT_SOURCE_DIR}/src/basestation/ZedAdedIzuvuDevice.cpp
+        ${PROJECT_SOURCE_DIR}/src/platform/UserDefaults.cpp)
     tarvik_fuzzer(fuzz_basestation_txt
         SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_basestation_txt.cpp
-            ${PROJECT_SOURCE_DIR}/src/basestation/ZedAdedIzuvuTXTRecord.cpp
-            ${PROJECT_SOURCE_DIR}/src/platform/dnssd/TxtRecord.cpp
-            ${PROJECT_SOURCE_DIR}/src/model/net/ZQWiFiHelpers.cpp
-        LIBS Qt6::Core SECONDS 10)
+            ${basestation_fuzz_device} ${basestation_fuzz_engine} ${basestation_fuzz_platform}
+        LIBS Qt6::Gui Qt6::Core Qt6::Network SECONDS 10)
 endif()
