@@ -45,8 +45,10 @@ void RecordCache::insert(
 
     if (record.cacheFlush) {
         for (Entry &entry : set) {
-            if (!entry.record.sameRecord(record) && entry.receivedMs < nowMs - kFlushGraceMs)
+            if (!entry.record.sameRecord(record) && entry.receivedMs < nowMs - kFlushGraceMs) {
                 entry.expiresMs = qMin(entry.expiresMs, nowMs + kFlushGraceMs);
+                entry.retired = true;
+            }
         }
     }
 
@@ -63,6 +65,13 @@ void RecordCache::insert(
             entry.receivedMs = nowMs;
             entry.expiresMs = nowMs + qint64(record.ttl) * 1000;
             entry.refreshesSent = 0;
+            // Retired by another record's cache-flush and announced again before it went (a
+            // TXT record changed and changed back): it is the set's current record once more,
+            // which its listeners must hear, or they keep the record that retired it.
+            if (entry.retired) {
+                entry.retired = false;
+                events.append({ Change::Added, entry.record });
+            }
         }
         return;
     }

@@ -58,6 +58,7 @@ private:
         qint64 expiresMs = 0;
         int refreshesSent = 0; // of the four refresh points
         bool goodbye = false;
+        bool retired = false; // by another record's cache-flush; goes with its expiry
     };
     static QByteArray setKey(const DnsName &name, quint16 type, quint16 rrClass);
     static qint64 refreshPoint(const Entry &entry);

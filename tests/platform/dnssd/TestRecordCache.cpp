@@ -40,6 +40,7 @@ private slots:
     void goodbyeRemovesAfterOneSecond();
     void recordsExpireWithTheirTtl();
     void cacheFlushRetiresOlderRecordsOfTheSet();
+    void retiredRecordAnnouncedAgainIsHeardAgain();
     void refreshPointsComeAt80To95Percent();
     void knownAnswersNeedHalfTheirLifeLeft();
     void capacityIsBounded();
@@ -113,6 +114,30 @@ void TestRecordCache::cacheFlushRetiresOlderRecordsOfTheSet()
     cache.insert(address("198.51.100.31", 120, false), 1, 9000, events);
     cache.expire(20'000, events);
     QCOMPARE(cache.lookup(kHost, RRType::A, 20'000).size(), 2);
+}
+
+// A TXT record changed and at once changed back: the first record, retired by the second's
+// cache-flush but not yet gone, is the current one again; its listeners hear it anew and it
+// stays.
+void TestRecordCache::retiredRecordAnnouncedAgainIsHeardAgain()
+{
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    cache.insert(address("198.51.100.30", 120, true), 1, 0, events);
+    cache.insert(address("198.51.100.40", 120, true), 1, 5000, events); // retires .30 in 1 s
+    cache.insert(address("198.51.100.30", 120, true), 1, 5500, events); // .30 back
+    QCOMPARE(changes(events), QList<Change>({ Change::Added, Change::Added, Change::Added }));
+    QCOMPARE(events.last().record.address, QHostAddress(QStringLiteral("198.51.100.30")));
+    events.clear();
+    cache.expire(7000, events);
+    QVERIFY(events.isEmpty());
+    bool kept = false;
+    for (const DnsRecord &record : cache.lookup(kHost, RRType::A, 7000))
+        kept = kept || record.address == QHostAddress(QStringLiteral("198.51.100.30"));
+    QVERIFY(kept);
+    // Refreshed as usual from then on: no second report.
+    cache.insert(address("198.51.100.30", 120, true), 1, 8000, events);
+    QVERIFY(events.isEmpty());
 }
 
 void TestRecordCache::refreshPointsComeAt80To95Percent()

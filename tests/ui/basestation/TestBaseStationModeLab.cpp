@@ -353,7 +353,7 @@ private slots:
     }
 
     // A new TXT record redraws the station's row (model, icon, status bubble) with no new
-    // selection. (The station keeps the new record until the lab goes with this test.)
+    // selection, also when it changes back at once.
     void txtChangeRedrawsTheRow()
     {
         Mode m;
@@ -366,6 +366,7 @@ private slots:
         QCOMPARE(field(ZedAdedIzuvuRoutersModel::SystemStatusImageNameRole).toString(),
             QStringLiteral("cellStatusBubbleYellow"));
 
+        const QString icon115 = field(ZedAdedIzuvuRoutersModel::IconNameRole).toString();
         QSignalSpy redrawn(rows, &QAbstractItemModel::dataChanged);
         QVERIFY(switchExpressTXT()); // model 107, no error flag
         QTRY_COMPARE_WITH_TIMEOUT(field(ZedAdedIzuvuRoutersModel::TypeRole).toString(),
@@ -379,6 +380,12 @@ private slots:
         const QModelIndex last = redrawn.last().at(1).toModelIndex();
         QVERIFY(first.row() <= m.rowOf(kExpress) && m.rowOf(kExpress) <= last.row());
         screenshot(&m.mode, QStringLiteral("txt-changed"));
+
+        // And back at once: the first record is the current one again.
+        QVERIFY(switchExpressTXT());
+        QTRY_COMPARE_WITH_TIMEOUT(field(ZedAdedIzuvuRoutersModel::TypeRole).toString(),
+            QStringLiteral("AirPort Express 2nd Gen."), 10000);
+        QCOMPARE(field(ZedAdedIzuvuRoutersModel::IconNameRole).toString(), icon115);
 
         QCOMPARE(m.rows(), kStations);
 
