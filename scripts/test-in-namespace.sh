@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Runs inside the private namespace that scripts/test.sh made: prepares it as the lab expects,
 # then runs CTest. Not meant to be started by hand.
+#
+# The lab's tests run here, one at a time, the lab's client interface in this namespace. Every
+# other test runs at the same time in a namespace of its own that holds loopback only: a test
+# that is not about the lab (a window that pings its host or browses for services) would
+# otherwise send into the lab while a lab test counts what it sees there, and would itself
+# find the lab there at some moments and not at others.
 set -euo pipefail
 if [ "${TARVIK_TEST_HARNESS:-}" != 1 ]; then
     echo "run scripts/test.sh instead" >&2
@@ -8,6 +14,45 @@ if [ "${TARVIK_TEST_HARNESS:-}" != 1 ]; then
 fi
 top=$TARVIK_SOURCE_DIR
 build=$TARVIK_BUILD_DIR
+
+# ctest with the given arguments, on a session bus of its own with an unlocked Secret Service
+# for the keychain tests.
+run_ctest() {
+    dbus-run-session -- bash -c '
+        set -u
+        eval "$(printf "tarvik-test\n" | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+        export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+        cd "$1"
+        shift
+        ctest --output-on-failure "$@"
+    ' _ "$build" "$@"
+}
+
+# Each run gets a clean home: settings, the store and user icons start empty.
+use_home() { # use_home <folder>
+    export HOME=$1/home XDG_CONFIG_HOME=$1/home/.config XDG_DATA_HOME=$1/home/.local/share
+    export XDG_CACHE_HOME=$1/home/.cache XDG_RUNTIME_DIR=$1/runtime
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# How many tests of a group the arguments select.
+count_tests() {
+    (cd "$build" && ctest -N "$@") | sed -n 's/^Total Tests: //p'
+}
+
+if [ "${TARVIK_TEST_GROUP:-}" = plain ]; then
+    # The namespace of the tests without the lab (made below): loopback, unprivileged ping
+    # sockets and this namespace's own /sys; the rest (the fresh /run, the resolver, the hosts
+    # table, the temporary folder) comes with the mounts of the harness.
+    ip link set lo up
+    sysctl -qw net.ipv4.ping_group_range="0 2147483647"
+    mount -t sysfs sysfs /sys
+    use_home "$TARVIK_TEST_SCRATCH/plain"
+    export QT_QPA_PLATFORM=offscreen
+    run_ctest "$@"
+    exit $?
+fi
 
 . "$top/scripts/lab/lab-common.sh"
 lab_prepare_namespace
@@ -24,23 +69,37 @@ cp "$top/tests/fixtures/hosts" "$scratch/hosts"
 lab_use_resolver "$scratch/resolv.conf"
 mount --bind "$scratch/hosts" /etc/hosts
 
-# Each run gets a clean home: settings, the store and user icons start empty.
-export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config XDG_DATA_HOME=$scratch/home/.local/share
-export XDG_CACHE_HOME=$scratch/home/.cache XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+use_home "$scratch/lab"
 export QT_QPA_PLATFORM=offscreen
 
 jobs=${TARVIK_JOBS:-$(nproc)}
+# The lab's tests take one job between them; the others share the rest.
+plain_jobs=$((jobs > 1 ? jobs - 1 : 1))
+filter=()
+[ -z "${1:-}" ] || filter=(-R "$1")
+lab_args=(--label-regex '^lab$' "${filter[@]}")
+plain_args=(--label-exclude '^(lab|fuzz)$' "${filter[@]}")
+
 status=0
-# A session bus with an unlocked Secret Service for the keychain tests.
-dbus-run-session -- bash -c '
-    set -u
-    eval "$(printf "tarvik-test\n" | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-    export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
-    cd "$1"
-    ctest --output-on-failure -j "$2" --label-exclude fuzz ${3:+-R "$3"}
-' _ "$build" "$jobs" "${1:-}" || status=$?
+plain_pid=
+if [ "$(count_tests "${plain_args[@]}")" != 0 ]; then
+    # Their lines are marked, as they come between those of the lab's tests.
+    (
+        set +e
+        TARVIK_TEST_GROUP=plain TARVIK_TEST_SCRATCH=$scratch \
+            unshare --net --mount --propagation private \
+            bash "$top/scripts/test-in-namespace.sh" -j "$plain_jobs" "${plain_args[@]}" 2>&1 |
+            sed -u 's/^/[without lab] /'
+        exit "${PIPESTATUS[0]}"
+    ) &
+    plain_pid=$!
+fi
+if [ "$(count_tests "${lab_args[@]}")" != 0 ]; then
+    run_ctest -j 1 "${lab_args[@]}" || status=$?
+fi
+if [ -n "$plain_pid" ]; then
+    wait "$plain_pid" || status=$?
+fi
 
 if [ -d "${build}-fuzz" ] && [ -z "${1:-}" ]; then
     (cd "${build}-fuzz" && ctest --output-on-failure -j "$jobs") || status=$?
