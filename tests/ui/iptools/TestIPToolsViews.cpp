@@ -326,16 +326,19 @@ void TestIPToolsViews::secondWakeStartsTheTimeAgain()
     wakeStarted();
     QVERIFY(target->isPerformingWOL());
     QCOMPARE(view.statusLabel()->text(), "Waking nas...");
-    QTimer *timer = view.wakeResetTimer(target);
+    QPointer<QTimer> timer = view.wakeResetTimer(target);
     QVERIFY(timer && timer->isActive());
-    // Half the time gone, a second wake gives the whole time again (wide margins: a loaded
-    // machine may stall the test for a while between two lines).
-    QTRY_VERIFY(timer->remainingTime() < 1500);
+    const int wholeTime = timer->interval();
+    // As if most of the time had gone: the timer left to run for a moment only. No event is
+    // handled before the second wake, so it cannot run out in between, however slow the
+    // machine; the second wake gives the whole time again, on the same timer.
+    timer->start(wholeTime / 10);
     wakeStarted();
-    QCOMPARE(view.wakeResetTimer(target), timer);
-    QVERIFY(timer->remainingTime() > 1500);
+    QCOMPARE(view.wakeResetTimer(target), timer.data());
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), wholeTime);
     QVERIFY(target->isPerformingWOL());
-    QTRY_COMPARE_WITH_TIMEOUT(view.statusLabel()->text(), QString(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(view.statusLabel()->text(), QString(), 5 * wholeTime);
     QVERIFY(!target->isPerformingWOL());
     QVERIFY(!view.wakeResetTimer(target));
 }
