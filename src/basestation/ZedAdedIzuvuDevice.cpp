@@ -150,6 +150,15 @@ void ZedAdedIzuvuDevice::checkForUserAssignedIconAndName()
     emit deviceChanged();
 }
 
+void ZedAdedIzuvuDevice::applyUserAssignedNameAndIcon(const QString &name, const QString &iconName)
+{
+    if (!name.isEmpty())
+        m_name = name;
+    if (!iconName.isEmpty())
+        m_iconName = iconName;
+    emit deviceChanged();
+}
+
 // Monitoring
 
 bool ZedAdedIzuvuDevice::canBeMonitored() const

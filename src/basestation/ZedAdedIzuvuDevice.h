@@ -83,6 +83,10 @@ public:
     bool isMonitoring() const;
     bool isSNMPConnectionValidated() const;
     void checkForUserAssignedIconAndName();
+    // A name and icon the user just saved for this station, taken as the saved ones are
+    // (empty values change nothing). The store the lookup reads hears of the save only a
+    // moment later.
+    void applyUserAssignedNameAndIcon(const QString &name, const QString &iconName);
     void setSavedNameAndIconLookup(SavedNameAndIcon lookup)
     {
         m_savedNameAndIcon = std::move(lookup);

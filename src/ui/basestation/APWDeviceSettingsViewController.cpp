@@ -13,6 +13,7 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
     : QDialog(parent)
     , m_communityStringTF(new QLineEdit)
     , m_confirmButton(new QPushButton(tr("Save")))
+    , m_reasonTF(new QLabel)
 {
     setObjectName(QStringLiteral("APWDeviceSettingsViewController"));
     setWindowTitle(tr("Base Station Settings"));
@@ -28,7 +29,13 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
     buttons->addStretch();
     buttons->addWidget(cancel);
     buttons->addWidget(m_confirmButton);
+    // Why the sheet came up by itself; hidden when the user opened it.
+    m_reasonTF->setObjectName(QStringLiteral("reasonTF"));
+    m_reasonTF->setTextFormat(Qt::PlainText);
+    m_reasonTF->setWordWrap(true);
+    m_reasonTF->hide();
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_reasonTF);
     layout->addLayout(form);
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this,
@@ -44,6 +51,12 @@ void APWDeviceSettingsViewController::showSettingsPanelForDevice(
     m_errorMode = alertMode;
     m_communityStringTF->setText(device ? device->snmpCommunityString() : QString());
     m_confirmButton->setText(alertMode ? tr("Retry") : tr("Save"));
+    m_reasonTF->setText(alertMode && device
+            ? tr("The base station “%1” did not answer with this SNMP community. "
+                 "Enter the community set on the base station and try again.")
+                  .arg(device->name())
+            : QString());
+    m_reasonTF->setVisible(alertMode);
     if (window && parentWidget() != window)
         setParent(window, windowFlags());
     open();

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class ZedAdedIzuvuDevice;
@@ -36,10 +37,13 @@ public:
     bool errorMode() const { return m_errorMode; }
     QLineEdit *communityStringTF() const { return m_communityStringTF; }
     QPushButton *confirmButton() const { return m_confirmButton; }
+    // Why the sheet opened after a failed connection; empty otherwise.
+    QLabel *reasonTF() const { return m_reasonTF; }
 
 private:
     QLineEdit *m_communityStringTF;
     QPushButton *m_confirmButton;
+    QLabel *m_reasonTF;
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
     bool m_errorMode = false;
     APWDeviceSettingsViewControllerDelegate *m_delegate = nullptr; // not owned

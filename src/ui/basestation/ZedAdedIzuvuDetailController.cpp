@@ -21,6 +21,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -115,12 +116,16 @@ void ZedAdedIzuvuDetailController::updateDisplay()
     ZedAdedIzuvuDevice *device = m_apwDevice;
     updateTypeViewForDevice(device);
     m_sidebar->setApwDevice(device);
-    const QString iconName = device ? device->iconName() : QString();
+    showIcon(device ? device->iconName() : QString());
+    postWarningRequest();
+}
+
+void ZedAdedIzuvuDetailController::showIcon(const QString &iconName)
+{
     m_iconImageView->setPixmap(iconName.isEmpty()
             ? QPixmap()
             : ZQIconInterface::icnsImageForImageName(iconName).pixmap(128, 128));
     m_shadedIconView->setIconName(iconName);
-    postWarningRequest();
 }
 
 APWTypeViewController *ZedAdedIzuvuDetailController::typeViewController() const
@@ -156,7 +161,22 @@ void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()
     if (!device)
         return;
     const QString waMA = device->deviceRepresentation()->txtData().value(c::kTxtWanMac);
-    m_openUrl(apwConfigurationURL(device->name(), waMA));
+    const QUrl url = apwConfigurationURL(device->name(), waMA);
+    if (m_openUrl(url))
+        return;
+    // Without a handler for the link the click would do nothing a user could see.
+    delete m_openFailedAlert.data();
+    m_openFailedAlert = new QMessageBox(QMessageBox::Warning, tr("Open AirPort Utility"),
+        tr("No application on this computer opens the link “%1”.").arg(url.toString()),
+        QMessageBox::Ok, window());
+    m_openFailedAlert->setTextFormat(Qt::PlainText);
+    m_openFailedAlert->setInformativeText(
+        tr("Set up an application for “%1:” links to configure the base station "
+           "from here.")
+            .arg(url.scheme()));
+    m_openFailedAlert->setAttribute(Qt::WA_DeleteOnClose);
+    m_openFailedAlert->setWindowModality(Qt::WindowModal);
+    m_openFailedAlert->open();
 }
 
 void ZedAdedIzuvuDetailController::showEditNameIconWindow()
@@ -175,12 +195,16 @@ void ZedAdedIzuvuDetailController::showEditNameIconWindow()
 }
 
 void ZedAdedIzuvuDetailController::confirmedNameIconChangeForObject(
-    const editor::EditedObject &, const QString &, const QString &)
+    const editor::EditedObject &, const QString &newName, const QString &newIconName)
 {
-    if (ZedAdedIzuvuDevice *device = m_apwDevice) {
-        device->checkForUserAssignedIconAndName();
-        updateDisplay();
-    }
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    if (!device)
+        return;
+    // Taken from the editor, not read back: the editor saved in its own context, and the
+    // shared one the device reads still holds the name from before until the save is merged
+    // into it. Read back now, the station kept its old name.
+    device->applyUserAssignedNameAndIcon(newName, newIconName);
+    showIcon(device->iconName());
 }
 
 // ---- detail popovers and debug window ----

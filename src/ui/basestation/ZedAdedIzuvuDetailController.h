@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -50,6 +51,8 @@ public:
     void airportUtilityButtonPressed();
     // How the configuration application is opened; tests replace it.
     void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // Shown when no application took the link; null otherwise.
+    QMessageBox *openFailedAlert() const { return m_openFailedAlert; }
     void showEditNameIconWindow();
 
     APWDetailSidebarController *apwDetailSidebarController() const { return m_sidebar; }
@@ -73,6 +76,7 @@ public:
 
 private:
     void postWarningRequest();
+    void showIcon(const QString &iconName);
     void tabViewDidSelectTabViewItem(int index);
 
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
@@ -87,6 +91,7 @@ private:
     APWDetailSidebarController *m_sidebar;
     QPushButton *m_airportUtilityButton;
     std::function<bool(const QUrl &)> m_openUrl;
+    QPointer<QMessageBox> m_openFailedAlert;
 
     // The detail popovers and the debug window, opened by the buttons below the name.
 public:

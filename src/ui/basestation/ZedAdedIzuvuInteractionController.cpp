@@ -102,8 +102,14 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
-    // Rows may vanish under the selection (a station leaves, the list restarts).
+    // Rows may vanish under the selection (a station leaves, the list restarts, the search
+    // filters the selected one out). The selection model drops such a row without telling,
+    // so the pane and the polling are brought back in line with what the list shows.
     connect(m_proxy, &QAbstractItemModel::modelReset, this,
+        &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
+    connect(m_proxy, &QAbstractItemModel::layoutChanged, this,
+        &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
+    connect(m_proxy, &QAbstractItemModel::rowsRemoved, this,
         &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
 
     auto *listLayout = new QVBoxLayout(m_listPane);
@@ -137,6 +143,11 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     warningLayout->addWidget(warningText);
     m_warningView->hide();
     m_noSelection->hide();
+    // The placeholder stands for the pane: nothing of a station shown before, and no control
+    // that would act on no station, may show through it.
+    m_noSelection->setAutoFillBackground(true);
+    m_detail->installEventFilter(this);
+    m_detailView->installEventFilter(this);
 
     connect(m_discovery, &ZedAdedIzuvuDiscovery::deviceResolved, this,
         &ZedAdedIzuvuInteractionController::deviceResolved);
@@ -182,6 +193,9 @@ void ZedAdedIzuvuInteractionController::zqViewDidAppear(bool)
     auto *window = qobject_cast<MainWindowController *>(this->window());
     m_searchField = window ? window->currentSearchField() : nullptr;
     if (m_searchField) {
+        // The field is the window's, shared by the modes: what it said before comes back when
+        // this mode goes.
+        m_searchFieldPlaceholder = m_searchField->placeholderText();
         m_searchField->setPlaceholderText(tr("All"));
         m_searchConnection = connect(m_searchField, &QLineEdit::textChanged, this,
             &ZedAdedIzuvuInteractionController::setFilterText);
@@ -192,6 +206,9 @@ void ZedAdedIzuvuInteractionController::zqViewDidAppear(bool)
 void ZedAdedIzuvuInteractionController::zqViewWillDisappear(bool)
 {
     disconnect(m_searchConnection);
+    if (m_searchField && m_searchFieldPlaceholder)
+        m_searchField->setPlaceholderText(*m_searchFieldPlaceholder);
+    m_searchFieldPlaceholder.reset();
     for (int row = 0; row < m_proxy->rowCount(); ++row) {
         const QModelIndex index = m_proxy->index(row, 0);
         if (auto *device = qobject_cast<ZedAdedIzuvuDevice *>(
@@ -283,6 +300,13 @@ bool ZedAdedIzuvuInteractionController::eventFilter(QObject *watched, QEvent *ev
 {
     if (watched == m_listPane && event->type() == QEvent::Resize)
         updateSortButtonsVisibility();
+    // The placeholder and the warning keep covering the pane when it changes size.
+    if (watched == m_detail && event->type() == QEvent::Resize
+        && m_noSelection->parentWidget() == m_detail)
+        m_noSelection->setGeometry(m_detail->rect());
+    if (watched == m_detailView && event->type() == QEvent::Resize
+        && m_warningView->parentWidget() == m_detailView)
+        m_warningView->setGeometry(m_detailView->rect());
     if (watched == m_table && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left) {
         platform::NotificationCenter::defaultCenter().post(
@@ -348,6 +372,9 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceDidVerifySNMPConnectio
 void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(
     ZedAdedIzuvuDevice *device)
 {
+    // No longer connecting: the pane says what happened while the sheet asks for the community.
+    if (device == m_selectedDevice)
+        showNoSelectionViewWithMessage(tr("The base station does not answer."));
     showDeviceSettingsPanelForDevice(device, true);
 }
 
@@ -390,6 +417,8 @@ void ZedAdedIzuvuInteractionController::
 {
     if (device != m_detail->apwDevice() || !m_selectedDevice)
         return;
+    if (!m_selectedDevice->snmpConnectionVerified())
+        showNoSelectionViewWithMessage(tr("Connecting ..."));
     m_selectedDevice->stopInfoGathering();
     m_selectedDevice->startInfoGathering();
 }

@@ -4,6 +4,8 @@
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/shell/ZQViewController.h"
 
+#include <optional>
+
 #include <QPointer>
 
 class NoSelectionInfoViewController;
@@ -98,5 +100,6 @@ private:
     APWDeviceSettingsViewController *m_settings = nullptr;
     QPointer<ZedAdedIzuvuDevice> m_selectedDevice;
     QPointer<QLineEdit> m_searchField;
+    std::optional<QString> m_searchFieldPlaceholder; // the field's own, while this mode has it
     QMetaObject::Connection m_searchConnection;
 };

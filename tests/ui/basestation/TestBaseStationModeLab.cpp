@@ -12,6 +12,7 @@
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
+#include "ui/shell/MainWindowController.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 
@@ -107,8 +108,9 @@ struct Mode
     ~Mode()
     {
         mode.zqViewWillDisappear(false);
-        ZQKeychain::deletePasswordForService(
-            QStringLiteral("Tarvik Base Station Community"), QStringLiteral("00:15:6d:00:00:01"));
+        for (const char *station : { "00:15:6d:00:00:01", "00:03:93:00:00:28" })
+            ZQKeychain::deletePasswordForService(
+                QStringLiteral("Tarvik Base Station Community"), QString::fromLatin1(station));
     }
     int rows() const { return mode.apwRoutersArrayController()->rowCount(); }
     int rowOf(const QString &name) const
@@ -144,6 +146,17 @@ struct Mode
         return mode.discovery()->apwDeviceForNetServiceName(name, QStringLiteral("local."));
     }
     bool placeholderShown() const { return mode.noInteractionInfoViewController()->isVisible(); }
+    // The detail pane shows the placeholder and nothing else: no value of a station shown
+    // before, no control that would act on no station.
+    bool paneIsOnlyThePlaceholder()
+    {
+        QWidget *pane = mode.zedAdedIzuvuDetailController();
+        NoSelectionInfoViewController *placeholder = mode.noInteractionInfoViewController();
+        const QImage shown = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage alone = placeholder->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return placeholder->isVisible() && placeholder->geometry() == pane->rect()
+            && shown == alone;
+    }
     QString placeholderText() const
     {
         return mode.noInteractionInfoViewController()->messageTextField()->text();
@@ -230,6 +243,80 @@ private slots:
         QVERIFY(m.placeholderText().isEmpty());
     }
 
+    // Nothing selected, or a station not yet verified: the pane is the placeholder alone, also
+    // after the window changed size, and nothing of the station verified before shows.
+    void paneShowsOnlyTheSelectedStation()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.paneIsOnlyThePlaceholder());
+        m.device(kStation)->setSnmpCommunityString(community());
+        m.select(kStation);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        m.device(kExpress)->setSnmpCommunityString(QStringLiteral("wrong"));
+        m.select(kExpress);
+        QCOMPARE(m.placeholderText(), QStringLiteral("Connecting ..."));
+        QVERIFY(m.paneIsOnlyThePlaceholder());
+        screenshot(&m.mode, QStringLiteral("connecting"));
+        m.mode.resize(1200, 720);
+        QTRY_COMPARE(
+            m.mode.zedAdedIzuvuDetailController()->width(), m.mode.splitView()->widget(1)->width());
+        QTRY_VERIFY(m.paneIsOnlyThePlaceholder());
+
+        m.mode.routerWatchEntrysTable()->clearSelection();
+        QVERIFY(m.placeholderText().isEmpty());
+        QVERIFY(m.paneIsOnlyThePlaceholder());
+    }
+
+    // The search hides the selected station: it is deselected and no longer polled, and the
+    // pane goes with it; clearing the search brings the row back unselected, as the pane says.
+    void searchHidingTheSelectedStationDeselectsIt()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *station = m.device(kStation);
+        station->setSnmpCommunityString(community());
+        m.select(kStation);
+        QVERIFY(station->isMonitoring());
+        ZedAdedIzuvuDetailController *detail = m.mode.zedAdedIzuvuDetailController();
+
+        m.mode.setFilterText(QStringLiteral("test base")); // still listed: stays selected
+        QCOMPARE(m.mode.selectedAPWDevice(), station);
+        QVERIFY(station->isMonitoring());
+
+        m.mode.setFilterText(QStringLiteral("express"));
+        QCOMPARE(m.rowOf(kStation), -1);
+        QCOMPARE(m.mode.selectedAPWDevice(), nullptr);
+        QCOMPARE(m.mode.selectedDevice(), nullptr);
+        QVERIFY(!station->isMonitoring());
+        QCOMPARE(detail->apwDevice(), nullptr);
+        QVERIFY(m.placeholderText().isEmpty());
+        QVERIFY(m.paneIsOnlyThePlaceholder());
+
+        m.mode.setFilterText(QString());
+        QVERIFY(m.rowOf(kStation) >= 0);
+        QCOMPARE(m.mode.selectedAPWDevice(), nullptr);
+        QCOMPARE(detail->apwDevice(), nullptr);
+        QVERIFY(!station->isMonitoring());
+    }
+
+    // The window's search field is shared by the modes: this mode's placeholder goes with it.
+    void searchFieldPlaceholderFollowsTheMode()
+    {
+        MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(3);
+        QLineEdit *field = w->currentSearchField();
+        QVERIFY(field);
+        const QString own = field->placeholderText();
+        w->setWindowToDisplayMode(2);
+        QCOMPARE(w->currentSearchField()->placeholderText(), QStringLiteral("All"));
+        w->setWindowToDisplayMode(3);
+        QCOMPARE(w->currentSearchField()->placeholderText(), own);
+        QVERIFY(own != QStringLiteral("All"));
+        w->close();
+    }
+
     void throughputAndClientsTabsFollowTheStation()
     {
         Mode m;
@@ -314,10 +401,18 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isVisible(), 20000);
         QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Retry"));
         QCOMPARE(sheet->communityStringTF()->echoMode(), QLineEdit::Password);
+        // The sheet says why it came up, and the pane no longer claims to be connecting.
+        QVERIFY(sheet->reasonTF()->isVisible());
+        QVERIFY(sheet->reasonTF()->text().contains(kStation));
+        QVERIFY(sheet->reasonTF()->text().contains(QStringLiteral("did not answer")));
+        QVERIFY(m.placeholderShown());
+        QVERIFY(m.placeholderText() != QStringLiteral("Connecting ..."));
+        QVERIFY(m.placeholderText().contains(QStringLiteral("does not answer")));
         screenshot(sheet, QStringLiteral("sheet"));
         sheet->communityStringTF()->setText(community());
         sheet->confirmButton()->click();
         QVERIFY(!sheet->isVisible());
+        QCOMPARE(m.placeholderText(), QStringLiteral("Connecting ..."));
         QTRY_VERIFY_WITH_TIMEOUT(station->snmpConnectionVerified(), 10000);
         QTRY_VERIFY(!m.placeholderShown());
         QCOMPARE(ZQKeychain::passwordForService(QStringLiteral("Tarvik Base Station Community"),

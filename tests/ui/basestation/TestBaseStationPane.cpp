@@ -1,0 +1,146 @@
+#include "../IsolatedTestMain.h"
+#include "basestation/APBSRepresentation.h"
+#include "basestation/APBSWiFiStatus.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/entities/ZQHostDisplayFormatter.h"
+#include "model/entities/ZQScanDataInterface.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/editor/EditNameAndIconManager.h"
+#include "ui/editor/EditNameAndIconPopover.h"
+#include "ui/editor/EditNameAndIconViewController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const QString kMac = QStringLiteral("00:15:6d:00:00:01");
+
+platform::store::ManagedObjectContext *mainContext()
+{
+    return TarvikX_AppDelegate::instance()->managedObjectContext();
+}
+
+// "syAP=114,waMA=..." as one TXT string.
+QByteArray txt(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return char(bytes.size()) + bytes;
+}
+
+// A station as discovery makes it, reading its saved name from the store; nothing polled.
+std::unique_ptr<ZedAdedIzuvuDevice> station()
+{
+    auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
+    device->setRepresentationSetUp([](APBSRepresentation *apbs) {
+        APBSClientNaming naming;
+        naming.vendorForMAC = [](const QString &) { return QString(); };
+        apbs->setClientNaming(naming);
+    });
+    device->interpretTXTData(txt(QStringLiteral("syAP=114,waMA=00-15-6D-00-00-01")));
+    return device;
+}
+
+} // namespace
+
+// The base-station detail pane with a station made from its TXT record, without the network.
+class TestBaseStationPane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { platform::UserDefaults::standard().registerBundledDefaults(); }
+
+    void init()
+    {
+        EditNameAndIconManager::sharedManager()->closePopover();
+        QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    }
+
+    // A name given in the editor shows in the title at once and stays, although the store the
+    // station reads hears of it later and a name was already saved for its address (a network
+    // scan names it after its DNS name).
+    void renamedStationKeepsItsNewName()
+    {
+        ZQHostDisplayFormatter *scanned
+            = ZQScanDataInterface::newDisplayFormatterForMACAddress(kMac, mainContext());
+        QVERIFY(scanned);
+        scanned->setDisplayName(QStringLiteral("router.lab.example"));
+        QVERIFY(mainContext()->save());
+        const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
+        QCOMPARE(device->name(), QStringLiteral("router.lab.example"));
+
+        ZedAdedIzuvuDetailController detail;
+        detail.setApwDevice(device.get());
+        detail.resize(800, 600);
+        detail.show();
+        QSignalSpy rowChanged(device.get(), &ZedAdedIzuvuDevice::deviceChanged);
+        QTest::mouseClick(detail.nameTextField(), Qt::LeftButton);
+        EditNameAndIconManager *editor = EditNameAndIconManager::sharedManager();
+        QVERIFY(editor->popover());
+        EditNameAndIconViewController *content = editor->editViewContentViewController();
+        QCOMPARE(content->nameTextField()->text(), QStringLiteral("router.lab.example"));
+        content->nameTextField()->setText(QStringLiteral("Hall Station"));
+        QTest::mouseClick(content->confirmButton(), Qt::LeftButton);
+
+        // At once: the title, and the list row through the device's change.
+        QCOMPARE(detail.nameTextField()->labelText(), QStringLiteral("Hall Station"));
+        QCOMPARE(device->name(), QStringLiteral("Hall Station"));
+        QVERIFY(!rowChanged.isEmpty());
+        QCOMPARE(device->zedAdedIzuvuDeviceDictionary().value(QStringLiteral("name")).toString(),
+            QStringLiteral("Hall Station"));
+
+        // And kept: once the save reached the shared store, reading it again (as every TXT
+        // update does) and selecting the station again give the same name.
+        QTRY_COMPARE(
+            ZQScanDataInterface::displayFormatterForMACAddress(kMac, mainContext())->displayName(),
+            QStringLiteral("Hall Station"));
+        device->checkForUserAssignedIconAndName();
+        QCOMPARE(device->name(), QStringLiteral("Hall Station"));
+        detail.setApwDevice(nullptr);
+        detail.setApwDevice(device.get());
+        QCOMPARE(detail.nameTextField()->labelText(), QStringLiteral("Hall Station"));
+        editor->closePopover();
+    }
+
+    // A link no application takes is said in the window, naming the link.
+    void configurationLinkWithoutAHandlerIsSaid()
+    {
+        const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
+        device->setName(QStringLiteral("Test Base A"));
+        ZedAdedIzuvuDetailController detail;
+        detail.setApwDevice(device.get());
+        detail.show();
+        QList<QUrl> opened;
+        bool handled = true;
+        detail.setUrlOpener([&](const QUrl &url) {
+            opened << url;
+            return handled;
+        });
+        detail.airportUtilityButton()->click();
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(!detail.openFailedAlert());
+
+        handled = false;
+        detail.airportUtilityButton()->click();
+        QMessageBox *alert = detail.openFailedAlert();
+        QVERIFY(alert);
+        QVERIFY(alert->isVisible());
+        QVERIFY2(alert->text().contains(QStringLiteral("apconfig:?macaddr=00-15-6D-00-00-01")),
+            qPrintable(alert->text()));
+        QVERIFY(alert->text().contains(QStringLiteral("No application")));
+        // Pressed again, one message, not a pile.
+        detail.airportUtilityButton()->click();
+        QCOMPARE(detail.findChildren<QMessageBox *>().size(), 1);
+        alert = detail.openFailedAlert();
+        alert->button(QMessageBox::Ok)->click();
+        QTRY_VERIFY(!detail.openFailedAlert());
+    }
+};
+
+TARVIK_ISOLATED_TEST_MAIN(TestBaseStationPane)
+#include "TestBaseStationPane.moc"
