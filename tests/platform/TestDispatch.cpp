@@ -1,8 +1,11 @@
 #include "platform/Dispatch.h"
 
-#include <QtTest>
-
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <QtTest>
 
 class TestDispatch : public QObject
 {
@@ -45,15 +48,31 @@ void TestDispatch::destructionDropsPendingJobs()
 {
     std::atomic<int> ran = 0;
     std::atomic<bool> started = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool waitingJobsGone = false;
     {
         platform::SerialQueue queue;
+        // The running job holds the queue's thread until the queue has let go of the waiting
+        // jobs, which it does when it is destroyed: however late the destruction comes, no
+        // waiting job can have started before it. (The bound only ends a queue that never
+        // lets go, and then the waiting jobs run and are counted.)
         queue.async([&] {
             started = true;
-            QThread::msleep(100);
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return waitingJobsGone; });
             ++ran;
         });
+        // Shared by the waiting jobs only: it goes with the last of them, run or dropped.
+        std::shared_ptr<int> token(new int(0), [&](int *p) {
+            delete p;
+            std::lock_guard lock(mutex);
+            waitingJobsGone = true;
+            changed.notify_all();
+        });
         for (int i = 0; i < 10; ++i)
-            queue.async([&] { ++ran; });
+            queue.async([&ran, token] { ++ran; });
+        token.reset();
         while (!started)
             QThread::yieldCurrentThread();
     }
