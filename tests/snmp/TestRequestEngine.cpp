@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <QNetworkDatagram>
@@ -406,13 +407,19 @@ void TestRequestEngine::strangersDoNotProlongAWait()
     const int managerPort = manager.GetLocalPort();
     constexpr int informs = 60;
     std::atomic<bool> stop { false };
+    std::promise<void> firstSent;
     std::thread stranger([&] {
         QUdpSocket socket;
         for (int i = 0; i < informs && !stop; ++i) {
             socket.writeDatagram(datagram, QHostAddress::LocalHost, quint16(managerPort));
+            if (i == 0)
+                firstSent.set_value();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     });
+    // At least the first inform waits on the socket when the request starts, however late a
+    // loaded machine lets the thread run.
+    firstSent.get_future().wait();
     manager.SetObjCount(1);
     manager.SetObjId(0, "1.3.6.1.2.1.1.5.0");
     const int rc = manager.DoAction(snmp::SNMPEntity::ActionGet);
