@@ -53,7 +53,9 @@ QByteArray runTool(const QString &program, const QStringList &args, const QByteA
 
 QByteArray python(const char *script, const QByteArray &input)
 {
-    return runTool("python3", { "-c", QByteArray(kPrelude) + script }, input);
+    // Debian's own interpreter (scripts/setup-deps.sh), not whichever comes first on PATH: the
+    // reference texts follow its codecs and Unicode tables.
+    return runTool("/usr/bin/python3", { "-c", QByteArray(kPrelude) + script }, input);
 }
 
 QByteArray iconvToIso2022Jp(const QByteArray &sjis)
