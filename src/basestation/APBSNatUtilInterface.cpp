@@ -178,6 +178,7 @@ void APBSNatUtilInterface::updateData()
     if (m_updateInProgress)
         return;
     m_updateInProgress = true;
+    m_lastFailure.clear();
     emit updateInProgressChanged(true);
     const QStringList arguments = argumentsFor(m_baseStationName, m_baseStationPassword);
     const int timeoutMs = m_timeoutMs;
@@ -187,29 +188,38 @@ void APBSNatUtilInterface::updateData()
         const Run run = runTool(arguments, timeoutMs);
         std::optional<APBSNatUtilResults> results;
         QString error;
+        QString failure;
         switch (run.outcome) {
         case Outcome::Ok:
             results = resultsFromOutput(run.output, &error);
-            if (!results)
+            if (!results) {
                 qCWarning(lcBaseStation, "Natutil: error reading plist: %s", qPrintable(error));
+                failure = tr("The port-mapping tool's answer could not be read.");
+            }
             break;
         case Outcome::NotStarted:
             qCWarning(lcBaseStation, "Natutil: the tool could not be started");
+            failure = tr("The port-mapping tool could not be started.");
             break;
         case Outcome::TimedOut:
             qCWarning(lcBaseStation, "Natutil: no answer in time; the run was stopped");
+            failure = tr("The port-mapping tool did not answer in time; its run was stopped.");
             break;
         case Outcome::TooMuch:
             qCWarning(lcBaseStation, "Natutil: output too long; the run was stopped");
+            failure = tr("The port-mapping tool's answer was too long; its run was stopped.");
             break;
         case Outcome::BadExit:
             qCWarning(lcBaseStation, "Natutil: the tool failed");
+            failure = tr("The port-mapping tool failed.");
             break;
         }
-        platform::runOnMain([self, generation, results] {
+        platform::runOnMain([self, generation, results, failure] {
             if (!self)
                 return;
             const bool current = self->m_generation == generation;
+            if (current)
+                self->m_lastFailure = failure;
             self->m_updateInProgress = false;
             emit self->updateInProgressChanged(false);
             if (!current || !self->m_delegate)
@@ -225,6 +235,7 @@ void APBSNatUtilInterface::updateData()
 void APBSNatUtilInterface::cancel()
 {
     ++m_generation;
+    m_lastFailure.clear();
 }
 
 std::optional<APBSNatUtilResults> APBSNatUtilInterface::resultsFromOutput(

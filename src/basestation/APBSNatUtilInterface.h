@@ -54,6 +54,9 @@ public:
     QString baseStationPassword() const { return m_baseStationPassword; }
     void setBaseStationPassword(const QString &password) { m_baseStationPassword = password; }
     bool updateInProgress() const { return m_updateInProgress; }
+    // Why the last run brought no results, as a sentence for the user; empty before the first
+    // run, while one runs, after one that reported, and after cancel().
+    QString lastFailure() const { return m_lastFailure; }
     void setDelegate(APBSNatUtilInterfaceDelegate *delegate) { m_delegate = delegate; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
@@ -75,6 +78,7 @@ public:
     static QString escapeString(const QString &text);
 
 signals:
+    // Also announces lastFailure, which changes only when a run starts or ends.
     void updateInProgressChanged(bool running);
 
 private:
@@ -83,6 +87,7 @@ private:
     QString m_baseStationName;
     QString m_baseStationPassword;
     bool m_updateInProgress = false;
+    QString m_lastFailure;
     APBSNatUtilInterfaceDelegate *m_delegate = nullptr; // not owned
     int m_timeoutMs = kDefaultTimeoutMs;
     quint64 m_generation = 0;

@@ -744,6 +744,12 @@ void APBSRepresentation::raw_InterfaceDebugInfo(const RawValue &value)
     record->lastChange = longLongValue(list->at(7).value);
     record->setInOctets(in);
     record->setOutOctets(out);
+    // A port whose counters the station counts twice is halved in its role record; its debug
+    // record reads the same counters and must be halved alike, or the debug table shows twice
+    // the traffic the charts show.
+    const QString role = nativeInterfaceNameForBSDInterfaceName(name);
+    if (!role.isEmpty())
+        record->setSpeedModifier(interfaceForRole(role)->speedModifier());
     if (isNew) {
         m_debugInterfaces.append(made);
         emit interfaceDebugInfoChanged();

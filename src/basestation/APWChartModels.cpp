@@ -271,6 +271,27 @@ QList<QPointF> APWClientStrengthChartModel::points(const QString &mac) const
     return out;
 }
 
+QList<QList<QPointF>> APWClientStrengthChartModel::sampledRuns(const QString &mac) const
+{
+    QList<QList<QPointF>> runs;
+    const APBSClient *client = clientForMAC(mac);
+    if (!client)
+        return runs;
+    bool inRun = false;
+    for (int i = 0; i < kNumberOfRecords; ++i) {
+        const auto sample = client->strengthSnapshotForIndex(i);
+        if (!sample || sample->strength == kNotAssociated) {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            runs.append(QList<QPointF>());
+        inRun = true;
+        runs.last().append(QPointF(i, double(sample->strength)));
+    }
+    return runs;
+}
+
 void APWClientStrengthChartModel::bringToFront(const QString &mac)
 {
     m_plotOrder.removeAll(mac);

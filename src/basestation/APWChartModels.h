@@ -137,6 +137,8 @@ public:
     static constexpr double kYRangeLength = 80.0;
     // The y value of a plot whose client is no longer known.
     static constexpr double kUnknownClient = -200.0;
+    // The strength of a sample in which the client was not associated.
+    static constexpr int kNotAssociated = -200;
 
     explicit APWClientStrengthChartModel(QObject *parent = nullptr);
 
@@ -163,6 +165,12 @@ public:
     int numberOfRecords() const { return kNumberOfRecords; }
     double yValue(const QString &mac, int index) const;
     QList<QPointF> points(const QString &mac) const;
+    // What a client's line is drawn through: the runs of samples in which it was associated,
+    // newest first, each newest at its smallest x. Samples marking it absent (-200, also the
+    // history a new client starts with), records without a sample and a client no longer
+    // known lie outside the range; joined to the line they would draw strokes from the floor
+    // to its first sample and down again wherever it was away.
+    QList<QList<QPointF>> sampledRuns(const QString &mac) const;
 
     // Highlights the client's plot and brings it to the front; nullptr removes the highlight.
     void markClientAsSelected(const APBSClient *client);

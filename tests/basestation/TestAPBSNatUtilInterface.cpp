@@ -85,16 +85,23 @@ private slots:
     void aFailedRunChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("mode");
-        QTest::newRow("garbage") << QByteArray("garbage");
-        QTest::newRow("wrong types") << QByteArray("wrongtypes");
-        QTest::newRow("too much") << QByteArray("toomuch");
-        QTest::newRow("hangs") << QByteArray("hang");
-        QTest::newRow("exit status") << QByteArray("fail");
-        QTest::newRow("not on PATH") << QByteArray("missing");
+        QTest::addColumn<QString>("failure"); // what the user is told
+        const QString unreadable = "The port-mapping tool's answer could not be read.";
+        QTest::newRow("garbage") << QByteArray("garbage") << unreadable;
+        QTest::newRow("wrong types") << QByteArray("wrongtypes") << unreadable;
+        QTest::newRow("too much") << QByteArray(
+            "toomuch") << "The port-mapping tool's answer was too long; its run was stopped.";
+        QTest::newRow("hangs") << QByteArray("hang")
+                               << "The port-mapping tool did not answer in time; its run was "
+                                  "stopped.";
+        QTest::newRow("exit status") << QByteArray("fail") << "The port-mapping tool failed.";
+        QTest::newRow("not on PATH")
+            << QByteArray("missing") << "The port-mapping tool could not be started.";
     }
     void aFailedRunChangesNothing()
     {
         QFETCH(QByteArray, mode);
+        QFETCH(QString, failure);
         APBSNatUtilInterface tool;
         Recorder recorder;
         tool.setDelegate(&recorder);
@@ -108,11 +115,14 @@ private slots:
         qputenv("PATH", QFile::encodeName(standInFolder()) + ':' + m_path);
         QCOMPARE(recorder.failures, 1);
         QCOMPARE(recorder.results, 0);
+        QCOMPARE(tool.lastFailure(), failure);
 
         setMode("valid");
         tool.updateData();
+        QVERIFY(tool.lastFailure().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!tool.updateInProgress(), 20000);
         QCOMPARE(recorder.results, 1);
+        QVERIFY(tool.lastFailure().isEmpty());
         QCOMPARE(recorder.last.portForwardings.size(), 2);
     }
 

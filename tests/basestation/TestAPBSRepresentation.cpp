@@ -24,6 +24,12 @@ Items interfaceInfo(int index, const QString &name, bool adminUp = true, quint64
         adminUp ? "1" : "2", QString::number(in), QString::number(out) });
 }
 
+// A debug-table reply as requestDebugInterfaceInfoForIndex asks it.
+Items debugInfo(int index, const QString &name)
+{
+    return values({ QString::number(index), "100", name, "6", "", "1", "1", "0", "0", "0" });
+}
+
 class Device : public APBSRepresentationDelegate
 {
 public:
@@ -358,6 +364,14 @@ private slots:
         QCOMPARE(f.apbs.bridgeModeActive(), !wanUp);
         QCOMPARE(f.apbs.wanInterface()->speedModifier(), wanUp ? 0.5 : 1.0);
         QCOMPARE(f.apbs.lanInterface()->speedModifier(), wanUp ? 1.0 : 0.5);
+        // The debug table reads the same counters and halves the same port.
+        f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(1, "mgi0"));
+        f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(2, "mgi1"));
+        QMap<QString, double> debugModifiers;
+        for (const APBSNetworkInterfaceDebug *record : f.apbs.interfaceDebugInfo())
+            debugModifiers.insert(record->bsdName(), record->speedModifier());
+        QCOMPARE(debugModifiers.value("mgi1"), wanUp ? 0.5 : 1.0);
+        QCOMPARE(debugModifiers.value("mgi0"), wanUp ? 1.0 : 0.5);
         QCOMPARE(f.apbs.wifiStatus()->wifiInterfaceStatus(), 1);
         QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), wanUp ? 1 : 4); // 4: being checked
     }

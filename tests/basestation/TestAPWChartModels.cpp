@@ -277,6 +277,16 @@ private slots:
         // Its newest value lies below the visible range.
         QVERIFY(chart.yValue(gone, 0) < APWClientStrengthChartModel::kYRangeLocation);
         QCOMPARE(chart.yValue(stays, 0), -41.0);
+        // Lines run through the samples in which a client was there: each starts at its
+        // first sample, not at the absent ones a new client begins with, and breaks where
+        // the client was away.
+        using Runs = QList<QList<QPointF>>;
+        QCOMPARE(chart.sampledRuns(stays), (Runs { { { 0, -41 }, { 1, -40 } } }));
+        QCOMPARE(chart.sampledRuns(gone), (Runs { { { 1, -60 } } }));
+        rep.wifiStatus()->addNewClients({ client(gone, -61) });
+        QCOMPARE(chart.sampledRuns(gone), (Runs { { { 0, -61 } }, { { 2, -60 } } }));
+        QCOMPARE(chart.sampledRuns(stays), (Runs { { { 1, -41 }, { 2, -40 } } }));
+        QVERIFY(chart.sampledRuns("aa:bb:cc:dd:ee:ff").isEmpty());
     }
 
     void highlightFollowsTheSelection()

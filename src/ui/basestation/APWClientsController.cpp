@@ -120,15 +120,28 @@ QVariant APWClientsTableModel::headerData(int section, Qt::Orientation o, int ro
 namespace {
 
 const QColor kDarkGrey = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3);
+constexpr int kMinimumCellSide = 40;
+
+QFont pixelFont(const QFont &base, int pixels, bool bold = false)
+{
+    QFont f = base;
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QSize imageSize(const QString &name)
+{
+    const QList<QSize> sizes = ZQIconInterface::icnsImageForImageName(name).availableSizes();
+    return sizes.isEmpty() ? QSize(16, 16) : sizes.first();
+}
 // The cells' font sizes are in pixels: in points they would come out a third larger on a
 // 96-dpi screen and overflow the rows.
 
 void drawImageCentred(QPainter *painter, const QRect &cell, const QString &name)
 {
     const QIcon icon = ZQIconInterface::icnsImageForImageName(name);
-    const QList<QSize> sizes = icon.availableSizes();
-    QSize size = sizes.isEmpty() ? QSize(16, 16) : sizes.first();
-    size = size.boundedTo(cell.size());
+    const QSize size = imageSize(name).boundedTo(cell.size());
     const QRect target(cell.center() - QPoint(size.width() / 2, size.height() / 2), size);
     icon.paint(painter, target);
 }
@@ -145,10 +158,16 @@ bool ZedAdedIzuvuWifiClientCell::highlighted(const QStyleOptionViewItem &option)
     return option.state & QStyle::State_Selected;
 }
 
-QSize ZedAdedIzuvuWifiClientCell::sizeHint(
-    const QStyleOptionViewItem &option, const QModelIndex &index) const
+// The row background alone (the mode cell) needs no width of its own.
+QSize ZedAdedIzuvuWifiClientCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return QStyledItemDelegate::sizeHint(option, index).expandedTo(QSize(40, 40));
+    return QSize(kMinimumCellSide, kMinimumCellSide);
+}
+
+int ZedAdedIzuvuWifiClientCell::engravedTextWidth(const QString &text, const QFont &font)
+{
+    // drawEngravedText keeps 5 points free on either side.
+    return QFontMetrics(font).horizontalAdvance(text) + 10 + 1;
 }
 
 void ZedAdedIzuvuWifiClientCell::drawBackground(
@@ -216,6 +235,59 @@ void ZedAdedIzuvuWifiClientNameIconCell::paint(
     ZQIconInterface::icnsImageForImageName(d.value("iconName").toString())
         .paint(painter, QRect(r.x() + 5, r.y() + 1, 38, 38));
     painter->restore();
+}
+
+QSize ZedAdedIzuvuWifiClientNameIconCell::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The texts start 50 points in, beside the icon, and keep 5 free at the right.
+    const QVariantMap d = dictionary(index);
+    const int text = std::max(
+        QFontMetrics(pixelFont(option.font, 16)).horizontalAdvance(d.value("name").toString()),
+        QFontMetrics(pixelFont(option.font, 12)).horizontalAdvance(d.value("vendor").toString()));
+    return QSize(55 + text + 1, kMinimumCellSide);
+}
+
+QSize ZedAdedIzuvuWifiClientIPCell::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(std::max(kMinimumCellSide,
+                     engravedTextWidth(dictionary(index).value("ipAddress").toString(),
+                         pixelFont(option.font, 13))),
+        kMinimumCellSide);
+}
+
+QSize ZedAdedIzuvuWifiClientRateCell::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return QSize(std::max(kMinimumCellSide,
+                     engravedTextWidth(dictionary(index).value("wifiRate").toString(),
+                         pixelFont(option.font, 13))),
+        kMinimumCellSide);
+}
+
+QSize ZedAdedIzuvuWifiClientQualityCell::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariantMap d = dictionary(index);
+    const int width = m_trafficLightMode
+        ? imageSize(imageNameFor(d)).width() + 4
+        : engravedTextWidth(textFor(d), pixelFont(option.font, 13, true));
+    return QSize(std::max(kMinimumCellSide, width), kMinimumCellSide);
+}
+
+QSize ZedAdedIzuvuWifiClientSignalToNoiseCell::sizeHint(
+    const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const QString image = index.data(APWClientsTableModel::SignalToNoiseImageRole).toString();
+    return QSize(std::max(kMinimumCellSide, imageSize(image).width() + 4), kMinimumCellSide);
+}
+
+QSize ZedAdedIzuvuWifiClientChartColorCell::sizeHint(
+    const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    // The swatch is a square of the row's height.
+    return QSize(kMinimumCellSide + 2, kMinimumCellSide);
 }
 
 void ZedAdedIzuvuWifiClientIPCell::paint(
@@ -354,17 +426,12 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(42);
-    // Narrow columns leave the name the room the detail pane has.
     m_table->horizontalHeader()->setMinimumSectionSize(24);
-    static const std::pair<int, int> widths[] = { { APWClientsTableModel::IPAddress, 120 },
-        { APWClientsTableModel::Mode, 44 }, { APWClientsTableModel::Signal, 46 },
-        { APWClientsTableModel::Rate, 40 }, { APWClientsTableModel::Noise, 46 },
-        { APWClientsTableModel::ChartColor, 42 }, { APWClientsTableModel::SignalToNoise, 36 } };
-    for (const auto &[column, width] : widths)
-        m_table->setColumnWidth(column, width);
-    // The name takes the rest, but not less than it needs for a short name beside its icon;
-    // a narrower pane scrolls.
+    m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The columns follow the pane's width and what the rows hold.
     m_table->viewport()->installEventFilter(this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &APWClientsController::fitColumns);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &APWClientsController::fitColumns);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this,
         &APWClientsController::showContextMenu);
@@ -392,15 +459,39 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
 
 bool APWClientsController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize) {
-        QHeaderView *header = m_table->horizontalHeader();
-        int others = 0;
-        for (int c = APWClientsTableModel::Name + 1; c < APWClientsTableModel::Count; ++c)
-            others += header->sectionSize(c);
-        header->resizeSection(APWClientsTableModel::Name,
-            std::max(kMinimumNameWidth, m_table->viewport()->width() - others));
-    }
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     return QWidget::eventFilter(watched, event);
+}
+
+int APWClientsController::neededWidth(int column) const
+{
+    int width = m_table->horizontalHeader()->sectionSizeHint(column);
+    QAbstractItemDelegate *cell = m_table->itemDelegateForColumn(column);
+    if (!cell)
+        return width;
+    QStyleOptionViewItem option;
+    option.initFrom(m_table->viewport());
+    option.font = m_table->font();
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        width = std::max(width, cell->sizeHint(option, m_model->index(row, column)).width());
+    return width;
+}
+
+void APWClientsController::fitColumns()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    int others = 0;
+    for (int c = APWClientsTableModel::Name + 1; c < APWClientsTableModel::Count; ++c) {
+        const int width = neededWidth(c);
+        if (header->sectionSize(c) != width)
+            header->resizeSection(c, width);
+        others += width;
+    }
+    const int name = std::max({ kMinimumNameWidth, neededWidth(APWClientsTableModel::Name),
+        m_table->viewport()->width() - others });
+    if (header->sectionSize(APWClientsTableModel::Name) != name)
+        header->resizeSection(APWClientsTableModel::Name, name);
 }
 
 void APWClientsController::setApbsRepresentation(APBSRepresentation *representation)
@@ -422,6 +513,7 @@ void APWClientsController::applyTrafficLightSettings()
 {
     m_signalCell->setTrafficLightMode(m_defaults->boolValue(kSignalTrafficLightKey));
     m_noiseCell->setTrafficLightMode(m_defaults->boolValue(kNoiseTrafficLightKey));
+    fitColumns();
     m_table->viewport()->update();
 }
 

@@ -79,6 +79,8 @@ protected:
         const QString &text, const QFont &font, int height);
     static QVariantMap dictionary(const QModelIndex &index);
     static bool highlighted(const QStyleOptionViewItem &option);
+    // The width an engraved text needs to be drawn whole, with the cell's margins.
+    static int engravedTextWidth(const QString &text, const QFont &font);
 };
 
 class ZedAdedIzuvuWifiClientNameIconCell : public ZedAdedIzuvuWifiClientCell
@@ -89,6 +91,7 @@ public:
     using ZedAdedIzuvuWifiClientCell::ZedAdedIzuvuWifiClientCell;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 class ZedAdedIzuvuWifiClientIPCell : public ZedAdedIzuvuWifiClientCell
@@ -99,6 +102,7 @@ public:
     using ZedAdedIzuvuWifiClientCell::ZedAdedIzuvuWifiClientCell;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 class ZedAdedIzuvuWifiClientModeCell : public ZedAdedIzuvuWifiClientCell
@@ -117,6 +121,7 @@ public:
     using ZedAdedIzuvuWifiClientCell::ZedAdedIzuvuWifiClientCell;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 // Signal or noise: the number as text, or in traffic-light mode its quality light.
@@ -134,6 +139,7 @@ public:
     QString textFor(const QVariantMap &dictionary) const;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
     virtual QString key() const = 0;
@@ -176,6 +182,7 @@ public:
     using ZedAdedIzuvuWifiClientCell::ZedAdedIzuvuWifiClientCell;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 class ZedAdedIzuvuWifiClientChartColorCell : public ZedAdedIzuvuWifiClientCell
@@ -186,6 +193,7 @@ public:
     using ZedAdedIzuvuWifiClientCell::ZedAdedIzuvuWifiClientCell;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
 // The clients tab: the table of a station's Wi-Fi clients above the chart of their signal.
@@ -229,8 +237,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Each column as wide as its title and its widest cell need; the name column takes
+    // the rest of the pane. A pane too narrow for all of them scrolls sideways.
+    void fitColumns();
+
 private:
     static constexpr int kMinimumNameWidth = 150;
+    // The widest a column's title and cells need.
+    int neededWidth(int column) const;
     void tableViewSelectionDidChange();
     void applyTrafficLightSettings();
     void showContextMenu(const QPoint &pos);

@@ -23,6 +23,13 @@ QString speedText(APBSNetworkInterface *i, bool in)
     return text + QLatin1Char(' ') + (in ? i->inSpeedUnit() : i->outSpeedUnit());
 }
 
+// The model's MAC text closes every octet with ":"; shown with that last one, the address
+// reads as cut off.
+QString macText(const QString &mac)
+{
+    return mac.endsWith(QLatin1Char(':')) ? mac.chopped(1) : mac;
+}
+
 QString valueText(const QVariant &value)
 {
     if (value.typeId() == QMetaType::Bool)
@@ -87,6 +94,7 @@ APWDebugWindow::APWDebugWindow()
     , m_portMappingsTable(apwdetail::makeTable(this))
     , m_refreshInfo(new QPushButton(this))
     , m_refreshNatUtil(new QPushButton(tr("Run Port-Mapping Tool"), this))
+    , m_toolMessage(new QLabel(this))
 {
     setWindowTitle(tr("Base Station Debug"));
     m_title->setTextFormat(Qt::PlainText);
@@ -100,7 +108,9 @@ APWDebugWindow::APWDebugWindow()
     split->addWidget(tool);
     layout->addWidget(split, 1);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    m_toolMessage->setTextFormat(Qt::PlainText);
+    m_toolMessage->setWordWrap(true);
+    buttons->addWidget(m_toolMessage, 1);
     buttons->addWidget(m_refreshInfo);
     buttons->addWidget(m_refreshNatUtil);
     layout->addLayout(buttons);
@@ -162,6 +172,7 @@ void APWDebugWindow::updateButtons()
         apbs && apbs->debugMode() ? tr("Stop Debug Polling") : tr("Start Debug Polling"));
     m_refreshInfo->setEnabled(apbs != nullptr);
     m_refreshNatUtil->setEnabled(apbs != nullptr && !apbs->natUtilInterface()->updateInProgress());
+    m_toolMessage->setText(APWPortMappingsViewController::toolStatusText(apbs));
 }
 
 QList<QStringList> APWDebugWindow::debugInfoRows() const
@@ -171,7 +182,7 @@ QList<QStringList> APWDebugWindow::debugInfoRows() const
         return rows;
     for (APBSNetworkInterfaceDebug *i : m_representation->interfaceDebugInfo()) {
         rows.append({ QString::number(i->interfaceNumber()), i->bsdName(), QString::number(i->type),
-            i->macAddress, i->adminStatus() ? tr("up") : tr("down"),
+            macText(i->macAddress), i->adminStatus() ? tr("up") : tr("down"),
             i->operationalStatus() ? tr("up") : tr("down"), QString::number(i->lastChange),
             speedText(i, true), speedText(i, false) });
     }

@@ -39,6 +39,8 @@ public:
     QTableWidget *portMappingsTable() const { return m_portMappingsTable; }
     QPushButton *refreshInfoButton() const { return m_refreshInfo; }
     QPushButton *refreshNatUtilButton() const { return m_refreshNatUtil; }
+    // What the port-mapping tool's last run left to tell (running, or why it brought nothing).
+    QLabel *toolMessageLabel() const { return m_toolMessage; }
 
     // The rows as shown.
     QList<QStringList> debugInfoRows() const;
@@ -65,4 +67,5 @@ private:
     QTableWidget *m_portMappingsTable;
     QPushButton *m_refreshInfo;
     QPushButton *m_refreshNatUtil;
+    QLabel *m_toolMessage;
 };

@@ -1,5 +1,6 @@
 #include "ui/basestation/APWDetailPopoverController.h"
 
+#include "basestation/APBSNatUtilInterface.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "ui/widgets/Popover.h"
 
@@ -32,6 +33,9 @@ void APWDetailPopoverController::setApwDevice(ZedAdedIzuvuDevice *device)
                        << connect(apbs, &APBSRepresentation::interfacesChanged, this,
                               &APWDetailPopoverController::refreshIfShown)
                        << connect(apbs, &APBSRepresentation::natUtilResultsChanged, this,
+                              &APWDetailPopoverController::refreshIfShown)
+                       << connect(apbs->natUtilInterface(),
+                              &APBSNatUtilInterface::updateInProgressChanged, this,
                               &APWDetailPopoverController::refreshIfShown);
     }
     refreshIfShown();

@@ -1,6 +1,7 @@
 #include "ui/basestation/APWInterfacesViewController.h"
 
 #include "basestation/APBSNetworkInterface.h"
+#include "basestation/ZQShortStringWithUnitForBytesValueTransformer.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "ui/basestation/APWDetailTables.h"
 
@@ -15,11 +16,21 @@ QString speedText(const QString &speed, const QString &unit)
     return speed.isNull() ? QString() : speed + QLatin1Char(' ') + unit;
 }
 
+// The bytes counted since the monitoring began, as the throughput legend shows them; nothing
+// for an interface the polling computes no speeds for (its sums would read 0).
+QString dataText(APBSNetworkInterface *i, qint64 bytes)
+{
+    if (i->calculatedSpeedArray().isEmpty())
+        return QString();
+    return ZQShortStringWithUnitForBytesValueTransformer::transformedValue(bytes);
+}
+
 } // namespace
 
 QStringList APWInterfacesViewController::columnTitles()
 {
-    return { tr("Number"), tr("Name"), tr("Description"), tr("In"), tr("Out"), tr("Data In") };
+    return { tr("Number"), tr("Name"), tr("Description"), tr("In"), tr("Out"), tr("Data In"),
+        tr("Data Out") };
 }
 
 QList<QStringList> APWInterfacesViewController::rows() const
@@ -36,7 +47,7 @@ QList<QStringList> APWInterfacesViewController::rows() const
     for (APBSNetworkInterface *i : interfaces) {
         out.append({ QString::number(i->interfaceNumber()), i->bsdName(), i->description(),
             speedText(i->inSpeed(), i->inSpeedUnit()), speedText(i->outSpeed(), i->outSpeedUnit()),
-            i->totalDataInString() });
+            dataText(i, i->sumInOctets()), dataText(i, i->sumOutOctets()) });
     }
     return out;
 }

@@ -7,7 +7,7 @@
 #include <QTableWidget>
 
 // The station's interfaces in a popover, by interface number: name, description, speeds and
-// the data received.
+// the data received and sent since the monitoring began.
 class APWInterfacesViewController : public APWDetailPopoverController
 {
     Q_OBJECT

@@ -124,13 +124,16 @@ APWThroughputPlotView::~APWThroughputPlotView()
     m_delegate = nullptr;
 }
 
-QAreaSeries *APWThroughputPlotView::makePlot(const QString &identifier)
+APWThroughputPlotView::Plot APWThroughputPlotView::makePlot(const QString &identifier)
 {
-    auto *line = new QLineSeries;
-    auto *area = new QAreaSeries(line);
+    // The area is only filled: its outline would also run down the sides to 0, a vertical
+    // stroke where the history begins. The line is a series of its own over it.
+    auto *upper = new QLineSeries;
+    auto *area = new QAreaSeries(upper);
+    upper->setParent(area);
     area->setName(identifier);
+    area->setPen(Qt::NoPen);
     const APWChartLineStyle style = APWThroughputChartModel::seriesLineStyle(identifier);
-    area->setPen(apwPenForLineStyle(style));
     // The fill fades from 80 % to 70 % of the series colour towards the bottom.
     QLinearGradient fill(QPointF(0, 0), QPointF(0, 1));
     fill.setCoordinateMode(QGradient::ObjectBoundingMode);
@@ -142,31 +145,48 @@ QAreaSeries *APWThroughputPlotView::makePlot(const QString &identifier)
     fill.setColorAt(1, bottom);
     area->setBrush(fill);
     attach(m_graph, area);
-    return area;
+    auto *line = new QLineSeries;
+    line->setName(identifier);
+    line->setPen(apwPenForLineStyle(style));
+    attach(m_graph, line);
+    const QList<QPointF> points = m_model.points(identifier);
+    area->upperSeries()->replace(points);
+    line->replace(points);
+    return Plot { area, line };
 }
 
 void APWThroughputPlotView::reorder()
 {
     // Series are drawn in the order they were added: the back one goes and comes again.
     const QString front = m_model.frontmostPlot();
-    QAreaSeries *old = m_plots.take(front);
-    if (old) {
-        m_graph->removeSeries(old);
-        delete old;
+    const Plot old = m_plots.take(front);
+    for (QAbstractSeries *series :
+        { static_cast<QAbstractSeries *>(old.area), static_cast<QAbstractSeries *>(old.line) }) {
+        if (series) {
+            m_graph->removeSeries(series);
+            delete series;
+        }
     }
     m_plots.insert(front, makePlot(front));
 }
 
 QAreaSeries *APWThroughputPlotView::plot(const QString &identifier) const
 {
-    return m_plots.value(identifier);
+    return m_plots.value(identifier).area;
+}
+
+QLineSeries *APWThroughputPlotView::line(const QString &identifier) const
+{
+    return m_plots.value(identifier).line;
 }
 
 QStringList APWThroughputPlotView::drawnOrder() const
 {
     QStringList order;
-    for (QAbstractSeries *s : m_graph->series())
-        order << s->name();
+    for (QAbstractSeries *s : m_graph->series()) {
+        if (s->type() == QAbstractSeries::SeriesTypeLine)
+            order << s->name();
+    }
     return order;
 }
 
@@ -179,8 +199,11 @@ void APWThroughputPlotView::update()
 {
     if (auto *y = qobject_cast<QValueAxis *>(m_graph->axes(Qt::Vertical).value(0)))
         y->setRange(m_model.yRangeLocation(), m_model.yRangeLocation() + m_model.yRangeLength());
-    for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it)
-        it.value()->upperSeries()->replace(m_model.points(it.key()));
+    for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it) {
+        const QList<QPointF> points = m_model.points(it.key());
+        it.value().area->upperSeries()->replace(points);
+        it.value().line->replace(points);
+    }
     QWidget::update();
 }
 
@@ -266,59 +289,71 @@ void APWWiFiClientStrengthPlotView::rebuild()
     // Gone plots (a new model) leave; the rest are added again in the model's order, so the
     // last one is drawn in front.
     for (auto it = m_plots.begin(); it != m_plots.end();) {
-        m_graph->removeSeries(it.value());
+        for (QLineSeries *series : std::as_const(it.value()))
+            m_graph->removeSeries(series);
         if (!order.contains(it.key())) {
-            delete it.value();
+            qDeleteAll(it.value());
             it = m_plots.erase(it);
         } else {
             ++it;
         }
     }
     for (const QString &mac : order) {
-        QLineSeries *series = m_plots.value(mac);
-        if (!series) {
-            series = new QLineSeries;
-            series->setName(mac);
-            m_plots.insert(mac, series);
+        QList<QLineSeries *> &series = m_plots[mac];
+        const QList<QList<QPointF>> runs = m_model.sampledRuns(mac);
+        // A plot without samples keeps one empty series, so it keeps its place.
+        const qsizetype wanted = std::max<qsizetype>(1, runs.size());
+        while (series.size() < wanted) {
+            series.append(new QLineSeries);
+            series.last()->setName(mac);
         }
-        attach(m_graph, series);
-        series->setPen(apwPenForLineStyle(m_model.lineStyleOfPlot(mac)));
-        series->replace(drawnPoints(mac));
+        while (series.size() > wanted)
+            delete series.takeLast();
+        const QPen pen = apwPenForLineStyle(m_model.lineStyleOfPlot(mac));
+        for (qsizetype i = 0; i < series.size(); ++i) {
+            attach(m_graph, series[i]);
+            series[i]->setPen(pen);
+            series[i]->replace(runs.value(i));
+        }
     }
-}
-
-QList<QPointF> APWWiFiClientStrengthPlotView::drawnPoints(const QString &mac) const
-{
-    // Values outside the range (no sample: 0, a client no longer known: -200) are not seen;
-    // drawn as they are, the line would climb from the oldest sample to the top edge. Below
-    // the range, the line falls away where the signal is missing.
-    QList<QPointF> points = m_model.points(mac);
-    constexpr double bottom = APWClientStrengthChartModel::kYRangeLocation;
-    constexpr double top = bottom + APWClientStrengthChartModel::kYRangeLength;
-    for (QPointF &p : points) {
-        if (p.y() < bottom || p.y() > top)
-            p.setY(bottom - 10.0);
-    }
-    return points;
 }
 
 void APWWiFiClientStrengthPlotView::restyle(const QString &mac)
 {
-    if (QLineSeries *series = m_plots.value(mac))
-        series->setPen(apwPenForLineStyle(m_model.lineStyleOfPlot(mac)));
+    const QPen pen = apwPenForLineStyle(m_model.lineStyleOfPlot(mac));
+    for (QLineSeries *series : m_plots.value(mac))
+        series->setPen(pen);
 }
 
 void APWWiFiClientStrengthPlotView::update()
 {
-    for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it)
-        it.value()->replace(drawnPoints(it.key()));
+    QHash<QString, QList<QList<QPointF>>> runs;
+    bool sameRuns = true;
+    for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it) {
+        runs.insert(it.key(), m_model.sampledRuns(it.key()));
+        sameRuns
+            = sameRuns && it.value().size() == std::max<qsizetype>(1, runs.value(it.key()).size());
+    }
+    if (!sameRuns) {
+        // A client left or came back: its line broke or a new piece began.
+        rebuild();
+    } else {
+        for (auto it = m_plots.cbegin(); it != m_plots.cend(); ++it) {
+            const QList<QList<QPointF>> &clientRuns = runs[it.key()];
+            for (qsizetype i = 0; i < it.value().size(); ++i)
+                it.value().at(i)->replace(clientRuns.value(i));
+        }
+    }
     QWidget::update();
 }
 
 QStringList APWWiFiClientStrengthPlotView::drawnOrder() const
 {
+    // A client's runs are added one after the other.
     QStringList order;
-    for (QAbstractSeries *s : m_graph->series())
-        order << s->name();
+    for (QAbstractSeries *s : m_graph->series()) {
+        if (order.isEmpty() || order.last() != s->name())
+            order << s->name();
+    }
     return order;
 }

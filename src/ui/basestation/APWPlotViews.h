@@ -45,21 +45,28 @@ public:
 
     const APWThroughputChartModel &chartModel() const { return m_model; }
     QChart *graph() const { return m_graph; }
-    // The area series of "I" or "O".
+    // The area series of "I" or "O": the fill only.
     QAreaSeries *plot(const QString &identifier) const;
+    // The line over that area.
+    QLineSeries *line(const QString &identifier) const;
     // The series identifiers in the chart's drawing order, back to front.
     QStringList drawnOrder() const;
     void update();
 
 private:
-    QAreaSeries *makePlot(const QString &identifier);
+    struct Plot
+    {
+        QAreaSeries *area = nullptr;
+        QLineSeries *line = nullptr;
+    };
+    Plot makePlot(const QString &identifier);
     void reorder();
 
     APWThroughputChartModel m_model;
     APWThroughputPlotViewDelegate *m_delegate = nullptr;
     QChart *m_graph;
     QChartView *m_hostView;
-    QHash<QString, QAreaSeries *> m_plots;
+    QHash<QString, Plot> m_plots;
 };
 
 // The octets counted on an interface: "In: …" and "Out: …" at the right of the chart's top.
@@ -105,17 +112,19 @@ public:
 
     const APWClientStrengthChartModel &chartModel() const { return m_model; }
     QChart *graph() const { return m_graph; }
-    QLineSeries *plot(const QString &mac) const { return m_plots.value(mac); }
-    // Series names (client addresses) in drawing order, back to front.
+    // The series of the client's newest run of samples (empty while it has none).
+    QLineSeries *plot(const QString &mac) const { return m_plots.value(mac).value(0); }
+    // One series per run of samples, newest first: the line breaks where the client was away.
+    QList<QLineSeries *> plotRuns(const QString &mac) const { return m_plots.value(mac); }
+    // Client addresses in drawing order, back to front.
     QStringList drawnOrder() const;
 
 private:
     void rebuild();
     void restyle(const QString &mac);
-    QList<QPointF> drawnPoints(const QString &mac) const;
 
     APWClientStrengthChartModel m_model;
     QChart *m_graph;
     QChartView *m_hostView;
-    QHash<QString, QLineSeries *> m_plots;
+    QHash<QString, QList<QLineSeries *>> m_plots;
 };

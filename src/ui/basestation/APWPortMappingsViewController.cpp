@@ -1,5 +1,7 @@
 #include "ui/basestation/APWPortMappingsViewController.h"
 
+#include "basestation/APBSNatUtilInterface.h"
+#include "basestation/APBSRepresentation.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "ui/basestation/APWDetailTables.h"
 
@@ -27,18 +29,45 @@ QList<QStringList> APWPortMappingsViewController::rows() const
     return out;
 }
 
+QString APWPortMappingsViewController::toolStatusText(const APBSRepresentation *apbs)
+{
+    if (!apbs)
+        return QString();
+    const APBSNatUtilInterface *tool = apbs->natUtilInterface();
+    if (tool->updateInProgress())
+        return tr("Asking the port-mapping tool…");
+    return tool->lastFailure();
+}
+
 QWidget *APWPortMappingsViewController::makeContentView()
 {
     auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     m_table = apwdetail::makeTable(content);
     layout->addWidget(m_table);
+    m_message = new QLabel(content);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    layout->addWidget(m_message);
     content->setMinimumSize(660, 180);
     return content;
 }
 
 void APWPortMappingsViewController::fill()
 {
-    if (m_table)
-        apwdetail::fillTable(m_table, columnTitles(), rows());
+    if (!m_table)
+        return;
+    apwdetail::fillTable(m_table, columnTitles(), rows());
+    const APBSRepresentation *apbs = apwDevice() ? apwDevice()->deviceRepresentation() : nullptr;
+    QString message = toolStatusText(apbs);
+    if (message.isEmpty() && apbs) {
+        // The tool runs only when asked from the debug window.
+        if (!apbs->staticPortForwardings())
+            message = tr("No port mappings yet: the port-mapping tool runs from the debug "
+                         "window.");
+        else if (apbs->staticPortForwardings()->isEmpty())
+            message = tr("The station reports no port mappings.");
+    }
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
 }

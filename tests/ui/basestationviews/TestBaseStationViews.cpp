@@ -29,12 +29,14 @@
 #include <algorithm>
 
 #include <QAreaSeries>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -79,6 +81,15 @@ void feed(APBSNetworkInterface &i, const QList<std::pair<qint64, qint64>> &speed
         i.addThroughputSnapshot({ t * 100, in, out, {} }, kStart.addSecs(t));
         i.calculateSpeedSnapshot(kStart.addSecs(t));
     }
+}
+
+// A reply of several values, in the order asked.
+QList<SNMPReplyItem> values(const QStringList &texts)
+{
+    QList<SNMPReplyItem> list;
+    for (const QString &t : texts)
+        list << SNMPReplyItem { QStringLiteral("1.3.6.1"), t, t.toUtf8(), 4 };
+    return list;
 }
 
 // "syAP=115" and the like as one TXT string.
@@ -198,6 +209,13 @@ private slots:
         QCOMPARE(chart->drawnOrder(), (QStringList { "O", "I" }));
         QCOMPARE(chart->plot("I")->upperSeries()->points(), chart->chartModel().points("I"));
         QCOMPARE(chart->plot("I")->upperSeries()->at(0), QPointF(0, 25));
+        // The areas are filled without an outline, which would rise from 0 where the history
+        // begins; the lines over them carry the series' pens.
+        for (const QString id : { "I", "O" }) {
+            QCOMPARE(chart->plot(id)->pen().style(), Qt::NoPen);
+            QCOMPARE(chart->line(id)->points(), chart->chartModel().points(id));
+            QCOMPARE(chart->line(id)->pen().widthF(), 2.0);
+        }
         QCOMPARE(
             view->lanInSpeedTextField()->palette().color(QPalette::WindowText), QColor(Qt::white));
         QVERIFY(view->lanInSpeedTextField()->text().contains("10"));
@@ -273,13 +291,80 @@ private slots:
         m_rep->wifiStatus()->addNewClients(
             { polled("00:1b:63:00:00:01", -56, -92), polled("00:1b:63:00:00:02", -74, -92) });
         QCOMPARE(clients.selectedClient()->macAddress(), first);
-        QCOMPARE(plot->plot(first)->at(0).y(), -56.0);
+        // The line runs through the two samples only, not down from an edge to the first.
+        QCOMPARE(plot->plot(first)->points(), (QList<QPointF> { { 0, -56 }, { 1, -55 } }));
         widgettest::saveScreenshot(clients, QStringLiteral("basestation-clients.png"));
 
         table->clearSelection();
         QVERIFY(plot->chartModel().selectedClientMAC().isEmpty());
         QCOMPARE(plot->plot(first)->pen().widthF(), 2.0);
         QVERIFY(!clients.editNameIconOfRow(5));
+
+        // A client away for one poll: its line breaks there, in two pieces of its colour.
+        const QString second = QStringLiteral("00:1b:63:00:00:02");
+        m_rep->wifiStatus()->addNewClients({ polled(first, -57, -92) });
+        m_rep->wifiStatus()->addNewClients({ polled(first, -58, -92), polled(second, -73, -92) });
+        const QList<QLineSeries *> runs = plot->plotRuns(second);
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs.at(0)->points(), QList<QPointF> { QPointF(0, -73) });
+        QCOMPARE(runs.at(1)->points(), (QList<QPointF> { { 2, -74 }, { 3, -75 } }));
+        QCOMPARE(runs.at(1)->pen(), runs.at(0)->pen());
+        QCOMPARE(plot->drawnOrder().size(), 2);
+    }
+
+    // No title or text of the clients table is cut: each column is as wide as its title and
+    // cells need, the name takes the rest of a wide pane, and a narrow pane scrolls sideways.
+    void clientColumnsFitTheirContents_data()
+    {
+        QTest::addColumn<int>("paneWidth");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("wide") << 1000 << false;
+        QTest::newRow("narrow") << 420 << true;
+    }
+    void clientColumnsFitTheirContents()
+    {
+        QFETCH(int, paneWidth);
+        QFETCH(bool, scrolls);
+        APWClientsController clients(nullptr, m_defaults.get());
+        clients.setApbsRepresentation(m_rep.get());
+        m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -55, -92) });
+        const QString name = QStringLiteral("Kitchen iPad of the whole family");
+        const QString address = QStringLiteral("198.51.100.203");
+        const APBSClientRef client
+            = m_rep->wifiStatus()->connectedClientsDict().value("00:1b:63:00:00:01");
+        client->setName(name);
+        client->setIpAddress(address);
+        clients.displayModeChanged();
+        clients.resize(paneWidth, 480);
+        clients.show();
+        QTableView *table = clients.wifiClientsTable();
+        QHeaderView *header = table->horizontalHeader();
+        for (int c = 0; c < APWClientsTableModel::Count; ++c) {
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                qPrintable(clients.wifiClientsModel()
+                               ->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                               .toString()));
+        }
+        QFont big = table->font();
+        big.setPixelSize(16);
+        QFont small = table->font();
+        small.setPixelSize(13);
+        // The name starts 50 points in, beside the icon; the other texts 5 points in.
+        QVERIFY(header->sectionSize(APWClientsTableModel::Name)
+            >= 55 + QFontMetrics(big).horizontalAdvance(name));
+        QVERIFY(header->sectionSize(APWClientsTableModel::IPAddress)
+            >= 10 + QFontMetrics(small).horizontalAdvance(address));
+        QVERIFY(header->sectionSize(APWClientsTableModel::Rate)
+            >= 10 + QFontMetrics(small).horizontalAdvance("144"));
+        if (scrolls) {
+            QVERIFY(header->length() > table->viewport()->width());
+            QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+        } else {
+            QCOMPARE(header->length(), table->viewport()->width());
+            QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+        }
+        widgettest::saveScreenshot(
+            clients, QStringLiteral("basestation-clients-%1.png").arg(paneWidth));
     }
 
     // Drawn on the blue selection, every text of the row takes the highlighted-text colour.
@@ -383,13 +468,13 @@ private slots:
         QCOMPARE(clients.wifiClientsModel()->rowCount(), 2);
         QCOMPARE(clients.wifiClientsModel()->clientAt(0).get(),
             m_rep->wifiStatus()->sortedConnectedClients().first().get());
-        QCOMPARE(plot->plot(a)->at(0).y(), -60.0);
-        // The client that left keeps its plot, drawn below the range where it has no sample.
+        // The new record's line starts at its one sample.
+        QCOMPARE(plot->plot(a)->points(), QList<QPointF> { QPointF(0, -60) });
+        // The client that left keeps its plot, without a line where it has no sample.
         QCOMPARE(plot->drawnOrder().size(), 3);
         const QString left = QStringLiteral("00:1b:63:00:00:02");
         QCOMPARE(plot->chartModel().yValue(left, 0), APWClientStrengthChartModel::kUnknownClient);
-        QVERIFY(plot->plot(left)->at(0).y() < APWClientStrengthChartModel::kYRangeLocation);
-        QVERIFY(plot->plot(a)->at(1).y() < APWClientStrengthChartModel::kYRangeLocation);
+        QCOMPARE(plot->plot(left)->count(), 0);
         // The client's new record shows the colour its plot kept.
         QCOMPARE(m_rep->wifiStatus()->connectedClientsDict().value(a)->chartColor(), colourOfA);
         clients.wifiClientsTable()->selectRow(0);
@@ -592,6 +677,74 @@ private slots:
         QCOMPARE(mappings->tableView()->item(0, 0)->text(), QStringLiteral("<b>web</b>"));
         mappings->popover()->hide();
         window->setApwDevice(nullptr);
+    }
+
+    // Without the tool the popover and the window say why nothing came, as plain text; the
+    // popover also says where the tool is run before it ran.
+    void aMissingToolIsTold()
+    {
+        QTemporaryDir empty;
+        const QByteArray path = qgetenv("PATH");
+        auto device = makeDevice("syAP=114");
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.show();
+        pane.portMappingsButton()->click();
+        APWPortMappingsViewController *mappings = pane.portMappingsController();
+        QVERIFY(mappings->messageLabel()->isVisibleTo(mappings->popover()));
+        QVERIFY(mappings->messageLabel()->text().contains("debug window"));
+        mappings->popover()->hide();
+
+        pane.debugInfoButton()->click();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        qputenv("PATH", QFile::encodeName(empty.path()));
+        window->refreshNatUtilButton()->click();
+        APBSNatUtilInterface *tool = device->deviceRepresentation()->natUtilInterface();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool->updateInProgress(), 20000);
+        qputenv("PATH", path);
+        const QString told = QStringLiteral("The port-mapping tool could not be started.");
+        QCOMPARE(window->toolMessageLabel()->text(), told);
+        QCOMPARE(window->toolMessageLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(window->refreshNatUtilButton()->isEnabled());
+        pane.portMappingsButton()->click();
+        QCOMPARE(mappings->messageLabel()->text(), told);
+        QCOMPARE(mappings->messageLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(mappings->tableView()->rowCount(), 0);
+        widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-tool-missing.png"));
+        mappings->popover()->hide();
+        window->setApwDevice(nullptr);
+    }
+
+    // The interface rows give the bytes counted since the monitoring began in and out with
+    // their unit, as the throughput legend does; an interface without speeds shows none.
+    void interfaceRowsShowTheBytesWithUnits()
+    {
+        auto device = makeDevice("syAP=114");
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        apbs->updateInterfaceMappingTable();
+        apbs->setRawValue("raw_InterfaceInfo",
+            values({ "100", "2", "mgi1", "6", "", "1", "1000000", "3000000" }));
+        apbs->setRawValue(
+            "raw_InterfaceInfo", values({ "100", "6", "bridge0", "209", "", "1", "5000", "5000" }));
+        // One second later: 2 MiB more in, 1 MiB more out.
+        apbs->setRawValue(
+            "raw_ThroughputForInterface", values({ "mgi1", "200", "3097152", "4048576" }));
+        apbs->wanInterface()->calculateSpeedSnapshot();
+        QWidget anchor;
+        anchor.show();
+        APWInterfacesViewController interfaces;
+        interfaces.setApwDevice(device.get());
+        interfaces.showDetailsPopoverWithPositioningView(&anchor);
+        QCOMPARE(APWInterfacesViewController::columnTitles().mid(5),
+            (QStringList { "Data In", "Data Out" }));
+        const QList<QStringList> rows = interfaces.rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).value(1), QStringLiteral("mgi1"));
+        QCOMPARE(rows.at(0).mid(5), (QStringList { "2.00 MB", "1024 KB" }));
+        QCOMPARE(rows.at(1).value(1), QStringLiteral("bridge0"));
+        QCOMPARE(rows.at(1).mid(5), (QStringList { "", "" }));
+        QCOMPARE(interfaces.interfacesTableView()->item(0, 6)->text(), QStringLiteral("1024 KB"));
+        interfaces.popover()->hide();
     }
 
     void debugButtonTwiceLeavesDebugModeOff()

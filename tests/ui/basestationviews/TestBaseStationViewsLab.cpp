@@ -11,6 +11,7 @@
 #include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 namespace {
@@ -48,6 +49,12 @@ QMap<QString, QString> typesByName(const QList<QStringList> &rows)
     return types;
 }
 
+// Whether a speed (kByte/s) lies within a tenth of the rate the emulated station counts at.
+bool near(std::optional<qint64> speed, qint64 rate)
+{
+    return speed && std::abs(*speed - rate) <= rate / 10;
+}
+
 } // namespace
 
 // The detail popovers and the debug window over a station polled for real: the emulated
@@ -65,6 +72,19 @@ private slots:
         device->startInfoGathering();
         QVERIFY(device->isMonitoring());
         QTRY_VERIFY_WITH_TIMEOUT(device->snmpConnectionVerified(), 15000);
+
+        // The throughput polling has analysed the ports: the WAN port (mgi1) counts 2000
+        // kByte/s in and 1000 out, traffic the station counts twice, so the charts halve it.
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        const auto speeds = [](APBSNetworkInterface *i) {
+            return QStringLiteral("%1: %2 / %3")
+                .arg(i->bsdName())
+                .arg(i->inSpeedAsNumber().value_or(-1))
+                .arg(i->outSpeedAsNumber().value_or(-1));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(near(apbs->wanInterface()->inSpeedAsNumber(), 1000)
+                && near(apbs->wanInterface()->outSpeedAsNumber(), 500),
+            qPrintable(speeds(apbs->wanInterface())), 20000);
 
         ZedAdedIzuvuDetailController pane;
         pane.setApwDevice(device.get());
@@ -85,6 +105,23 @@ private slots:
         QCOMPARE(window->debugInfoTable()->rowCount(), 6);
         // Speeds follow from two readings.
         QTRY_VERIFY_WITH_TIMEOUT(!window->debugInfoTable()->item(0, 7)->text().isEmpty(), 10000);
+        // The debug table agrees with the charts.
+        APBSNetworkInterfaceDebug *wanDebug = nullptr;
+        for (APBSNetworkInterfaceDebug *record : apbs->interfaceDebugInfo()) {
+            if (record->bsdName() == "mgi1")
+                wanDebug = record;
+        }
+        QVERIFY(wanDebug);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            near(wanDebug->inSpeedAsNumber(), 1000) && near(wanDebug->outSpeedAsNumber(), 500),
+            qPrintable(speeds(wanDebug)), 10000);
+        // The MAC address reads whole, without the separator the model's text ends with.
+        QStringList wanRow;
+        for (const QStringList &row : window->debugInfoRows()) {
+            if (row.value(1) == "mgi1")
+                wanRow = row;
+        }
+        QCOMPARE(wanRow.value(3), QStringLiteral("00:1b:63:00:00:02"));
         window->resize(900, 560);
         widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-window.png"));
 
@@ -107,6 +144,12 @@ private slots:
         const int wan = int(names.indexOf("mgi1"));
         QTRY_VERIFY_WITH_TIMEOUT(
             !interfaces->interfacesTableView()->item(wan, 3)->text().isEmpty(), 10000);
+        // The bytes counted in and out, with their unit.
+        const QRegularExpression bytes(QStringLiteral("^\\d+(\\.\\d\\d)? (KB|MB|GB)$"));
+        for (const int column : { 5, 6 }) {
+            const QString text = interfaces->interfacesTableView()->item(wan, column)->text();
+            QVERIFY2(bytes.match(text).hasMatch(), qPrintable(text));
+        }
         widgettest::saveScreenshot(
             *interfaces->popover(), QStringLiteral("basestation-popover-interfaces.png"));
         interfaces->popover()->hide();
