@@ -78,6 +78,9 @@ struct EntityDescription
     std::vector<AttributeDescription> attributes;
     std::vector<RelationshipDescription> relationships;
     const ManagedObjectModel *model = nullptr;
+    // Set when the model is finished: objects of an entity without to-many relationships keep
+    // no per-relationship member lists.
+    bool hasToMany = false;
 
     // Key lookup: attribute index >= 0, relationship index encoded as -(index + 1).
     QHash<QString, int> keys;

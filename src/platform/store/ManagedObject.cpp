@@ -127,6 +127,8 @@ void ManagedObject::markChanged(int keyIndex)
 {
     if (m_deleted || !m_context || m_inserted)
         return;
+    if (m_changed.empty())
+        m_changed.resize(m_entity->attributes.size() + m_entity->relationships.size());
     m_changed[size_t(keyIndex)] = true;
     if (!m_updated) {
         m_updated = true;

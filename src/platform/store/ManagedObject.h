@@ -159,7 +159,13 @@ private:
     std::vector<QVariant> m_attributes;
     std::vector<ObjectID> m_toOne; // per relationship; unused for to-many
     std::vector<ToMany> m_toMany; // per relationship; unused for to-one
-    std::vector<bool> m_changed; // per key: attributes, then relationships
+    // Per key: attributes, then relationships. Empty until the first change is recorded (most
+    // objects are only read, and new ones record none).
+    std::vector<bool> m_changed;
+    bool keyChanged(size_t keyIndex) const
+    {
+        return keyIndex < m_changed.size() && m_changed[keyIndex];
+    }
     std::unique_ptr<JoinChanges> m_joinChanges;
 };
 

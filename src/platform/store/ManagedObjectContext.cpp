@@ -159,12 +159,10 @@ ManagedObject *ManagedObjectContext::registerObject(
     o->m_row = row;
     o->m_temporary = temporary;
     o->m_fault = true;
-    if (withValues) {
-        o->m_attributes.resize(e->attributes.size());
-        o->m_toOne.resize(e->relationships.size());
-    }
-    o->m_toMany.resize(e->relationships.size());
-    o->m_changed.assign(e->attributes.size() + e->relationships.size(), false);
+    if (withValues)
+        giveEmptyValues(o);
+    if (e->hasToMany)
+        o->m_toMany.resize(e->relationships.size());
     m_objects.insert(ObjectID(e, row), o);
     return o;
 }
@@ -182,8 +180,17 @@ void ManagedObjectContext::setState(ManagedObject *o, QSet<ManagedObject *> *set
     }
 }
 
+void ManagedObjectContext::giveEmptyValues(ManagedObject *o)
+{
+    o->m_attributes.resize(o->m_entity->attributes.size());
+    o->m_toOne.resize(o->m_entity->relationships.size());
+}
+
 void ManagedObjectContext::forget(ManagedObject *o)
 {
+    // A fault that leaves reads as nil from now on.
+    if (o->m_fault)
+        giveEmptyValues(o);
     setState(o, nullptr);
     m_objects.remove(ObjectID(o->m_entity, o->m_row));
     o->m_context = nullptr;
@@ -221,7 +228,8 @@ ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
         return nullptr;
     if (ManagedObject *o = m_objects.value(id))
         return o;
-    ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID());
+    // Its values arrive with its row (usually in a batch), so none are made for it before.
+    ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID(), false);
     if ((batchLoading() || m_parent) && !id.isTemporaryID())
         enqueue(m_faultQueue, id);
     return o;
@@ -317,6 +325,7 @@ bool ManagedObjectContext::fulfillFault(ManagedObject *o)
     if (!storeRow(o->objectID(), row, &error)) {
         // The row is gone (deleted elsewhere) or unreadable: the object reads as nil.
         qCWarning(lcStore) << "cannot load" << o->entityName() << o->m_row << error.message;
+        giveEmptyValues(o);
         o->m_fault = false;
         for (ManagedObject::ToMany &t : o->m_toMany)
             t.loaded = true;
@@ -372,12 +381,19 @@ bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescri
 
 // --- batch loading --------------------------------------------------------------------------
 
-void ManagedObjectContext::enqueue(
-    QHash<const EntityDescription *, BatchQueue> &queues, const ObjectID &id)
+ManagedObjectContext::BatchQueue &ManagedObjectContext::queueFor(
+    BatchQueues &queues, const EntityDescription *entity)
+{
+    if (queues.size() <= size_t(entity->index))
+        queues.resize(size_t(entity->model->entityCount()));
+    return queues[size_t(entity->index)];
+}
+
+void ManagedObjectContext::enqueue(BatchQueues &queues, const ObjectID &id)
 {
     // Enough for many batches ahead; older candidates then load one by one when read.
     constexpr size_t kBound = 256 * size_t(StoreCoordinator::kBatchSize);
-    BatchQueue &q = queues[id.entity()];
+    BatchQueue &q = queueFor(queues, id.entity());
     q.ids.push_back(id);
     if (q.ids.size() < kBound)
         return;
@@ -399,7 +415,7 @@ bool ManagedObjectContext::joinsBatch(const ManagedObject *o) const
 bool ManagedObjectContext::loadFaultBatch(ManagedObject *o)
 {
     QList<ManagedObject *> batch { o };
-    BatchQueue &q = m_faultQueue[o->m_entity];
+    BatchQueue &q = queueFor(m_faultQueue, o->m_entity);
     while (q.cursor < q.ids.size() && batch.size() < StoreCoordinator::kBatchSize) {
         ManagedObject *f = m_objects.value(q.ids[q.cursor++]);
         if (f != o && f && f->m_fault && joinsBatch(f))
@@ -491,7 +507,7 @@ bool ManagedObjectContext::loadFaultsFromParent(const QList<ManagedObject *> &fa
 bool ManagedObjectContext::loadToManyBatch(ManagedObject *o, const RelationshipDescription &r)
 {
     QList<ManagedObject *> owners { o };
-    const BatchQueue &q = m_loadedQueue[o->m_entity];
+    const BatchQueue &q = queueFor(m_loadedQueue, o->m_entity);
     size_t &cursor = m_relationshipCursor[&r];
     while (cursor < q.ids.size() && owners.size() < StoreCoordinator::kBatchSize) {
         ManagedObject *s = m_objects.value(q.ids[cursor++]);
@@ -516,7 +532,12 @@ bool ManagedObjectContext::loadToManyFor(
         qCWarning(lcStore) << "batch load failed" << error.message;
         return false;
     }
+    qsizetype arrived = 0;
+    for (const QList<FetchedRow> &list : std::as_const(members))
+        arrived += list.size();
+    m_objects.reserve(m_objects.size() + arrived);
     QList<ManagedObject *> filled;
+    filled.reserve(arrived);
     for (ManagedObject *owner : owners) {
         ManagedObject::ToMany &t = owner->m_toMany[size_t(r.index)];
         t.loaded = true;
@@ -551,7 +572,7 @@ bool ManagedObjectContext::loadToManyFor(
 void ManagedObjectContext::registerToOneSiblings(
     const ManagedObject *o, const RelationshipDescription &r)
 {
-    const BatchQueue &q = m_loadedQueue[o->m_entity];
+    const BatchQueue &q = queueFor(m_loadedQueue, o->m_entity);
     size_t &cursor = m_relationshipCursor[&r];
     int registered = 0;
     while (cursor < q.ids.size() && registered < StoreCoordinator::kBatchSize) {
@@ -693,6 +714,7 @@ QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
 
     QList<ManagedObject *> result;
     result.reserve(rows.size());
+    m_objects.reserve(m_objects.size() + rows.size());
     for (FetchedRow &f : rows) {
         ManagedObject *o = m_objects.value(f.id);
         if (o) {
@@ -880,8 +902,10 @@ bool ManagedObjectContext::saveToStore(SaveChanges &changes, StoreError *error)
         row.id = o->objectID();
         row.attributes = &o->m_attributes;
         row.toOne = &o->m_toOne;
-        if (withChanged)
+        if (withChanged) {
+            o->m_changed.resize(o->m_entity->attributes.size() + o->m_entity->relationships.size());
             row.changed = &o->m_changed;
+        }
         return row;
     };
     auto extras = [&request](ManagedObject *o, bool all) {
@@ -899,7 +923,7 @@ bool ManagedObjectContext::saveToStore(SaveChanges &changes, StoreError *error)
         }
         for (const RelationshipDescription &r : o->m_entity->relationships) {
             if (!r.ordered
-                || !(all || o->m_changed[o->m_entity->attributes.size() + size_t(r.index)]))
+                || !(all || o->keyChanged(o->m_entity->attributes.size() + size_t(r.index))))
                 continue;
             const QList<ObjectID> &ids = o->m_toMany[size_t(r.index)].ids;
             for (qsizetype i = 0; i < ids.size(); ++i)
@@ -969,14 +993,14 @@ void ManagedObjectContext::acceptChildChanges(ManagedObjectContext *child,
     for (ManagedObject *c : updated) {
         ManagedObject *p = objectWithID(c->objectID());
         for (const AttributeDescription &a : c->m_entity->attributes)
-            if (c->m_changed[size_t(a.index)])
+            if (c->keyChanged(size_t(a.index)))
                 p->setAttribute(a, c->m_attributes[size_t(a.index)], false);
     }
     auto applyRelationships = [this](ManagedObject *c, bool all) {
         ManagedObject *p = objectWithID(c->objectID());
         const size_t base = c->m_entity->attributes.size();
         for (const RelationshipDescription &r : c->m_entity->relationships) {
-            if (!all && !c->m_changed[base + size_t(r.index)])
+            if (!all && !c->keyChanged(base + size_t(r.index)))
                 continue;
             if (!r.toMany) {
                 const ObjectID &d = c->m_toOne[size_t(r.index)];
@@ -1098,7 +1122,7 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
     QList<QPair<QString, int>> changed;
     const size_t base = e->attributes.size();
     for (const AttributeDescription &a : e->attributes) {
-        if (a.transient || o->m_changed[size_t(a.index)])
+        if (a.transient || o->keyChanged(size_t(a.index)))
             continue;
         QVariant &slot = o->m_attributes[size_t(a.index)];
         QVariant &fresh = row.attributes[size_t(a.index)];
@@ -1108,7 +1132,7 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
         }
     }
     for (const RelationshipDescription &r : e->relationships) {
-        if (o->m_changed[base + size_t(r.index)])
+        if (o->keyChanged(base + size_t(r.index)))
             continue;
         if (!r.toMany) {
             if (o->m_toOne[size_t(r.index)] != row.toOne[size_t(r.index)]) {

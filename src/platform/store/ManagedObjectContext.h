@@ -148,11 +148,13 @@ private:
     void runLocked(const std::function<void()> &work);
     void teardown();
     void setState(ManagedObject *object, QSet<ManagedObject *> *set);
-    // `withValues` false: the caller fills the values from a snapshot at once, so the empty
-    // ones are not made first.
+    // `withValues` false: the values come from a snapshot (a fault's when it loads), so the
+    // empty ones are not made first.
     ManagedObject *registerObject(
         const EntityDescription *entity, qint64 row, bool temporary, bool withValues = true);
     void forget(ManagedObject *object);
+    // Nil values and no destinations, for an object that gets no row.
+    static void giveEmptyValues(ManagedObject *object);
 
     // Loading from the store (the coordinator or the parent context).
     bool fulfillFault(ManagedObject *object);
@@ -225,9 +227,12 @@ private:
         std::vector<ObjectID> ids;
         size_t cursor = 0;
     };
-    void enqueue(QHash<const EntityDescription *, BatchQueue> &queues, const ObjectID &id);
-    QHash<const EntityDescription *, BatchQueue> m_faultQueue;
-    QHash<const EntityDescription *, BatchQueue> m_loadedQueue;
+    // Queues by entity index (every loaded object passes here, so no hashing).
+    using BatchQueues = std::vector<BatchQueue>;
+    static BatchQueue &queueFor(BatchQueues &queues, const EntityDescription *entity);
+    void enqueue(BatchQueues &queues, const ObjectID &id);
+    BatchQueues m_faultQueue;
+    BatchQueues m_loadedQueue;
     QHash<const RelationshipDescription *, size_t> m_relationshipCursor; // into m_loadedQueue
 };
 

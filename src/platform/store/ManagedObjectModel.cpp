@@ -126,6 +126,8 @@ bool ManagedObjectModel::finish(QString *error)
                                 .arg(e.name, r.name, r.destinationName, r.inverseName));
             if (!r.toMany)
                 r.column = column++;
+            else
+                e.hasToMany = true;
             if (r.ordered && r.inverse->toMany)
                 return fail(QStringLiteral("%1.%2: ordered many-to-many is not supported")
                                 .arg(e.name, r.name));

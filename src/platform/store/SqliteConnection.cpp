@@ -221,24 +221,33 @@ QVariant SqliteConnection::toStorage(const QVariant &value, AttributeType type)
 
 QVariant SqliteConnection::fromColumn(sqlite3_stmt *stmt, int column, AttributeType type)
 {
-    if (sqlite3_column_type(stmt, column) == SQLITE_NULL)
+    return fromValue(sqlite3_column_value(stmt, column), type);
+}
+
+// The value of a column as its statement holds it: reading through it skips the locking and
+// error bookkeeping that each sqlite3_column_*() call repeats. Only the connection's own
+// thread reads it, while it holds the connection.
+QVariant SqliteConnection::fromValue(sqlite3_value *v, AttributeType type)
+{
+    const int storage = sqlite3_value_type(v);
+    if (storage == SQLITE_NULL)
         return {};
     switch (type) {
     case AttributeType::Integer:
-        return qlonglong(sqlite3_column_int64(stmt, column));
+        return qlonglong(sqlite3_value_int64(v));
     case AttributeType::Boolean:
-        return sqlite3_column_int64(stmt, column) != 0;
+        return sqlite3_value_int64(v) != 0;
     case AttributeType::Double:
-        return sqlite3_column_double(stmt, column);
+        return sqlite3_value_double(v);
     case AttributeType::String: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QString::fromUtf8(text, sqlite3_value_bytes(v));
     }
     case AttributeType::Date:
-        return QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, column), Qt::UTC);
+        return QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(v), Qt::UTC);
     case AttributeType::Binary: {
-        const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QByteArray(data, sqlite3_column_bytes(stmt, column));
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
+        return QByteArray(data, sqlite3_value_bytes(v));
     }
     }
     return {};

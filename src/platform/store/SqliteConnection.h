@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace platform::store {
 
@@ -44,6 +45,7 @@ public:
     // Values as stored: Integer, Boolean and Date (ms since the epoch, UTC) are integers.
     static QVariant toStorage(const QVariant &value, AttributeType type);
     static QVariant fromColumn(sqlite3_stmt *stmt, int column, AttributeType type);
+    static QVariant fromValue(sqlite3_value *value, AttributeType type);
     static void bind(sqlite3_stmt *stmt, int index, const QVariant &storageValue);
     // Binds an attribute value as toStorage() would store it, without converting the variant
     // first. Bytes are bound in place and text as UTF-8 written into `scratch`: `value` and

@@ -424,15 +424,24 @@ qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
 void StoreCoordinator::readRow(
     const EntityDescription &e, sqlite3_stmt *stmt, RowSnapshot &row) const
 {
-    row.attributes.assign(e.attributes.size(), QVariant());
-    row.toOne.assign(e.relationships.size(), ObjectID());
-    for (const AttributeDescription &a : e.attributes)
-        if (!a.transient)
-            row.attributes[size_t(a.index)] = SqliteConnection::fromColumn(stmt, a.column, a.type);
+    // Built in index order, each value made in place.
+    row.attributes.clear();
+    row.attributes.reserve(e.attributes.size());
+    for (const AttributeDescription &a : e.attributes) {
+        if (a.transient)
+            row.attributes.emplace_back();
+        else
+            row.attributes.push_back(
+                SqliteConnection::fromValue(sqlite3_column_value(stmt, a.column), a.type));
+    }
+    row.toOne.clear();
+    row.toOne.reserve(e.relationships.size());
     for (const RelationshipDescription &r : e.relationships) {
-        if (r.toMany || sqlite3_column_type(stmt, r.column) == SQLITE_NULL)
-            continue;
-        row.toOne[size_t(r.index)] = ObjectID(r.destination, sqlite3_column_int64(stmt, r.column));
+        sqlite3_value *v = r.toMany ? nullptr : sqlite3_column_value(stmt, r.column);
+        if (!v || sqlite3_value_type(v) == SQLITE_NULL)
+            row.toOne.emplace_back();
+        else
+            row.toOne.emplace_back(r.destination, sqlite3_value_int64(v));
     }
 }
 

@@ -24,6 +24,7 @@ private slots:
     void childContextFaultsLoadThroughOneTrip();
     void faultsRegisteredOutOfRowOrderGetTheirOwnRows_data();
     void faultsRegisteredOutOfRowOrderGetTheirOwnRows();
+    void faultThatLeavesItsContextReadsAsNil();
 
 private:
     // One scan of `hosts` hosts "h<i>" (number i) with i % 4 addresses "10.<i>.0.<a>" and a
@@ -352,6 +353,25 @@ void TestBatchLoading::faultsRegisteredOutOfRowOrderGetTheirOwnRows()
     // Only what was asked for is registered: the hosts, their addresses and their scan.
     for (int i = 0; i < hosts; ++i)
         QCOMPARE(ctx.registeredObject(ids[i]) != nullptr, faults.contains(i));
+}
+
+// A fault holds no values until its row arrives; one that leaves its context before that
+// (reset) still answers, with nil, to whoever holds it.
+void TestBatchLoading::faultThatLeavesItsContextReadsAsNil()
+{
+    writeSample(4);
+    auto store = open();
+    Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+    const ObjectID id = other.executeFetchRequest(FetchRequest("Host")).first()->objectID();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    ManagedObject *fault = ctx.objectWithID(id);
+    QVERIFY(fault->isFault());
+    ctx.reset();
+    QVERIFY(!fault->managedObjectContext());
+    QVERIFY(!fault->value("name").isValid());
+    QVERIFY(!fault->toOne("note"));
+    QVERIFY(fault->toMany("addresses").isEmpty());
+    QVERIFY(fault->changedKeys().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBatchLoading)
