@@ -3,6 +3,7 @@
 // same number of rounds in one run. Prints the times, their ratio (theirs / ours; above 1 we
 // are faster) and the node counts of both sides.
 
+#include "BenchClock.h"
 #include "snmp/MibBrowserEventSink.h"
 #include "snmp/MibBrowserInterface.h"
 
@@ -17,12 +18,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 std::vector<std::string> filesIn(const char *folder, const char *suffix)
 {

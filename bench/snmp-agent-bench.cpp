@@ -3,35 +3,31 @@
 // one `extend` with 10,000 output lines, with the ratio and the object counts of both. All of
 // it runs in a private network namespace that the program enters itself.
 
+#include "BenchClock.h"
+#include "LabSnmpd.h"
 #include "snmp/SNMPAgentEventSink.h"
 #include "snmp/SNMPAgentInterface.h"
 #include "snmp/SNMPEntity.h"
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 constexpr int kObjects = 10000;
 constexpr const char *kOurTable = "1.3.6.1.4.1.99999.1";
 // nsExtendOutLine of the extend named "big".
 constexpr const char *kExtendTable = "1.3.6.1.4.1.8072.1.3.2.4.1.2.3.98.105.103";
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 struct OidLess
 {
@@ -98,44 +94,11 @@ int walk(const std::string &command)
     return objects;
 }
 
-pid_t startSnmpd(const std::string &folder, int port)
-{
-    const std::string conf = folder + "/snmpd.conf";
-    FILE *file = std::fopen(conf.c_str(), "w");
-    if (!file)
-        return -1;
-    std::fprintf(file, "rocommunity public default\nextend big /usr/bin/seq 1 %d\n", kObjects);
-    std::fclose(file);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string address = "udp:127.0.0.1:" + std::to_string(port);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf.c_str(), address.c_str(),
-            static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("TARVIK_BENCH_NAMESPACE")) {
-        std::vector<char *> args = { const_cast<char *>("unshare"), const_cast<char *>("--net"),
-            const_cast<char *>("--mount"), const_cast<char *>("--propagation"),
-            const_cast<char *>("private"), const_cast<char *>("env"),
-            const_cast<char *>("TARVIK_BENCH_NAMESPACE=1"), const_cast<char *>("MIBS="),
-            const_cast<char *>("MIBDIRS=") };
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("unshare", args.data());
-        std::perror("unshare (the benchmark needs root)");
-        return 2;
-    }
-    if (std::system("ip link set lo up") != 0)
+    if (!bench::enterPrivateNamespace(argc, argv))
         return 2;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
 
@@ -145,7 +108,8 @@ int main(int argc, char **argv)
     setenv("SNMP_PERSISTENT_DIR", folder.c_str(), 1);
     const int snmpdPort = 16161;
     const int ourPort = 16162;
-    const pid_t snmpd = startSnmpd(folder, snmpdPort);
+    const pid_t snmpd = bench::startSnmpd(folder, snmpdPort,
+        "rocommunity public default\nextend big /usr/bin/seq 1 " + std::to_string(kObjects) + "\n");
 
     Served served;
     for (int i = 1; i <= kObjects; ++i)
@@ -188,10 +152,7 @@ int main(int argc, char **argv)
     std::printf("ratio (snmpd / ours) %.2f; above 1 ours is faster\n", theirTime / ourTime);
     if (ourObjects != kObjects || theirObjects != kObjects)
         status = 1;
-    if (snmpd > 0) {
-        kill(snmpd, SIGTERM);
-        waitpid(snmpd, nullptr, 0);
-    }
+    bench::stopSnmpd(snmpd);
     std::string cleanup = "rm -rf '" + folder + "'";
     std::system(cleanup.c_str());
     return status;

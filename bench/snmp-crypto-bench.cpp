@@ -2,6 +2,7 @@
 // buffers and the time of one password localisation, each measured beside openssl on the
 // same machine in the same run and printed as a ratio (ours / openssl; above 1 is faster).
 
+#include "BenchClock.h"
 #include "snmp/crypto/Aes128.h"
 #include "snmp/crypto/Des.h"
 #include "snmp/crypto/KeyLocalization.h"
@@ -20,13 +21,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 constexpr std::size_t kBuffer = 1 << 20;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Runs fn over the buffer until the time is used up; bytes per second.
 double throughput(double seconds, const std::function<void()> &fn)

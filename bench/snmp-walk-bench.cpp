@@ -3,26 +3,22 @@
 // three found the same OIDs. Everything runs in a private network namespace that the program
 // enters itself, so no SNMP datagram can leave the machine's loopback of that namespace.
 
+#include "BenchClock.h"
+#include "LabSnmpd.h"
 #include "snmp/SNMPMgr.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::secondsSince;
 
 // OIDs of `snmpwalk -On` style output, without the leading dot.
 std::vector<std::string> runPeer(const std::string &command)
@@ -43,46 +39,12 @@ std::vector<std::string> runPeer(const std::string &command)
     return oids;
 }
 
-pid_t startAgent(const std::string &folder, int port)
-{
-    const std::string conf = folder + "/snmpd.conf";
-    FILE *file = std::fopen(conf.c_str(), "w");
-    if (!file)
-        return -1;
-    std::fputs("rocommunity public default\ndontLogTCPWrappersConnects yes\n", file);
-    std::fclose(file);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("SNMP_PERSISTENT_DIR", folder.c_str(), 1);
-        const std::string address = "udp:127.0.0.1:" + std::to_string(port);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf.c_str(), address.c_str(),
-            static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     // Enter a namespace of our own first: the agent and every request stay inside it.
-    if (!std::getenv("TARVIK_BENCH_NAMESPACE")) {
-        std::vector<char *> args = { const_cast<char *>("unshare"), const_cast<char *>("--net"),
-            const_cast<char *>("--mount"), const_cast<char *>("--propagation"),
-            const_cast<char *>("private"), const_cast<char *>("env"),
-            const_cast<char *>("TARVIK_BENCH_NAMESPACE=1"), const_cast<char *>("MIBS="),
-            const_cast<char *>("MIBDIRS=") };
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("unshare", args.data());
-        std::perror("unshare (the benchmark needs root)");
-        return 2;
-    }
-    if (std::system("ip link set lo up") != 0)
+    if (!bench::enterPrivateNamespace(argc, argv))
         return 2;
 
     const std::string subtree = argc > 1 ? argv[1] : "1.3.6.1.2.1.25.6.3";
@@ -90,7 +52,8 @@ int main(int argc, char **argv)
     char folderTemplate[] = "/tmp/snmp-walk-bench.XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
     const int port = 16161;
-    const pid_t agent = startAgent(folder, port);
+    const pid_t agent = bench::startSnmpd(
+        folder, port, "rocommunity public default\ndontLogTCPWrappersConnects yes\n");
 
     snmp::SNMPMgr manager;
     manager.SetCommunity("public");
@@ -152,10 +115,7 @@ int main(int argc, char **argv)
         if (!equal)
             status = 1;
     }
-    if (agent > 0) {
-        kill(agent, SIGTERM);
-        waitpid(agent, nullptr, 0);
-    }
+    bench::stopSnmpd(agent);
     std::string cleanup = "rm -rf '" + folder + "'";
     std::system(cleanup.c_str());
     return status;
