@@ -8,43 +8,12 @@
 namespace bonjour {
 
 BonjourUserDomainsModel::BonjourUserDomainsModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : BonjourEntryTableModel(ColumnCount, parent)
 { }
-
-void BonjourUserDomainsModel::setEntries(const QList<UserDomainEntry> &entries)
-{
-    beginResetModel();
-    m_entries = entries;
-    endResetModel();
-}
 
 int BonjourUserDomainsModel::add()
 {
-    const int row = int(m_entries.size());
-    beginInsertRows({}, row, row);
-    m_entries.append({ QString(), true });
-    endInsertRows();
-    return row;
-}
-
-bool BonjourUserDomainsModel::removeRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > m_entries.size())
-        return false;
-    beginRemoveRows({}, row, row + count - 1);
-    m_entries.remove(row, count);
-    endRemoveRows();
-    return true;
-}
-
-int BonjourUserDomainsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-int BonjourUserDomainsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
+    return append({ QString(), true });
 }
 
 QVariant BonjourUserDomainsModel::data(const QModelIndex &index, int role) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bonjour/BonjourDomains.h"
+#include "bonjour/BonjourEntryTableModel.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class ServiceBrowser;
 namespace bonjour {
 
 // The user's domains as the editor shows them: the domain text (editable) and its on/off switch.
-class BonjourUserDomainsModel : public QAbstractTableModel
+class BonjourUserDomainsModel : public BonjourEntryTableModel<UserDomainEntry>
 {
     Q_OBJECT
     Q_DISABLE_COPY(BonjourUserDomainsModel)
@@ -33,21 +34,13 @@ public:
 
     explicit BonjourUserDomainsModel(QObject *parent = nullptr);
 
-    const QList<UserDomainEntry> &entries() const { return m_entries; }
-    void setEntries(const QList<UserDomainEntry> &entries);
     // An enabled entry with an empty domain at the end; answers its row.
     int add();
-    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<UserDomainEntry> m_entries;
 };
 
 // What the domain editor works on while it is open: the system's browsable domains (from a

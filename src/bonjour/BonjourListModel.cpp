@@ -1,8 +1,7 @@
 #include "bonjour/BonjourListModel.h"
 
+#include "bonjour/BonjourRowDrag.h"
 #include "bonjour/BonjourText.h"
-
-#include <QMimeData>
 
 namespace bonjour {
 
@@ -113,19 +112,12 @@ Qt::ItemFlags BonjourListModel::flags(const QModelIndex &index) const
 
 QStringList BonjourListModel::mimeTypes() const
 {
-    return { QStringLiteral("text/plain") };
+    return rowDragMimeTypes();
 }
 
 QMimeData *BonjourListModel::mimeData(const QModelIndexList &indexes) const
 {
-    if (indexes.isEmpty())
-        return nullptr;
-    int first = indexes.first().row();
-    for (const QModelIndex &index : indexes)
-        first = std::min(first, index.row());
-    auto *data = new QMimeData;
-    data->setText(shownText(first));
-    return data;
+    return rowDragMimeData(indexes, [this](int row) { return shownText(row); });
 }
 
 BonjourSortFilterModel::BonjourSortFilterModel(QObject *parent)

@@ -94,43 +94,12 @@ void saveServicesToPublish(
 }
 
 BonjourPublishListModel::BonjourPublishListModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : BonjourEntryTableModel(ColumnCount, parent)
 { }
-
-void BonjourPublishListModel::setEntries(const QList<ZQBBPublishedServiceEntry> &entries)
-{
-    beginResetModel();
-    m_entries = entries;
-    endResetModel();
-}
 
 int BonjourPublishListModel::add()
 {
-    const int row = int(m_entries.size());
-    beginInsertRows({}, row, row);
-    m_entries.append(ZQBBPublishedServiceEntry {});
-    endInsertRows();
-    return row;
-}
-
-bool BonjourPublishListModel::removeRows(int row, int count, const QModelIndex &parent)
-{
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > m_entries.size())
-        return false;
-    beginRemoveRows({}, row, row + count - 1);
-    m_entries.remove(row, count);
-    endRemoveRows();
-    return true;
-}
-
-int BonjourPublishListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-int BonjourPublishListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
+    return append(ZQBBPublishedServiceEntry {});
 }
 
 QVariant BonjourPublishListModel::data(const QModelIndex &index, int role) const

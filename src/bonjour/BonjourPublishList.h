@@ -1,8 +1,9 @@
 #pragma once
 
+#include "bonjour/BonjourEntryTableModel.h"
+
 #include <optional>
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 
@@ -35,7 +36,7 @@ void saveServicesToPublish(
     platform::UserDefaults &defaults, const QList<ZQBBPublishedServiceEntry> &entries);
 
 // The sheet's table: name, service type, protocol and active, edited in place.
-class BonjourPublishListModel : public QAbstractTableModel
+class BonjourPublishListModel : public BonjourEntryTableModel<ZQBBPublishedServiceEntry>
 {
     Q_OBJECT
     Q_DISABLE_COPY(BonjourPublishListModel)
@@ -52,21 +53,13 @@ public:
 
     explicit BonjourPublishListModel(QObject *parent = nullptr);
 
-    const QList<ZQBBPublishedServiceEntry> &entries() const { return m_entries; }
-    void setEntries(const QList<ZQBBPublishedServiceEntry> &entries);
     // A new entry with every field unset, at the end; answers its row.
     int add();
-    bool removeRows(int row, int count, const QModelIndex &parent = {}) override;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    QList<ZQBBPublishedServiceEntry> m_entries;
 };
 
 } // namespace bonjour

@@ -1,12 +1,12 @@
 #include "bonjour/BonjourServiceDetails.h"
 
 #include "bonjour/BonjourLogging.h"
+#include "bonjour/BonjourRowDrag.h"
 #include "bonjour/BonjourText.h"
 #include "platform/dnssd/NetService.h"
 #include "platform/dnssd/TxtRecord.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
 
-#include <QMimeData>
 #include <QSize>
 #include <QStringDecoder>
 
@@ -221,19 +221,12 @@ Qt::ItemFlags BonjourServiceDetails::flags(const QModelIndex &index) const
 
 QStringList BonjourServiceDetails::mimeTypes() const
 {
-    return { QStringLiteral("text/plain") };
+    return rowDragMimeTypes();
 }
 
 QMimeData *BonjourServiceDetails::mimeData(const QModelIndexList &indexes) const
 {
-    if (indexes.isEmpty())
-        return nullptr;
-    int first = indexes.first().row();
-    for (const QModelIndex &index : indexes)
-        first = std::min(first, index.row());
-    auto *data = new QMimeData;
-    data->setText(m_rows.value(first).text);
-    return data;
+    return rowDragMimeData(indexes, [this](int row) { return m_rows.value(row).text; });
 }
 
 } // namespace bonjour
