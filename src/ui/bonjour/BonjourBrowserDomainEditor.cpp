@@ -1,9 +1,9 @@
 #include "ui/bonjour/BonjourBrowserDomainEditor.h"
 
 #include "bonjour/BonjourDomainEditorModel.h"
+#include "ui/bonjour/BonjourListSheet.h"
 #include "ui/widgets/ZQTableView.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -29,36 +29,22 @@ BonjourBrowserDomainEditor::BonjourBrowserDomainEditor(
     m_systemView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_userTable->setObjectName(QStringLiteral("userDomainsTableView"));
     m_userTable->setModel(m_model->userDomainsModel());
-    m_userTable->verticalHeader()->hide();
-    m_userTable->horizontalHeader()->setStretchLastSection(true);
+    ui::setUpListSheetTable(m_userTable);
     m_userTable->horizontalHeader()->setSectionResizeMode(
         bonjour::BonjourUserDomainsModel::StateColumn, QHeaderView::ResizeToContents);
-    m_userTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_userTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_save->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("System domains:"), this));
     layout->addWidget(m_systemView);
     layout->addWidget(new QLabel(tr("Your domains:"), this));
     layout->addWidget(m_userTable, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_add);
-    buttons->addWidget(m_remove);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::listSheetButtonRow(this, { m_add, m_remove, m_cancel, m_save },
+        &BonjourBrowserDomainEditor::userDomainsAddButtonPressed,
+        &BonjourBrowserDomainEditor::userDomainsRemoveButtonPressed,
+        &BonjourBrowserDomainEditor::cancelManageBonjourDomainsPanel,
+        &BonjourBrowserDomainEditor::saveManageBonjourDomains));
     resize(420, 420);
 
-    connect(m_add, &QPushButton::clicked, this,
-        &BonjourBrowserDomainEditor::userDomainsAddButtonPressed);
-    connect(m_remove, &QPushButton::clicked, this,
-        &BonjourBrowserDomainEditor::userDomainsRemoveButtonPressed);
-    connect(
-        m_save, &QPushButton::clicked, this, &BonjourBrowserDomainEditor::saveManageBonjourDomains);
-    connect(m_cancel, &QPushButton::clicked, this,
-        &BonjourBrowserDomainEditor::cancelManageBonjourDomainsPanel);
     connect(this, &QDialog::rejected, m_model, &bonjour::BonjourDomainEditorModel::close);
 }
 
@@ -97,7 +83,5 @@ void BonjourBrowserDomainEditor::userDomainsAddButtonPressed()
 
 void BonjourBrowserDomainEditor::userDomainsRemoveButtonPressed()
 {
-    const QModelIndexList rows = m_userTable->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
-        m_model->userDomainsModel()->removeRows(rows.first().row(), 1);
+    ui::removeSelectedListSheetRow(m_userTable);
 }

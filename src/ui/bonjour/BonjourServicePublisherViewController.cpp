@@ -1,11 +1,10 @@
 #include "ui/bonjour/BonjourServicePublisherViewController.h"
 
 #include "bonjour/BonjourPublishList.h"
+#include "ui/bonjour/BonjourListSheet.h"
 #include "ui/widgets/ZQTableView.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -58,37 +57,22 @@ BonjourServicePublisherViewController::BonjourServicePublisherViewController(
     m_table->setModel(m_model);
     m_table->setItemDelegateForColumn(
         bonjour::BonjourPublishListModel::ProtocolColumn, new ProtocolDelegate(m_table));
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui::setUpListSheetTable(m_table);
     // Typing on a row names it; a row nobody typed in keeps its fields unset.
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
         | QAbstractItemView::AnyKeyPressed);
     m_message->setWordWrap(true);
     m_message->hide();
-    m_save->setDefault(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_message);
     layout->addWidget(m_table, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_add);
-    buttons->addWidget(m_remove);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    layout->addLayout(ui::listSheetButtonRow(this, { m_add, m_remove, m_cancel, m_save },
+        &BonjourServicePublisherViewController::allServicesAddButtonPressed,
+        &BonjourServicePublisherViewController::allServicesRemoveButtonPressed,
+        &BonjourServicePublisherViewController::cancelManageBonjourDomainsPanel,
+        &BonjourServicePublisherViewController::saveManageBonjourDomains));
     resize(520, 360);
-
-    connect(m_add, &QPushButton::clicked, this,
-        &BonjourServicePublisherViewController::allServicesAddButtonPressed);
-    connect(m_remove, &QPushButton::clicked, this,
-        &BonjourServicePublisherViewController::allServicesRemoveButtonPressed);
-    connect(m_save, &QPushButton::clicked, this,
-        &BonjourServicePublisherViewController::saveManageBonjourDomains);
-    connect(m_cancel, &QPushButton::clicked, this,
-        &BonjourServicePublisherViewController::cancelManageBonjourDomainsPanel);
 }
 
 BonjourServicePublisherViewController::~BonjourServicePublisherViewController() = default;
@@ -141,7 +125,5 @@ void BonjourServicePublisherViewController::allServicesAddButtonPressed()
 
 void BonjourServicePublisherViewController::allServicesRemoveButtonPressed()
 {
-    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
-        m_model->removeRows(rows.first().row(), 1);
+    ui::removeSelectedListSheetRow(m_table);
 }

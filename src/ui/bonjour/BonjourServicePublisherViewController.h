@@ -39,6 +39,7 @@ public:
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *addButton() const { return m_add; }
+    QPushButton *removeButton() const { return m_remove; }
 
 private:
     platform::UserDefaults &m_defaults;

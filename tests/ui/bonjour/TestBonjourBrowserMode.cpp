@@ -57,6 +57,8 @@ private slots:
     void publishSheetRoundTrip();
     void publishSheetNamesTheAddedRowAsTyped();
     void unreadablePublishListIsKeptUntilSaved();
+    void minusRemovesTheSelectedRow_data();
+    void minusRemovesTheSelectedRow();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -296,6 +298,71 @@ void TestBonjourBrowserMode::unreadablePublishListIsKeptUntilSaved()
     mode.managePublishedServicesButtonPressed();
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
     QCOMPARE(m_defaults->value(kServicesToPublishKey).typeId(), QMetaType::QVariantList);
+}
+
+void TestBonjourBrowserMode::minusRemovesTheSelectedRow_data()
+{
+    QTest::addColumn<bool>("domains"); // the domain editor, else the sheet of services
+    QTest::addColumn<int>("selected"); // -1: no row selected
+    QTest::addColumn<QStringList>("kept");
+    for (const bool domains : { true, false }) {
+        const char *sheet = domains ? "domains" : "services";
+        QTest::addRow("%s, first", sheet) << domains << 0 << QStringList { "b.test.", "c.test." };
+        QTest::addRow("%s, last", sheet) << domains << 2 << QStringList { "a.test.", "b.test." };
+        QTest::addRow("%s, none selected", sheet)
+            << domains << -1 << QStringList { "a.test.", "b.test.", "c.test." };
+    }
+}
+
+void TestBonjourBrowserMode::minusRemovesTheSelectedRow()
+{
+    QFETCH(bool, domains);
+    QFETCH(int, selected);
+    QFETCH(QStringList, kept);
+    QList<UserDomainEntry> userDomains;
+    QList<ZQBBPublishedServiceEntry> services;
+    for (const QString name : { "a.test.", "b.test.", "c.test." }) {
+        userDomains.append({ name, true });
+        services.append({ name, std::nullopt, std::nullopt, std::nullopt });
+    }
+    storeUserDomains(*m_defaults, userDomains);
+    saveServicesToPublish(*m_defaults, services);
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QDialog *sheet = nullptr;
+    QTableView *table = nullptr;
+    QPushButton *minus = nullptr;
+    QPushButton *save = nullptr;
+    if (domains) {
+        mode.manageUserBrowseDomains();
+        BonjourBrowserDomainEditor *editor = mode.bonjourBrowserDomainEditor();
+        sheet = editor;
+        table = editor->userDomainsTableView();
+        minus = editor->removeButton();
+        save = editor->saveButton();
+    } else {
+        mode.managePublishedServicesButtonPressed();
+        BonjourServicePublisherViewController *publisher = mode.servicePublisherViewController();
+        sheet = publisher;
+        table = publisher->tableView();
+        minus = publisher->removeButton();
+        save = publisher->saveButton();
+    }
+    QTRY_VERIFY(sheet->isVisible());
+    if (selected >= 0)
+        table->selectRow(selected);
+    QTest::mouseClick(minus, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    QStringList stored;
+    if (domains) {
+        for (const UserDomainEntry &entry : storedUserDomains(*m_defaults))
+            stored << entry.domain;
+    } else {
+        for (const ZQBBPublishedServiceEntry &entry : loadServicesToPublish(*m_defaults))
+            stored << entry.name.value_or(QStringLiteral("(unset)"));
+    }
+    QCOMPARE(stored, kept);
 }
 
 QTEST_MAIN(TestBonjourBrowserMode)

@@ -1,0 +1,36 @@
+#include "ui/bonjour/BonjourListSheet.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace ui {
+
+void setUpListSheetTable(QTableView *table)
+{
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+QHBoxLayout *listSheetButtonRow(const ListSheetButtons &buttons)
+{
+    buttons.save->setDefault(true);
+    auto *row = new QHBoxLayout;
+    row->addWidget(buttons.add);
+    row->addWidget(buttons.remove);
+    row->addStretch(1);
+    row->addWidget(buttons.cancel);
+    row->addWidget(buttons.save);
+    return row;
+}
+
+void removeSelectedListSheetRow(QTableView *table)
+{
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        table->model()->removeRows(rows.first().row(), 1);
+}
+
+} // namespace ui
