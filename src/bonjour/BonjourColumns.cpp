@@ -1,5 +1,6 @@
 #include "bonjour/BonjourColumns.h"
 
+#include "bonjour/BonjourBrowsing.h"
 #include "bonjour/BonjourLogging.h"
 #include "platform/dnssd/NetService.h"
 #include "platform/dnssd/ServiceBrowser.h"
@@ -11,17 +12,6 @@ using platform::dnssd::ServiceInstance;
 namespace bonjour {
 
 namespace {
-
-// A browser may be the sender of the signal being handled: it goes after the event loop's turn.
-template<typename T> void retire(std::unique_ptr<T> &object, QObject *receiver)
-{
-    if (!object)
-        return;
-    object->disconnect(receiver);
-    if constexpr (std::is_same_v<T, ServiceBrowser>)
-        object->stop();
-    object.release()->deleteLater();
-}
 
 const QString kServicesMetaType = QStringLiteral("_services._dns-sd._udp.");
 

@@ -1,5 +1,6 @@
 #include "bonjour/BonjourDomainEditorModel.h"
 
+#include "bonjour/BonjourBrowsing.h"
 #include "bonjour/BonjourLogging.h"
 #include "bonjour/BonjourText.h"
 #include "platform/UserDefaults.h"
@@ -80,17 +81,10 @@ bool BonjourDomainEditorModel::open()
         qCWarning(lcBonjour).noquote() << m_loadError;
     m_system.setStringList({});
     close();
-    auto browser = std::make_unique<platform::dnssd::ServiceBrowser>();
-    connect(browser.get(), &platform::dnssd::ServiceBrowser::didFindDomain, this,
-        [this](const QString &domain, bool) { didFindDomain(domain); });
-    connect(browser.get(), &platform::dnssd::ServiceBrowser::didRemoveDomain, this,
+    m_browser = browseDomains(
+        this, [this](const QString &domain, bool) { didFindDomain(domain); },
         [this](const QString &domain, bool) { didRemoveDomain(domain); });
-    if (!browser->searchForBrowsableDomains()) {
-        qCWarning(lcBonjour, "Error initializing Bonjour scan");
-        return false;
-    }
-    m_browser = std::move(browser);
-    return true;
+    return m_browser != nullptr;
 }
 
 void BonjourDomainEditorModel::save()
@@ -103,11 +97,7 @@ void BonjourDomainEditorModel::save()
 
 void BonjourDomainEditorModel::close()
 {
-    if (m_browser) {
-        m_browser->disconnect(this);
-        m_browser->stop();
-        m_browser.release()->deleteLater();
-    }
+    retire(m_browser, this);
 }
 
 void BonjourDomainEditorModel::didFindDomain(const QString &domain)

@@ -1,5 +1,6 @@
 #include "bonjour/BonjourDomains.h"
 
+#include "bonjour/BonjourBrowsing.h"
 #include "bonjour/BonjourLogging.h"
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/ServiceBrowser.h"
@@ -109,26 +110,14 @@ BonjourDomainList::~BonjourDomainList() = default;
 bool BonjourDomainList::startBrowsingDomains()
 {
     stopBrowsingDomains();
-    auto browser = std::make_unique<platform::dnssd::ServiceBrowser>();
-    connect(browser.get(), &platform::dnssd::ServiceBrowser::didFindDomain, this,
-        &BonjourDomainList::didFindDomain);
-    connect(browser.get(), &platform::dnssd::ServiceBrowser::didRemoveDomain, this,
-        &BonjourDomainList::didRemoveDomain);
-    if (!browser->searchForBrowsableDomains()) {
-        qCWarning(lcBonjour, "Error initializing Bonjour scan");
-        return false;
-    }
-    m_browser = std::move(browser);
-    return true;
+    m_browser = browseDomains(
+        this, &BonjourDomainList::didFindDomain, &BonjourDomainList::didRemoveDomain);
+    return m_browser != nullptr;
 }
 
 void BonjourDomainList::stopBrowsingDomains()
 {
-    if (m_browser) {
-        m_browser->disconnect(this);
-        m_browser->stop();
-        m_browser.release()->deleteLater(); // may be the sender of the current signal
-    }
+    retire(m_browser, this);
 }
 
 void BonjourDomainList::setBonjourDomain(const QString &domain)

@@ -1,5 +1,6 @@
 #include "bonjour/BonjourServiceDetails.h"
 
+#include "bonjour/BonjourBrowsing.h"
 #include "bonjour/BonjourLogging.h"
 #include "bonjour/BonjourRowDrag.h"
 #include "bonjour/BonjourText.h"
@@ -93,12 +94,7 @@ void BonjourServiceDetails::setServiceToWatch(const std::optional<ServiceInstanc
         return;
     m_watched = service;
     m_txt.clear();
-    if (m_service) {
-        m_service->disconnect(this);
-        m_service->stopMonitoring();
-        m_service->stop();
-        m_service.release()->deleteLater(); // may be reporting right now
-    }
+    retire(m_service, this);
     // The previous service's rows never stand beside a new selection.
     setRows({});
     m_connectUrl.clear();

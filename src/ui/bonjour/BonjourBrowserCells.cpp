@@ -44,6 +44,22 @@ void drawSelection(QPainter *painter, const QRect &rect, const QPalette &palette
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
 }
 
+// The ground of a row and the line under it: alternate rows shade down from `alternateTop`
+// grey, the others are flat.
+void drawGround(QPainter *painter, const QRect &rect, bool alternate, double alternateTop)
+{
+    if (alternate) {
+        QLinearGradient ground(rect.topLeft(), rect.bottomLeft());
+        ground.setColorAt(0, grey(alternateTop));
+        ground.setColorAt(1, grey(0.95));
+        painter->fillRect(rect, ground);
+    } else {
+        painter->fillRect(rect, grey(0.97));
+    }
+    painter->setPen(grey(0.85));
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+}
+
 } // namespace
 
 BonjourBrowserStandardCell::BonjourBrowserStandardCell(QObject *parent)
@@ -55,16 +71,7 @@ void BonjourBrowserStandardCell::paint(
 {
     painter->save();
     const QRect rect = option.rect;
-    if (index.row() % 2 == 1) {
-        QLinearGradient ground(rect.topLeft(), rect.bottomLeft());
-        ground.setColorAt(0, grey(0.93));
-        ground.setColorAt(1, grey(0.95));
-        painter->fillRect(rect, ground);
-    } else {
-        painter->fillRect(rect, grey(0.97));
-    }
-    painter->setPen(grey(0.85));
-    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    drawGround(painter, rect, index.row() % 2 == 1, 0.93);
     const bool selected = option.state & QStyle::State_Selected;
     int inset = 0;
     if (selected) {
@@ -99,16 +106,8 @@ void BonjourBrowserDetailsCell::paint(
         painter->restore();
         return;
     }
-    if (index.data(bonjour::BonjourServiceDetails::AlternateRole).toBool()) {
-        QLinearGradient ground(rect.topLeft(), rect.bottomLeft());
-        ground.setColorAt(0, grey(0.92));
-        ground.setColorAt(1, grey(0.95));
-        painter->fillRect(rect, ground);
-    } else {
-        painter->fillRect(rect, grey(0.97));
-    }
-    painter->setPen(grey(0.85));
-    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    drawGround(
+        painter, rect, index.data(bonjour::BonjourServiceDetails::AlternateRole).toBool(), 0.92);
     const bool selected = option.state & QStyle::State_Selected;
     if (selected)
         drawSelection(painter, rect, option.palette);
