@@ -11,6 +11,7 @@
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/ScanReportSpy.h"
+#include "ui/UiTestSupport.h"
 #include "ui/export/PdfText.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
@@ -86,10 +87,7 @@ MainWindowController *TestNetworkScannerLab::openWindow()
 
 void TestNetworkScannerLab::screenshot(QWidget *window, const QString &name)
 {
-    // Written beside the build for a reader to look at; never committed.
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = uitest::screenshotFolder();
     QVERIFY(window->grab().save(folder + QLatin1Char('/') + name));
 }
 

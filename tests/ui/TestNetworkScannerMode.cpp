@@ -21,6 +21,7 @@
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/ScanReportSpy.h"
+#include "ui/UiTestSupport.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
@@ -52,6 +53,9 @@
 using platform::store::ManagedObjectContext;
 
 namespace {
+
+using uitest::buttonTitled;
+using uitest::openAlert;
 
 // What the progress view binds to: a scanner's two observable properties.
 class FakeProgressSource : public QObject
@@ -110,25 +114,6 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_held = false;
 };
-
-QMessageBox *openAlert(const QString &objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (box && box->isVisible() && box->objectName() == objectName)
-            return box;
-    }
-    return nullptr;
-}
-
-QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
-{
-    for (QAbstractButton *b : box->buttons()) {
-        if (b->text() == title)
-            return b;
-    }
-    return nullptr;
-}
 
 } // namespace
 

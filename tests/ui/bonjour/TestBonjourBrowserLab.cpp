@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/MdnsLabServices.h"
 #include "platform/dnssd/UnicastDnsQuery.h"
+#include "ui/UiTestSupport.h"
 #include "ui/bonjour/BonjourBrowserCells.h"
 #include "ui/bonjour/BonjourBrowserDomainEditor.h"
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
@@ -132,9 +133,7 @@ QStringList typesOf(BonjourBrowserInteractionController &mode)
 
 void screenshot(QWidget *widget, const QString &name)
 {
-    const QString dir = qEnvironmentVariable("TARVIK_BUILD_DIR") + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    QVERIFY(widget->grab().save(dir + QLatin1Char('/') + name));
+    QVERIFY(widget->grab().save(uitest::screenshotFolder() + QLatin1Char('/') + name));
 }
 
 QStringList detailTexts(BonjourBrowserInteractionController &mode)

@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/details/HostDetailsPortsViewController.h"
 #include "ui/scanner/details/HostDetailsServicesBonjourDetailsViewController.h"
@@ -42,17 +43,11 @@ using platform::store::ManagedObjectContext;
 
 namespace {
 
+using uitest::screenshotFolder;
+
 ManagedObjectContext *mainContext()
 {
     return TarvikX_AppDelegate::instance()->managedObjectContext();
-}
-
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 QStringList rowTexts(const HostDetailViewController &pane)

@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/editor/DragDropImageView.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
@@ -44,6 +45,8 @@ using platform::store::ManagedObjectContext;
 
 namespace {
 
+using uitest::screenshotFolder;
+
 // What the opener of the editor was told.
 struct Opener : EditNameAndIconWindowControllerDelegate
 {
@@ -72,15 +75,6 @@ EditNameAndIconViewController *content()
 ManagedObjectContext *mainContext()
 {
     return TarvikX_AppDelegate::instance()->managedObjectContext();
-}
-
-QString screenshotFolder()
-{
-    // Written beside the build for a reader to look at; never committed.
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/UiTestSupport.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QRectF>
@@ -63,9 +65,7 @@ inline QList<QPair<QString, QRectF>> wordBoxes(const QString &pdf)
 // Renders every page as PNG into the build folder's screenshots/ for a reader to look at.
 inline void renderPages(const QString &pdf, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = uitest::screenshotFolder();
     run(QStringLiteral("pdftoppm"),
         { QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
             folder + QLatin1Char('/') + name });

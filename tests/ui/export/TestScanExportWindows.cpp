@@ -4,6 +4,7 @@
 #include "scan/export/NetworkScanCSVExportDataConverters.h"
 #include "scan/export/NetworkScanExport.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/scanner/export/NetworkScanCSVExportController.h"
 #include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
 #include "ui/scanner/export/NetworkScanReportExportViewController.h"
@@ -26,27 +27,12 @@ using Converters = NetworkScanCSVExportDataConverters;
 
 namespace {
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
+using uitest::screenshotFolder;
 
 QByteArray contents(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QMessageBox *shownAlert(const QString &name)
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w);
-            box && box->objectName() == name && box->isVisible())
-            return box;
-    return nullptr;
 }
 
 void closeAlerts()
@@ -194,7 +180,7 @@ void TestScanExportWindows::unwritableDestinationKeepsTheOldFile()
     dialog.setNetworkScan(f.scan);
     dialog.resetToDefaultExportStructure();
     QVERIFY(!dialog.startExportAtLocation(path));
-    QTRY_VERIFY(shownAlert(QStringLiteral("exportFailedAlert")));
+    QTRY_VERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
     QCOMPARE(contents(path), QByteArray("the old export\n"));
 
     // The PDF report too.
@@ -301,7 +287,7 @@ void TestScanExportWindows::missingTemplateWritesNothing()
     QSignalSpy failed(list, &NetworkScanPlainListExportViewController::exportFailed);
     list->startExport();
     QCOMPARE(failed.count(), 1);
-    QVERIFY(shownAlert(QStringLiteral("exportFailedAlert")));
+    QVERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
     QVERIFY(!QFile::exists(path));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/iptools/IPToolsViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
@@ -240,9 +241,7 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
 void TestIPToolsLab::screenshots()
 {
     QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
-    const QString folder
-        = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath()) + "/screenshots";
-    QDir().mkpath(folder);
+    const QString folder = uitest::screenshotFolder();
     auto save = [&](QWidget *w, const QString &name) {
         QVERIFY(w);
         QVERIFY(w->grab().save(folder + QLatin1Char('/') + name));

@@ -4,6 +4,7 @@
 #include "platform/store/StoreStack.h"
 #include "scan/portscan/ZQPortscanPresets.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/prefs/MainPreferencesWindowController.h"
 #include "ui/prefs/PreferencesAdvancedViewController.h"
 #include "ui/prefs/PreferencesGeneralViewController.h"
@@ -22,6 +23,10 @@
 #include <QtTest>
 
 namespace {
+
+using uitest::buttonTitled;
+using uitest::openAlert;
+using uitest::screenshotFolder;
 
 platform::UserDefaults &defaults()
 {
@@ -44,33 +49,6 @@ template<class Pane> Pane *pane()
 PreferencesPortscanViewController *portscan()
 {
     return pane<PreferencesPortscanViewController>();
-}
-
-QMessageBox *openAlert(const QString &objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (box && box->isVisible() && box->objectName() == objectName)
-            return box;
-    }
-    return nullptr;
-}
-
-QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
-{
-    for (QAbstractButton *b : box->buttons())
-        if (b->text() == title)
-            return b;
-    return nullptr;
-}
-
-QString screenshotFolder()
-{
-    // Written beside the build for a reader to look at; never committed.
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // What a user does to put a text in a field: select what is there and type over it.

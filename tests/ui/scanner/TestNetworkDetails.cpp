@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/scanner/CommonDatesDateFormatteriPhone.h"
 #include "ui/scanner/ExternalAddressLookup.h"
 #include "ui/scanner/ExternalAddressPage.h"
@@ -114,10 +115,8 @@ void TestNetworkDetails::scanWithoutANetwork()
     QVERIFY(details.popover() && details.popover()->isVisible());
     QVERIFY(details.networkUnknownView()->isVisible());
     QVERIFY(!details.defaultView()->isVisible());
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    QVERIFY(details.popover()->grab().save(folder + "/network-details-unknown.png"));
+    QVERIFY(details.popover()->grab().save(
+        uitest::screenshotFolder() + "/network-details-unknown.png"));
     QVERIFY(!details.externalAddressLookup()->isFetching());
     details.popover()->close();
     QVERIFY(!details.popover());

@@ -11,6 +11,7 @@
 #include "scan/portscan/ZQPortScanManager.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ExternalAddressLookup.h"
 #include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
@@ -32,36 +33,13 @@
 
 namespace {
 
+using uitest::buttonTitled;
+using uitest::openAlert;
+using uitest::screenshotFolder;
+
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standard();
-}
-
-QMessageBox *openAlert(const QString &objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (box && box->isVisible() && box->objectName() == objectName)
-            return box;
-    }
-    return nullptr;
-}
-
-QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
-{
-    for (QAbstractButton *b : box->buttons())
-        if (b->text() == title)
-            return b;
-    return nullptr;
-}
-
-QString screenshotFolder()
-{
-    // Written beside the build for a reader to look at; never committed.
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // A page in the lab's internet web server's folder; answers its address there.

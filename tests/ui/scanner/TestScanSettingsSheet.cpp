@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
@@ -17,27 +18,12 @@
 
 namespace {
 
+using uitest::buttonTitled;
+using uitest::openAlert;
+
 platform::UserDefaults &defaults()
 {
     return platform::UserDefaults::standard();
-}
-
-QMessageBox *openAlert(const QString &objectName)
-{
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *box = qobject_cast<QMessageBox *>(w);
-        if (box && box->isVisible() && box->objectName() == objectName)
-            return box;
-    }
-    return nullptr;
-}
-
-QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
-{
-    for (QAbstractButton *b : box->buttons())
-        if (b->text() == title)
-            return b;
-    return nullptr;
 }
 
 } // namespace

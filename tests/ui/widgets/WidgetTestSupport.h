@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/UiTestSupport.h"
+
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
@@ -20,10 +21,7 @@ inline QImage shown(QWidget &widget)
 // Written beside the build for a reader to look at; never committed.
 inline bool saveImage(const QImage &image, const QString &name)
 {
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
-    return image.save(folder + QLatin1Char('/') + name);
+    return image.save(uitest::screenshotFolder() + QLatin1Char('/') + name);
 }
 
 inline bool saveScreenshot(QWidget &widget, const QString &name)

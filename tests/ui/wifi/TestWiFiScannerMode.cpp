@@ -3,6 +3,7 @@
 #include "model/net/ZQWiFiHelpers.h"
 #include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
@@ -164,10 +165,7 @@ void TestWiFiScannerMode::select(const QString &ssid)
 
 void TestWiFiScannerMode::screenshot(const QString &name)
 {
-    // Written beside the build for a reader to look at; never committed.
-    const QString folder = qEnvironmentVariable("TARVIK_BUILD_DIR", QDir::currentPath())
-        + QStringLiteral("/screenshots");
-    QDir().mkpath(folder);
+    const QString folder = uitest::screenshotFolder();
     QVERIFY(m_window->grab().save(folder + QLatin1Char('/') + name));
 }
 
