@@ -2,6 +2,7 @@
 // every instance of them is listed ("listed"), and until each of those instances is resolved
 // by a details model of its own ("resolved"). `--expect` is the number of instances.
 // Run it through bench/bonjour-browser.sh, which puts avahi-browse beside it.
+#include "LabWaitOptions.h"
 #include "bonjour/BonjourColumns.h"
 #include "bonjour/BonjourServiceDetails.h"
 #include "platform/dnssd/MdnsQuerier.h"
@@ -10,7 +11,6 @@
 #include <map>
 #include <memory>
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -20,15 +20,11 @@ using namespace bonjour;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({ "expect", "instances to wait for", "count" });
-    parser.addOption({ "timeout", "give up after this many seconds", "seconds", "20" });
-    parser.process(app);
-    const int expect = parser.value("expect").toInt();
-    if (expect <= 0) {
-        fprintf(stderr, "usage: bonjour-browser-bench --expect <count>\n");
+    const bench::LabWaitOptions options
+        = bench::readLabWaitOptions(app, "bonjour-browser-bench", "instances");
+    const int expect = options.expect;
+    if (expect == 0)
         return 2;
-    }
     platform::dnssd::MdnsQuerier::shared().flushCache();
 
     BonjourServiceColumn types;
@@ -73,7 +69,7 @@ int main(int argc, char *argv[])
             printf("listed %lld\nresolved %lld\n", listed, clock.elapsed());
             status = 0;
             app.quit();
-        } else if (clock.elapsed() > parser.value("timeout").toInt() * 1000) {
+        } else if (clock.elapsed() > options.timeoutMs) {
             fprintf(stderr, "listed %d, resolved %d of %d\n", found, countResolved(), expect);
             app.quit();
         }

@@ -1,12 +1,12 @@
 // Times a full Bonjour sweep of the lab (every type browsed, every instance resolved) with the
 // scanner the network scan uses, from its start until `--expect` services are resolved.
 // Run it through bench/dnssd-browse.sh, which puts the reference browser beside it.
+#include "LabWaitOptions.h"
 #include "platform/dnssd/MdnsQuerier.h"
 #include "scan/bonjour/ZQBonjourScanner.h"
 
 #include <cstdio>
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -14,15 +14,11 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({ "expect", "services to wait for", "count" });
-    parser.addOption({ "timeout", "give up after this many seconds", "seconds", "20" });
-    parser.process(app);
-    const int expect = parser.value("expect").toInt();
-    if (expect <= 0) {
-        fprintf(stderr, "usage: dnssd-browse-bench --expect <count>\n");
+    const bench::LabWaitOptions options
+        = bench::readLabWaitOptions(app, "dnssd-browse-bench", "services");
+    const int expect = options.expect;
+    if (expect == 0)
         return 2;
-    }
     // Nothing cached from an earlier run in this process: every answer comes off the wire.
     platform::dnssd::MdnsQuerier::shared().flushCache();
 
@@ -35,7 +31,7 @@ int main(int argc, char *argv[])
             printf("elapsed %lld\n", clock.elapsed());
             status = 0;
             app.quit();
-        } else if (clock.elapsed() > parser.value("timeout").toInt() * 1000) {
+        } else if (clock.elapsed() > options.timeoutMs) {
             fprintf(
                 stderr, "resolved %d of %d\n", scanner.numberOfBonjourServicesResolved(), expect);
             app.quit();
