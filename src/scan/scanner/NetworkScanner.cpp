@@ -38,6 +38,36 @@ using platform::store::StoreCoordinator;
 namespace {
 
 const QString kHiddenMacAddress = QStringLiteral("02:00:00:00:00:00");
+
+// The kernel takes entries out of its neighbour table when the table grows past its limits,
+// the longest unconfirmed first, counting every network namespace of the machine together
+// (from 512 entries on, by default): a wide range, or other scans on the machine at the same
+// time, can take a device the sweep met out of the table before the final read, and with it
+// a device known only from there (one that ignores echoes). The addresses and MACs the sweep
+// saw (<IP, MAC>) stand in for those; what the table holds now comes first, and a MAC already
+// taken in the range is not taken again.
+void keepNeighboursSeenDuringTheSweep(ARPTableInterface::Table &table,
+    const NetworkScanContainer &container,
+    std::initializer_list<const QMap<QString, QString> *> seen)
+{
+    QSet<QString> macsInRange;
+    for (const ARPEntry &entry : std::as_const(table)) {
+        if (container.ipIsInScanRange(entry.hostIP))
+            macsInRange.insert(entry.hostMAC);
+    }
+    for (const QMap<QString, QString> *macs : seen) {
+        for (auto it = macs->cbegin(); it != macs->cend(); ++it) {
+            const QString &ip = it.key();
+            const QString &mac = it.value();
+            if (ip.isEmpty() || mac.isEmpty() || mac == kHiddenMacAddress || table.contains(ip)
+                || macsInRange.contains(mac) || !container.ipIsInScanRange(ip))
+                continue;
+            table.insert(ip, ARPEntry { ip, mac });
+            macsInRange.insert(mac);
+        }
+    }
+}
+
 const QString kMainStatusKey = QStringLiteral("mainStatus");
 
 template<typename T> void eraseOwned(std::vector<std::unique_ptr<T>> &owned, const T *item)
@@ -351,6 +381,8 @@ void NetworkScanner::processInitialPingAndBonjourData()
     // The whole neighbour table as it stands after the sweep and the pause.
     ARPTableInterface finalRead(m_container);
     inputs.arpTable = finalRead.getARPTable();
+    keepNeighboursSeenDuringTheSweep(
+        inputs.arpTable, *m_container, { &m_neighboursSeen, &m_arpResultsCache });
     inputs.pingResults = pingResults();
     inputs.arpResultsCache = m_arpResultsCache;
     inputs.dnsReplyDict = m_dnsReplyDict;
@@ -482,8 +514,10 @@ void NetworkScanner::checkARPTableForNewEntrysSinceIP(const QString &ip)
         if (address.isEmpty())
             continue;
         m_scannedIPList.insert(address);
-        if (m_container->ipIsInScanRange(address))
+        if (m_container->ipIsInScanRange(address)) {
+            m_neighboursSeen.insert(address, it->hostMAC);
             doNameResolutionForIP(address);
+        }
     }
 }
 

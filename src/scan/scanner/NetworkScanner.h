@@ -232,6 +232,7 @@ private:
     QMap<QString, ZQNetbiosScannerReplyItem> m_netbiosReplyDict; // <IP, reply>
     QMap<QString, QString> m_arpResultsCache; // <IP, MAC> asked right after each address
     QSet<QString> m_scannedIPList; // addresses the neighbour walk already brought in
+    QMap<QString, QString> m_neighboursSeen; // <IP, MAC> in-range entries the walk met
 
     std::unique_ptr<ZQBonjourScanner> m_bonjourScanner;
     std::unique_ptr<ZQMacDeviceModelDetector> m_deviceModelDetector;

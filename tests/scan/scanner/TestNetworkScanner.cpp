@@ -3,6 +3,7 @@
 #include "lab/Lab.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
@@ -155,6 +156,7 @@ private slots:
     void cancelStoresNothingAndReportsOnce();
 
     void namesLateForTheMergeAreDropped();
+    void neighboursDroppedBeforeTheMergeAreKept();
     void withoutCoordinatorThereIsNoScanner();
     void scanNameInTheUsersLocale_data();
     void scanNameInTheUsersLocale();
@@ -449,6 +451,33 @@ void TestNetworkScanner::namesLateForTheMergeAreDropped()
         Lab::value(QStringLiteral("H1_NETBIOS_NAME")));
     const lab::LabHost avahi = Lab::hostWithRole(QStringLiteral("avahi"));
     QCOMPARE(run.gathered.mDNSNames.value(avahi.ip), avahi.name);
+}
+
+// The kernel takes entries out of its neighbour table when the table grows past its limits,
+// which count every namespace of the machine together: other scans at the same time can empty
+// it before the merge reads it. Every machine the sweep met is still stored with its MAC, the
+// silent one, known from the table alone, too.
+void TestNetworkScanner::neighboursDroppedBeforeTheMergeAreKept()
+{
+    ScanRun run(labRange(1, 30));
+    NetworkScanner *scanner = run.scanner.get();
+    int flushed = -1;
+    connect(scanner, &NetworkScanner::scannerStateChanged, scanner, [&](qint64 state) {
+        if (state == qint64(State::ProcessInitialPingAndBonjourData))
+            flushed = Lab::runIn({},
+                { QStringLiteral("ip"), QStringLiteral("neigh"), QStringLiteral("flush"),
+                    QStringLiteral("dev"), Lab::clientInterface() })
+                          .exitCode;
+    });
+    scanner->start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.log.finishes, 1, kScanPatienceMs);
+    QCOMPARE(flushed, 0);
+    QMap<QString, QString> stored; // <IP, MAC>
+    for (ZQNetHost *host : run.log.finishedScan->hosts())
+        stored.insert(host->primaryIPAddressString(), host->primaryMACAddressString());
+    QCOMPARE(stored.value(Lab::gatewayIp()), Lab::gatewayMac());
+    for (const lab::LabHost &host : Lab::hosts())
+        QVERIFY2(stored.value(host.ip) == host.mac, qPrintable(host.role));
 }
 
 void TestNetworkScanner::withoutCoordinatorThereIsNoScanner()
