@@ -167,13 +167,17 @@ private slots:
     void labNeighboursCarryTheirMacs()
     {
         TARVIK_REQUIRE_LAB();
+        // All at once and read right after: the kernel drops entries unconfirmed for five
+        // seconds whenever the table, which counts every namespace of the machine, is over its
+        // limit, and pings one after the other on a loaded machine can take longer than that.
         QStringList pinged;
-        for (const lab::LabHost &h : Lab::hosts()) {
-            Lab::runIn(QString(),
-                { QStringLiteral("ping"), QStringLiteral("-n"), QStringLiteral("-c1"),
-                    QStringLiteral("-W1"), h.ip });
+        for (const lab::LabHost &h : Lab::hosts())
             pinged << h.ip;
-        }
+        const QStringList pingAll { QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("for ip in \"$@\"; do ping -n -c1 -W1 \"$ip\" >/dev/null & done; wait"),
+            QStringLiteral("sh") };
+        const lab::LabRun pings = Lab::runIn(QString(), pingAll + pinged);
+        QVERIFY(pings.finished);
         ARPTableInterface arp(
             range(QStringLiteral("198.51.100.1"), QStringLiteral("198.51.100.254")));
         const auto table = arp.getARPTable();
