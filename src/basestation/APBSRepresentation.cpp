@@ -431,9 +431,16 @@ const APBSInterfaceMappingTableEntry *APBSRepresentation::mappingTableEntryForBS
 
 void APBSRepresentation::applyModifier(APBSNetworkInterface *interface)
 {
-    if (const auto modifier
-        = APBSDeviceUtilities::apbsRequiresTroughputModifierForInterface(interface, this))
-        interface->setSpeedModifier(*modifier);
+    const auto modifier
+        = APBSDeviceUtilities::apbsRequiresTroughputModifierForInterface(interface, this);
+    if (!modifier)
+        return;
+    interface->setSpeedModifier(*modifier);
+    // A debug record read before the check halves from its next speed on, not its next reply.
+    for (const auto &record : std::as_const(m_debugInterfaces)) {
+        if (record->bsdName() == interface->bsdName())
+            record->setSpeedModifier(*modifier);
+    }
 }
 
 void APBSRepresentation::determinAPBSCapabilitysBasedOnAvailableInterfaces()

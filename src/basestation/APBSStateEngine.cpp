@@ -174,25 +174,37 @@ void APBSStateEngine::processRuntimeCycle()
 {
     if (!m_shouldBeRunning)
         return;
-    ++m_cycleCounter;
+    const bool debug = m_apbsRepresentaion->debugMode();
+    const bool startingUp
+        = m_stateEngineMode == Analysing || m_stateEngineMode == FinishingCapabilities;
+    // A debug cycle stands in for a monitoring cycle without being one: counted, it carried
+    // the round past its last cycle, after which the clients and the interface table were
+    // never asked for again. Debug mode off, the round goes on where it stopped.
+    if (!debug || startingUp)
+        ++m_cycleCounter;
     ++m_clearRequestCacheCounter;
     if (m_clearRequestCacheCounter >= kClearRequestCacheCycles) {
         m_apbsRepresentaion->snmpInterface()->clearOldRequestIDs();
         m_clearRequestCacheCounter = 0;
     }
 
-    if (m_apbsRepresentaion->debugMode()) {
+    if (debug) {
+        // The start-up cycles still run: the port check decides which port's counters are
+        // halved (in the debug table too) and the capabilities settle. Skipped, both stayed
+        // undone for good, as the monitoring cycles that follow do not check the ports.
+        if (m_stateEngineMode == Analysing) {
+            analyseInterfaces();
+        } else if (m_stateEngineMode == FinishingCapabilities) {
+            finalizeCapabilityState();
+            m_stateEngineMode = Monitoring;
+            m_cycleCounter = 0;
+        }
         m_apbsRepresentaion->debug_RequestFullInterfaceInformation();
         recalculateThroughputValuesForDebug();
     } else {
         switch (m_stateEngineMode) {
         case Analysing:
-            m_apbsRepresentaion->updateAvailableInterfaces();
-            m_apbsRepresentaion->determinAPBSCapabilitysBasedOnAvailableInterfaces();
-            if (m_cycleCounter == 1 || m_cycleCounter == 5)
-                m_apbsRepresentaion->requestAllWiFiClients();
-            if (m_cycleCounter >= 4)
-                m_stateEngineMode = FinishingCapabilities;
+            analyseInterfaces();
             break;
         case FinishingCapabilities:
             finalizeCapabilityState();
@@ -227,6 +239,16 @@ void APBSStateEngine::processRuntimeCycle()
     if (!self || !m_shouldBeRunning)
         return;
     scheduleNextCycle();
+}
+
+void APBSStateEngine::analyseInterfaces()
+{
+    m_apbsRepresentaion->updateAvailableInterfaces();
+    m_apbsRepresentaion->determinAPBSCapabilitysBasedOnAvailableInterfaces();
+    if (m_cycleCounter == 1 || m_cycleCounter == 5)
+        m_apbsRepresentaion->requestAllWiFiClients();
+    if (m_cycleCounter >= 4)
+        m_stateEngineMode = FinishingCapabilities;
 }
 
 void APBSStateEngine::scheduleNextCycle()

@@ -122,6 +122,8 @@ private:
     void snmpConnectionStatusChanged(int status);
     void scheduleValidationTimeout(int numberOfTry);
     void snmpConnectionValidationTimedOut(int numberOfTry);
+    // One cycle of the start-up: the interface table, the port check, the first clients.
+    void analyseInterfaces();
     void scheduleNextCycle();
 
     APBSRepresentation *m_apbsRepresentaion; // not owned

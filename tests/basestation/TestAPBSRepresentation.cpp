@@ -348,25 +348,36 @@ private slots:
     void bridgeModeFollowsTheWanPort_data()
     {
         QTest::addColumn<bool>("wanUp");
-        QTest::newRow("router") << true;
-        QTest::newRow("bridge") << false;
+        QTest::addColumn<bool>("debugReadFirst");
+        QTest::newRow("router") << true << false;
+        QTest::newRow("bridge") << false << false;
+        QTest::newRow("router, debug table read before the check") << true << true;
+        QTest::newRow("bridge, debug table read before the check") << false << true;
     }
     void bridgeModeFollowsTheWanPort()
     {
         QFETCH(bool, wanUp);
+        QFETCH(bool, debugReadFirst);
         Fixture f;
         QVERIFY(f.start());
         f.apbs.determinAPBSCapabilitysBasedOnAvailableInterfaces();
         QVERIFY(!f.device.analysed); // the ports were not listed yet
+        const auto readDebugTable = [&f] {
+            f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(1, "mgi0"));
+            f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(2, "mgi1"));
+        };
+        if (debugReadFirst)
+            readDebugTable();
         f.feedAllPorts(wanUp);
         f.apbs.determinAPBSCapabilitysBasedOnAvailableInterfaces();
         QVERIFY(f.device.analysed);
         QCOMPARE(f.apbs.bridgeModeActive(), !wanUp);
         QCOMPARE(f.apbs.wanInterface()->speedModifier(), wanUp ? 0.5 : 1.0);
         QCOMPARE(f.apbs.lanInterface()->speedModifier(), wanUp ? 1.0 : 0.5);
-        // The debug table reads the same counters and halves the same port.
-        f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(1, "mgi0"));
-        f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(2, "mgi1"));
+        // The debug table reads the same counters and halves the same port, whichever came
+        // first.
+        if (!debugReadFirst)
+            readDebugTable();
         QMap<QString, double> debugModifiers;
         for (const APBSNetworkInterfaceDebug *record : f.apbs.interfaceDebugInfo())
             debugModifiers.insert(record->bsdName(), record->speedModifier());

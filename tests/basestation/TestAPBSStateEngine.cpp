@@ -111,16 +111,38 @@ struct Fixture
     // Replies arrive queued on the main thread.
     void deliver() { QCoreApplication::processEvents(); }
 
-    void startAndVerify()
+    void startAndVerify(bool debugMode = false)
     {
         QVERIFY(apbs.start());
+        apbs.setDebugMode(debugMode);
         const QStringList names { "mgi0", "mgi1", "wlan0", "wlan1", "wlan2" };
         for (int i = 0; i < names.size(); ++i)
             apbs.setRawValue(QStringLiteral("raw_InterfaceInfo"), interfaceInfo(i + 1, names[i]));
         sentBeforeVerification = snmp->sent.size();
         answerUptime(uptimeRequests().constFirst());
         QTRY_COMPARE(outcomes.verified, 1);
+        seen = sentBeforeVerification;
     }
+
+    // The kinds of request sent since the last call, in order of their first send.
+    QString keysSinceLastCall()
+    {
+        QStringList keys;
+        for (qsizetype i = seen; i < snmp->sent.size(); ++i) {
+            const QString key
+                = snmp->requestIDs().value(QString::number(snmp->sent.at(i).requestId)).requestKey;
+            const QString shortKey = key == QLatin1String("raw_InterfaceCount") ? "I"
+                : key == QLatin1String("raw_ThroughputForInterface")            ? "T"
+                : key == QLatin1String("raw_NumberOfWiFiClientsForAllInfo")     ? "W"
+                : key == QLatin1String("raw_InterfaceCountDebugInfo")           ? "D"
+                                                                                : key;
+            if (!keys.contains(shortKey))
+                keys << shortKey;
+        }
+        seen = snmp->sent.size();
+        return keys.join(QLatin1Char(' '));
+    }
+    qsizetype seen = 0;
 };
 
 } // namespace
@@ -176,29 +198,11 @@ private slots:
     void cyclesFollowTheRound()
     {
         Fixture f;
-        int seen = 0;
         f.startAndVerify();
-        seen = int(f.sentBeforeVerification);
-        const auto keysSince = [&] {
-            QStringList keys;
-            for (int i = seen; i < f.snmp->sent.size(); ++i) {
-                const QString key = f.snmp->requestIDs()
-                                        .value(QString::number(f.snmp->sent.at(i).requestId))
-                                        .requestKey;
-                const QString shortKey = key == QLatin1String("raw_InterfaceCount") ? "I"
-                    : key == QLatin1String("raw_ThroughputForInterface")            ? "T"
-                    : key == QLatin1String("raw_NumberOfWiFiClientsForAllInfo")     ? "W"
-                                                                                    : key;
-                if (!keys.contains(shortKey))
-                    keys << shortKey;
-            }
-            seen = int(f.snmp->sent.size());
-            return keys.join(QLatin1Char(' '));
-        };
-        QStringList recorded { keysSince() }; // the cycle run at verification
+        QStringList recorded { f.keysSinceLastCall() }; // the cycle run at verification
         while (recorded.size() < 24) {
             f.clock.advance(1.0);
-            recorded << keysSince();
+            recorded << f.keysSinceLastCall();
         }
         const QStringList round { "I W", "I", "I", "I", "T", "T", "T", "T W", "T", "T", "T", "T W",
             "T", "T", "I", "T W", "T", "T", "T", "T W", "T", "T", "T", "T W" };
@@ -208,6 +212,48 @@ private slots:
         // Capabilities nobody confirmed were settled as inactive in the fifth cycle.
         QCOMPARE(f.apbs.diskSharingActive(), 0);
         QCOMPARE(f.apbs.airTunesActive(), 2); // not offered by this model
+    }
+
+    // Debug mode stands in for the monitoring cycles only: the start-up (port check,
+    // capabilities) runs in it too, and the round goes on where it stopped once it is off.
+    void debugCyclesKeepTheStartUpAndTheRound_data()
+    {
+        QTest::addColumn<int>("debugOnAfter"); // cycles run before; 0: before verifying
+        QTest::addColumn<int>("debugOffAfter");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList debugCycles(20, QStringLiteral("D"));
+        QTest::newRow("debug from the start")
+            << 0 << 8
+            << QStringList { "I W D", "I D", "I D", "I D", "D", "D", "D", "D", "T", "T", "T", "T W",
+                   "T", "T", "T", "T W", "T", "T", "I", "T W" };
+        QTest::newRow("debug for longer than a round")
+            << 8 << 28
+            << QStringList { "I W", "I", "I", "I", "T", "T", "T", "T W" } + debugCycles
+                + QStringList { "T", "T", "T", "T W", "T", "T", "I", "T W" };
+    }
+    void debugCyclesKeepTheStartUpAndTheRound()
+    {
+        QFETCH(int, debugOnAfter);
+        QFETCH(int, debugOffAfter);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        f.startAndVerify(debugOnAfter == 0);
+        QStringList recorded { f.keysSinceLastCall() };
+        while (recorded.size() < expected.size()) {
+            if (recorded.size() == debugOnAfter)
+                f.apbs.setDebugMode(true);
+            if (recorded.size() == debugOffAfter) {
+                // The ports were checked and the capabilities settled meanwhile.
+                QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Monitoring));
+                QVERIFY(f.device.analysed);
+                QCOMPARE(f.apbs.wanInterface()->speedModifier(), 0.5);
+                QCOMPARE(f.apbs.diskSharingActive(), 0);
+                f.apbs.setDebugMode(false);
+            }
+            f.clock.advance(1.0);
+            recorded << f.keysSinceLastCall();
+        }
+        QCOMPARE(recorded, expected);
     }
 
     void nothingFiresAfterStop()

@@ -165,6 +165,64 @@ private slots:
         device->stopInfoGathering();
         window->setApwDevice(nullptr);
     }
+
+    // The user opens the debug window and switches its polling on at once, before the polling
+    // has checked the ports: the debug table still halves the WAN port as the charts do, and
+    // the charts do once debug polling is off again.
+    void debugPollingBeforeThePortCheck()
+    {
+        auto device = labStation();
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.resize(900, 600);
+        pane.show();
+        device->startInfoGathering();
+        QVERIFY(device->isMonitoring());
+        pane.debugInfoButton()->click();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        QCOMPARE(window->apwDevice(), device.get());
+        window->refreshInfoButton()->click();
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        QVERIFY(apbs->debugMode());
+        QVERIFY(!device->snmpConnectionVerified()); // no reply was read yet
+
+        const auto speeds = [](APBSNetworkInterface *i) {
+            return QStringLiteral("%1: %2 / %3 (modifier %4)")
+                .arg(i->bsdName())
+                .arg(i->inSpeedAsNumber().value_or(-1))
+                .arg(i->outSpeedAsNumber().value_or(-1))
+                .arg(i->speedModifier());
+        };
+        const auto debugRecord = [apbs](const QString &name) -> APBSNetworkInterfaceDebug * {
+            for (APBSNetworkInterfaceDebug *record : apbs->interfaceDebugInfo()) {
+                if (record->bsdName() == name)
+                    return record;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(debugRecord("mgi1"), 15000);
+        APBSNetworkInterfaceDebug *wanDebug = debugRecord("mgi1");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            near(wanDebug->inSpeedAsNumber(), 1000) && near(wanDebug->outSpeedAsNumber(), 500),
+            qPrintable(speeds(wanDebug)), 15000);
+        // The LAN port is counted once and stays whole.
+        APBSNetworkInterfaceDebug *lanDebug = debugRecord("mgi0");
+        QVERIFY(lanDebug);
+        QCOMPARE(lanDebug->speedModifier(), 1.0);
+        // The capabilities nobody confirmed were settled meanwhile, not left being checked.
+        QTRY_VERIFY_WITH_TIMEOUT(apbs->diskSharingActive() != 4, 15000);
+        window->resize(900, 560);
+        widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-from-the-start.png"));
+
+        window->refreshInfoButton()->click();
+        QVERIFY(!apbs->debugMode());
+        QTRY_VERIFY2_WITH_TIMEOUT(near(apbs->wanInterface()->inSpeedAsNumber(), 1000)
+                && near(apbs->wanInterface()->outSpeedAsNumber(), 500),
+            qPrintable(speeds(apbs->wanInterface())), 20000);
+
+        device->stopInfoGathering();
+        window->setApwDevice(nullptr);
+    }
 };
 
 TARVIK_ISOLATED_TEST_MAIN(TestBaseStationViewsLab)
