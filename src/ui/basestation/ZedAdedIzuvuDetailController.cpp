@@ -48,7 +48,10 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     setObjectName(QStringLiteral("ZedAdedIzuvuDetailController"));
     m_nameTextField->setDelegate(this);
     m_nameTextField->setOnMousOverActive(true);
-    m_nameTextField->setFontSize(24);
+    m_nameTextField->setFontSize(kTitleFontSize);
+    m_nameTextField->installEventFilter(this);
+    connect(m_nameTextField, &ZQTextFieldAsButtonView::labelTextChanged, this,
+        &ZedAdedIzuvuDetailController::fitTitle);
     m_shadedIconView->setDelegate(this);
     // Only the name reacts to clicks.
     m_shadedIconView->setMouseTrackingActive(false);
@@ -64,10 +67,10 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     connect(m_tabs, &QTabWidget::currentChanged, this,
         &ZedAdedIzuvuDetailController::tabViewDidSelectTabViewItem);
 
+    // The name has the header to itself: a station's name, often its DNS name, needs the room.
     auto *header = new QHBoxLayout;
     header->addWidget(m_shadedIconView);
     header->addWidget(m_nameTextField, 1);
-    header->addWidget(m_airportUtilityButton);
     auto *main = new QVBoxLayout;
     main->addLayout(header);
     main->addWidget(makeDetailButtons());
@@ -76,6 +79,7 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     // clients table get it.
     auto *side = new QVBoxLayout;
     side->addWidget(m_iconImageView, 0, Qt::AlignHCenter);
+    side->addWidget(m_airportUtilityButton, 0, Qt::AlignHCenter);
     side->addWidget(m_sidebar, 1);
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(main, 1);
@@ -97,6 +101,29 @@ void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
                 [this, device] { m_nameTextField->setLabelText(device->name()); });
     }
     postWarningRequest();
+}
+
+bool ZedAdedIzuvuDetailController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameTextField && event->type() == QEvent::Resize)
+        fitTitle();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A name too long for the header at the title's size (a station named after its DNS name, in
+// the default window) is set a little smaller; only one too long even then is cut short.
+void ZedAdedIzuvuDetailController::fitTitle()
+{
+    float size = kTitleFontSize;
+    const QString text = m_nameTextField->labelText();
+    const int room = m_nameTextField->width();
+    m_nameTextField->setFontSize(size);
+    while (size > kTitleMinimumFontSize
+        && QFontMetrics(m_nameTextField->labelFont()).horizontalAdvance(text) > room) {
+        size -= 1;
+        m_nameTextField->setFontSize(size);
+    }
+    m_nameTextField->update();
 }
 
 void ZedAdedIzuvuDetailController::postWarningRequest()

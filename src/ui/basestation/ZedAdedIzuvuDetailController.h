@@ -38,6 +38,10 @@ public:
     static const QString kShowUnsupportedNotification;
     static const QString kHideUnsupportedNotification;
 
+    // The title's size, and the smallest it is set at for a long name before it is cut short.
+    static constexpr float kTitleFontSize = 24;
+    static constexpr float kTitleMinimumFontSize = 16;
+
     explicit ZedAdedIzuvuDetailController(QWidget *parent = nullptr);
 
     ZedAdedIzuvuDevice *apwDevice() const { return m_apwDevice; }
@@ -74,8 +78,12 @@ public:
     void confirmedNameIconChangeForObject(const editor::EditedObject &object,
         const QString &newName, const QString &newIconName) override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void postWarningRequest();
+    void fitTitle();
     void showIcon(const QString &iconName);
     void tabViewDidSelectTabViewItem(int index);
 

@@ -110,11 +110,9 @@ void ZedAdedIzuvuEntryCell::paint(
     painter->fillRect(frame, gradient);
 
     if (frame.width() > 120) {
-        QFont nameFont = option.font;
-        nameFont.setPointSizeF(18);
-        QFont smallFont = option.font;
-        smallFont.setPointSizeF(12);
-        const qreal textWidth = frame.width() - 100;
+        const QFont nameFont = ZedAdedIzuvuEntryCell::nameFont(option.font);
+        const QFont smallFont = detailFont(option.font);
+        const qreal textWidth = ZedAdedIzuvuEntryCell::textWidth(int(frame.width()));
         const auto draw = [&](const QString &text, const QFont &font, const QColor &color, qreal y,
                               qreal height) {
             painter->setFont(font);
@@ -158,6 +156,22 @@ void ZedAdedIzuvuEntryCell::paint(
     painter->drawLine(
         QPointF(frame.left(), frame.bottom() - 0.5), QPointF(frame.right(), frame.bottom() - 0.5));
     painter->restore();
+}
+
+// The row's places are laid out in pixels for text 18 and 12 pixels high; point sizes would
+// come out a third larger here, running into the next line and cut short.
+QFont ZedAdedIzuvuEntryCell::nameFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(18);
+    return font;
+}
+
+QFont ZedAdedIzuvuEntryCell::detailFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(12);
+    return font;
 }
 
 QSize ZedAdedIzuvuEntryCell::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -54,6 +54,11 @@ class ZedAdedIzuvuEntryCell : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     static constexpr int kRowHeight = 70;
+    // The name's and the detail lines' fonts, from the list's; the texts get the row's width
+    // less 100 pixels.
+    static QFont nameFont(const QFont &base);
+    static QFont detailFont(const QFont &base);
+    static int textWidth(int rowWidth) { return rowWidth - 100; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;

@@ -125,7 +125,9 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     m_splitter->addWidget(m_listPane);
     m_splitter->addWidget(m_detailView);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({ 260, 640 });
+    // Wide enough for a station's name, model and address (a link-local one with its scope)
+    // in the default window.
+    m_splitter->setSizes({ 300, 700 });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);

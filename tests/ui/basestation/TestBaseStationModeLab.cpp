@@ -15,6 +15,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
+#include "ui/widgets/ZQTextFieldAsButtonView.h"
 
 #include <QAreaSeries>
 #include <QDir>
@@ -268,6 +269,49 @@ private slots:
         m.mode.routerWatchEntrysTable()->clearSelection();
         QVERIFY(m.placeholderText().isEmpty());
         QVERIFY(m.paneIsOnlyThePlaceholder());
+    }
+
+    // In the default window the stations' names, models and addresses are drawn whole, and
+    // the title has room for a station named after its DNS name.
+    void textsHaveTheRoomTheyNeed()
+    {
+        Mode m;
+        m.mode.resize(934, 600); // the mode's part of the default window, beside the mode bar
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        QListView *list = m.mode.routerWatchEntrysTable();
+        const int room = ZedAdedIzuvuEntryCell::textWidth(list->viewport()->width());
+        const QFontMetrics name(ZedAdedIzuvuEntryCell::nameFont(list->font()));
+        const QFontMetrics detail(ZedAdedIzuvuEntryCell::detailFont(list->font()));
+        QStringList names; // checked as texts longer than these: a DNS name, a scoped address
+        names << QStringLiteral("router.lab.example");
+        QStringList details { QStringLiteral("fe80::203:93ff:fe00:28%lan0") };
+        for (int row = 0; row < m.rows(); ++row) {
+            const QModelIndex index = m.mode.apwRoutersArrayController()->index(row, 0);
+            names << index.data(ZedAdedIzuvuRoutersModel::NameRole).toString();
+            details << index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString()
+                    << index.data(ZedAdedIzuvuRoutersModel::PrimaryIPRole).toString();
+        }
+        for (const QString &text : std::as_const(names))
+            QVERIFY2(name.horizontalAdvance(text) <= room, qPrintable(text));
+        for (const QString &text : std::as_const(details))
+            QVERIFY2(detail.horizontalAdvance(text) <= room, qPrintable(text));
+
+        // The title, once the station is shown.
+        m.device(kStation)->setSnmpCommunityString(community());
+        m.select(kStation);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        ZQTextFieldAsButtonView *title = m.mode.zedAdedIzuvuDetailController()->nameTextField();
+        m.device(kStation)->setName(QStringLiteral("router.lab.example"));
+        QTRY_COMPARE(title->labelText(), QStringLiteral("router.lab.example"));
+        QTRY_VERIFY2(QFontMetrics(title->labelFont()).horizontalAdvance(title->labelText())
+                <= title->width(),
+            qPrintable(QString::number(title->width())));
+        QVERIFY(title->fontSize() >= ZedAdedIzuvuDetailController::kTitleMinimumFontSize);
+        // A short name keeps the title's own size.
+        m.device(kStation)->setName(kStation);
+        QTRY_COMPARE(title->fontSize(), ZedAdedIzuvuDetailController::kTitleFontSize);
+        screenshot(&m.mode, QStringLiteral("texts"));
     }
 
     // The search hides the selected station: it is deselected and no longer polled, and the
