@@ -63,8 +63,14 @@ ShownNameAndIcon shownNameAndIcon(
                            ? ZQScanDataInterface::displayFormatterForMACAddress(
                                client->macAddress(), scratch)
                            : nullptr;
-                       shown.name = formatter ? formatter->displayName() : client->name();
-                       shown.iconName = formatter ? formatter->iconString() : client->iconName();
+                       // A formatter a network scan made names the address but keeps no
+                       // icon: the client's own shows, and is what is kept on confirming.
+                       shown.name = formatter && !formatter->displayName().isEmpty()
+                           ? formatter->displayName()
+                           : client->name();
+                       shown.iconName = formatter && !formatter->iconString().isEmpty()
+                           ? formatter->iconString()
+                           : client->iconName();
                    },
                },
         object);
@@ -114,8 +120,7 @@ StagedChange stageNameAndIcon(const EditedObject &object, const QString &name,
                                formatter->setDisplayName(name);
                            change.clientName = name;
                        }
-                       if (!formatter || iconName.isNull()
-                           || formatter->iconString() != iconName) {
+                       if (!formatter || iconName.isNull() || formatter->iconString() != iconName) {
                            if (formatter)
                                formatter->setIconString(change.iconAfterDefault);
                            change.clientIconName = change.iconAfterDefault;

@@ -73,6 +73,9 @@ private slots:
         QVERIFY(mainContext()->save());
         const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
         QCOMPARE(device->name(), QStringLiteral("router.lab.example"));
+        // The scan saved no icon: the station shows its model's, and a rename keeps it.
+        const QString modelIcon = device->iconName();
+        QVERIFY(!modelIcon.isEmpty());
 
         ZedAdedIzuvuDetailController detail;
         detail.setApwDevice(device.get());
@@ -93,6 +96,7 @@ private slots:
         QVERIFY(!rowChanged.isEmpty());
         QCOMPARE(device->zedAdedIzuvuDeviceDictionary().value(QStringLiteral("name")).toString(),
             QStringLiteral("Hall Station"));
+        QCOMPARE(device->iconName(), modelIcon);
 
         // And kept: once the save reached the shared store, reading it again (as every TXT
         // update does) and selecting the station again give the same name.
@@ -101,6 +105,7 @@ private slots:
             QStringLiteral("Hall Station"));
         device->checkForUserAssignedIconAndName();
         QCOMPARE(device->name(), QStringLiteral("Hall Station"));
+        QCOMPARE(device->iconName(), modelIcon);
         detail.setApwDevice(nullptr);
         detail.setApwDevice(device.get());
         QCOMPARE(detail.nameTextField()->labelText(), QStringLiteral("Hall Station"));
