@@ -143,8 +143,7 @@ void ZQNetHost::setPlainName(const QString &v)
 
 ZQNetworkInterface *ZQNetHost::primaryNetworkInterface() const
 {
-    const QList<ZQNetworkInterface *> all = interfaces();
-    return all.isEmpty() ? nullptr : all.first();
+    return firstOfToManyAs<ZQNetworkInterface>(QStringLiteral("interfaces"));
 }
 
 ZQMACAddress *ZQNetHost::primaryMACAddress() const

@@ -84,6 +84,12 @@ public:
             out << static_cast<T *>(memberWithID(id));
         return out;
     }
+    // The first member of a to-many relationship (nil when empty), without the whole list.
+    template<class T> T *firstOfToManyAs(const QString &key) const
+    {
+        const QList<ObjectID> ids = toManyIDs(key);
+        return ids.isEmpty() ? nullptr : static_cast<T *>(memberWithID(ids.first()));
+    }
 
     // Deep copy into another context, driven by the model: attributes by key, to-one and
     // to-many destinations cloned the same way. `exclude` names entities, attributes and

@@ -522,31 +522,37 @@ bool ManagedObjectContext::loadToManyFor(
 {
     if (owners.isEmpty())
         return true;
+    // The members come by owner row: the owners in the same order meet them in one walk.
+    QList<ManagedObject *> byRow = owners;
+    std::sort(byRow.begin(), byRow.end(),
+        [](const ManagedObject *a, const ManagedObject *b) { return a->m_row < b->m_row; });
+    byRow.erase(std::unique(byRow.begin(), byRow.end()), byRow.end());
     QList<qint64> keys;
-    keys.reserve(owners.size());
-    for (const ManagedObject *owner : owners)
+    keys.reserve(byRow.size());
+    for (const ManagedObject *owner : std::as_const(byRow))
         keys << owner->m_row;
-    QHash<qint64, QList<FetchedRow>> members;
+    std::vector<StoreCoordinator::MemberRow> members;
     StoreError error;
     if (!m_coordinator->loadToManyRows(r, keys, members, &error)) {
         qCWarning(lcStore) << "batch load failed" << error.message;
         return false;
     }
-    qsizetype arrived = 0;
-    for (const QList<FetchedRow> &list : std::as_const(members))
-        arrived += list.size();
-    m_objects.reserve(m_objects.size() + arrived);
+    m_objects.reserve(m_objects.size() + qsizetype(members.size()));
     QList<ManagedObject *> filled;
-    filled.reserve(arrived);
-    for (ManagedObject *owner : owners) {
+    filled.reserve(qsizetype(members.size()));
+    size_t next = 0;
+    for (ManagedObject *owner : std::as_const(byRow)) {
         ManagedObject::ToMany &t = owner->m_toMany[size_t(r.index)];
         t.loaded = true;
         t.ids.clear();
-        auto found = members.find(owner->m_row);
-        if (found == members.end())
-            continue;
-        t.ids.reserve(found->size());
-        for (FetchedRow &f : *found) {
+        while (next < members.size() && members[next].owner < owner->m_row)
+            ++next;
+        size_t end = next;
+        while (end < members.size() && members[end].owner == owner->m_row)
+            ++end;
+        t.ids.reserve(qsizetype(end - next));
+        for (; next < end; ++next) {
+            FetchedRow &f = members[next].member;
             ManagedObject *m = m_objects.value(f.id);
             if (m && m->m_deleted)
                 continue;

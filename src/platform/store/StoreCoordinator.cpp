@@ -81,6 +81,20 @@ QString schemaDigest(const ManagedObjectModel &model)
             .toHex());
 }
 
+// The digest of the model last opened: a program opens its one model again and again.
+QString cachedSchemaDigest(const std::shared_ptr<const ManagedObjectModel> &model)
+{
+    static std::mutex mutex;
+    static std::weak_ptr<const ManagedObjectModel> last;
+    static QString digest;
+    std::lock_guard lock(mutex);
+    if (last.lock() != model) {
+        digest = schemaDigest(*model);
+        last = model;
+    }
+    return digest;
+}
+
 } // namespace
 
 StoreCoordinator::StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path)
@@ -138,28 +152,36 @@ bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *er
             *error = db.errorFor(rc, QStringLiteral("row numbers"));
         return false;
     }
-    for (int i = 0; i < n; ++i) {
-        const EntityDescription *e = m_model->entityAt(i);
+    for (int i = 0; i < n; ++i)
         m_nextRow[size_t(i)] = sqlite3_column_int64(s, i) + 1;
+    m_sqlMade.reset(new std::once_flag[size_t(n)]);
+    m_sql.resize(size_t(n));
+    return true;
+}
+
+StoreCoordinator::EntitySql &StoreCoordinator::sqlFor(const EntityDescription &e)
+{
+    EntitySql &sql = m_sql[size_t(e.index)];
+    std::call_once(m_sqlMade[size_t(e.index)], [&e, &sql] {
         const QString select = QStringLiteral("SELECT ")
-            + SqlQueryBuilder::columnList(*e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
-            + e->tableName() + QStringLiteral(" t0 WHERE ");
-        m_rowSelectSql.push_back(select + QStringLiteral("t0.pk = ?"));
-        m_batchSelectSql.push_back(select);
+            + SqlQueryBuilder::columnList(e, QStringLiteral("t0")) + QStringLiteral(" FROM ")
+            + e.tableName() + QStringLiteral(" t0 WHERE ");
+        sql.rowSelect = select + QStringLiteral("t0.pk = ?");
+        sql.batchSelect = select;
         QStringList cols { QStringLiteral("pk") };
-        for (const AttributeDescription &a : e->attributes)
+        for (const AttributeDescription &a : e.attributes)
             if (!a.transient)
                 cols << QStringLiteral("c_") + a.name;
-        for (const RelationshipDescription &r : e->relationships)
+        for (const RelationshipDescription &r : e.relationships)
             if (!r.toMany)
                 cols << r.columnName();
         const QString marks
             = QStringLiteral("?,").repeated(int(cols.size()) - 1) + QStringLiteral("?");
-        m_insertSql.push_back({ QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                                    .arg(e->tableName(), cols.join(QLatin1Char(','))),
-            QLatin1Char('(') + marks + QLatin1Char(')'), {} });
-    }
-    return true;
+        sql.insert.head = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                              .arg(e.tableName(), cols.join(QLatin1Char(',')));
+        sql.insert.values = QLatin1Char('(') + marks + QLatin1Char(')');
+    });
+    return sql;
 }
 
 bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
@@ -195,7 +217,7 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
                 = SqliteConnection::fromColumn(s, 1, AttributeType::String).toString();
             (key == QLatin1String("uuid") ? uuid : digest) = value;
         }
-        if (!uuid.isEmpty() && digest == schemaDigest(*m_model)) {
+        if (!uuid.isEmpty() && digest == cachedSchemaDigest(m_model)) {
             m_uuid = uuid;
             return true;
         }
@@ -335,7 +357,7 @@ bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
     if (!s)
         return false;
     StatementReset reset(s);
-    SqliteConnection::bind(s, 1, schemaDigest(*m_model));
+    SqliteConnection::bind(s, 1, cachedSchemaDigest(m_model));
     return db.run(s, error);
 }
 
@@ -451,7 +473,7 @@ bool StoreCoordinator::loadRow(const ObjectID &id, RowSnapshot &row, StoreError 
     if (!db)
         return false;
     std::lock_guard lock(db->mutex());
-    sqlite3_stmt *s = db->prepare(m_rowSelectSql[size_t(id.entity()->index)], error);
+    sqlite3_stmt *s = db->prepare(sqlFor(*id.entity()).rowSelect, error);
     if (!s)
         return false;
     StatementReset reset(s);
@@ -544,15 +566,14 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
         && keys.last() - keys.first() < 2 * qint64(keys.size());
     sqlite3_stmt *s = nullptr;
     if (dense) {
-        s = db->prepare(m_batchSelectSql[size_t(e.index)]
-                + QStringLiteral("t0.pk BETWEEN ? AND ? ORDER BY t0.pk"),
-            error);
+        s = db->prepare(
+            sqlFor(e).batchSelect + QStringLiteral("t0.pk BETWEEN ? AND ? ORDER BY t0.pk"), error);
         if (s) {
             sqlite3_bind_int64(s, 1, keys.first());
             sqlite3_bind_int64(s, 2, keys.last());
         }
     } else {
-        s = prepareBatch(*db, m_batchSelectSql[size_t(e.index)] + QStringLiteral("t0.pk"),
+        s = prepareBatch(*db, sqlFor(e).batchSelect + QStringLiteral("t0.pk"),
             QStringLiteral(" ORDER BY t0.pk"), keys, error);
     }
     if (!s)
@@ -581,7 +602,7 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
 }
 
 bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
-    QHash<qint64, QList<FetchedRow>> &members, StoreError *error)
+    std::vector<MemberRow> &members, StoreError *error)
 {
     members.clear();
     if (!r.toMany) {
@@ -609,10 +630,10 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
         const int ownerColumn = sqlite3_column_count(s) - 1;
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            FetchedRow f;
-            f.id = ObjectID(&e, sqlite3_column_int64(s, 0));
-            readRow(e, s, f.row);
-            members[sqlite3_column_int64(s, ownerColumn)].append(std::move(f));
+            MemberRow &m = members.emplace_back();
+            m.owner = sqlite3_column_int64(s, ownerColumn);
+            m.member.id = ObjectID(&e, sqlite3_column_int64(s, 0));
+            readRow(e, s, m.member.row);
         }
         if (rc != SQLITE_DONE) {
             if (error)
@@ -622,7 +643,7 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
         return true;
     }
     const QString owner = QStringLiteral("t0.") + r.inverse->columnName();
-    const QString select = m_batchSelectSql[size_t(e.index)] + owner;
+    const QString select = sqlFor(e).batchSelect + owner;
     const QString order = QStringLiteral(" ORDER BY ") + owner + QStringLiteral(", ")
         + (r.ordered ? QStringLiteral("t0.") + orderColumn(*r.inverse) + QStringLiteral(", ")
                      : QString())
@@ -648,11 +669,10 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
     StatementReset reset(s);
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        FetchedRow f;
-        f.id = ObjectID(&e, sqlite3_column_int64(s, 0));
-        readRow(e, s, f.row);
-        const qint64 ownerRow = f.row.toOne[size_t(r.inverse->index)].row();
-        members[ownerRow].append(std::move(f));
+        MemberRow &m = members.emplace_back();
+        m.member.id = ObjectID(&e, sqlite3_column_int64(s, 0));
+        readRow(e, s, m.member.row);
+        m.owner = m.member.row.toOne[size_t(r.inverse->index)].row();
     }
     if (rc != SQLITE_DONE) {
         if (error)
@@ -839,7 +859,7 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
             rows *= 2;
             ++power;
         }
-        InsertSql &sql = m_insertSql[size_t(e.index)];
+        InsertSql &sql = sqlFor(e).insert;
         if (sql.multiRow.size() <= size_t(power))
             sql.multiRow.resize(size_t(power) + 1);
         QString &text = sql.multiRow[size_t(power)];

@@ -69,15 +69,20 @@ public:
         StoreError *error = nullptr);
     // Batches of at most kBatchSize keys, one query each. loadRows answers the rows that
     // exist, in row order. loadToManyRows answers the members of a to-many relationship
-    // (many-to-many too) of several owners with their rows, each owner's members in
-    // relationship order (many-to-many: row order), under the owner's row.
+    // (many-to-many too) of several owners with their rows, by owner row (ascending), each
+    // owner's members in relationship order (many-to-many: row order).
     static constexpr int kBatchSize = 128;
     // The most new rows one INSERT statement takes.
     static constexpr size_t kInsertRows = 32;
     bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
         QList<FetchedRow> &rows, StoreError *error = nullptr);
+    struct MemberRow
+    {
+        qint64 owner = 0;
+        FetchedRow member;
+    };
     bool loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
-        QHash<qint64, QList<FetchedRow>> &members, StoreError *error = nullptr);
+        std::vector<MemberRow> &members, StoreError *error = nullptr);
     // Rows matching the request. *exact is false when part of the predicate could not go to
     // SQL: the rows are then a superset, unsorted and unlimited, and the caller filters.
     bool fetch(const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, bool *exact,
@@ -110,17 +115,25 @@ private:
     QHash<QThread *, std::shared_ptr<SqliteConnection>> m_connections;
     std::mutex m_writeMutex; // one writer at a time; readers never wait (WAL)
     std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
-    std::vector<QString> m_rowSelectSql; // per entity
-    std::vector<QString> m_batchSelectSql; // per entity: its row query up to "WHERE "
-    // Per entity: "INSERT INTO <table> (<columns>) VALUES ", one row's "(?, ...)", and the
-    // statements for 2^i rows, made on first use (by save(), under m_writeMutex).
+    // "INSERT INTO <table> (<columns>) VALUES ", one row's "(?, ...)", and the statements
+    // for 2^i rows, made on first use (by save(), under m_writeMutex).
     struct InsertSql
     {
         QString head;
         QString values;
         std::vector<QString> multiRow;
     };
-    std::vector<InsertSql> m_insertSql;
+    // An entity's SQL, made when the entity is first read or written: an open touches none of
+    // the model's many entities.
+    struct EntitySql
+    {
+        QString rowSelect;
+        QString batchSelect; // the row query up to "WHERE "
+        InsertSql insert;
+    };
+    EntitySql &sqlFor(const EntityDescription &e);
+    std::unique_ptr<std::once_flag[]> m_sqlMade; // per entity
+    std::vector<EntitySql> m_sql; // per entity
 };
 
 } // namespace platform::store
