@@ -40,7 +40,8 @@ struct AttributeDescription
     bool transient = false; // kept in memory only; reset to its default on every fetch
     int index = -1; // position among the entity's attributes
     int column = -1; // result column in a row query; -1 for transient attributes
-    QMetaMethod notifySignal; // the entity class's `<name>Changed` signal, when it has one
+    // The entity class's `<name>Changed` signal, when it has one and it takes no arguments.
+    QMetaMethod notifySignal;
 };
 
 struct RelationshipDescription
@@ -81,6 +82,8 @@ struct EntityDescription
     // Set when the model is finished: objects of an entity without to-many relationships keep
     // no per-relationship member lists.
     bool hasToMany = false;
+    // The attributes' default values by index: a new object's values start as a copy.
+    std::vector<QVariant> defaultValues;
 
     // Key lookup: attribute index >= 0, relationship index encoded as -(index + 1).
     QHash<QString, int> keys;

@@ -146,7 +146,7 @@ void ManagedObject::emitChange(const QString &key, int attributeIndex)
         emit valueChanged(key);
     if (attributeIndex >= 0) {
         const QMetaMethod &signal = m_entity->attributes[size_t(attributeIndex)].notifySignal;
-        if (signal.isValid() && signal.parameterCount() == 0 && isSignalConnected(signal))
+        if (signal.isValid() && isSignalConnected(signal))
             signal.invoke(this, Qt::DirectConnection);
     }
 }

@@ -210,14 +210,16 @@ ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
         qCWarning(lcStore) << "no entity" << entityName;
         return nullptr;
     }
-    ManagedObject *o = registerObject(e, m_coordinator->allocateRow(*e), true);
+    ManagedObject *o = registerObject(e, m_coordinator->allocateRow(*e), true, false);
     o->m_fault = false;
-    for (const AttributeDescription &a : e->attributes)
-        o->m_attributes[size_t(a.index)] = a.defaultValue;
+    o->m_attributes = e->defaultValues;
+    o->m_toOne.resize(e->relationships.size());
     for (ManagedObject::ToMany &t : o->m_toMany)
         t.loaded = true;
     o->m_inserted = true;
-    setState(o, &m_inserted);
+    // New, so in none of the state sets yet.
+    m_inserted.insert(o);
+    m_pending[e].insert(o);
     o->awakeFromInsert();
     return o;
 }

@@ -102,12 +102,16 @@ bool ManagedObjectModel::finish(QString *error)
         return true;
     for (EntityDescription &e : m_entities) {
         int column = 1; // column 0 of a row query is the primary key
+        e.defaultValues.clear();
+        for (const AttributeDescription &a : e.attributes)
+            e.defaultValues.push_back(a.defaultValue);
         for (AttributeDescription &a : e.attributes) {
             if (!a.transient)
                 a.column = column++;
             if (e.metaObject) {
                 const int p = e.metaObject->indexOfProperty(a.name.toUtf8().constData());
-                if (p >= 0 && e.metaObject->property(p).hasNotifySignal())
+                if (p >= 0 && e.metaObject->property(p).hasNotifySignal()
+                    && e.metaObject->property(p).notifySignal().parameterCount() == 0)
                     a.notifySignal = e.metaObject->property(p).notifySignal();
             }
         }
