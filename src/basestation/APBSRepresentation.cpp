@@ -217,7 +217,17 @@ bool APBSRepresentation::start()
     if (!activateSNMPInterface())
         return false;
     stateEngine()->start();
+    if (isMonitoring())
+        emit monitoringChanged(true);
     return true;
+}
+
+void APBSRepresentation::setDebugMode(bool on)
+{
+    if (m_debugMode == on)
+        return;
+    m_debugMode = on;
+    emit debugModeChanged(on);
 }
 
 APBSStateEngine *APBSRepresentation::stateEngine()
@@ -247,6 +257,7 @@ void APBSRepresentation::apbsStateEngineGaveUpVeryfyingSNMPConnection(APBSStateE
 
 void APBSRepresentation::stop()
 {
+    const bool wasMonitoring = isMonitoring();
     if (m_stateEngine) {
         m_stateEngine->stop();
         // Dropped later: stop may come from inside one of the engine's own callbacks.
@@ -276,6 +287,8 @@ void APBSRepresentation::stop()
     emit dhcpClientsChanged();
     emit natUtilResultsChanged();
     emit wifiStatusChanged();
+    if (wasMonitoring)
+        emit monitoringChanged(false);
 }
 
 bool APBSRepresentation::activateSNMPInterface()

@@ -132,8 +132,9 @@ public:
     APBSNetworkCombinedInterface *artificialCombinedWiFiInterface();
     QList<APBSNetworkInterfaceDebug *> interfaceDebugInfo() const;
 
+    // Survives stop: a station monitored again goes on with the debug polling it had.
     bool debugMode() const { return m_debugMode; }
-    void setDebugMode(bool on) { m_debugMode = on; }
+    void setDebugMode(bool on);
     bool bridgeModeActive() const { return m_bridgeModeActive; }
     int airTunesActive() const { return m_airTunesActive; }
     void setAirTunesActive(int state);
@@ -158,6 +159,8 @@ public:
     // started).
     bool start();
     void stop();
+    // Whether the polling runs (from start until stop).
+    bool isMonitoring() const { return m_stateEngine && m_stateEngine->shouldBeRunning(); }
     bool activateSNMPInterface();
 
     // Requests; the replies come back under their "raw_" keys.
@@ -206,6 +209,8 @@ signals:
     void capabilitiesChanged();
     void dhcpClientsChanged();
     void natUtilResultsChanged();
+    void monitoringChanged(bool monitoring);
+    void debugModeChanged(bool on);
     // The Wi-Fi status object was dropped: who follows its clients takes wifiStatus() again.
     void wifiStatusChanged();
 

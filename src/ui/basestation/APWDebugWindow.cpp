@@ -89,6 +89,7 @@ APWDebugWindow *APWDebugWindow::sharedAPWDebuggerWindow()
 APWDebugWindow::APWDebugWindow()
     : QWidget(nullptr, Qt::Window)
     , m_title(new QLabel(this))
+    , m_monitoring(new QLabel(this))
     , m_debugInfoTable(apwdetail::makeTable(this))
     , m_statusTable(apwdetail::makeTable(this))
     , m_portMappingsTable(apwdetail::makeTable(this))
@@ -100,6 +101,10 @@ APWDebugWindow::APWDebugWindow()
     m_title->setTextFormat(Qt::PlainText);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_title);
+    m_monitoring->setTextFormat(Qt::PlainText);
+    m_monitoring->setWordWrap(true);
+    m_monitoring->hide();
+    layout->addWidget(m_monitoring);
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(m_debugInfoTable);
     auto *tool = new QSplitter(Qt::Horizontal, split);
@@ -146,6 +151,10 @@ void APWDebugWindow::observe()
             &APWDebugWindow::scheduleDebugInfoReload)
                        << connect(apbs, &APBSRepresentation::natUtilResultsChanged, this,
                               &APWDebugWindow::reloadToolResults)
+                       << connect(apbs, &APBSRepresentation::monitoringChanged, this,
+                              &APWDebugWindow::updateButtons)
+                       << connect(apbs, &APBSRepresentation::debugModeChanged, this,
+                              &APWDebugWindow::updateButtons)
                        << connect(apbs->natUtilInterface(),
                               &APBSNatUtilInterface::updateInProgressChanged, this,
                               &APWDebugWindow::updateButtons);
@@ -168,9 +177,17 @@ void APWDebugWindow::refreshNatUtilButtonPressed()
 void APWDebugWindow::updateButtons()
 {
     APBSRepresentation *apbs = m_representation.get();
+    // The debug mode outlives the monitoring, but only a monitored station is polled: the
+    // button tells what happens to the polling, not what the flag holds.
+    const bool monitored = apbs && apbs->isMonitoring();
     m_refreshInfo->setText(
-        apbs && apbs->debugMode() ? tr("Stop Debug Polling") : tr("Start Debug Polling"));
-    m_refreshInfo->setEnabled(apbs != nullptr);
+        monitored && apbs->debugMode() ? tr("Stop Debug Polling") : tr("Start Debug Polling"));
+    m_refreshInfo->setEnabled(monitored);
+    m_monitoring->setText(apbs && !monitored
+            ? tr("This base station is not being monitored, so nothing is read for this "
+                 "window. To see a station here, select it in the list and press Debug.")
+            : QString());
+    m_monitoring->setVisible(!m_monitoring->text().isEmpty());
     m_refreshNatUtil->setEnabled(apbs != nullptr && !apbs->natUtilInterface()->updateInProgress());
     m_toolMessage->setText(APWPortMappingsViewController::toolStatusText(apbs));
 }

@@ -17,7 +17,9 @@ class ZedAdedIzuvuDevice;
 // The raw data of a station, one window for the whole process: the interfaces as the debug
 // polling reads them, and the WAN and LAN status, USB flags and port forwardings as the
 // port-mapping tool reports them. Its buttons switch the debug polling and run the tool once
-// more. It keeps the model of the station it was last given, also past that station's row.
+// more. It keeps the model of the station it was last given, also past that station's row,
+// and follows that model's monitoring: while nothing polls it, it says so and offers no debug
+// polling.
 class APWDebugWindow : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     QPushButton *refreshNatUtilButton() const { return m_refreshNatUtil; }
     // What the port-mapping tool's last run left to tell (running, or why it brought nothing).
     QLabel *toolMessageLabel() const { return m_toolMessage; }
+    // Says, when the station shown is not monitored, that nothing is read for it.
+    QLabel *monitoringLabel() const { return m_monitoring; }
 
     // The rows as shown.
     QList<QStringList> debugInfoRows() const;
@@ -62,6 +66,7 @@ private:
     QList<QMetaObject::Connection> m_recordObservations;
     bool m_debugInfoReloadPending = false;
     QLabel *m_title;
+    QLabel *m_monitoring;
     QTableWidget *m_debugInfoTable;
     QTableWidget *m_statusTable;
     QTableWidget *m_portMappingsTable;

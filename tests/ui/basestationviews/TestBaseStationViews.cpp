@@ -3,6 +3,8 @@
 #include "basestation/APBSNetworkInterface.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
+#include "basestation/ManualClock.h"
+#include "basestation/RecordingSNMPInterface.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
@@ -107,6 +109,34 @@ std::unique_ptr<ZedAdedIzuvuDevice> makeDevice(const QString &txtString)
         [](APBSRepresentation *apbs) { apbs->setClientNaming(noNaming()); });
     device->interpretTXTData(txt(txtString));
     return device;
+}
+
+// A station the polling can run for without a network: its requests are recorded, not sent,
+// its timers wait on a clock nobody advances and its DNS-SD checks are left out.
+std::unique_ptr<ZedAdedIzuvuDevice> offlineStation(const QString &name, ManualClock *clock)
+{
+    auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
+    device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
+    device->setRepresentationSetUp([clock](APBSRepresentation *apbs) {
+        apbs->setClientNaming(noNaming());
+        apbs->setSNMPInterfaceFactory([] { return std::make_unique<RecordingSNMPInterface>(); });
+        apbs->setStateEngineSetUp([clock](APBSStateEngine *engine) {
+            engine->setClock(clock);
+            engine->setCheckerFactory([](const QString &, const QString &, const QString &) {
+                return std::unique_ptr<BonjourServiceChecker>();
+            });
+        });
+    });
+    device->interpretTXTData(txt(QStringLiteral("syAP=114")));
+    device->setName(name);
+    device->setPrimaryIP(QStringLiteral("198.51.100.1"));
+    return device;
+}
+
+// One interface as the debug polling reads it.
+QList<SNMPReplyItem> debugInfo(const QString &name)
+{
+    return values({ "1", "100", name, "6", "", "1", "1", "0", "1000", "2000" });
 }
 
 // Where the layout's shown widgets are now, each one's top against the previous one's foot:
@@ -749,7 +779,10 @@ private slots:
 
     void debugButtonTwiceLeavesDebugModeOff()
     {
-        auto device = makeDevice("syAP=114");
+        ManualClock clock;
+        auto device = offlineStation(QStringLiteral("Station"), &clock);
+        device->startInfoGathering();
+        QVERIFY(device->isMonitoring());
         ZedAdedIzuvuDetailController pane;
         pane.setApwDevice(device.get());
         pane.debugInfoButton()->click();
@@ -763,6 +796,84 @@ private slots:
         QVERIFY(apbs->debugMode());
         window->refreshInfoButton()->click();
         QVERIFY(!apbs->debugMode());
+        device->stopInfoGathering();
+        window->setApwDevice(nullptr);
+    }
+
+    // The window follows the monitoring of the station it holds: a stopped station is offered
+    // no debug polling and the window says it is not monitored; monitored again, it is polled
+    // as before; a station given anew is followed in place of the old one.
+    void debugWindowFollowsTheMonitoring()
+    {
+        ManualClock clock;
+        auto device = offlineStation(QStringLiteral("Station A"), &clock);
+        ZedAdedIzuvuDetailController pane;
+        pane.setApwDevice(device.get());
+        pane.show();
+        device->startInfoGathering();
+        QVERIFY(device->isMonitoring());
+        pane.debugInfoButton()->click();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        QPushButton *button = window->refreshInfoButton();
+        QLabel *told = window->monitoringLabel();
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Start Debug Polling"));
+        QVERIFY(!told->isVisibleTo(window));
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        QPointer<APBSRepresentation> apbs = device->deviceRepresentation();
+        apbs->setRawValue("raw_InterfaceDebugInfo", debugInfo("mgi0"));
+        QTRY_COMPARE(window->debugInfoTable()->rowCount(), 1);
+
+        // Another station selected: this one stops, and nothing polls it, whatever the debug
+        // flag kept for its next monitoring.
+        device->stopInfoGathering();
+        QVERIFY(apbs->debugMode());
+        QCOMPARE(button->text(), QStringLiteral("Start Debug Polling"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(told->isVisibleTo(window));
+        QVERIFY(told->text().contains("not being monitored"));
+        QCOMPARE(told->textFormat(), Qt::PlainText);
+        QTRY_COMPARE(window->debugInfoTable()->rowCount(), 0);
+
+        // Selected again: polled again, with the debug polling it had.
+        device->startInfoGathering();
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!told->isVisibleTo(window));
+        apbs->setRawValue("raw_InterfaceDebugInfo", debugInfo("mgi0"));
+        QTRY_COMPARE(window->debugInfoTable()->rowCount(), 1);
+
+        // The mode is left while it is monitored: its row goes, the window keeps the stopped
+        // model and says so.
+        pane.setApwDevice(nullptr);
+        device.reset();
+        QVERIFY(apbs);
+        QCOMPARE(window->apbsRepresentation(), apbs.data());
+        QVERIFY(!apbs->isMonitoring());
+        QCOMPARE(button->text(), QStringLiteral("Start Debug Polling"));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(told->isVisibleTo(window));
+        QTRY_COMPARE(window->debugInfoTable()->rowCount(), 0);
+        widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-not-monitored.png"));
+
+        // Back in the mode, the station's new row is given to the window: it follows that one.
+        auto again = offlineStation(QStringLiteral("Station A"), &clock);
+        pane.setApwDevice(again.get());
+        again->startInfoGathering();
+        pane.debugInfoButton()->click();
+        QVERIFY(!apbs);
+        QCOMPARE(window->apwDevice(), again.get());
+        QCOMPARE(button->text(), QStringLiteral("Start Debug Polling"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!told->isVisibleTo(window));
+        button->click();
+        QVERIFY(again->deviceRepresentation()->debugMode());
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        again->deviceRepresentation()->setRawValue("raw_InterfaceDebugInfo", debugInfo("mgi1"));
+        QTRY_COMPARE(window->debugInfoTable()->rowCount(), 1);
+        QCOMPARE(window->debugInfoTable()->item(0, 1)->text(), QStringLiteral("mgi1"));
+        again->stopInfoGathering();
         window->setApwDevice(nullptr);
     }
 
@@ -777,8 +888,10 @@ private slots:
         QVERIFY(apbs);
         QCOMPARE(window->apbsRepresentation(), apbs.data());
         QVERIFY(!window->apwDevice());
-        // Still answers its buttons, and asks nobody for an address.
-        window->refreshInfoButton()->click();
+        // Never monitored: no debug polling is offered. The action still answers, and asks
+        // nobody for an address.
+        QVERIFY(!window->refreshInfoButton()->isEnabled());
+        window->refreshInfoButtonPressed();
         QVERIFY(apbs->debugMode());
         QVERIFY(!apbs->start());
         window->setApwDevice(nullptr);
