@@ -2,6 +2,7 @@
 
 #include "platform/dnssd/DnsConstants.h"
 
+#include <QStringList>
 #include <QtEndian>
 
 namespace platform::dnssd {
@@ -46,6 +47,42 @@ bool readNameWithin(const QByteArray &message, int &offset, int end, DnsName &na
     return true;
 }
 
+// The type bitmap of an NSEC record: blocks of <window, length 1-32, bits> in ascending
+// window order, the window and length fields `fieldSize` bytes wide.
+bool readTypeBitmap(const QByteArray &data, int fieldSize, QList<quint16> &types)
+{
+    types.clear();
+    int offset = 0;
+    int previousWindow = -1;
+    while (offset < data.size()) {
+        if (data.size() - offset < 2 * fieldSize)
+            break;
+        int window = 0;
+        int length = 0;
+        for (int i = 0; i < fieldSize; ++i) {
+            window = window * 256 + quint8(data[offset + i]);
+            length = length * 256 + quint8(data[offset + fieldSize + i]);
+        }
+        offset += 2 * fieldSize;
+        if (window > 255 || window <= previousWindow || length < 1 || length > 32
+            || data.size() - offset < length)
+            break;
+        previousWindow = window;
+        for (int i = 0; i < length; ++i) {
+            const quint8 bits = quint8(data[offset + i]);
+            for (int bit = 0; bit < 8; ++bit) {
+                if (bits & (0x80 >> bit))
+                    types.append(quint16(window * 256 + i * 8 + bit));
+            }
+        }
+        offset += length;
+    }
+    if (offset == data.size() && !data.isEmpty())
+        return true;
+    types.clear();
+    return false;
+}
+
 // Decodes the typed fields and the canonical data of one record.
 bool decodeRecordData(const QByteArray &message, int start, int length, DnsRecord &record)
 {
@@ -85,6 +122,20 @@ bool decodeRecordData(const QByteArray &message, int start, int length, DnsRecor
         appendU16(record.rdata, record.port);
         record.target.write(record.rdata);
         return true;
+    case RRType::NSEC: {
+        // The next name is read with compression allowed: responders differ on it.
+        if (!readNameWithin(message, offset, end, record.target))
+            return false;
+        record.rdata = record.target.toWire();
+        record.rdata.append(message.mid(offset, end - offset));
+        // An NSEC record only adds to what the other records say: a bitmap that cannot be
+        // read leaves its list empty rather than costing the whole message. Some responders
+        // write the window number and length as 16-bit fields.
+        const QByteArray bitmap = message.mid(offset, end - offset);
+        if (!readTypeBitmap(bitmap, 1, record.types))
+            readTypeBitmap(bitmap, 2, record.types);
+        return true;
+    }
     default:
         // TXT and everything else stay raw; TXT is decoded by TxtRecord when read.
         record.rdata = message.mid(start, length);
@@ -169,6 +220,13 @@ QString DnsRecord::toString() const
     case RRType::NS:
         data = target.toString();
         break;
+    case RRType::NSEC: {
+        QStringList listed;
+        for (quint16 listedType : types)
+            listed.append(QString::number(listedType));
+        data = target.toString() + QLatin1Char(' ') + listed.join(QLatin1Char(','));
+        break;
+    }
     case RRType::SRV:
         data = QStringLiteral("%1 %2 %3 %4")
                    .arg(priority)

@@ -19,8 +19,8 @@ struct DnsQuestion
     bool unicastResponse = false;
 };
 
-// One resource record. `rdata` is kept in canonical form: names inside PTR, CNAME, NS and SRV
-// data are stored expanded, so two copies of a record compare equal however they were
+// One resource record. `rdata` is kept in canonical form: names inside PTR, CNAME, NS, SRV and
+// NSEC data are stored expanded, so two copies of a record compare equal however they were
 // compressed. The typed fields are filled for the types that carry them.
 struct DnsRecord
 {
@@ -36,6 +36,7 @@ struct DnsRecord
     quint16 weight = 0; // SRV
     quint16 port = 0; // SRV
     QHostAddress address; // A, AAAA
+    QList<quint16> types; // NSEC: the types its bitmap lists, ascending
 
     // Same name, type, class and data: the identity of a record in a cache.
     bool sameRecord(const DnsRecord &other) const;

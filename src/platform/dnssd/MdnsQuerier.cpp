@@ -179,7 +179,8 @@ void MdnsQuerier::joinGroups()
     m_joinedV6.intersect(presentV6);
 }
 
-MdnsQuerier::QueryId MdnsQuerier::startQuery(const DnsName &name, quint16 type, Listener *listener)
+MdnsQuerier::QueryId MdnsQuerier::startQuery(
+    const DnsName &name, quint16 type, Listener *listener, bool listenOnly)
 {
     if (!open())
         return 0;
@@ -188,6 +189,7 @@ MdnsQuerier::QueryId MdnsQuerier::startQuery(const DnsName &name, quint16 type, 
     query.name = name;
     query.type = type;
     query.listener = listener;
+    query.listenOnly = listenOnly;
     query.nextSendMs = now();
     query.intervalMs = kFirstIntervalMs;
     // Only what is cached now: anything that arrives before the hand-over reaches the
@@ -353,6 +355,8 @@ void MdnsQuerier::reschedule()
 {
     qint64 next = m_cache.nextDeadline();
     for (const Query &query : std::as_const(m_queries)) {
+        if (query.listenOnly)
+            continue;
         if (next < 0 || query.nextSendMs < next)
             next = query.nextSendMs;
     }
@@ -397,7 +401,7 @@ void MdnsQuerier::sendDueQueries()
         questions.append(question);
     };
     for (Query &query : m_queries) {
-        if (query.nextSendMs > current + kCoalesceMs)
+        if (query.listenOnly || query.nextSendMs > current + kCoalesceMs)
             continue;
         ask(query.name, query.type);
         query.nextSendMs = current + query.intervalMs;
@@ -407,7 +411,7 @@ void MdnsQuerier::sendDueQueries()
     const QList<DnsRecord> refresh = m_cache.takeDueRefreshes(current);
     for (const DnsRecord &record : refresh) {
         for (const Query &query : std::as_const(m_queries)) {
-            if (matches(query, record)) {
+            if (!query.listenOnly && matches(query, record)) {
                 ask(record.name, record.type);
                 break;
             }

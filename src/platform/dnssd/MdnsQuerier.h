@@ -50,8 +50,10 @@ public:
 
     // Starts a continuous query. Records already in the cache reach the listener from the
     // event loop shortly after, never from inside this call. Answers 0 when no socket could
-    // be opened.
-    QueryId startQuery(const DnsName &name, quint16 type, Listener *listener);
+    // be opened. A query that only listens asks nothing on the wire: it hears the records of
+    // its name and type that come along with other answers.
+    QueryId startQuery(
+        const DnsName &name, quint16 type, Listener *listener, bool listenOnly = false);
     void stopQuery(QueryId id);
 
     QList<DnsRecord> cachedRecords(const DnsName &name, quint16 type) const;
@@ -71,6 +73,7 @@ private:
         Listener *listener = nullptr;
         qint64 nextSendMs = 0;
         qint64 intervalMs = 0;
+        bool listenOnly = false;
         bool touched = false; // told something during the current response
         QList<DnsRecord> cachedAtStart; // handed over from the event loop after startQuery
     };

@@ -18,15 +18,10 @@ namespace {
 // well can send the host's IPv6 address well before its IPv4 address.
 constexpr int kGraceMs = 1000;
 
-bool hasBothFamilies(const QList<QHostAddress> &addresses)
+bool hasFamily(const QList<QHostAddress> &addresses, QAbstractSocket::NetworkLayerProtocol family)
 {
-    bool v4 = false;
-    bool v6 = false;
-    for (const QHostAddress &address : addresses) {
-        v4 = v4 || address.protocol() == QAbstractSocket::IPv4Protocol;
-        v6 = v6 || address.protocol() == QAbstractSocket::IPv6Protocol;
-    }
-    return v4 && v6;
+    return std::any_of(addresses.begin(), addresses.end(),
+        [family](const QHostAddress &address) { return address.protocol() == family; });
 }
 } // namespace
 
@@ -96,6 +91,7 @@ void NetService::resolveWithTimeout(double seconds)
     m_port = -1;
     m_hostName.clear();
     m_addresses.clear();
+    m_hostTypes.reset();
     m_haveTxt = false;
     m_srvWatch = makeWatch(m_instanceName, RRType::SRV);
     m_txtWatch = makeWatch(m_instanceName, RRType::TXT);
@@ -130,6 +126,19 @@ void NetService::serviceRecordAdded(const DnsRecord &record)
         connect(watch, &RecordWatch::batchEnded, this, [this] { finishIfComplete(false); });
         watch->start();
     }
+    // A responder that has addresses of one family only says so with an NSEC record for the
+    // host, sent beside its addresses or in answer to the question for the other family. It
+    // is not asked for: it comes with those answers.
+    m_hostNsecWatch = makeWatch(m_target, RRType::NSEC);
+    m_hostNsecWatch->setListenOnly(true);
+    connect(
+        m_hostNsecWatch.get(), &RecordWatch::recordAdded, this, [this](const DnsRecord &record) {
+            if (!record.types.isEmpty())
+                m_hostTypes = record.types;
+        });
+    connect(
+        m_hostNsecWatch.get(), &RecordWatch::batchEnded, this, [this] { finishIfComplete(false); });
+    m_hostNsecWatch->start();
 }
 
 void NetService::addressAdded(const DnsRecord &record)
@@ -150,10 +159,10 @@ void NetService::finishIfComplete(bool graceOver)
 {
     if (!m_resolving || m_port < 0 || m_addresses.isEmpty())
         return;
-    // Most hosts have addresses of one family only, so the other is not awaited for long; but
-    // reporting at the first address would hand the caller, say, a link-local IPv6 address
-    // alone while the IPv4 address it needs is on its way.
-    if (!graceOver && (!m_haveTxt || !hasBothFamilies(m_addresses))) {
+    // Reporting at the first address could hand the caller, say, a link-local IPv6 address
+    // alone while the IPv4 address it needs is on its way; so a family not yet heard of is
+    // awaited for a moment, unless the host's responder said it has none.
+    if (!graceOver && (!m_haveTxt || !knowsEveryFamily())) {
         if (!m_grace.isActive())
             m_grace.start(kGraceMs);
         return;
@@ -169,6 +178,25 @@ void NetService::finishIfComplete(bool graceOver)
     });
 }
 
+bool NetService::knowsEveryFamily() const
+{
+    const bool v4 = hasFamily(m_addresses, QAbstractSocket::IPv4Protocol);
+    const bool v6 = hasFamily(m_addresses, QAbstractSocket::IPv6Protocol);
+    if (v4 && v6)
+        return true;
+    if (!m_hostTypes)
+        return false;
+    // The NSEC record lists the types the host has; a family it leaves out does not exist.
+    // Some responders list the missing types instead: a list that denies a family we hold
+    // an address of is read that way.
+    const bool listsA = m_hostTypes->contains(RRType::A);
+    const bool listsAaaa = m_hostTypes->contains(RRType::AAAA);
+    const bool inverted = (v4 && !listsA) || (v6 && !listsAaaa);
+    const bool deniesV4 = inverted ? listsA : !listsA;
+    const bool deniesV6 = inverted ? listsAaaa : !listsAaaa;
+    return (v4 || deniesV4) && (v6 || deniesV6);
+}
+
 void NetService::stopResolveWatches()
 {
     m_resolving = false;
@@ -178,6 +206,7 @@ void NetService::stopResolveWatches()
     m_txtWatch.reset();
     m_v4Watch.reset();
     m_v6Watch.reset();
+    m_hostNsecWatch.reset();
 }
 
 void NetService::resolveTimedOut()

@@ -5,6 +5,7 @@
 #include "platform/dnssd/TxtRecord.h"
 
 #include <memory>
+#include <optional>
 
 #include <QHostAddress>
 #include <QList>
@@ -42,7 +43,8 @@ public:
 
     // Finds SRV, TXT and the host's addresses; reports didResolveAddress once, or
     // didNotResolve when `seconds` pass first. The resolution ends either way. Once it has an
-    // address it waits a moment for the TXT record and for addresses of the other family.
+    // address it waits a moment for the TXT record and for addresses of the other family,
+    // unless the host's responder has said (by an NSEC record) that it has none of that family.
     void resolveWithTimeout(double seconds);
     void stop();
     bool isResolving() const { return m_resolving; }
@@ -74,6 +76,7 @@ private:
     void serviceRecordAdded(const DnsRecord &record);
     void addressAdded(const DnsRecord &record);
     void finishIfComplete(bool graceOver);
+    bool knowsEveryFamily() const;
     void stopResolveWatches();
     void resolveTimedOut();
 
@@ -96,6 +99,8 @@ private:
     std::unique_ptr<RecordWatch> m_txtWatch;
     std::unique_ptr<RecordWatch> m_v4Watch;
     std::unique_ptr<RecordWatch> m_v6Watch;
+    std::unique_ptr<RecordWatch> m_hostNsecWatch;
+    std::optional<QList<quint16>> m_hostTypes; // the types the host's NSEC record lists
     std::unique_ptr<RecordWatch> m_monitor;
     QTimer m_timeout;
     QTimer m_grace; // how long a resolution with an address waits for the TXT and more addresses

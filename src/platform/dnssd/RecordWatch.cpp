@@ -58,10 +58,12 @@ bool RecordWatch::start()
     if (m_running)
         return true;
     if (m_transport == Transport::Multicast) {
-        m_queryId = MdnsQuerier::shared().startQuery(m_name, m_type, this);
+        m_queryId = MdnsQuerier::shared().startQuery(m_name, m_type, this, m_listenOnly);
         m_running = m_queryId != 0;
         return m_running;
     }
+    if (m_listenOnly)
+        return false;
     m_unicast = std::make_unique<UnicastDnsQuery>();
     connect(m_unicast.get(), &UnicastDnsQuery::finished, this, &RecordWatch::unicastReply);
     connect(m_unicast.get(), &UnicastDnsQuery::failed, this, [this] {

@@ -35,6 +35,9 @@ public:
     static Transport transportFor(const DnsName &name, bool forceMulticast = false);
 
     bool start();
+    // Multicast only: hears the records that come along with other answers without asking
+    // for them. Set before start(); a unicast watch that only listens hears nothing.
+    void setListenOnly(bool listenOnly) { m_listenOnly = listenOnly; }
     void stop();
     bool isRunning() const { return m_running; }
     const DnsName &name() const { return m_name; }
@@ -58,6 +61,7 @@ private:
     quint16 m_type;
     Transport m_transport;
     bool m_running = false;
+    bool m_listenOnly = false;
     MdnsQuerier::QueryId m_queryId = 0;
     std::unique_ptr<UnicastDnsQuery> m_unicast;
     QList<DnsRecord> m_unicastRecords; // the answer of the last unicast round

@@ -22,6 +22,8 @@ class TestDnsMessage : public QObject
 
 private slots:
     void parsesACompressedResponse();
+    void readsTheTypesAnNsecRecordLists_data();
+    void readsTheTypesAnNsecRecordLists();
     void rejectsMalformedMessages_data();
     void rejectsMalformedMessages();
     void encodesWhatItParses();
@@ -59,6 +61,45 @@ void TestDnsMessage::parsesACompressedResponse()
     // Canonical data: the same SRV written without compression is the same record.
     const DnsRecord plain = DnsRecord::makeSrv(srv.name, 8080, srv.target, 10);
     QVERIFY(plain.sameRecord(srv));
+}
+
+void TestDnsMessage::readsTheTypesAnNsecRecordLists_data()
+{
+    QTest::addColumn<QByteArray>("bitmap");
+    QTest::addColumn<QList<quint16>>("types");
+
+    QTest::newRow("A") << QByteArray::fromHex("000140") << QList<quint16> { RRType::A };
+    QTest::newRow("AAAA") << QByteArray::fromHex("000400000008") << QList<quint16> { RRType::AAAA };
+    QTest::newRow("A, AAAA and NSEC") << QByteArray::fromHex("0006400000080001")
+                                      << QList<quint16> { RRType::A, RRType::AAAA, RRType::NSEC };
+    QTest::newRow("second window")
+        << QByteArray::fromHex("000140010140") << QList<quint16> { RRType::A, 257 };
+}
+
+void TestDnsMessage::readsTheTypesAnNsecRecordLists()
+{
+    QFETCH(QByteArray, bitmap);
+    QFETCH(QList<quint16>, types);
+    // "host.local." NSEC, its next name a compression pointer back to its own name.
+    QByteArray datagram = QByteArray::fromHex("000084000000000100000000"
+                                              "04686f7374056c6f63616c00002f800100000078");
+    const QByteArray rdata = QByteArray::fromHex("c00c") + bitmap;
+    datagram.append(char(0)).append(char(rdata.size())).append(rdata);
+
+    const std::optional<DnsMessage> message = DnsMessage::parse(datagram);
+    QVERIFY(message);
+    QCOMPARE(message->answers.size(), 1);
+    const DnsRecord &nsec = message->answers[0];
+    QCOMPARE(nsec.type, RRType::NSEC);
+    QVERIFY(nsec.cacheFlush);
+    QCOMPARE(nsec.target.toString(), QStringLiteral("host.local."));
+    QCOMPARE(nsec.types, types);
+
+    // Canonical data: written out with the next name in full, it is the same record.
+    const std::optional<DnsMessage> again = DnsMessage::parse(message->encode());
+    QVERIFY(again);
+    QVERIFY(again->answers[0].sameRecord(nsec));
+    QCOMPARE(again->answers[0].types, types);
 }
 
 void TestDnsMessage::rejectsMalformedMessages_data()

@@ -84,6 +84,8 @@ private slots:
     void findsWhatTheReferenceBrowserFinds();
     void serviceThatLeavesIsRemoved();
     void resolutionWaitsForTheLaterAddressFamily();
+    void resolutionTrustsTheHostsNsecRecord_data();
+    void resolutionTrustsTheHostsNsecRecord();
     void reverseLookupOfAvahiHost();
     void unicastQueryGoesToTheLabResolver();
 
@@ -206,6 +208,88 @@ void TestDnssdLab::resolutionWaitsForTheLaterAddressFamily()
         all.append(address.toString());
     all.sort();
     QCOMPARE(all, (QStringList { host.ip, QStringLiteral("2001:db8::23") }));
+}
+
+void TestDnssdLab::resolutionTrustsTheHostsNsecRecord_data()
+{
+    QTest::addColumn<QString>("nsec"); // how the responder writes it, see the fixture
+    QTest::addColumn<bool>("withLaterIpv6");
+
+    // An NSEC record that says the host has no IPv6 address ends the wait for one: the
+    // address the responder announces a moment later comes after the report.
+    QTest::newRow("types it has") << QStringLiteral("types") << false;
+    QTest::newRow("types it lacks") << QStringLiteral("missing") << false;
+    // Without one, the resolution still waits for the other family.
+    QTest::newRow("no NSEC") << QStringLiteral("none") << true;
+}
+
+void TestDnssdLab::resolutionTrustsTheHostsNsecRecord()
+{
+    QFETCH(QString, nsec);
+    QFETCH(bool, withLaterIpv6);
+    // Names of their own per row: nothing is answered from what an earlier row cached.
+    const QString hostName = QStringLiteral("nsechost-") + nsec;
+    const QString instance = QStringLiteral("Nsec ") + nsec;
+    const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
+    std::unique_ptr<QProcess> responder = lab::Lab::startIn(host.ns,
+        { QStringLiteral("/usr/bin/python3"),
+            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_nsec_address.py"),
+            QStringLiteral("--address"), host.ip, QStringLiteral("--host"), hostName,
+            QStringLiteral("--instance"), instance, QStringLiteral("--nsec"), nsec,
+            QStringLiteral("--lifetime"), QStringLiteral("30") });
+    QVERIFY(responder);
+    QByteArray output; // QTRY evaluates its condition once more at the end: keep what was read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += responder->readAllStandardOutput()).contains("ready"), 10000);
+
+    // As soon as everything the resolution needs is here (we hear what it hears), the
+    // responder announces an IPv6 address for the host after all.
+    const QString hostFull = hostName + QStringLiteral(".local.");
+    const QString instanceFull = instance + QStringLiteral("._tarvik-nsec._tcp.local.");
+    RecordQuery srvQuery;
+    RecordQuery txtQuery;
+    RecordQuery addressQuery;
+    bool haveTxt = false;
+    bool haveAddress = false;
+    bool announced = false;
+    auto announceWhenComplete = [&] {
+        if (haveTxt && haveAddress && !announced) {
+            announced = true;
+            responder->write("aaaa\n");
+        }
+    };
+    connect(&srvQuery, &RecordQuery::answered, this, [&](const DnsRecord &, bool added) {
+        if (added && !addressQuery.isRunning())
+            addressQuery.start(hostFull, RRType::A);
+    });
+    connect(&txtQuery, &RecordQuery::answered, this, [&](const DnsRecord &, bool added) {
+        haveTxt = haveTxt || added;
+        announceWhenComplete();
+    });
+    connect(&addressQuery, &RecordQuery::answered, this, [&](const DnsRecord &, bool added) {
+        haveAddress = haveAddress || added;
+        announceWhenComplete();
+    });
+
+    NetService service(QStringLiteral("local."), QStringLiteral("_tarvik-nsec._tcp."), instance);
+    QSignalSpy resolved(&service, &NetService::didResolveAddress);
+    QSignalSpy failed(&service, &NetService::didNotResolve);
+    QVERIFY(srvQuery.start(instanceFull, RRType::SRV));
+    QVERIFY(txtQuery.start(instanceFull, RRType::TXT));
+    service.resolveWithTimeout(10.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!resolved.isEmpty() || !failed.isEmpty(), 15000);
+    QVERIFY2(failed.isEmpty(),
+        failed.isEmpty() ? "" : QTest::toString(failed[0][1].value<NetService::Error>()));
+    QVERIFY(announced);
+    QCOMPARE(service.hostName(), hostFull);
+    QStringList all;
+    for (const QHostAddress &address : service.addresses())
+        all.append(address.toString());
+    all.sort();
+    QStringList expected { host.ip };
+    if (withLaterIpv6)
+        expected.append(QStringLiteral("2001:db8::24"));
+    QCOMPARE(all, expected);
 }
 
 void TestDnssdLab::reverseLookupOfAvahiHost()
