@@ -139,7 +139,10 @@ void ManagedObject::markChanged(int keyIndex)
 void ManagedObject::emitChange(const QString &key, int attributeIndex)
 {
     // Most objects have no receivers (rows being filled by a scan, say); asking first is much
-    // cheaper than an emission through the meta-object system.
+    // cheaper than an emission through the meta-object system, and an object that was never
+    // connected to needs no asking at all.
+    if (!m_hasReceivers.load(std::memory_order_relaxed))
+        return;
     static const QMetaMethod valueChangedSignal
         = QMetaMethod::fromSignal(&ManagedObject::valueChanged);
     if (isSignalConnected(valueChangedSignal))
@@ -607,6 +610,12 @@ ManagedObject *ManagedObject::cloneInContext(ManagedObjectContext *target,
                 clone->addToMany(r.name, c);
     }
     return clone;
+}
+
+void ManagedObject::connectNotify(const QMetaMethod &signal)
+{
+    Q_UNUSED(signal);
+    m_hasReceivers.store(true, std::memory_order_relaxed);
 }
 
 void ManagedObject::awakeFromInsert() { }

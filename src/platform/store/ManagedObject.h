@@ -3,6 +3,7 @@
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ObjectID.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,9 @@ protected:
     virtual void prepareForDeletion(); // before the delete rules run
     virtual void didTurnIntoFault(); // after the values were dropped (refresh, merge)
 
+    // Notes that something listens to this object: until then a change has no one to tell.
+    void connectNotify(const QMetaMethod &signal) override;
+
     // Typed reads for property getters (0 / false / empty when nil).
     QString stringValue(const QString &key) const { return value(key).toString(); }
     qint64 integerValue(const QString &key) const { return value(key).toLongLong(); }
@@ -173,6 +177,8 @@ private:
         return keyIndex < m_changed.size() && m_changed[keyIndex];
     }
     std::unique_ptr<JoinChanges> m_joinChanges;
+    // Set on the first connection to any of the object's signals (from any thread).
+    std::atomic<bool> m_hasReceivers = false;
 };
 
 } // namespace platform::store
