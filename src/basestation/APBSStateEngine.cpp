@@ -199,8 +199,14 @@ void APBSStateEngine::processRuntimeCycle()
             m_stateEngineMode = Monitoring;
             m_cycleCounter = 0;
         }
+        // The debug records' replies carry each interface's name, uptime and counters, the
+        // same values a throughput request asks, and the representation hands them on to the
+        // role interfaces: asking throughput as well would give every interface two samples a
+        // few milliseconds apart per cycle. The speeds of the role interfaces are computed all
+        // the same, or the charts stand still while the debug window polls.
         m_apbsRepresentaion->debug_RequestFullInterfaceInformation();
         recalculateThroughputValuesForDebug();
+        recalculateThroughputValues();
     } else {
         switch (m_stateEngineMode) {
         case Analysing:

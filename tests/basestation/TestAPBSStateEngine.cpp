@@ -19,6 +19,18 @@ Items interfaceInfo(int index, const QString &name)
     return list;
 }
 
+// A debug record's reply: ifIndex, sysUpTime, ifDescr, ifType, ifPhysAddress, ifAdminStatus,
+// ifOperStatus, ifLastChange, ifInOctets, ifOutOctets.
+Items debugInfo(int index, const QString &name, qint64 uptime, qint64 in, qint64 out)
+{
+    Items list;
+    for (const QString &t : { QString::number(index), QString::number(uptime), name,
+             QStringLiteral("6"), QStringLiteral("error: noSuchInstance"), QStringLiteral("1"),
+             QStringLiteral("1"), QStringLiteral("0"), QString::number(in), QString::number(out) })
+        list << SNMPReplyItem { QStringLiteral("1.3.6.1"), t, t.toUtf8(), 4 };
+    return list;
+}
+
 class Device : public APBSRepresentationDelegate
 {
 public:
@@ -216,6 +228,8 @@ private slots:
 
     // Debug mode stands in for the monitoring cycles only: the start-up (port check,
     // capabilities) runs in it too, and the round goes on where it stopped once it is off.
+    // Its records' counters keep the role interfaces' speeds moving, with no throughput request
+    // of their own beside the debug one.
     void debugCyclesKeepTheStartUpAndTheRound_data()
     {
         QTest::addColumn<int>("debugOnAfter"); // cycles run before; 0: before verifying
@@ -239,16 +253,32 @@ private slots:
         Fixture f;
         f.startAndVerify(debugOnAfter == 0);
         QStringList recorded { f.keysSinceLastCall() };
+        APBSNetworkInterface *wan = f.apbs.wanInterface();
+        qsizetype intervalsAtDebugOn = wan->calculatedSpeedArray().size();
         while (recorded.size() < expected.size()) {
-            if (recorded.size() == debugOnAfter)
+            if (recorded.size() == debugOnAfter) {
                 f.apbs.setDebugMode(true);
+                intervalsAtDebugOn = wan->calculatedSpeedArray().size();
+            }
             if (recorded.size() == debugOffAfter) {
                 // The ports were checked and the capabilities settled meanwhile.
                 QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Monitoring));
                 QVERIFY(f.device.analysed);
                 QCOMPARE(f.apbs.wanInterface()->speedModifier(), 0.5);
                 QCOMPARE(f.apbs.diskSharingActive(), 0);
+                // Every debug cycle but the first had two samples to compute a speed from.
+                QVERIFY(wan->calculatedSpeedArray().size()
+                    >= intervalsAtDebugOn + (debugOffAfter - debugOnAfter) - 1);
+                QVERIFY(wan->calculatedSpeedArray().constFirst()->inSpeed > 0);
+                QVERIFY(wan->calculatedSpeedArray().constFirst()->outSpeed > 0);
                 f.apbs.setDebugMode(false);
+            }
+            if (f.apbs.debugMode()) {
+                // The station's reply to the debug record of the WAN port, ten kB a second.
+                const qint64 second = recorded.size();
+                f.apbs.setRawValue(QStringLiteral("raw_InterfaceDebugInfo"),
+                    debugInfo(
+                        1, wan->bsdName(), 100 + 100 * second, 10240 * second, 20480 * second));
             }
             f.clock.advance(1.0);
             recorded << f.keysSinceLastCall();
