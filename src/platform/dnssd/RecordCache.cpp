@@ -2,6 +2,7 @@
 
 #include "platform/dnssd/DnsConstants.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QtEndian>
@@ -48,6 +49,7 @@ void RecordCache::insert(
             if (!entry.record.sameRecord(record) && entry.receivedMs < nowMs - kFlushGraceMs) {
                 entry.expiresMs = qMin(entry.expiresMs, nowMs + kFlushGraceMs);
                 entry.retired = true;
+                entry.retiredMs = nowMs;
             }
         }
     }
@@ -60,6 +62,18 @@ void RecordCache::insert(
             entry.goodbye = true;
             entry.expiresMs = qMin(entry.expiresMs, nowMs + kGoodbyeDelayMs);
         } else {
+            // Another record of the set was reported after this one was last heard, and this
+            // one now claims the set again: a TXT record changed and changed back while the
+            // first was still fresh enough to be kept (received within the second before the
+            // change, as an answer to a query). The newest claim is what listeners must hold,
+            // or they keep the record it replaced. Records of one set refreshed together are
+            // reported once, as their reports are not newer than their receipt.
+            const qint64 heardMs = entry.receivedMs;
+            const bool superseded
+                = record.cacheFlush && std::any_of(set.begin(), set.end(), [&](const Entry &other) {
+                      return !other.record.sameRecord(record) && !other.goodbye
+                          && other.expiresMs > nowMs && other.reportedMs > heardMs;
+                  });
             entry.record.ttl = record.ttl;
             entry.goodbye = false;
             entry.receivedMs = nowMs;
@@ -67,9 +81,12 @@ void RecordCache::insert(
             entry.refreshesSent = 0;
             // Retired by another record's cache-flush and announced again before it went (a
             // TXT record changed and changed back): it is the set's current record once more,
-            // which its listeners must hear, or they keep the record that retired it.
-            if (entry.retired) {
-                entry.retired = false;
+            // which its listeners must hear, or they keep the record that retired it. Retired
+            // by a record of the same packet, it is only a member of the same set.
+            const bool retiredBefore = entry.retired && entry.retiredMs < nowMs;
+            entry.retired = false;
+            if (retiredBefore || superseded) {
+                entry.reportedMs = nowMs;
                 events.append({ Change::Added, entry.record });
             }
         }
@@ -86,6 +103,7 @@ void RecordCache::insert(
     entry.record.cacheFlush = false;
     entry.interfaceIndex = interfaceIndex;
     entry.receivedMs = nowMs;
+    entry.reportedMs = nowMs;
     entry.expiresMs = nowMs + qint64(record.ttl) * 1000;
     set.push_back(entry);
     ++m_size;

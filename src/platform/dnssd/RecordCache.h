@@ -13,8 +13,10 @@ namespace platform::dnssd {
 // be tested without waiting. It follows the caching rules of multicast DNS: a record lives
 // for its TTL; a goodbye (TTL 0) keeps it one more second and then removes it; a record that
 // carries the cache-flush bit retires, one second later, every other record of its set that
-// was received more than a second earlier; a record that someone still asks for is queried
-// again at 80, 85, 90 and 95 per cent of its lifetime.
+// was received more than a second earlier; a record of such a set announced again after
+// another one of the set was reported is reported anew, as the newest claim is the current one;
+// a record that someone still asks for is queried again at 80, 85, 90 and 95 per cent of its
+// lifetime.
 class RecordCache
 {
 public:
@@ -55,10 +57,12 @@ private:
         DnsRecord record;
         int interfaceIndex = 0;
         qint64 receivedMs = 0;
+        qint64 reportedMs = 0; // last told to listeners as added
         qint64 expiresMs = 0;
         int refreshesSent = 0; // of the four refresh points
         bool goodbye = false;
         bool retired = false; // by another record's cache-flush; goes with its expiry
+        qint64 retiredMs = 0;
     };
     static QByteArray setKey(const DnsName &name, quint16 type, quint16 rrClass);
     static qint64 refreshPoint(const Entry &entry);

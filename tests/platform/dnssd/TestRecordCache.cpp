@@ -41,6 +41,8 @@ private slots:
     void recordsExpireWithTheirTtl();
     void cacheFlushRetiresOlderRecordsOfTheSet();
     void retiredRecordAnnouncedAgainIsHeardAgain();
+    void newestClaimOfTheSetIsReported_data();
+    void newestClaimOfTheSetIsReported();
     void refreshPointsComeAt80To95Percent();
     void knownAnswersNeedHalfTheirLifeLeft();
     void capacityIsBounded();
@@ -138,6 +140,51 @@ void TestRecordCache::retiredRecordAnnouncedAgainIsHeardAgain()
     // Refreshed as usual from then on: no second report.
     cache.insert(address("198.51.100.30", 120, true), 1, 8000, events);
     QVERIFY(events.isEmpty());
+}
+
+// Arrivals of a unique (cache-flush) set: the records listeners are told of, in order. Whatever
+// the order, the last one told must be the last one claimed, and records refreshed together
+// are told once.
+void TestRecordCache::newestClaimOfTheSetIsReported_data()
+{
+    // "first@ms": the record "first" or "second" arriving with the cache-flush bit at that time.
+    QTest::addColumn<QStringList>("arrivals");
+    QTest::addColumn<QStringList>("told");
+
+    // The first record was refreshed (an answer to a query) just before the change, so the
+    // change's cache-flush keeps it; the responder announces each record three times.
+    QTest::newRow("changed back, the first kept by the change") << QStringList { "first@0",
+        "first@4700", "second@5000", "second@5225", "second@5450", "first@5900", "first@6125",
+        "first@6350" } << QStringList { "first", "second", "first" };
+    // The change retired the first record; an answer with the second, queued by the responder
+    // before the change back, arrives after the first's announcement.
+    QTest::newRow("changed back, a late answer with the second between") << QStringList { "first@0",
+        "second@5000", "second@5225", "second@5450", "first@5700", "second@5800", "first@5925",
+        "first@6150" } << QStringList { "first", "second", "first", "second", "first" };
+    QTest::newRow("both refreshed together") << QStringList { "first@0", "second@0", "first@10000",
+        "second@10000", "second@20000", "first@20000" }
+                                             << QStringList { "first", "second" };
+}
+
+void TestRecordCache::newestClaimOfTheSetIsReported()
+{
+    QFETCH(QStringList, arrivals);
+    QFETCH(QStringList, told);
+    const DnsName instance = kType.prepended("station");
+    RecordCache cache;
+    QList<RecordCache::Event> events;
+    for (const QString &arrival : std::as_const(arrivals)) {
+        const QStringList parts = arrival.split(u'@');
+        DnsRecord record = DnsRecord::makeTxt(instance, parts[0].toLatin1(), 4500);
+        record.cacheFlush = true;
+        cache.insert(record, 1, parts[1].toLongLong(), events);
+    }
+    QStringList added;
+    for (const RecordCache::Event &event : std::as_const(events)) {
+        if (event.change == Change::Added)
+            added.append(QString::fromLatin1(event.record.rdata));
+    }
+    QCOMPARE(added, told);
 }
 
 void TestRecordCache::refreshPointsComeAt80To95Percent()
