@@ -158,6 +158,14 @@ bool ZedAdedIzuvuWifiClientCell::highlighted(const QStyleOptionViewItem &option)
     return option.state & QStyle::State_Selected;
 }
 
+QColor ZedAdedIzuvuWifiClientCell::textColor(
+    const QStyleOptionViewItem &option, const QColor &unselected)
+{
+    // On the selection the texts take its text colour, as in every other list: black and
+    // grey would hardly read on the highlight.
+    return highlighted(option) ? option.palette.color(QPalette::HighlightedText) : unselected;
+}
+
 // The row background alone (the mode cell) needs no width of its own.
 QSize ZedAdedIzuvuWifiClientCell::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
@@ -201,7 +209,7 @@ void ZedAdedIzuvuWifiClientCell::drawEngravedText(QPainter *painter,
         painter->setPen(Qt::white);
         painter->drawText(box.translated(0, 1), Qt::AlignLeft | Qt::AlignTop, shown);
     }
-    painter->setPen(kDarkGrey);
+    painter->setPen(textColor(option, kDarkGrey));
     painter->drawText(box, Qt::AlignLeft | Qt::AlignTop, shown);
     painter->restore();
 }
@@ -225,11 +233,11 @@ void ZedAdedIzuvuWifiClientNameIconCell::paint(
     small.setPixelSize(12);
     const int textWidth = std::max(0, r.width() - 55);
     painter->setFont(big);
-    painter->setPen(QColor::fromRgbF(0.1f, 0.1f, 0.1f));
+    painter->setPen(textColor(option, QColor::fromRgbF(0.1f, 0.1f, 0.1f)));
     painter->drawText(QRect(r.x() + 50, r.y() + 5, textWidth, 20), Qt::AlignLeft | Qt::AlignTop,
         QFontMetrics(big).elidedText(d.value("name").toString(), Qt::ElideRight, textWidth));
     painter->setFont(small);
-    painter->setPen(kDarkGrey);
+    painter->setPen(textColor(option, kDarkGrey));
     painter->drawText(QRect(r.x() + 50, r.y() + 20, textWidth, 20), Qt::AlignLeft | Qt::AlignTop,
         QFontMetrics(small).elidedText(d.value("vendor").toString(), Qt::ElideRight, textWidth));
     ZQIconInterface::icnsImageForImageName(d.value("iconName").toString())

@@ -74,11 +74,14 @@ public:
 
 protected:
     static void drawBackground(QPainter *painter, const QStyleOptionViewItem &option);
-    // Dark grey text with a white copy one point lower unless the row is highlighted.
+    // Dark grey text with a white copy one point lower; on a highlighted row the highlighted-text
+    // colour alone.
     static void drawEngravedText(QPainter *painter, const QStyleOptionViewItem &option,
         const QString &text, const QFont &font, int height);
     static QVariantMap dictionary(const QModelIndex &index);
     static bool highlighted(const QStyleOptionViewItem &option);
+    // The colour of a cell's text: the palette's highlighted-text colour on a selected row.
+    static QColor textColor(const QStyleOptionViewItem &option, const QColor &unselected);
     // The width an engraved text needs to be drawn whole, with the cell's margins.
     static int engravedTextWidth(const QString &text, const QFont &font);
 };

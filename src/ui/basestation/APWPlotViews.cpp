@@ -6,6 +6,8 @@
 #include "basestation/ZQShortStringWithUnitForBytesValueTransformer.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
+
 #include <QAreaSeries>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsLayout>
@@ -218,7 +220,6 @@ APWThroughputPlotViewLegend::APWThroughputPlotViewLegend(QWidget *parent)
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
-        label->resize(100, 20);
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, palette().color(QPalette::Shadow));
         label->setPalette(p);
@@ -249,13 +250,25 @@ void APWThroughputPlotViewLegend::refresh()
         ZQShortStringWithUnitForBytesValueTransformer::transformedValue(in)));
     m_out->setText(QStringLiteral("Out: %1").arg(
         ZQShortStringWithUnitForBytesValueTransformer::transformedValue(out)));
+    placeLabels();
 }
 
 void APWThroughputPlotViewLegend::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_out->move(width() - 110, 0);
-    m_in->move(width() - 210, 0);
+    placeLabels();
+}
+
+void APWThroughputPlotViewLegend::placeLabels()
+{
+    // Each label is at least 100 points wide, so short totals keep their places, and wider
+    // when its text needs it: past 100 MB a fixed width cut the texts' beginnings off.
+    const auto widthFor
+        = [](const QLabel *label) { return std::max(100, label->sizeHint().width()); };
+    const int outWidth = widthFor(m_out);
+    const int inWidth = widthFor(m_in);
+    m_out->setGeometry(width() - 10 - outWidth, 0, outWidth, 20);
+    m_in->setGeometry(m_out->x() - inWidth, 0, inWidth, 20);
 }
 
 // ---- client signal ----

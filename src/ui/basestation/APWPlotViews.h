@@ -88,6 +88,8 @@ protected:
 
 private:
     void refresh();
+    // "Out" at the right end, 10 points in, and "In" just left of it, each as wide as its text.
+    void placeLabels();
 
     QPointer<APBSNetworkInterface> m_interface;
     QMetaObject::Connection m_observation;

@@ -442,6 +442,114 @@ private slots:
         QVERIFY(inked(47, 61)); // address
     }
 
+    // Every text of a selected client row is drawn in the highlighted-text colour: the name and
+    // maker beside the icon, the address, the rate and the signal and noise numbers.
+    void selectedClientRowDrawsHighlightedText_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("textLeft");
+        QTest::addColumn<QList<int>>("inkedBands");
+        // The name cell's texts start beside the icon: the name above, the maker below.
+        QTest::newRow("name and maker")
+            << int(APWClientsTableModel::Name) << 50 << QList<int> { 5, 21, 23, 38 };
+        QTest::newRow("address") << int(APWClientsTableModel::IPAddress) << 5
+                                 << QList<int> { 12, 32 };
+        QTest::newRow("rate") << int(APWClientsTableModel::Rate) << 5 << QList<int> { 12, 32 };
+        QTest::newRow("signal") << int(APWClientsTableModel::Signal) << 5 << QList<int> { 12, 32 };
+        QTest::newRow("noise") << int(APWClientsTableModel::Noise) << 5 << QList<int> { 12, 32 };
+    }
+    void selectedClientRowDrawsHighlightedText()
+    {
+        QFETCH(int, column);
+        QFETCH(int, textLeft);
+        QFETCH(QList<int>, inkedBands);
+        APWClientsController clients(nullptr, m_defaults.get());
+        QStandardItemModel model(1, APWClientsTableModel::Count);
+        const QModelIndex index = model.index(0, column);
+        // A name without descenders, so that the maker's line below has ink of its own only.
+        model.setData(index,
+            QVariantMap { { "name", "Hall Mac" }, { "vendor", "Apple" },
+                { "iconName", "com.apple.mac" }, { "ipAddress", "198.51.100.203" },
+                { "wifiRate", "144" }, { "signalStrength", -55 }, { "signalNoise", -92 } },
+            APWClientsTableModel::ClientDictionaryRole);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 220, 40);
+        option.state = QStyle::State_Enabled | QStyle::State_Selected;
+        // Pure blue under pure red: any grey or black ink would carry green or no red.
+        option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+        option.palette.setColor(QPalette::HighlightedText, QColor(255, 0, 0));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            clients.wifiClientsTable()->itemDelegateForColumn(column)->paint(
+                &painter, option, index);
+        }
+        widgettest::saveImage(
+            image, QStringLiteral("basestation-client-selected-%1.png").arg(column));
+        // The texts' part of the cell, short of the edge lines.
+        const QRect texts(
+            textLeft, 2, option.rect.width() - textLeft - 3, option.rect.height() - 4);
+        int mostGreen = 0;
+        QList<int> redRows;
+        for (int y = texts.top(); y <= texts.bottom(); ++y) {
+            for (int x = texts.left(); x <= texts.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                mostGreen = std::max(mostGreen, pixel.green());
+                if (pixel.red() > 200 && (redRows.isEmpty() || redRows.last() != y))
+                    redRows << y;
+            }
+        }
+        QVERIFY2(mostGreen < 40, qPrintable(QString::number(mostGreen)));
+        for (int band = 0; band + 1 < inkedBands.size(); band += 2) {
+            const int from = inkedBands.at(band);
+            const int to = inkedBands.at(band + 1);
+            QVERIFY2(std::any_of(redRows.cbegin(), redRows.cend(),
+                         [&](int y) { return y >= from && y < to; }),
+                qPrintable(QStringLiteral("no red ink in rows %1 to %2").arg(from).arg(to)));
+        }
+    }
+
+    // The totals of the legend are drawn whole, however many digits they have, and stay in
+    // their order at the legend's right end as they grow.
+    void legendShowsWholeTotals_data()
+    {
+        QTest::addColumn<qint64>("kBytesIn");
+        QTest::addColumn<qint64>("kBytesOut");
+        QTest::newRow("kilobytes") << qint64(12) << qint64(30);
+        QTest::newRow("past 100 MB") << qint64(109916) << qint64(104858);
+        QTest::newRow("hundreds of GB") << qint64(1024) * 1024 * 999 << qint64(1024) * 1024 * 512;
+    }
+    void legendShowsWholeTotals()
+    {
+        QFETCH(qint64, kBytesIn);
+        QFETCH(qint64, kBytesOut);
+        APBSNetworkInterface lan(QStringLiteral("LAN"));
+        APWThroughputPlotViewLegend legend;
+        legend.resize(420, 20);
+        legend.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&legend));
+        legend.setInterface(&lan);
+        // The totals grow after the legend has been laid out.
+        feed(lan, { { kBytesIn, kBytesOut } });
+        QLabel *in = legend.inLabel();
+        QLabel *out = legend.outLabel();
+        QVERIFY2(in->text().startsWith("In: "), qPrintable(in->text()));
+        QVERIFY2(out->text().startsWith("Out: "), qPrintable(out->text()));
+        for (QLabel *label : { in, out }) {
+            QVERIFY2(label->contentsRect().width()
+                    >= QFontMetrics(label->font()).horizontalAdvance(label->text()),
+                qPrintable(QStringLiteral("%1 in %2 points")
+                               .arg(label->text())
+                               .arg(label->contentsRect().width())));
+        }
+        QVERIFY(in->x() >= 0);
+        QVERIFY(in->geometry().right() < out->x());
+        QVERIFY(out->geometry().right() < legend.width());
+        widgettest::saveScreenshot(
+            legend, QStringLiteral("basestation-legend-%1.png").arg(kBytesIn));
+    }
+
     // The boxes of capabilities the model lacks take no room, and the address lists push the
     // boxes down, at once, before the event loop gets to the layout.
     void sidebarStacksOnlyShownBoxes_data()
