@@ -262,9 +262,10 @@ void APWThroughputPlotViewLegend::resizeEvent(QResizeEvent *event)
 void APWThroughputPlotViewLegend::placeLabels()
 {
     // Each label is at least 100 points wide, so short totals keep their places, and wider
-    // when its text needs it: past 100 MB a fixed width cut the texts' beginnings off.
+    // when its text needs it: past 100 MB a fixed width cut the texts' beginnings off. The
+    // right-aligned texts keep 10 points free before them, so "In" never runs into "Out".
     const auto widthFor
-        = [](const QLabel *label) { return std::max(100, label->sizeHint().width()); };
+        = [](const QLabel *label) { return std::max(100, label->sizeHint().width() + 10); };
     const int outWidth = widthFor(m_out);
     const int inWidth = widthFor(m_in);
     m_out->setGeometry(width() - 10 - outWidth, 0, outWidth, 20);

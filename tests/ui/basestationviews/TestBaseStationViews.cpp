@@ -544,7 +544,12 @@ private slots:
                                .arg(label->contentsRect().width())));
         }
         QVERIFY(in->x() >= 0);
-        QVERIFY(in->geometry().right() < out->x());
+        // Right-aligned, the "Out" text starts where its label's room ends: a space at least
+        // stays between the two texts.
+        const int outTextLeft = out->contentsRect().right() + out->x()
+            - QFontMetrics(out->font()).horizontalAdvance(out->text());
+        QVERIFY2(outTextLeft - in->geometry().right() >= 4,
+            qPrintable(QString::number(outTextLeft - in->geometry().right())));
         QVERIFY(out->geometry().right() < legend.width());
         widgettest::saveScreenshot(
             legend, QStringLiteral("basestation-legend-%1.png").arg(kBytesIn));
