@@ -23,6 +23,15 @@ bool hasFamily(const QList<QHostAddress> &addresses, QAbstractSocket::NetworkLay
     return std::any_of(addresses.begin(), addresses.end(),
         [family](const QHostAddress &address) { return address.protocol() == family; });
 }
+
+// A self-assigned IPv4 address (169.254/16) is what a host announces while it waits for its
+// lease; the address it gets a moment later is the one a caller can reach.
+bool hasRoutableIPv4(const QList<QHostAddress> &addresses)
+{
+    return std::any_of(addresses.begin(), addresses.end(), [](const QHostAddress &address) {
+        return address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLinkLocal();
+    });
+}
 } // namespace
 
 NetService::NetService(
@@ -180,7 +189,8 @@ void NetService::finishIfComplete(bool graceOver)
 
 bool NetService::knowsEveryFamily() const
 {
-    const bool v4 = hasFamily(m_addresses, QAbstractSocket::IPv4Protocol);
+    const bool anyV4 = hasFamily(m_addresses, QAbstractSocket::IPv4Protocol);
+    const bool v4 = hasRoutableIPv4(m_addresses);
     const bool v6 = hasFamily(m_addresses, QAbstractSocket::IPv6Protocol);
     if (v4 && v6)
         return true;
@@ -191,7 +201,7 @@ bool NetService::knowsEveryFamily() const
     // an address of is read that way.
     const bool listsA = m_hostTypes->contains(RRType::A);
     const bool listsAaaa = m_hostTypes->contains(RRType::AAAA);
-    const bool inverted = (v4 && !listsA) || (v6 && !listsAaaa);
+    const bool inverted = (anyV4 && !listsA) || (v6 && !listsAaaa);
     const bool deniesV4 = inverted ? listsA : !listsA;
     const bool deniesV6 = inverted ? listsAaaa : !listsAaaa;
     return (v4 || deniesV4) && (v6 || deniesV6);

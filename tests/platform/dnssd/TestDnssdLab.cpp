@@ -214,29 +214,38 @@ void TestDnssdLab::resolutionTrustsTheHostsNsecRecord_data()
 {
     QTest::addColumn<QString>("nsec"); // how the responder writes it, see the fixture
     QTest::addColumn<bool>("withLaterIpv6");
+    QTest::addColumn<QString>("selfAssigned"); // answered first; the real address comes later
 
     // An NSEC record that says the host has no IPv6 address ends the wait for one: the
     // address the responder announces a moment later comes after the report.
-    QTest::newRow("types it has") << QStringLiteral("types") << false;
-    QTest::newRow("types it lacks") << QStringLiteral("missing") << false;
+    QTest::newRow("types it has") << QStringLiteral("types") << false << QString();
+    QTest::newRow("types it lacks") << QStringLiteral("missing") << false << QString();
     // Without one, the resolution still waits for the other family.
-    QTest::newRow("no NSEC") << QStringLiteral("none") << true;
+    QTest::newRow("no NSEC") << QStringLiteral("none") << true << QString();
+    // A self-assigned address alone is not one a caller can use: the real one is awaited.
+    QTest::newRow("self-assigned first")
+        << QStringLiteral("types") << false << QStringLiteral("169.254.9.9");
 }
 
 void TestDnssdLab::resolutionTrustsTheHostsNsecRecord()
 {
     QFETCH(QString, nsec);
     QFETCH(bool, withLaterIpv6);
+    QFETCH(QString, selfAssigned);
     // Names of their own per row: nothing is answered from what an earlier row cached.
-    const QString hostName = QStringLiteral("nsechost-") + nsec;
-    const QString instance = QStringLiteral("Nsec ") + nsec;
+    const QString suffix = nsec + (selfAssigned.isEmpty() ? QString() : QStringLiteral("-sa"));
+    const QString hostName = QStringLiteral("nsechost-") + suffix;
+    const QString instance = QStringLiteral("Nsec ") + suffix;
     const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
-    std::unique_ptr<QProcess> responder = lab::Lab::startIn(host.ns,
-        { QStringLiteral("/usr/bin/python3"),
-            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_nsec_address.py"),
-            QStringLiteral("--address"), host.ip, QStringLiteral("--host"), hostName,
-            QStringLiteral("--instance"), instance, QStringLiteral("--nsec"), nsec,
-            QStringLiteral("--lifetime"), QStringLiteral("30") });
+    QStringList arguments { lab::Lab::scriptsDir()
+            + QStringLiteral("/fixtures/mdns_nsec_address.py"),
+        QStringLiteral("--address"), host.ip, QStringLiteral("--host"), hostName,
+        QStringLiteral("--instance"), instance, QStringLiteral("--nsec"), nsec,
+        QStringLiteral("--lifetime"), QStringLiteral("30") };
+    if (!selfAssigned.isEmpty())
+        arguments << QStringLiteral("--self-assigned") << selfAssigned;
+    std::unique_ptr<QProcess> responder = lab::Lab::startIn(
+        host.ns, QStringList { QStringLiteral("/usr/bin/python3") } + arguments);
     QVERIFY(responder);
     QByteArray output; // QTRY evaluates its condition once more at the end: keep what was read
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -255,7 +264,7 @@ void TestDnssdLab::resolutionTrustsTheHostsNsecRecord()
     auto announceWhenComplete = [&] {
         if (haveTxt && haveAddress && !announced) {
             announced = true;
-            responder->write("aaaa\n");
+            responder->write(selfAssigned.isEmpty() ? "aaaa\n" : "a\n");
         }
     };
     connect(&srvQuery, &RecordQuery::answered, this, [&](const DnsRecord &, bool added) {
@@ -287,8 +296,11 @@ void TestDnssdLab::resolutionTrustsTheHostsNsecRecord()
         all.append(address.toString());
     all.sort();
     QStringList expected { host.ip };
+    if (!selfAssigned.isEmpty())
+        expected.append(selfAssigned);
     if (withLaterIpv6)
         expected.append(QStringLiteral("2001:db8::24"));
+    expected.sort();
     QCOMPARE(all, expected);
 }
 
