@@ -178,6 +178,11 @@ int ZedAdedIzuvuWifiClientCell::engravedTextWidth(const QString &text, const QFo
     return QFontMetrics(font).horizontalAdvance(text) + 10 + 1;
 }
 
+QSize ZedAdedIzuvuWifiClientCell::engravedTextCellSize(const QString &text, const QFont &font)
+{
+    return QSize(std::max(kMinimumCellSide, engravedTextWidth(text, font)), kMinimumCellSide);
+}
+
 void ZedAdedIzuvuWifiClientCell::drawBackground(
     QPainter *painter, const QStyleOptionViewItem &option)
 {
@@ -259,19 +264,15 @@ QSize ZedAdedIzuvuWifiClientNameIconCell::sizeHint(
 QSize ZedAdedIzuvuWifiClientIPCell::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(std::max(kMinimumCellSide,
-                     engravedTextWidth(dictionary(index).value("ipAddress").toString(),
-                         pixelFont(option.font, 13))),
-        kMinimumCellSide);
+    return engravedTextCellSize(
+        dictionary(index).value("ipAddress").toString(), pixelFont(option.font, 13));
 }
 
 QSize ZedAdedIzuvuWifiClientRateCell::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QSize(std::max(kMinimumCellSide,
-                     engravedTextWidth(dictionary(index).value("wifiRate").toString(),
-                         pixelFont(option.font, 13))),
-        kMinimumCellSide);
+    return engravedTextCellSize(
+        dictionary(index).value("wifiRate").toString(), pixelFont(option.font, 13));
 }
 
 QSize ZedAdedIzuvuWifiClientQualityCell::sizeHint(

@@ -84,6 +84,8 @@ protected:
     static QColor textColor(const QStyleOptionViewItem &option, const QColor &unselected);
     // The width an engraved text needs to be drawn whole, with the cell's margins.
     static int engravedTextWidth(const QString &text, const QFont &font);
+    // A cell holding one engraved text: as wide as the text, never below the minimum side.
+    static QSize engravedTextCellSize(const QString &text, const QFont &font);
 };
 
 class ZedAdedIzuvuWifiClientNameIconCell : public ZedAdedIzuvuWifiClientCell

@@ -167,6 +167,33 @@ QFont badgeFont(int pointSize)
     return font;
 }
 
+// The ink of a cell painted in pure red on pure blue, inside `area`: the most green any pixel
+// carries (grey or black ink would) and the rows that hold red ink, each once.
+struct Ink
+{
+    int mostGreen = 0;
+    QList<int> redRows;
+    bool inRows(int from, int to) const
+    {
+        return std::any_of(
+            redRows.cbegin(), redRows.cend(), [&](int y) { return y >= from && y < to; });
+    }
+};
+
+Ink inkIn(const QImage &image, const QRect &area)
+{
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            ink.mostGreen = std::max(ink.mostGreen, pixel.green());
+            if (pixel.red() > 200 && (ink.redRows.isEmpty() || ink.redRows.last() != y))
+                ink.redRows << y;
+        }
+    }
+    return ink;
+}
+
 } // namespace
 
 // The base-station views over a model fed by hand: the throughput tab per model, the clients
@@ -420,26 +447,13 @@ private slots:
         }
         // The texts' column, short of the status dot on the right and the edge lines.
         const QRect texts(65, 2, option.rect.width() - 100, option.rect.height() - 4);
-        int mostGreen = 0;
-        // The name, the type and the address each show red ink.
-        QList<int> redRows;
-        for (int y = texts.top(); y <= texts.bottom(); ++y) {
-            for (int x = texts.left(); x <= texts.right(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                mostGreen = std::max(mostGreen, pixel.green());
-                if (pixel.red() > 200 && (redRows.isEmpty() || redRows.last() != y))
-                    redRows << y;
-            }
-        }
+        const Ink ink = inkIn(image, texts);
         widgettest::saveImage(image, QStringLiteral("basestation-row-selected.png"));
-        QVERIFY2(mostGreen < 40, qPrintable(QString::number(mostGreen)));
-        const auto inked = [&](int from, int to) {
-            return std::any_of(
-                redRows.cbegin(), redRows.cend(), [&](int y) { return y >= from && y < to; });
-        };
-        QVERIFY(inked(7, 27)); // name
-        QVERIFY(inked(29, 43)); // type
-        QVERIFY(inked(47, 61)); // address
+        QVERIFY2(ink.mostGreen < 40, qPrintable(QString::number(ink.mostGreen)));
+        // The name, the type and the address each show red ink.
+        QVERIFY(ink.inRows(7, 27)); // name
+        QVERIFY(ink.inRows(29, 43)); // type
+        QVERIFY(ink.inRows(47, 61)); // address
     }
 
     // Every text of a selected client row is drawn in the highlighted-text colour: the name and
@@ -490,22 +504,12 @@ private slots:
         // The texts' part of the cell, short of the edge lines.
         const QRect texts(
             textLeft, 2, option.rect.width() - textLeft - 3, option.rect.height() - 4);
-        int mostGreen = 0;
-        QList<int> redRows;
-        for (int y = texts.top(); y <= texts.bottom(); ++y) {
-            for (int x = texts.left(); x <= texts.right(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                mostGreen = std::max(mostGreen, pixel.green());
-                if (pixel.red() > 200 && (redRows.isEmpty() || redRows.last() != y))
-                    redRows << y;
-            }
-        }
-        QVERIFY2(mostGreen < 40, qPrintable(QString::number(mostGreen)));
+        const Ink ink = inkIn(image, texts);
+        QVERIFY2(ink.mostGreen < 40, qPrintable(QString::number(ink.mostGreen)));
         for (int band = 0; band + 1 < inkedBands.size(); band += 2) {
             const int from = inkedBands.at(band);
             const int to = inkedBands.at(band + 1);
-            QVERIFY2(std::any_of(redRows.cbegin(), redRows.cend(),
-                         [&](int y) { return y >= from && y < to; }),
+            QVERIFY2(ink.inRows(from, to),
                 qPrintable(QStringLiteral("no red ink in rows %1 to %2").arg(from).arg(to)));
         }
     }
