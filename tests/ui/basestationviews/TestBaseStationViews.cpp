@@ -194,6 +194,25 @@ Ink inkIn(const QImage &image, const QRect &area)
     return ink;
 }
 
+// A cell painted on white as a selected row whose highlight is pure blue and whose
+// highlighted text is pure red, so that `inkIn` can tell the text's colour.
+QImage paintSelected(
+    const QAbstractItemDelegate &delegate, const QRect &rect, const QModelIndex &index)
+{
+    QStyleOptionViewItem option;
+    option.rect = rect;
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
+    option.palette.setColor(QPalette::HighlightedText, QColor(255, 0, 0));
+    QImage image(rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, option, index);
+    }
+    return image;
+}
+
 } // namespace
 
 // The base-station views over a model fed by hand: the throughput tab per model, the clients
@@ -433,20 +452,11 @@ private slots:
         model.setData(index, QStringLiteral("AirPort Extreme"), ZedAdedIzuvuRoutersModel::TypeRole);
         model.setData(
             index, QStringLiteral("198.51.100.1"), ZedAdedIzuvuRoutersModel::PrimaryIPRole);
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 260, ZedAdedIzuvuEntryCell::kRowHeight);
-        option.state = QStyle::State_Enabled | QStyle::State_Selected;
+        const QRect rect(0, 0, 260, ZedAdedIzuvuEntryCell::kRowHeight);
         // Pure blue under pure red: any grey or black ink would carry green or no red.
-        option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
-        option.palette.setColor(QPalette::HighlightedText, QColor(255, 0, 0));
-        QImage image(option.rect.size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            ZedAdedIzuvuEntryCell().paint(&painter, option, index);
-        }
+        const QImage image = paintSelected(ZedAdedIzuvuEntryCell(), rect, index);
         // The texts' column, short of the status dot on the right and the edge lines.
-        const QRect texts(65, 2, option.rect.width() - 100, option.rect.height() - 4);
+        const QRect texts(65, 2, rect.width() - 100, rect.height() - 4);
         const Ink ink = inkIn(image, texts);
         widgettest::saveImage(image, QStringLiteral("basestation-row-selected.png"));
         QVERIFY2(ink.mostGreen < 40, qPrintable(QString::number(ink.mostGreen)));
@@ -486,24 +496,14 @@ private slots:
                 { "iconName", "com.apple.mac" }, { "ipAddress", "198.51.100.203" },
                 { "wifiRate", "144" }, { "signalStrength", -55 }, { "signalNoise", -92 } },
             APWClientsTableModel::ClientDictionaryRole);
-        QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 220, 40);
-        option.state = QStyle::State_Enabled | QStyle::State_Selected;
+        const QRect rect(0, 0, 220, 40);
         // Pure blue under pure red: any grey or black ink would carry green or no red.
-        option.palette.setColor(QPalette::Highlight, QColor(0, 0, 255));
-        option.palette.setColor(QPalette::HighlightedText, QColor(255, 0, 0));
-        QImage image(option.rect.size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            clients.wifiClientsTable()->itemDelegateForColumn(column)->paint(
-                &painter, option, index);
-        }
+        const QImage image = paintSelected(
+            *clients.wifiClientsTable()->itemDelegateForColumn(column), rect, index);
         widgettest::saveImage(
             image, QStringLiteral("basestation-client-selected-%1.png").arg(column));
         // The texts' part of the cell, short of the edge lines.
-        const QRect texts(
-            textLeft, 2, option.rect.width() - textLeft - 3, option.rect.height() - 4);
+        const QRect texts(textLeft, 2, rect.width() - textLeft - 3, rect.height() - 4);
         const Ink ink = inkIn(image, texts);
         QVERIFY2(ink.mostGreen < 40, qPrintable(QString::number(ink.mostGreen)));
         for (int band = 0; band + 1 < inkedBands.size(); band += 2) {
