@@ -59,6 +59,10 @@ struct RelationshipDescription
     const EntityDescription *destination = nullptr;
     const RelationshipDescription *inverse = nullptr;
     int column = -1; // to-one: result column of the foreign key in a row query
+    // To-one: its column has an index. The side of a one-to-one pair that owns its
+    // destination (deletes it in a cascade) has none: the owned side's column, indexed,
+    // answers the same look-ups, and each new pair then writes one index entry, not two.
+    bool indexed = true;
     QString joinTable; // many-to-many: the table of pairs
     bool joinOwner = false; // many-to-many: the side whose rows are the table's first column
 

@@ -132,6 +132,10 @@ bool ManagedObjectModel::finish(QString *error)
                 r.column = column++;
             else
                 e.hasToMany = true;
+            const bool ownsOneToOne = !r.toMany && !r.inverse->toMany && r.inverse != &r
+                && r.deleteRule == DeleteRule::Cascade
+                && r.inverse->deleteRule != DeleteRule::Cascade;
+            r.indexed = !r.toMany && !ownsOneToOne;
             if (r.ordered && r.inverse->toMany)
                 return fail(QStringLiteral("%1.%2: ordered many-to-many is not supported")
                                 .arg(e.name, r.name));

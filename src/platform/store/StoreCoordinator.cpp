@@ -69,7 +69,8 @@ QString schemaDigest(const ManagedObjectModel &model)
                         + SqliteConnection::columnType(a.type);
         for (const RelationshipDescription &r : e.relationships) {
             if (!r.toMany)
-                parts << r.columnName() + QStringLiteral(" partial index");
+                parts << r.columnName()
+                        + (r.indexed ? QStringLiteral(" partial index") : QStringLiteral(" no index"));
             if (!r.toMany && r.inverse->ordered)
                 parts << orderColumn(r);
             if (r.isManyToMany() && r.joinOwner)
@@ -332,9 +333,12 @@ bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
                 // rows are empty, and each save would otherwise grow every index by every row.
                 // A look-up by value still finds its rows here; one for "is empty" scans.
                 statements << QStringLiteral("DROP INDEX IF EXISTS i_%1_%2").arg(e.name, r.name);
-                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS n_%1_%2 ON %3 (%4) "
-                                             "WHERE %4 IS NOT NULL")
-                                  .arg(e.name, r.name, e.tableName(), r.columnName());
+                if (r.indexed)
+                    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS n_%1_%2 ON %3 (%4) "
+                                                 "WHERE %4 IS NOT NULL")
+                                      .arg(e.name, r.name, e.tableName(), r.columnName());
+                else
+                    statements << QStringLiteral("DROP INDEX IF EXISTS n_%1_%2").arg(e.name, r.name);
             }
             if (r.isManyToMany() && r.joinOwner && !joinTables.contains(r.joinTable)) {
                 joinTables.insert(r.joinTable);
