@@ -229,28 +229,39 @@ QVariant SqliteConnection::fromColumn(sqlite3_stmt *stmt, int column, AttributeT
 // thread reads it, while it holds the connection.
 QVariant SqliteConnection::fromValue(sqlite3_value *v, AttributeType type)
 {
-    const int storage = sqlite3_value_type(v);
-    if (storage == SQLITE_NULL)
-        return {};
+    QVariant out;
+    readValue(v, type, out);
+    return out;
+}
+
+void SqliteConnection::readValue(sqlite3_value *v, AttributeType type, QVariant &out)
+{
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return; // most columns of a row: nothing to make
     switch (type) {
     case AttributeType::Integer:
-        return qlonglong(sqlite3_value_int64(v));
+        out = qlonglong(sqlite3_value_int64(v));
+        return;
     case AttributeType::Boolean:
-        return sqlite3_value_int64(v) != 0;
+        out = sqlite3_value_int64(v) != 0;
+        return;
     case AttributeType::Double:
-        return sqlite3_value_double(v);
+        out = sqlite3_value_double(v);
+        return;
     case AttributeType::String: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return QString::fromUtf8(text, sqlite3_value_bytes(v));
+        out = QString::fromUtf8(text, sqlite3_value_bytes(v));
+        return;
     }
     case AttributeType::Date:
-        return QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(v), Qt::UTC);
+        out = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(v), Qt::UTC);
+        return;
     case AttributeType::Binary: {
         const auto *data = static_cast<const char *>(sqlite3_value_blob(v));
-        return QByteArray(data, sqlite3_value_bytes(v));
+        out = QByteArray(data, sqlite3_value_bytes(v));
+        return;
     }
     }
-    return {};
 }
 
 void SqliteConnection::bind(sqlite3_stmt *stmt, int index, const QVariant &v)

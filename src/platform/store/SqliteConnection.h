@@ -46,6 +46,8 @@ public:
     static QVariant toStorage(const QVariant &value, AttributeType type);
     static QVariant fromColumn(sqlite3_stmt *stmt, int column, AttributeType type);
     static QVariant fromValue(sqlite3_value *value, AttributeType type);
+    // The same into a nil variant, without a temporary.
+    static void readValue(sqlite3_value *value, AttributeType type, QVariant &out);
     static void bind(sqlite3_stmt *stmt, int index, const QVariant &storageValue);
     // Binds an attribute value as toStorage() would store it, without converting the variant
     // first. Bytes are bound in place and text as UTF-8 written into `scratch`: `value` and

@@ -124,40 +124,17 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(
     bool ok;
     {
         std::lock_guard lock(db->mutex());
-        ok = c->prepareSchema(*db, error) && c->prepareRowAllocation(*db, error);
+        ok = c->prepareSchema(*db, error);
     }
     if (!ok) {
         c->close();
         return nullptr;
     }
+    const auto n = size_t(c->m_model->entityCount());
+    c->m_rows.reset(new RowCounter[n]);
+    c->m_sqlMade.reset(new std::once_flag[n]);
+    c->m_sql.resize(n);
     return c;
-}
-
-bool StoreCoordinator::prepareRowAllocation(SqliteConnection &db, StoreError *error)
-{
-    const int n = m_model->entityCount();
-    m_nextRow.reset(new std::atomic<qint64>[size_t(n)]);
-    // Every table's highest row in one statement.
-    QStringList maxima;
-    for (int i = 0; i < n; ++i)
-        maxima << QStringLiteral("(SELECT max(pk) FROM %1)").arg(m_model->entityAt(i)->tableName());
-    sqlite3_stmt *s = n
-        ? db.prepare(QStringLiteral("SELECT ") + maxima.join(QLatin1Char(',')), error)
-        : nullptr;
-    if (n && !s)
-        return false;
-    StatementReset reset(s);
-    const int rc = n ? sqlite3_step(s) : SQLITE_ROW;
-    if (rc != SQLITE_ROW) {
-        if (error)
-            *error = db.errorFor(rc, QStringLiteral("row numbers"));
-        return false;
-    }
-    for (int i = 0; i < n; ++i)
-        m_nextRow[size_t(i)] = sqlite3_column_int64(s, i) + 1;
-    m_sqlMade.reset(new std::once_flag[size_t(n)]);
-    m_sql.resize(size_t(n));
-    return true;
 }
 
 StoreCoordinator::EntitySql &StoreCoordinator::sqlFor(const EntityDescription &e)
@@ -444,7 +421,29 @@ ObjectID StoreCoordinator::objectIDForURI(const QUrl &uri) const
 
 qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
 {
-    return m_nextRow[size_t(entity.index)].fetch_add(1);
+    RowCounter &rows = m_rows[size_t(entity.index)];
+    if (!rows.known.load(std::memory_order_acquire)) {
+        std::lock_guard lock(m_rowsMutex);
+        if (!rows.known.load(std::memory_order_relaxed)) {
+            StoreError error;
+            qint64 highest = 0;
+            bool read = false;
+            if (std::shared_ptr<SqliteConnection> db = connection(&error)) {
+                std::lock_guard dbLock(db->mutex());
+                read = queryInt(
+                    *db, QStringLiteral("SELECT max(pk) FROM ") + entity.tableName(), highest, &error);
+            }
+            if (read) {
+                // Rows handed out while the table could not be read (a closed store) stay
+                // unique too.
+                rows.next = std::max(rows.next.load(), highest + 1);
+                rows.known.store(true, std::memory_order_release);
+            } else {
+                qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
+            }
+        }
+    }
+    return rows.next.fetch_add(1);
 }
 
 void StoreCoordinator::readRow(
@@ -454,11 +453,9 @@ void StoreCoordinator::readRow(
     row.attributes.clear();
     row.attributes.reserve(e.attributes.size());
     for (const AttributeDescription &a : e.attributes) {
-        if (a.transient)
-            row.attributes.emplace_back();
-        else
-            row.attributes.push_back(
-                SqliteConnection::fromValue(sqlite3_column_value(stmt, a.column), a.type));
+        QVariant &v = row.attributes.emplace_back();
+        if (!a.transient)
+            SqliteConnection::readValue(sqlite3_column_value(stmt, a.column), a.type, v);
     }
     row.toOne.clear();
     row.toOne.reserve(e.relationships.size());

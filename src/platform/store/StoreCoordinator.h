@@ -94,7 +94,6 @@ public:
 private:
     StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path);
     bool prepareSchema(SqliteConnection &db, StoreError *error);
-    bool prepareRowAllocation(SqliteConnection &db, StoreError *error);
     bool createSchema(SqliteConnection &db, StoreError *error);
     bool migrateSchema(SqliteConnection &db, StoreError *error);
     // The calling thread's connection, opened on first use; null with *error when closed.
@@ -114,7 +113,15 @@ private:
     std::mutex m_connectionsMutex;
     QHash<QThread *, std::shared_ptr<SqliteConnection>> m_connections;
     std::mutex m_writeMutex; // one writer at a time; readers never wait (WAL)
-    std::unique_ptr<std::atomic<qint64>[]> m_nextRow; // per entity
+    // Per entity: the next row number, read from its table on the entity's first allocation
+    // (an open reads none: a run inserts into few of the model's entities, often none).
+    struct RowCounter
+    {
+        std::atomic<bool> known = false;
+        std::atomic<qint64> next = 1;
+    };
+    std::unique_ptr<RowCounter[]> m_rows;
+    std::mutex m_rowsMutex; // reading a table's highest row
     // "INSERT INTO <table> (<columns>) VALUES ", one row's "(?, ...)", and the statements
     // for 2^i rows, made on first use (by save(), under m_writeMutex).
     struct InsertSql
