@@ -6,6 +6,7 @@
 #include "basestation/MACAddressFormatterValueTransformer.h"
 #include "basestation/ZedAdedIzuvuTXTRecord.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/NetService.h"
 
@@ -13,6 +14,9 @@
 
 namespace c = basestation::contract;
 using platform::dnssd::NetService;
+
+const QString ZedAdedIzuvuDevice::kDidStartInfoGatheringNotification
+    = QStringLiteral("ZedAdedIzuvuDeviceDidStartInfoGatheringNotification");
 
 ZedAdedIzuvuDevice::ZedAdedIzuvuDevice(NetService *service, QObject *parent)
     : QObject(parent)
@@ -178,10 +182,18 @@ bool ZedAdedIzuvuDevice::isSNMPConnectionValidated() const
         && m_deviceRepresentation->stateEngine()->stateEngineMode() > 2;
 }
 
+bool ZedAdedIzuvuDevice::isStationOf(const APBSRepresentation &apbs) const
+{
+    return m_netService && !m_netService->name().isEmpty() && apbs.name() == m_netService->name()
+        && apbs.bonjourDomain().compare(m_netService->domain(), Qt::CaseInsensitive) == 0;
+}
+
 void ZedAdedIzuvuDevice::startInfoGathering()
 {
-    if (canBeMonitored() && !isMonitoring())
-        deviceRepresentation()->start();
+    if (canBeMonitored() && !isMonitoring() && deviceRepresentation()->start()) {
+        platform::NotificationCenter::defaultCenter().post(kDidStartInfoGatheringNotification,
+            this, { { QStringLiteral("device"), QVariant::fromValue<QObject *>(this) } });
+    }
 }
 
 void ZedAdedIzuvuDevice::stopInfoGathering()

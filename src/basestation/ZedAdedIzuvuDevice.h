@@ -35,6 +35,10 @@ class ZedAdedIzuvuDevice : public QObject, public APBSRepresentationDelegate
     Q_OBJECT
 
 public:
+    // Posted (sender: the device; user info "device": the device as QObject) when its
+    // monitoring starts.
+    static const QString kDidStartInfoGatheringNotification;
+
     // The saved name and icon of an identifier (normalised MAC text); tests replace it.
     using SavedNameAndIcon = std::function<std::optional<APBSClientNaming::Saved>(const QString &)>;
 
@@ -81,6 +85,10 @@ public:
     void startInfoGathering();
     void stopInfoGathering();
     bool isMonitoring() const;
+    // Whether a model is one of this station's: made for the same service in the same domain.
+    // A station found anew (the mode shown again, the station announced again) gets a new
+    // device with a model of its own; an older model may still be held elsewhere.
+    bool isStationOf(const APBSRepresentation &apbs) const;
     bool isSNMPConnectionValidated() const;
     void checkForUserAssignedIconAndName();
     // A name and icon the user just saved for this station, taken as the saved ones are

@@ -3,6 +3,7 @@
 #include "basestation/APBSNatUtilInterface.h"
 #include "basestation/APBSNetworkInterface.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
+#include "platform/NotificationCenter.h"
 #include "ui/basestation/APWDetailTables.h"
 #include "ui/basestation/APWPortMappingsViewController.h"
 
@@ -123,6 +124,13 @@ APWDebugWindow::APWDebugWindow()
     connect(m_refreshNatUtil, &QPushButton::clicked, this,
         &APWDebugWindow::refreshNatUtilButtonPressed);
     resize(900, 560);
+    platform::NotificationCenter::defaultCenter().addObserver(
+        ZedAdedIzuvuDevice::kDidStartInfoGatheringNotification,
+        [this](const platform::Notification &n) {
+            deviceStartedInfoGathering(qobject_cast<ZedAdedIzuvuDevice *>(
+                n.userInfo.value(QStringLiteral("device")).value<QObject *>()));
+        },
+        this);
     reloadDebugInfo();
     reloadToolResults();
     updateButtons();
@@ -161,6 +169,19 @@ void APWDebugWindow::observe()
     }
 }
 
+void APWDebugWindow::deviceStartedInfoGathering(ZedAdedIzuvuDevice *device)
+{
+    APBSRepresentation *apbs = m_representation.get();
+    if (!device || !apbs || apbs->isMonitoring() || !device->isStationOf(*apbs)
+        || (device->hasDeviceRepresentation() && device->deviceRepresentation() == apbs))
+        return;
+    // The station shown is polled again, by a device made anew for it: the window's model is
+    // one nothing will poll again.
+    const bool debugMode = apbs->debugMode();
+    setApwDevice(device);
+    m_representation->setDebugMode(debugMode);
+}
+
 void APWDebugWindow::refreshInfoButtonPressed()
 {
     if (m_representation)
@@ -185,7 +206,7 @@ void APWDebugWindow::updateButtons()
     m_refreshInfo->setEnabled(monitored);
     m_monitoring->setText(apbs && !monitored
             ? tr("This base station is not being monitored, so nothing is read for this "
-                 "window. To see a station here, select it in the list and press Debug.")
+                 "window. Select it in the list to see it here again.")
             : QString());
     m_monitoring->setVisible(!m_monitoring->text().isEmpty());
     m_refreshNatUtil->setEnabled(apbs != nullptr && !apbs->natUtilInterface()->updateInProgress());

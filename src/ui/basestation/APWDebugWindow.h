@@ -19,7 +19,9 @@ class ZedAdedIzuvuDevice;
 // port-mapping tool reports them. Its buttons switch the debug polling and run the tool once
 // more. It keeps the model of the station it was last given, also past that station's row,
 // and follows that model's monitoring: while nothing polls it, it says so and offers no debug
-// polling.
+// polling. When the station is polled again through a device made anew for it (the mode shown
+// again, the station announced again), the window goes on with that device's model, with the
+// debug polling as it was.
 class APWDebugWindow : public QWidget
 {
     Q_OBJECT
@@ -53,6 +55,7 @@ public:
 private:
     APWDebugWindow();
     void observe();
+    void deviceStartedInfoGathering(ZedAdedIzuvuDevice *device);
     void reloadDebugInfo();
     // The records change on every reading; the table is redrawn once per turn of the loop.
     void scheduleDebugInfoReload();

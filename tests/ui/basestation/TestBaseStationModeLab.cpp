@@ -6,6 +6,7 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/dnssd/NetService.h"
 #include "ui/basestation/APWClientsController.h"
+#include "ui/basestation/APWDebugWindow.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/basestation/APWTypeViewController.h"
@@ -432,6 +433,72 @@ private slots:
         QCOMPARE(detail->typeViewController()->wanPlotView()->interface(), apbs->wanInterface());
         QTRY_VERIFY_WITH_TIMEOUT(
             drawsItsHistory(detail->typeViewController()->wanPlotView()), 15000);
+    }
+
+    // The debug window opened for a station, another station selected, the first again: the
+    // window follows the first station's polling back, with the debug polling it had. So it
+    // does when the mode is chosen again (the list starts anew, with a new device for each
+    // station) and the station is selected in the new list.
+    void debugWindowFollowsTheStationReselected()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        ZedAdedIzuvuDevice *station = m.device(kStation);
+        station->setSnmpCommunityString(community());
+        m.device(kExpress)->setSnmpCommunityString(community());
+        m.select(kStation);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        m.mode.zedAdedIzuvuDetailController()->debugInfoButton()->click();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        QCOMPARE(window->apwDevice(), station);
+        QPushButton *button = window->refreshInfoButton();
+        QLabel *told = window->monitoringLabel();
+        QVERIFY(button->isEnabled());
+        QVERIFY(!told->isVisibleTo(window));
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->debugInfoRows().isEmpty(), 15000);
+
+        m.select(kExpress);
+        QVERIFY(!station->isMonitoring());
+        QVERIFY(told->isVisibleTo(window));
+        QVERIFY(!button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+
+        m.select(kStation);
+        QVERIFY(station->isMonitoring());
+        QTRY_VERIFY(!told->isVisibleTo(window));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->debugInfoRows().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->debugInfoRows().constFirst().value(7).isEmpty(), 15000);
+        QVERIFY(!told->isVisibleTo(window));
+        screenshot(window, QStringLiteral("debug-reselected"));
+
+        // The mode chosen again: every device goes, the window keeps the stopped model.
+        m.mode.zqViewWillDisappear(true);
+        m.mode.zqViewWillAppear(true);
+        m.mode.zqViewDidAppear(true);
+        QVERIFY(told->isVisibleTo(window));
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *again = m.device(kStation);
+        QVERIFY(again != nullptr);
+        m.select(kStation);
+        QVERIFY(again->isMonitoring());
+        QCOMPARE(window->apwDevice(), again);
+        QCOMPARE(window->apbsRepresentation(), again->deviceRepresentation());
+        QVERIFY(!told->isVisibleTo(window));
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->debugInfoRows().isEmpty()
+                && !window->debugInfoRows().constFirst().value(7).isEmpty(),
+            15000);
+        screenshot(window, QStringLiteral("debug-mode-again"));
+        window->refreshInfoButtonPressed(); // debug polling off
+        window->setApwDevice(nullptr);
     }
 
     void givenUpOpensTheSheetAndRetryKeepsTheCommunity()

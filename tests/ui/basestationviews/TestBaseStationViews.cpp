@@ -7,6 +7,7 @@
 #include "basestation/RecordingSNMPInterface.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "platform/UserDefaults.h"
+#include "platform/dnssd/NetService.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDebugWindow.h"
@@ -115,7 +116,9 @@ std::unique_ptr<ZedAdedIzuvuDevice> makeDevice(const QString &txtString)
 // its timers wait on a clock nobody advances and its DNS-SD checks are left out.
 std::unique_ptr<ZedAdedIzuvuDevice> offlineStation(const QString &name, ManualClock *clock)
 {
-    auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
+    // The service as DNS-SD found it; nothing asks it anything.
+    auto device = std::make_unique<ZedAdedIzuvuDevice>(new platform::dnssd::NetService(
+        QStringLiteral("local."), QStringLiteral("_airport._tcp."), name));
     device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
     device->setRepresentationSetUp([clock](APBSRepresentation *apbs) {
         apbs->setClientNaming(noNaming());
@@ -919,7 +922,7 @@ private slots:
 
     // The window follows the monitoring of the station it holds: a stopped station is offered
     // no debug polling and the window says it is not monitored; monitored again, it is polled
-    // as before; a station given anew is followed in place of the old one.
+    // as before, also when a device made anew for the station polls it.
     void debugWindowFollowsTheMonitoring()
     {
         ManualClock clock;
@@ -974,22 +977,32 @@ private slots:
         QTRY_COMPARE(window->debugInfoTable()->rowCount(), 0);
         widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-not-monitored.png"));
 
-        // Back in the mode, the station's new row is given to the window: it follows that one.
+        // Another station polled meanwhile is not this one.
+        auto other = offlineStation(QStringLiteral("Station B"), &clock);
+        other->startInfoGathering();
+        QCOMPARE(window->apbsRepresentation(), apbs.data());
+        QVERIFY(told->isVisibleTo(window));
+        other->stopInfoGathering();
+
+        // Back in the mode, the station has a new row, and a new device polls it: the window
+        // goes on with that one at once, with the debug polling it had.
         auto again = offlineStation(QStringLiteral("Station A"), &clock);
         pane.setApwDevice(again.get());
         again->startInfoGathering();
-        pane.debugInfoButton()->click();
         QVERIFY(!apbs);
         QCOMPARE(window->apwDevice(), again.get());
-        QCOMPARE(button->text(), QStringLiteral("Start Debug Polling"));
-        QVERIFY(button->isEnabled());
-        QVERIFY(!told->isVisibleTo(window));
-        button->click();
+        QCOMPARE(window->apbsRepresentation(), again->deviceRepresentation());
         QVERIFY(again->deviceRepresentation()->debugMode());
         QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!told->isVisibleTo(window));
         again->deviceRepresentation()->setRawValue("raw_InterfaceDebugInfo", debugInfo("mgi1"));
         QTRY_COMPARE(window->debugInfoTable()->rowCount(), 1);
         QCOMPARE(window->debugInfoTable()->item(0, 1)->text(), QStringLiteral("mgi1"));
+        // Debug pressed for it changes nothing.
+        pane.debugInfoButton()->click();
+        QCOMPARE(window->apbsRepresentation(), again->deviceRepresentation());
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
         again->stopInfoGathering();
         window->setApwDevice(nullptr);
     }
