@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 // ---- model ----
@@ -69,6 +70,10 @@ QVariant APWClientsTableModel::data(const QModelIndex &index, int role) const
         return client->apbsWiFiClientDictionary();
     if (role == SignalToNoiseImageRole)
         return client->snRatioQualityImage();
+    // A long name is cut in its column; the tip gives it whole, as plain text (a tip would take
+    // a name that starts with a tag for markup).
+    if (role == Qt::ToolTipRole && index.column() == Name)
+        return Qt::convertFromPlainText(client->name());
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
@@ -497,8 +502,10 @@ void APWClientsController::fitColumns()
             header->resizeSection(c, width);
         others += width;
     }
-    const int name = std::max({ kMinimumNameWidth, neededWidth(APWClientsTableModel::Name),
-        m_table->viewport()->width() - others });
+    // The name takes what the other columns leave and is cut there, so that a long name never
+    // pushes the signal, rate and mode out of view; only a pane narrower than the other columns
+    // and the least name width scrolls sideways.
+    const int name = std::max(kMinimumNameWidth, m_table->viewport()->width() - others);
     if (header->sectionSize(APWClientsTableModel::Name) != name)
         header->resizeSection(APWClientsTableModel::Name, name);
 }

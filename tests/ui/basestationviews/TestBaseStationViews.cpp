@@ -45,6 +45,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -391,23 +392,34 @@ private slots:
         QCOMPARE(plot->drawnOrder().size(), 2);
     }
 
-    // No title or text of the clients table is cut: each column is as wide as its title and
-    // cells need, the name takes the rest of a wide pane, and a narrow pane scrolls sideways.
+    // No title or cell of the clients table is cut but a name too long for the pane: each
+    // other column is as wide as its title and cells need, the name takes the rest and is cut
+    // there (whole in its tip), and only a pane narrower than the other columns and the least
+    // name width scrolls sideways.
     void clientColumnsFitTheirContents_data()
     {
         QTest::addColumn<int>("paneWidth");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("nameWhole");
         QTest::addColumn<bool>("scrolls");
-        QTest::newRow("wide") << 1000 << false;
-        QTest::newRow("narrow") << 420 << true;
+        const QString family = QStringLiteral("Kitchen iPad of the whole family");
+        QTest::newRow("wide") << 1000 << family << true << false;
+        QTest::newRow("long name") << 1000
+                                   << QStringLiteral("<b>") + family
+                + QStringLiteral("</b>, upstairs in the room by the "
+                                 "stairs, the one with the blue case")
+                                   << false << false;
+        QTest::newRow("narrow") << 420 << family << false << true;
     }
     void clientColumnsFitTheirContents()
     {
         QFETCH(int, paneWidth);
+        QFETCH(QString, name);
+        QFETCH(bool, nameWhole);
         QFETCH(bool, scrolls);
         APWClientsController clients(nullptr, m_defaults.get());
         clients.setApbsRepresentation(m_rep.get());
         m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -55, -92) });
-        const QString name = QStringLiteral("Kitchen iPad of the whole family");
         const QString address = QStringLiteral("198.51.100.203");
         const APBSClientRef client
             = m_rep->wifiStatus()->connectedClientsDict().value("00:1b:63:00:00:01");
@@ -418,7 +430,7 @@ private slots:
         clients.show();
         QTableView *table = clients.wifiClientsTable();
         QHeaderView *header = table->horizontalHeader();
-        for (int c = 0; c < APWClientsTableModel::Count; ++c) {
+        for (int c = APWClientsTableModel::Name + 1; c < APWClientsTableModel::Count; ++c) {
             QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
                 qPrintable(clients.wifiClientsModel()
                                ->headerData(c, Qt::Horizontal, Qt::DisplayRole)
@@ -429,8 +441,9 @@ private slots:
         QFont small = table->font();
         small.setPixelSize(13);
         // The name starts 50 points in, beside the icon; the other texts 5 points in.
-        QVERIFY(header->sectionSize(APWClientsTableModel::Name)
-            >= 55 + QFontMetrics(big).horizontalAdvance(name));
+        QCOMPARE(header->sectionSize(APWClientsTableModel::Name)
+                >= 55 + QFontMetrics(big).horizontalAdvance(name),
+            nameWhole);
         QVERIFY(header->sectionSize(APWClientsTableModel::IPAddress)
             >= 10 + QFontMetrics(small).horizontalAdvance(address));
         QVERIFY(header->sectionSize(APWClientsTableModel::Rate)
@@ -442,8 +455,18 @@ private slots:
             QCOMPARE(header->length(), table->viewport()->width());
             QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
         }
-        widgettest::saveScreenshot(
-            clients, QStringLiteral("basestation-clients-%1.png").arg(paneWidth));
+        // The tip gives the whole name, as text and not as markup.
+        const QString tip = clients.wifiClientsModel()
+                                ->index(0, APWClientsTableModel::Name)
+                                .data(Qt::ToolTipRole)
+                                .toString();
+        QTextDocument shown;
+        shown.setHtml(tip);
+        QCOMPARE(shown.toPlainText(), name);
+        widgettest::saveScreenshot(clients,
+            QStringLiteral("basestation-clients-%1%2.png")
+                .arg(paneWidth)
+                .arg(nameWhole || scrolls ? QString() : QStringLiteral("-long-name")));
     }
 
     // Drawn on the blue selection, every text of the row takes the highlighted-text colour.
