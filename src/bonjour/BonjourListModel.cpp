@@ -3,6 +3,8 @@
 #include "bonjour/BonjourRowDrag.h"
 #include "bonjour/BonjourText.h"
 
+#include <QTextDocument>
+
 namespace bonjour {
 
 BonjourListModel::BonjourListModel(Field shown, QObject *parent)
@@ -87,8 +89,10 @@ QVariant BonjourListModel::data(const QModelIndex &index, int role) const
     const auto &entry = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return shownText(index.row());
+    case Qt::ToolTipRole:
+        // Plain text: a tip would take a name that starts with a tag for markup.
+        return Qt::convertFromPlainText(shownText(index.row()));
     case NameRole:
         return entry.name;
     case TypeRole:

@@ -10,6 +10,7 @@
 
 #include <QSize>
 #include <QStringDecoder>
+#include <QTextDocument>
 
 using platform::dnssd::NetService;
 using platform::dnssd::ServiceInstance;
@@ -192,8 +193,10 @@ QVariant BonjourServiceDetails::data(const QModelIndex &index, int role) const
     const DetailRow &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return row.text;
+    case Qt::ToolTipRole:
+        // Plain text: a tip would take a name or TXT value that starts with a tag for markup.
+        return Qt::convertFromPlainText(row.text);
     case HeaderRole:
         return row.header;
     case AlternateRole:

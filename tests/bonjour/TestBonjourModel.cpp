@@ -9,6 +9,7 @@
 
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace bonjour;
@@ -61,6 +62,7 @@ private slots:
     void hostColumnGathersServicesPerHost();
     void instanceColumnWorkFlag();
     void draggedRowIsItsShownText();
+    void tipIsTheShownTextNotMarkup();
 
     void detailRowIndices_data();
     void detailRowIndices();
@@ -264,6 +266,20 @@ void TestBonjourModel::draggedRowIsItsShownText()
     std::unique_ptr<QMimeData> data(model->mimeData({ model->index(1), model->index(0) }));
     QCOMPARE(data->text(), QStringLiteral("Secure Shell (SSH)"));
     QVERIFY(model->flags(model->index(0)) & Qt::ItemIsDragEnabled);
+}
+
+// Names come from the network: a tip shows one as it stands, even one that looks like markup.
+void TestBonjourModel::tipIsTheShownTextNotMarkup()
+{
+    BonjourServiceColumn column;
+    column.didFindService({ "<b>x</b>", "_tcp.local.", "local.", 1 }, false);
+    BonjourListModel *model = column.servicesModel();
+    QCOMPARE(model->rowCount(), 1);
+    const QString shown = model->index(0).data(Qt::DisplayRole).toString();
+    QVERIFY(shown.contains(QStringLiteral("<b>")));
+    QTextDocument tip;
+    tip.setHtml(model->index(0).data(Qt::ToolTipRole).toString());
+    QCOMPARE(tip.toPlainText(), shown);
 }
 
 void TestBonjourModel::detailRowIndices_data()
