@@ -113,6 +113,17 @@ void APBSNetworkInterface::determineLargestCalculatedSpeedItem()
     setLargest(found);
 }
 
+void APBSNetworkInterface::clearSpeedHistory()
+{
+    m_samples.clear();
+    m_intervals.clear();
+    m_totalIn = 0;
+    m_totalOut = 0;
+    resetSums();
+    setLargest(nullptr);
+    emit calculatedSpeedArrayChanged();
+}
+
 void APBSNetworkInterface::setLargest(const APBSCalculatedSpeedRef &interval)
 {
     if (m_largest == interval)

@@ -84,6 +84,8 @@ public:
     // One interval from the two newest samples (nothing with fewer than two).
     virtual void calculateSpeedSnapshot(const QDateTime &now = currentTime());
     void determineLargestCalculatedSpeedItem();
+    // Forgets the samples and the speeds: what comes next starts a new history.
+    void clearSpeedHistory();
 
     // The newest interval's speed text; sets the unit as a side effect. Null without history.
     QString inSpeed();

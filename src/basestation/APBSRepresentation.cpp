@@ -227,6 +227,12 @@ void APBSRepresentation::setDebugMode(bool on)
     if (m_debugMode == on)
         return;
     m_debugMode = on;
+    // The debug table's rates are what the debug polling measures: once it stops they no
+    // longer tell how fast anything is, and go. The rows stay as they were last read.
+    if (!on) {
+        for (const auto &record : std::as_const(m_debugInterfaces))
+            record->clearSpeedHistory();
+    }
     emit debugModeChanged(on);
 }
 
@@ -723,6 +729,9 @@ void APBSRepresentation::raw_AnalyzeDHCPOverview(const RawValue &value)
 
 void APBSRepresentation::raw_InterfaceCountDebugInfo(const RawValue &value)
 {
+    // Replies of a debug cycle that come after the debug polling was switched off.
+    if (!m_debugMode)
+        return;
     const QString *text = singleValue(value);
     if (!text)
         return;
@@ -734,7 +743,7 @@ void APBSRepresentation::raw_InterfaceCountDebugInfo(const RawValue &value)
 void APBSRepresentation::raw_InterfaceDebugInfo(const RawValue &value)
 {
     const QList<SNMPReplyItem> *list = items(value);
-    if (!list || list->size() != 10)
+    if (!m_debugMode || !list || list->size() != 10)
         return;
     const QString name = list->at(2).value;
     APBSNetworkInterfaceDebug *record = nullptr;

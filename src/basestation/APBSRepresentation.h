@@ -130,9 +130,11 @@ public:
     APBSNetworkInterface *wifiGuest_5GhzInterface() { return interfaceForRole(kGuest5); }
     APBSNetworkInterface *wifiBridge_5GhzInterface() { return interfaceForRole(kBridge5); }
     APBSNetworkCombinedInterface *artificialCombinedWiFiInterface();
+    // Filled by the debug polling only; switched off, the rows stay without their rates.
     QList<APBSNetworkInterfaceDebug *> interfaceDebugInfo() const;
 
-    // Survives stop: a station monitored again goes on with the debug polling it had.
+    // Survives stop: a station monitored again goes on with the debug polling it had. Debug
+    // replies that come while it is off are not taken.
     bool debugMode() const { return m_debugMode; }
     void setDebugMode(bool on);
     bool bridgeModeActive() const { return m_bridgeModeActive; }

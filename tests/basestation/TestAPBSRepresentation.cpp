@@ -224,6 +224,7 @@ private slots:
         Fixture f;
         QVERIFY(f.start());
         f.apbs.setRawValue("raw_InterfaceInfo", interfaceInfo(2, "mgi1"));
+        f.apbs.setDebugMode(key == "raw_InterfaceDebugInfo"); // taken only while it is on
         const int before = int(f.apbs.wanInterface()->speedSnaphotsArray().size());
         QStringList texts;
         // Shaped so that the name sits where each key expects it.
@@ -363,6 +364,7 @@ private slots:
         f.apbs.determinAPBSCapabilitysBasedOnAvailableInterfaces();
         QVERIFY(!f.device.analysed); // the ports were not listed yet
         const auto readDebugTable = [&f] {
+            f.apbs.setDebugMode(true);
             f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(1, "mgi0"));
             f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(2, "mgi1"));
         };
@@ -385,6 +387,54 @@ private slots:
         QCOMPARE(debugModifiers.value("mgi0"), wanUp ? 1.0 : 0.5);
         QCOMPARE(f.apbs.wifiStatus()->wifiInterfaceStatus(), 1);
         QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), wanUp ? 1 : 4); // 4: being checked
+    }
+
+    // The debug table's rates are what the debug polling measures: switched off, the rows
+    // stay as last read but without rates that stood still, a reply of the last debug cycle
+    // that comes after is not taken, and switched on again the rates start afresh.
+    void debugRatesGoWithTheDebugPolling()
+    {
+        Fixture f;
+        QVERIFY(f.start());
+        f.feedAllPorts();
+        f.apbs.setDebugMode(true);
+        f.apbs.setRawValue("raw_InterfaceDebugInfo", debugInfo(2, "mgi1"));
+        f.apbs.setRawValue("raw_InterfaceDebugInfo",
+            values({ "2", "200", "mgi1", "6", "", "1", "1", "0", "204800", "102400" }));
+        APBSNetworkInterfaceDebug *record = f.apbs.interfaceDebugInfo().value(0);
+        QVERIFY(record);
+        record->calculateSpeedSnapshot();
+        QCOMPARE(record->inSpeedAsNumber().value_or(-1), qint64(200));
+        QSignalSpy rates(record, &APBSNetworkInterface::calculatedSpeedArrayChanged);
+
+        f.apbs.setDebugMode(false);
+        QCOMPARE(f.apbs.interfaceDebugInfo(), QList<APBSNetworkInterfaceDebug *> { record });
+        QCOMPARE(record->inOctets(), quint64(204800));
+        QVERIFY(!rates.isEmpty());
+        QVERIFY(record->inSpeed().isNull());
+        QVERIFY(record->outSpeed().isNull());
+        QVERIFY(!record->largestSpeedSnapshot());
+        // The last debug cycle's replies, late.
+        const qsizetype wanSamples = f.apbs.wanInterface()->speedSnaphotsArray().size();
+        f.apbs.debug_RequestFullInterfaceInformation();
+        const QList<RecordingSNMPInterface::Sent> count
+            = f.snmp->sentWithKey("raw_InterfaceCountDebugInfo");
+        QCOMPARE(count.size(), 1);
+        f.snmp->reply(count.first().requestId, { { "1.3.6.1.2.1.2.1.0", "6" } });
+        QCoreApplication::processEvents();
+        QVERIFY(f.snmp->sentWithKey("raw_InterfaceDebugInfo").isEmpty());
+        f.apbs.setRawValue("raw_InterfaceDebugInfo",
+            values({ "2", "300", "mgi1", "6", "", "1", "1", "0", "409600", "204800" }));
+        QCOMPARE(record->inOctets(), quint64(204800));
+        QVERIFY(record->speedSnaphotsArray().isEmpty());
+        QCOMPARE(f.apbs.wanInterface()->speedSnaphotsArray().size(), wanSamples);
+
+        // On again: a rate needs two new readings.
+        f.apbs.setDebugMode(true);
+        f.apbs.setRawValue("raw_InterfaceDebugInfo",
+            values({ "2", "400", "mgi1", "6", "", "1", "1", "0", "614400", "307200" }));
+        record->calculateSpeedSnapshot();
+        QVERIFY(!record->inSpeedAsNumber());
     }
 
     void expressFinishesTheAnalysisAtOnce()

@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype pendingBefore = apbs.snmpInterface()->requestIDs().size();
         const char *key = kKeys[*p++ % std::size(kKeys)];
         const uint8_t shape = *p++;
+        // Debug replies are taken only while the debug polling is on.
+        apbs.setDebugMode(shape & 0x40);
         if (shape & 0x80) {
             apbs.setRawValue(QString::fromLatin1(key), takeText(p, end));
         } else {

@@ -943,6 +943,42 @@ private slots:
         window->setApwDevice(nullptr);
     }
 
+    // Stopping the debug polling leaves no rates standing in the window; the rows stay.
+    void debugTableEmptiesWhenTheDebugPollingStops()
+    {
+        ManualClock clock;
+        auto device = offlineStation(QStringLiteral("Station"), &clock);
+        device->startInfoGathering();
+        APWDebugWindow *window = APWDebugWindow::sharedAPWDebuggerWindow();
+        window->setApwDevice(device.get());
+        QPushButton *button = window->refreshInfoButton();
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Stop Debug Polling"));
+        APBSRepresentation *apbs = device->deviceRepresentation();
+        apbs->setRawValue("raw_InterfaceDebugInfo", debugInfo("mgi0"));
+        apbs->setRawValue("raw_InterfaceDebugInfo",
+            values({ "1", "200", "mgi0", "6", "", "1", "1", "0", "204800", "102400" }));
+        apbs->interfaceDebugInfo().constFirst()->calculateSpeedSnapshot();
+        // The first row's name, In and Out as the table shows them.
+        const auto shown = [window] {
+            QTableWidget *table = window->debugInfoTable();
+            QStringList cells;
+            for (int column : { 1, 7, 8 }) {
+                const QTableWidgetItem *item = table->item(0, column);
+                cells << (item ? item->text() : QStringLiteral("(none)"));
+            }
+            return cells;
+        };
+        QTRY_VERIFY(!shown().value(1).isEmpty() && shown().value(1) != "(none)");
+
+        button->click();
+        QCOMPARE(button->text(), QStringLiteral("Start Debug Polling"));
+        QTRY_COMPARE(shown(), (QStringList { "mgi0", "", "" }));
+        QCOMPARE(window->debugInfoTable()->rowCount(), 1);
+        device->stopInfoGathering();
+        window->setApwDevice(nullptr);
+    }
+
     // The window follows the monitoring of the station it holds: a stopped station is offered
     // no debug polling and the window says it is not monitored; monitored again, it is polled
     // as before, also when a device made anew for the station polls it.

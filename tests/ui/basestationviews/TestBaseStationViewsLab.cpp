@@ -125,9 +125,11 @@ private slots:
         window->resize(900, 560);
         widgettest::saveScreenshot(*window, QStringLiteral("basestation-debug-window.png"));
 
-        // Off again: the table stays as it was last read.
+        // Off again: the rows stay as they were last read, without rates nobody measures.
         window->refreshInfoButton()->click();
         QVERIFY(!device->deviceRepresentation()->debugMode());
+        QTRY_VERIFY(window->debugInfoTable()->item(0, 7)->text().isEmpty());
+        QCOMPARE(window->debugInfoTable()->rowCount(), 6);
 
         pane.interfaceOverviewButton()->click();
         APWInterfacesViewController *interfaces = pane.interfacesController();
