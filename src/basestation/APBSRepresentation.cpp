@@ -628,7 +628,11 @@ void APBSRepresentation::raw_InterfaceInfo(const RawValue &value)
     record->setOutOctets(out);
     record->setAdminStatus(adminUp);
     record->setInterfaceNumber(index);
-    record->addThroughputSnapshot({ timestamp, in, out, {} });
+    // While the debug polling runs, its replies give each role interface its sample; the
+    // table asked in the same cycle (the start-up's) would give it a second one a moment
+    // later, and the speed would come from those two.
+    if (role.isEmpty() || !m_debugMode)
+        record->addThroughputSnapshot({ timestamp, in, out, {} });
     if (!m_interfaces.contains(record))
         m_interfaces.append(record);
     emit interfacesChanged();

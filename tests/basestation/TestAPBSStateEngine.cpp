@@ -9,12 +9,13 @@ namespace {
 
 using Items = QList<SNMPReplyItem>;
 
-Items interfaceInfo(int index, const QString &name)
+Items interfaceInfo(
+    int index, const QString &name, qint64 uptime = 100, qint64 in = 0, qint64 out = 0)
 {
     Items list;
-    for (const QString &t :
-        { QStringLiteral("100"), QString::number(index), name, QStringLiteral("6"), QString(),
-            QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0") })
+    for (const QString &t : { QString::number(uptime), QString::number(index), name,
+             QStringLiteral("6"), QString(), QStringLiteral("1"), QString::number(in),
+             QString::number(out) })
         list << SNMPReplyItem { QStringLiteral("1.3.6.1"), t, t.toUtf8(), 4 };
     return list;
 }
@@ -229,7 +230,8 @@ private slots:
     // Debug mode stands in for the monitoring cycles only: the start-up (port check,
     // capabilities) runs in it too, and the round goes on where it stopped once it is off.
     // Its records' counters keep the role interfaces' speeds moving, with no throughput request
-    // of their own beside the debug one.
+    // of their own beside the debug one, and each cycle gives a role interface one sample, also
+    // in the start-up's cycles that ask the interface table as well.
     void debugCyclesKeepTheStartUpAndTheRound_data()
     {
         QTest::addColumn<int>("debugOnAfter"); // cycles run before; 0: before verifying
@@ -266,20 +268,39 @@ private slots:
                 QVERIFY(f.device.analysed);
                 QCOMPARE(f.apbs.wanInterface()->speedModifier(), 0.5);
                 QCOMPARE(f.apbs.diskSharingActive(), 0);
-                // Every debug cycle but the first had two samples to compute a speed from.
+                // Every debug cycle had two samples to compute a speed from, once the first
+                // two replies were in.
                 QVERIFY(wan->calculatedSpeedArray().size()
-                    >= intervalsAtDebugOn + (debugOffAfter - debugOnAfter) - 1);
+                    >= intervalsAtDebugOn + (debugOffAfter - debugOnAfter) - 2);
                 QVERIFY(wan->calculatedSpeedArray().constFirst()->inSpeed > 0);
                 QVERIFY(wan->calculatedSpeedArray().constFirst()->outSpeed > 0);
                 f.apbs.setDebugMode(false);
             }
+            // The station's replies to the cycle just run for the WAN port, ten kB a second:
+            // its row of the interface table (a tick later), its debug record.
+            const qint64 second = recorded.size();
+            const auto &samples = wan->speedSnaphotsArray();
+            const qint64 newest = samples.isEmpty() ? -1 : samples.constFirst().timestamp;
+            bool answered = false;
+            if (recorded.constLast().split(QLatin1Char(' ')).contains(QStringLiteral("I"))) {
+                f.apbs.setRawValue(QStringLiteral("raw_InterfaceInfo"),
+                    interfaceInfo(
+                        2, wan->bsdName(), 101 + 100 * second, 10240 * second, 20480 * second));
+                answered = true;
+            }
             if (f.apbs.debugMode()) {
-                // The station's reply to the debug record of the WAN port, ten kB a second.
-                const qint64 second = recorded.size();
                 f.apbs.setRawValue(QStringLiteral("raw_InterfaceDebugInfo"),
                     debugInfo(
                         1, wan->bsdName(), 100 + 100 * second, 10240 * second, 20480 * second));
+                answered = true;
             }
+            const auto added = std::count_if(samples.cbegin(), samples.cend(),
+                [newest](const auto &sample) { return sample.timestamp > newest; });
+            QVERIFY2(added == (answered ? 1 : 0),
+                qPrintable(QStringLiteral("cycle %1 (%2): %3 samples")
+                               .arg(second)
+                               .arg(recorded.constLast())
+                               .arg(added)));
             f.clock.advance(1.0);
             recorded << f.keysSinceLastCall();
         }
