@@ -434,8 +434,8 @@ qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
                     *db, QStringLiteral("SELECT max(pk) FROM ") + entity.tableName(), highest, &error);
             }
             if (read) {
-                // Rows handed out while the table could not be read (a closed store) stay
-                // unique too.
+                // Numbers from here on stay above any handed out while the table could not be
+                // read (a closed store, whose saves fail); those may repeat stored rows.
                 rows.next = std::max(rows.next.load(), highest + 1);
                 rows.known.store(true, std::memory_order_release);
             } else {
