@@ -310,14 +310,22 @@ QString ZQNetHost::getHostTypeString() const
     }
 }
 
-QString ZQNetHost::userfriendlyRTTString() const
+std::optional<double> ZQNetHost::rttMilliseconds() const
 {
     // The reply time is kept as text; its leading number is what counts.
     static const QRegularExpression leadingNumber(QStringLiteral("^\\s*([0-9]+(?:\\.[0-9]+)?)"));
     const QRegularExpressionMatch m = leadingNumber.match(rtt());
     if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble();
+}
+
+QString ZQNetHost::userfriendlyRTTString() const
+{
+    const std::optional<double> ms = rttMilliseconds();
+    if (!ms)
         return {};
-    return tr("%1 ms").arg(QString::number(m.captured(1).toDouble(), 'f', 1));
+    return tr("%1 ms").arg(QString::number(*ms, 'f', 1));
 }
 
 bool ZQNetHost::hasServiceOfType(const QString &type) const

@@ -2,6 +2,8 @@
 
 #include "platform/store/ManagedObject.h"
 
+#include <optional>
+
 #include <QPointer>
 
 class ZQHostDisplayFormatter;
@@ -122,6 +124,9 @@ public:
     // HTTPS) the last port scan found open.
     int numberOfOpenPortsWeMightWantToConnectTo() const;
     QString getHostTypeString() const;
+    // The round-trip time in milliseconds: the leading number of the stored text (which the
+    // sweep writes as "%f.0", so it holds two points); none without one.
+    std::optional<double> rttMilliseconds() const;
     // The round-trip time for display: "<n> ms", empty without one.
     QString userfriendlyRTTString() const;
     bool supportsAirPlay() const;

@@ -54,7 +54,7 @@ QList<HostAdditionalInfoElementData> additionalInfoElements(
             tr("Did not reply to ping request") });
     else
         rows.append({ QStringLiteral("pingCellIcon"), tr("Host was visible"),
-            tr("Replied to ping in: %1ms").arg(int(host->rtt().toDouble())) });
+            tr("Replied to ping in: %1ms").arg(int(host->rttMilliseconds().value_or(0))) });
     if (!host->primaryMACAddress())
         rows.append({ QStringLiteral("noMACIcon"), tr("No MAC Address found"),
             tr("Can not show notes, custom icons or names ...") });

@@ -73,6 +73,8 @@ class TestHostDetailsData : public QObject
 private slots:
     void informationRows_data();
     void informationRows();
+    void pingTimeRow_data();
+    void pingTimeRow();
     void onlineStateTexts_data();
     void onlineStateTexts();
     void bonjourRowsWithTwoAddresses();
@@ -140,6 +142,34 @@ void TestHostDetailsData::informationRows()
             QCOMPARE(
                 row.subText, ZQMACVendorLookup::sharedModelDetailForIdentifier("MacBookPro14,1"));
     }
+}
+
+// The sweep writes the time as "%f.0" (six decimals and ".0"): the row shows its leading number.
+void TestHostDetailsData::pingTimeRow_data()
+{
+    QTest::addColumn<QString>("rtt");
+    QTest::addColumn<QString>("subText");
+    QTest::newRow("late reply of the slow host") << "300.412000.0"
+                                                 << "Replied to ping in: 300ms";
+    QTest::newRow("twelve milliseconds") << "12.000000.0"
+                                         << "Replied to ping in: 12ms";
+    QTest::newRow("below a millisecond") << "0.051000.0"
+                                         << "Replied to ping in: 0ms";
+    QTest::newRow("no time stored") << ""
+                                    << "Replied to ping in: 0ms";
+}
+
+void TestHostDetailsData::pingTimeRow()
+{
+    QFETCH(QString, rtt);
+    QFETCH(QString, subText);
+    EntityFixture f;
+    ZQNetHost *host = makeHost(f, {});
+    host->setRtt(rtt);
+    const auto rows = additionalInfoElements(host, false);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.first().mainText, QStringLiteral("Host was visible"));
+    QCOMPARE(rows.first().subText, subText);
 }
 
 void TestHostDetailsData::onlineStateTexts_data()
