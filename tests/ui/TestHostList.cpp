@@ -1,3 +1,4 @@
+#include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -87,6 +88,7 @@ private slots:
     void rowIcons_data();
     void rowIcons();
     void overviewFlagWaitsForTheNextFetch();
+    void renamedRowIsDrawnAgain();
     void tableShowsTheViewBehindIt();
     void progressViewSwapsWithAView();
 
@@ -338,6 +340,36 @@ void TestHostList::overviewFlagWaitsForTheNextFetch()
     controller.setNetworkOverviewMode(true);
     controller.setCurrentScan(nullptr);
     QCOMPARE(controller.rowCount(), 0);
+}
+
+// The name-and-icon editor saves in a context of its own, merged into the main context: the
+// list draws the renamed row again at once, not at its next fetch.
+void TestHostList::renamedRowIsDrawnAgain()
+{
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    ZQNetworkOverviewHostDisplayContainer *nas = addHost(scan, nullptr, "nas", "10.0.0.21", 0);
+    addHost(scan, nullptr, "speaker", "10.0.0.25", 0);
+    QVERIFY(context()->save());
+    CurrentScanArrayController controller;
+    controller.setCurrentScan(scan);
+    QCOMPARE(controller.arrangedObjects().indexOf(nas), 0);
+    QSignalSpy redrawn(&controller, &QAbstractItemModel::dataChanged);
+
+    ManagedObjectContext *editor = GlobalData::sharedInstance()->editNameIconTemporaryContext();
+    auto *edited = qobject_cast<ZQNetworkOverviewHostDisplayContainer *>(
+        editor->objectWithID(nas->objectID()));
+    QVERIFY(edited);
+    edited->setName(QStringLiteral("Office NAS"));
+    edited->setIcon(QStringLiteral("ci_computer_search"));
+    QVERIFY(editor->save());
+    QTRY_COMPARE(nas->name(), QStringLiteral("Office NAS"));
+    QCOMPARE(nas->icon(), QStringLiteral("ci_computer_search"));
+    QVERIFY(!redrawn.isEmpty());
+    for (const QList<QVariant> &change : std::as_const(redrawn)) {
+        QCOMPARE(change.at(0).toModelIndex().row(), 0);
+        QCOMPARE(change.at(1).toModelIndex().row(), 0);
+    }
+    QCOMPARE(controller.index(0).data().toString(), QStringLiteral("Office NAS"));
 }
 
 void TestHostList::tableShowsTheViewBehindIt()

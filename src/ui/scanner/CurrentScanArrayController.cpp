@@ -17,7 +17,11 @@ CurrentScanArrayController::CurrentScanArrayController(QObject *parent)
     : QAbstractListModel(parent)
 { }
 
-CurrentScanArrayController::~CurrentScanArrayController() = default;
+CurrentScanArrayController::~CurrentScanArrayController()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_rowConnections))
+        disconnect(c);
+}
 
 ZQNetworkScan *CurrentScanArrayController::currentScan() const
 {
@@ -95,7 +99,35 @@ void CurrentScanArrayController::rearrange()
             [](auto &a, auto &b) { return a->sortKey() < b->sortKey(); });
     }
     endResetModel();
+    watchArrangedRows();
     emit arrangedObjectsChanged();
+}
+
+void CurrentScanArrayController::watchArrangedRows()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_rowConnections))
+        disconnect(c);
+    m_rowConnections.clear();
+    for (const auto &row : std::as_const(m_arranged)) {
+        ZQNetworkOverviewHostDisplayContainer *record = row.data();
+        if (!record)
+            continue;
+        const auto changed = [this, record] { rowDidChange(record); };
+        m_rowConnections << connect(
+            record, &ZQNetworkOverviewHostDisplayContainer::nameChanged, this, changed);
+        m_rowConnections << connect(
+            record, &ZQNetworkOverviewHostDisplayContainer::iconChanged, this, changed);
+    }
+}
+
+void CurrentScanArrayController::rowDidChange(ZQNetworkOverviewHostDisplayContainer *record)
+{
+    for (int row = 0; row < m_arranged.size(); ++row) {
+        if (m_arranged.at(row).data() == record) {
+            const QModelIndex at = index(row);
+            emit dataChanged(at, at);
+        }
+    }
 }
 
 QList<ZQNetworkOverviewHostDisplayContainer *> CurrentScanArrayController::arrangedObjects() const

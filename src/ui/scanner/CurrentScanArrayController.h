@@ -52,6 +52,9 @@ signals:
 
 private:
     void rearrange();
+    // A renamed row (the name-and-icon editor) is drawn again at once.
+    void watchArrangedRows();
+    void rowDidChange(ZQNetworkOverviewHostDisplayContainer *record);
 
     QPointer<ZQNetworkScan> m_currentScan;
     bool m_networkOverviewMode = false;
@@ -59,4 +62,5 @@ private:
     QString m_sortKey = QStringLiteral("sortKey");
     QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> m_content;
     QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> m_arranged;
+    QList<QMetaObject::Connection> m_rowConnections;
 };
