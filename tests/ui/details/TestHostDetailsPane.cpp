@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -221,7 +222,7 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     ZQNetHost *host = labHost(h);
     ManagedObjectContext *ctx = mainContext();
     auto *ssh = ctx->insertNewObject<ZQNetService>();
-    ssh->setName(QStringLiteral("Remote <login>"));
+    ssh->setName(QStringLiteral("<b>Remote</b> <login>"));
     ssh->setType(QStringLiteral("_ssh._tcp."));
     ssh->setHostName(h.name + QStringLiteral(".local."));
     ssh->setPort(22);
@@ -247,10 +248,14 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     QTRY_VERIFY(services->isVisible());
     QCOMPARE(services->tableView()->rowCount(), 1);
     QVERIFY(!services->isWarningShown());
+    // The row's tip gives the name from the network as it stands, markup and all.
+    QTextDocument tip;
+    tip.setHtml(services->tableView()->item(0, 0)->toolTip());
+    QCOMPARE(tip.toPlainText(), QStringLiteral("<b>Remote</b> <login>"));
     services->selectRow(0);
     HostDetailsServicesBonjourDetailsViewController *details = services->detailsController();
     QVERIFY(services->detailsPopover()->isVisible());
-    QCOMPARE(details->rowDataArray().value(1), QStringLiteral("Remote <login>"));
+    QCOMPARE(details->rowDataArray().value(1), QStringLiteral("<b>Remote</b> <login>"));
     QCOMPARE(details->rowDataArray().mid(15), QStringList({ "model = MacBookPro", "pw" }));
     QVERIFY(details->connectToServiceView()->isVisibleTo(details));
     const QString login = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);

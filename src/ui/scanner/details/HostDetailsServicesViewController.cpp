@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextDocument>
 
 HostDetailsServicesViewController::HostDetailsServicesViewController(QWidget *parent)
     : HostDetailsAbstractViewController(parent)
@@ -55,7 +56,8 @@ void HostDetailsServicesViewController::syncUI()
     for (int row = 0; row < services.size(); ++row) {
         // Names and types come from the network: plain text in an item, never markup.
         auto *item = new QTableWidgetItem(services.at(row)->userfriendlyType());
-        item->setToolTip(services.at(row)->name());
+        // A tip takes a text that starts with a tag for markup: the name goes in as text.
+        item->setToolTip(Qt::convertFromPlainText(services.at(row)->name()));
         m_tableView->setItem(row, 0, item);
     }
     if (!services.isEmpty()) {
