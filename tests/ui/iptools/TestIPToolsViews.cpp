@@ -105,6 +105,7 @@ private slots:
     void editorRefusesBadInput_data();
     void editorRefusesBadInput();
     void editorSaveAndCancel();
+    void newFavouritesKeepTheirOwnPasswords();
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void customCommands();
@@ -575,6 +576,44 @@ void TestIPToolsViews::editorSaveAndCancel()
     QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:57");
     QCOMPARE(ZQKeychain::passwordForService(service, "admin"), "new");
     QCOMPARE(f->wolFavorite()->sshPassword(), "new");
+}
+
+void TestIPToolsViews::newFavouritesKeepTheirOwnPasswords()
+{
+    // Two computers added one after the other, as a user adds them: Add Favorite, then the
+    // editor with its address, the same login name and each its own password. Each keeps
+    // its own keychain entry, and neither password is sent to the other computer.
+    Tree tree(mainContext());
+    struct Added
+    {
+        ZQFavoriteContainer *favourite;
+        QString mac, password;
+    };
+    QList<Added> added { { tree.addNewFavorite(nullptr), "00:00:0c:12:34:01", "first" },
+        { tree.addNewFavorite(nullptr), "00:00:0c:12:34:02", "second" } };
+    for (const Added &a : added) {
+        QVERIFY(a.favourite);
+        QCOMPARE(a.favourite->name(), "New Favorite");
+        WakeOnLanFavoritesEditingViewController editor;
+        QSignalSpy ended(&editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd);
+        editor.setActiveFavorite(a.favourite);
+        QCOMPARE(editor.sshPasswordTextField()->text(), "");
+        editor.macAddressTextField()->setText(a.mac);
+        editor.sshEnabledCheckbox()->setChecked(true);
+        editor.sshUsernameTextField()->setText("admin");
+        editor.sshPasswordTextField()->setText(a.password);
+        editor.storeInKeychainCheckbox()->setChecked(true);
+        editor.saveButtonPressed();
+        QCOMPARE(ended.size(), 1);
+    }
+    ZQFavoriteWOL *first = added[0].favourite->wolFavorite();
+    ZQFavoriteWOL *second = added[1].favourite->wolFavorite();
+    QVERIFY(first->sshPasswordKey() != second->sshPasswordKey());
+    QCOMPARE(first->sshPassword(), "first");
+    QCOMPARE(second->sshPassword(), "second");
+    QCOMPARE(ZQKeychain::passwordForService(
+                 ZQFavoriteWOL::keychainServiceForKey(first->sshPasswordKey()), "admin"),
+        "first");
 }
 
 void TestIPToolsViews::editorSshSectionHides()
