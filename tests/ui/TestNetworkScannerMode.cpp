@@ -529,8 +529,8 @@ void TestNetworkScannerMode::countText()
     remember(m_loose);
     MainWindowController *w = openWindow();
     ScanInteractionController *mode = w->scanInteractionController();
+    // Typing in the search field alone brings the count up to date.
     w->currentSearchField()->setText(filter);
-    mode->updateMainTableViewCountString();
     QCOMPARE(w->mainTableViewCountLabel()->isVisible(), visible);
     if (visible)
         QCOMPARE(w->mainTableViewCountLabel()->text(), text);

@@ -172,6 +172,12 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
         &ScanInteractionController::selectionDidChange);
     connect(m_currentScanArrayController, &QAbstractItemModel::modelReset, this,
         &ScanInteractionController::selectionDidChange);
+    // The count tells the rows shown: typing in the search field changes it as well.
+    connect(m_currentScanArrayController, &CurrentScanArrayController::arrangedObjectsChanged, this,
+        [this] {
+            if (!isInScanMode())
+                updateMainTableViewCountString();
+        });
     connect(
         m_scanEntrysTable, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
             m_clickedRow = m_scanEntrysTable->indexAt(pos).row();
