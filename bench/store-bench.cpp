@@ -2,7 +2,13 @@
 // row) saved through the object store, then the store reopened and every host fetched back
 // with its address, MAC and row name; beside it the same rows written and read with plain
 // prepared SQLite statements in one transaction each. Prints the median of each phase and the
-// ratio (store / plain; 1 would be no overhead at all).
+// median of the rounds' ratios (store / plain; 1 would be no overhead at all): each round runs
+// both sides back to back, so its ratio holds up when the machine's load drifts between rounds.
+//
+// A last line reads back, with plain statements on the store's own file, the rows the store
+// reads to answer the same questions (each host's row and those of its interface, IP address,
+// MAC address and host-list row, every column of each): what a store that loads whole rows
+// pays before it has made a single object.
 
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQIPAddress.h"
@@ -12,12 +18,16 @@
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/SqlQueryBuilder.h"
 #include "platform/store/StoreCoordinator.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -53,6 +63,7 @@ struct Times
 {
     double save = 0;
     double fetch = 0;
+    double rows = 0; // the store's rows read whole with plain statements
     qint64 checksum = 0; // so neither side can skip the reading
 };
 
@@ -153,13 +164,142 @@ void step(sqlite3_stmt *s)
     sqlite3_reset(s);
 }
 
+// Opened as the store opens its file: one thread at a time, so without SQLite's own locks.
 sqlite3 *openPlain(const QString &path)
 {
     sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(path));
     exec(db, "PRAGMA journal_mode=WAL");
     exec(db, "PRAGMA synchronous=NORMAL");
     return db;
+}
+
+// The store's row queries for one entity: every stored column, the row key first.
+struct RowQuery
+{
+    QByteArray sql;
+    QStringList columns;
+    int column(const QString &name) const
+    {
+        const int i = int(columns.indexOf(QStringLiteral("t0.") + name));
+        if (i < 0)
+            qFatal("no column %s", qPrintable(name));
+        return i;
+    }
+};
+
+RowQuery rowQuery(const platform::store::ManagedObjectModel &model, const char *entity,
+    const QString &where, const QString &order)
+{
+    const platform::store::EntityDescription *e = model.entityNamed(QString::fromLatin1(entity));
+    if (!e)
+        qFatal("no entity %s", entity);
+    const QString columns = platform::store::SqlQueryBuilder::columnList(*e, QStringLiteral("t0"));
+    return { (QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + e->tableName()
+                 + QStringLiteral(" t0 WHERE ") + where + QStringLiteral(" ORDER BY ") + order)
+                 .toUtf8(),
+        columns.split(QStringLiteral(", ")) };
+}
+
+struct Range
+{
+    qint64 low = std::numeric_limits<qint64>::max();
+    qint64 high = std::numeric_limits<qint64>::min();
+    void take(qint64 v)
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+};
+
+struct RowQueries
+{
+    RowQuery hosts, interfaces, ips, macs, hostRows;
+    explicit RowQueries(const platform::store::ManagedObjectModel &m)
+        : hosts(rowQuery(
+            m, "ZQNetHost", QStringLiteral("t0.r_parentScan = ?"), QStringLiteral("t0.pk")))
+        , interfaces(
+              rowQuery(m, "ZQNetworkInterface", QStringLiteral("t0.r_parentHost BETWEEN ? AND ?"),
+                  QStringLiteral("t0.r_parentHost, t0.pk")))
+        , ips(rowQuery(
+              m, "ZQIPAddress", QStringLiteral("t0.pk BETWEEN ? AND ?"), QStringLiteral("t0.pk")))
+        , macs(rowQuery(
+              m, "ZQMACAddress", QStringLiteral("t0.pk BETWEEN ? AND ?"), QStringLiteral("t0.pk")))
+        , hostRows(rowQuery(m, "ZQNetworkOverviewHostDisplayContainer",
+              QStringLiteral("t0.pk BETWEEN ? AND ?"), QStringLiteral("t0.pk")))
+    { }
+};
+
+// Steps through every row of `q` (bound to `low` and `high`, or to `low` alone), reading each
+// column as the store reads it (its kind first, then its value); `each` sees the statement
+// after each row. Returns the number of rows.
+template<class Each>
+int readRows(sqlite3 *db, const RowQuery &q, qint64 low, std::optional<qint64> high,
+    qint64 &checksum, Each each)
+{
+    sqlite3_stmt *s = prepare(db, q.sql.constData());
+    sqlite3_bind_int64(s, 1, low);
+    if (high)
+        sqlite3_bind_int64(s, 2, *high);
+    int rows = 0;
+    const int columns = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_value *v = sqlite3_column_value(s, c);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                checksum += sqlite3_value_int64(v) & 1;
+                break;
+            case SQLITE_TEXT:
+                checksum += sqlite3_value_bytes(v);
+                break;
+            default:
+                break;
+            }
+        }
+        each(s);
+    }
+    sqlite3_finalize(s);
+    return rows;
+}
+
+[[gnu::noinline]] qint64 rowsFetch(const RowQueries &q, const QString &path, int hosts)
+{
+    qint64 checksum = 0;
+    sqlite3 *db = openPlain(path);
+    sqlite3_stmt *scan = prepare(db, "SELECT pk FROM e_ZQNetworkScan");
+    if (sqlite3_step(scan) != SQLITE_ROW)
+        qFatal("no scan in the store");
+    const qint64 scanRow = sqlite3_column_int64(scan, 0);
+    sqlite3_finalize(scan);
+    Range hostRange, rowRange, ipRange, macRange;
+    const int rowColumn = q.hosts.column(QStringLiteral("r_networkOverViewDisplayContainer"));
+    const int ipColumn = q.interfaces.column(QStringLiteral("r_ipAddress"));
+    const int macColumn = q.interfaces.column(QStringLiteral("r_macAddress"));
+    const int read[] = {
+        readRows(db, q.hosts, scanRow, std::nullopt, checksum,
+            [&](sqlite3_stmt *s) {
+                hostRange.take(sqlite3_column_int64(s, 0));
+                rowRange.take(sqlite3_column_int64(s, rowColumn));
+            }),
+        readRows(db, q.interfaces, hostRange.low, hostRange.high, checksum,
+            [&](sqlite3_stmt *s) {
+                ipRange.take(sqlite3_column_int64(s, ipColumn));
+                macRange.take(sqlite3_column_int64(s, macColumn));
+            }),
+        readRows(db, q.ips, ipRange.low, ipRange.high, checksum, [](sqlite3_stmt *) {}),
+        readRows(db, q.macs, macRange.low, macRange.high, checksum, [](sqlite3_stmt *) {}),
+        readRows(db, q.hostRows, rowRange.low, rowRange.high, checksum, [](sqlite3_stmt *) {}),
+    };
+    sqlite3_close(db);
+    for (int n : read)
+        if (n != hosts)
+            qFatal("the store's rows: %d read where %d were saved", n, hosts);
+    return checksum;
 }
 
 [[gnu::noinline]] void plainSave(sqlite3 *db, int hosts)
@@ -260,26 +400,43 @@ double median(std::vector<double> v)
 
 void runSize(int rounds, int hosts)
 {
-    std::vector<double> storeSave, storeFetch, plainSave, plainFetch;
+    auto model = model::entities::tarvikDataModel();
+    model->finish();
+    const RowQueries queries(*model);
+    std::vector<double> storeSave, storeFetch, plainSave, plainFetch, rowsFetched;
+    std::vector<double> saveRatio, fetchRatio, totalRatio, rowsRatio;
     for (int r = 0; r < rounds; ++r) {
         QTemporaryDir dir;
-        const Times s = runStore(dir.filePath(QStringLiteral("store")), hosts);
+        const QString storePath = dir.filePath(QStringLiteral("store"));
+        Times s = runStore(storePath, hosts);
         const Times p = runPlain(dir.filePath(QStringLiteral("plain")), hosts);
         if (s.checksum != p.checksum)
             qFatal("the two sides read different data (%lld vs %lld)", s.checksum, p.checksum);
+        const auto start = Clock::now();
+        rowsFetch(queries, storePath, hosts);
+        s.rows = msSince(start);
         storeSave.push_back(s.save);
         storeFetch.push_back(s.fetch);
         plainSave.push_back(p.save);
         plainFetch.push_back(p.fetch);
+        rowsFetched.push_back(s.rows);
+        saveRatio.push_back(s.save / p.save);
+        fetchRatio.push_back(s.fetch / p.fetch);
+        totalRatio.push_back((s.save + s.fetch) / (p.save + p.fetch));
+        rowsRatio.push_back(s.rows / p.fetch);
     }
-    std::printf("one scan of %d hosts, median of %d rounds\n", hosts, rounds);
+    std::printf("one scan of %d hosts, medians of %d rounds (ratio: of each round's ratios)\n",
+        hosts, rounds);
     std::printf("%-24s %10s %10s %8s %6s\n", "phase", "store ms", "plain ms", "ratio", "goal");
     const double ss = median(storeSave), ps = median(plainSave), sf = median(storeFetch),
                  pf = median(plainFetch);
-    std::printf("%-24s %10.2f %10.2f %8.2f %6s\n", "save", ss, ps, ss / ps, "<= 2");
+    std::printf("%-24s %10.2f %10.2f %8.2f %6s\n", "save", ss, ps, median(saveRatio), "<= 2");
+    std::printf("%-24s %10.2f %10.2f %8.2f %6s\n", "reopen and fetch back", sf, pf,
+        median(fetchRatio), "<= 2.5");
+    std::printf("%-24s %10.2f %10.2f %8.2f\n", "total", ss + sf, ps + pf, median(totalRatio));
     std::printf(
-        "%-24s %10.2f %10.2f %8.2f %6s\n", "reopen and fetch back", sf, pf, sf / pf, "<= 2.5");
-    std::printf("%-24s %10.2f %10.2f %8.2f\n\n", "total", ss + sf, ps + pf, (ss + sf) / (ps + pf));
+        "the store's rows read whole with plain SQLite: %.2f ms, %.2f x the plain fetch\n\n",
+        median(rowsFetched), median(rowsRatio));
 }
 
 } // namespace
