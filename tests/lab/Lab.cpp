@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +177,10 @@ bool Lab::ensureUp(QString *error)
     }
     const LabRun run = runIn(QString(), { scriptsDir() + QStringLiteral("/lab-up.sh") }, 60000);
     if (!run.finished || run.exitCode != 0) {
+        // A test's failure message is cut short; the log keeps all the scripts said.
+        qWarning().noquote() << "lab-up.sh" << (run.finished ? "failed" : "did not finish")
+                             << "with this output:\n"
+                             << QString::fromLocal8Bit(run.err);
         if (error)
             *error = QStringLiteral("the network lab did not come up (lab-up.sh exit %1): %2")
                          .arg(run.exitCode)
