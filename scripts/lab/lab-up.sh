@@ -241,5 +241,8 @@ for peer in "$lab_dir"/peers.d/*.sh; do
 done
 
 root=$(lab_harness_root)
-setsid "$lab_dir/lab-watch.sh" "$root" "$state" </dev/null >/dev/null 2>&1 &
+# This lab's own mark, so its watcher leaves alone a lab built later in the same state folder.
+instance="$$.$(date +%s%N)"
+echo "$instance" >"$state/instance"
+setsid "$lab_dir/lab-watch.sh" "$root" "$state" "$instance" </dev/null >/dev/null 2>&1 &
 touch "$state/up"

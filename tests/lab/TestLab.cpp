@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using lab::Lab;
@@ -169,6 +170,62 @@ private slots:
                 qPrintable(variant + QLatin1String(": ")
                     + QStringList((changed - planned).values()).join(QLatin1Char(' '))));
         }
+    }
+
+    // The watcher that lab-up.sh leaves behind tears down its own lab when the run that built it
+    // ends, and only that lab: every lab of a harness shares one state folder, and a watcher of
+    // an earlier lab must not take down the one built after it (a test switching variants saw
+    // its new lab vanish while it came up). Run on a copy beside a stand-in teardown.
+    void watcherTearsDownOnlyItsOwnLab_data()
+    {
+        QTest::addColumn<bool>("runEnded");
+        QTest::addColumn<QString>("instance"); // in the state folder; empty: no state folder
+        QTest::addColumn<bool>("tearsDown");
+        QTest::newRow("its run ended") << true << "mine" << true;
+        QTest::newRow("its run ended, a later lab in its place") << true << "later" << false;
+        QTest::newRow("a later lab in its place") << false << "later" << false;
+        QTest::newRow("its lab is down") << false << "" << false;
+    }
+
+    void watcherTearsDownOnlyItsOwnLab()
+    {
+        QFETCH(bool, runEnded);
+        QFETCH(QString, instance);
+        QFETCH(bool, tearsDown);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString watcher = dir.filePath(QStringLiteral("lab-watch.sh"));
+        QVERIFY(QFile::copy(Lab::scriptsDir() + QStringLiteral("/lab-watch.sh"), watcher));
+        const QString marker = dir.filePath(QStringLiteral("torn-down"));
+        QFile down(dir.filePath(QStringLiteral("lab-down.sh")));
+        QVERIFY(down.open(QIODevice::WriteOnly));
+        down.write("#!/bin/sh\ntouch \"" + marker.toLocal8Bit() + "\"\n");
+        down.close();
+        QVERIFY(down.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString state = dir.filePath(QStringLiteral("state"));
+        if (!instance.isEmpty()) {
+            QVERIFY(QDir().mkpath(state));
+            QFile mark(state + QStringLiteral("/instance"));
+            QVERIFY(mark.open(QIODevice::WriteOnly));
+            mark.write(instance.toLatin1() + '\n');
+        }
+        qint64 root = QCoreApplication::applicationPid();
+        if (runEnded) {
+            // A process that has come and gone stands for the run that ended.
+            QProcess gone;
+            gone.start(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("echo $$") });
+            QVERIFY(gone.waitForFinished(5000));
+            root = gone.readAllStandardOutput().trimmed().toLongLong();
+            QVERIFY(root > 0);
+        }
+        QProcess watch;
+        watch.start(QStringLiteral("bash"),
+            { watcher, QString::number(root), state, QStringLiteral("mine") });
+        // It ends by itself in each case: after its teardown, or as soon as it sees the lab
+        // it watches is gone.
+        QVERIFY(watch.waitForFinished(10000));
+        QCOMPARE(watch.exitCode(), 0);
+        QCOMPARE(QFile::exists(marker), tearsDown);
     }
 
     // An unknown variant is refused before anything is torn down.
