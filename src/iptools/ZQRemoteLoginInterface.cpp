@@ -231,6 +231,12 @@ std::optional<int> ZQRemoteLoginInterface::exitStatus() const
     return m_exitStatus;
 }
 
+QString ZQRemoteLoginInterface::exitSignal() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_exitSignal;
+}
+
 void ZQRemoteLoginInterface::setActivity(const QString &text)
 {
     std::lock_guard lock(m_stateMutex);
@@ -501,6 +507,7 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
 
     int exitCode = 127;
     std::optional<int> sent;
+    QString signalName;
     while ((rc = libssh2_channel_close(channel)) == LIBSSH2_ERROR_EAGAIN) { }
     if (rc == 0 && libssh2_channel_wait_closed(channel) == 0) {
         exitCode = libssh2_channel_get_exit_status(channel);
@@ -508,16 +515,24 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         size_t signalLength = 0;
         libssh2_channel_get_exit_signal(
             channel, &signal, &signalLength, nullptr, nullptr, nullptr, nullptr);
-        if (signal)
+        if (signal) {
+            // A command ended by a signal has no exit status: the host names the signal.
+            signalName = QString::fromLatin1(signal, qsizetype(signalLength));
+            if (signalName.isEmpty())
+                signalName = QStringLiteral("?");
             wipingFree(signal, nullptr);
-        else
+        } else {
             sent = exitCode;
+        }
     }
     qCInfo(lcIpTools, "EXIT: %d bytecount: %d", exitCode, int(byteCount));
+    if (!signalName.isEmpty())
+        qCInfo(lcIpTools, "Ended by signal %s", qPrintable(signalName));
     libssh2_channel_free(channel);
     {
         std::lock_guard lock(m_stateMutex);
         m_exitStatus = sent;
+        m_exitSignal = signalName;
         m_byteCount = byteCount;
     }
     finish();

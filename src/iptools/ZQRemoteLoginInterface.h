@@ -86,6 +86,8 @@ public:
 
     // The command's exit status, when the host sent one (none after a signal or a failure).
     std::optional<int> exitStatus() const;
+    // The signal that ended the command, as the host names it ("KILL"), when it sent one.
+    QString exitSignal() const;
     // Bytes of standard output the command wrote.
     qint64 outputByteCount() const { return m_byteCount; }
 
@@ -150,6 +152,7 @@ private:
     QString m_activity;
     bool m_active = false;
     std::optional<int> m_exitStatus;
+    QString m_exitSignal;
     qint64 m_byteCount = 0;
 
     std::shared_ptr<Control> m_control;

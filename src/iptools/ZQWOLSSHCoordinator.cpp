@@ -291,6 +291,8 @@ void ZQWOLSSHCoordinator::postStatus(const QString &name, ZQRemoteLoginInterface
     QVariantMap info { { QStringLiteral("status"), runner->currentActivityString() } };
     if (name == kNotificationSSHOperationFinished && runner->exitStatus())
         info.insert(QStringLiteral("exitStatus"), *runner->exitStatus());
+    if (name == kNotificationSSHOperationFinished && !runner->exitSignal().isEmpty())
+        info.insert(QStringLiteral("exitSignal"), runner->exitSignal());
     platform::NotificationCenter::defaultCenter().post(name, nullptr, info);
 }
 

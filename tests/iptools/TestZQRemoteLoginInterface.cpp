@@ -341,8 +341,8 @@ void TestZQRemoteLoginInterface::connectionFailures()
     QCOMPARE(runner.currentActivityString(), QStringLiteral("Idle"));
 }
 
-// A failing command still finishes, with its status; neither the password nor the command's
-// output reaches the log, only the byte count.
+// A failing command still finishes, with its status or the signal that ended it; neither the
+// password nor the command's output reaches the log, only the byte count.
 void TestZQRemoteLoginInterface::exitStatusAndOutputStayOutOfTheLog()
 {
     TARVIK_REQUIRE_LAB();
@@ -361,6 +361,17 @@ void TestZQRemoteLoginInterface::exitStatusAndOutputStayOutOfTheLog()
     QVERIFY(log.contains(QStringLiteral("EXIT: 3 bytecount: 14")));
     QVERIFY(!log.contains(QStringLiteral("private-output")));
     QVERIFY(!log.contains(sshlab::password()));
+    QCOMPARE(runner.exitSignal(), QString());
+
+    // Ended by a signal, the command has no exit status: the runner keeps the signal's name,
+    // so the failure is not taken for success.
+    ZQRemoteLoginInterface killed(sshlab::host().ip, sshlab::user(), sshlab::password());
+    killed.setKnownHostsPath(m_knownHosts);
+    killed.setDelegate(&recorder);
+    QVERIFY(runOperation([&] { killed.customCommand(QStringLiteral("kill -9 $$")); }));
+    QCOMPARE(recorder.events.last(), QStringLiteral("finish Executing command..."));
+    QCOMPARE(killed.exitStatus(), std::nullopt);
+    QCOMPARE(killed.exitSignal(), QStringLiteral("KILL"));
 }
 
 void TestZQRemoteLoginInterface::nulIsRefusedBeforeConnecting_data()

@@ -92,7 +92,7 @@ private:
     std::unique_ptr<platform::store::StoreStack> m_stack;
     std::unique_ptr<ZQWOLSSHCoordinator> m_coordinator;
     CoordinatorRecorder m_recorder;
-    QStringList m_posted; // "<name> <status> [exit status]" of every notification
+    QStringList m_posted; // "<name> <status> [exit status] [signal <name>]" of each notification
     QList<QVariantMap> m_wakes;
     std::unique_ptr<QObject> m_observerContext;
 };
@@ -132,6 +132,9 @@ void TestZQWOLSSHCoordinator::init()
                 if (n.userInfo.contains(QStringLiteral("exitStatus")))
                     line += QLatin1Char(' ')
                         + n.userInfo.value(QStringLiteral("exitStatus")).toString();
+                if (n.userInfo.contains(QStringLiteral("exitSignal")))
+                    line += QStringLiteral(" signal ")
+                        + n.userInfo.value(QStringLiteral("exitSignal")).toString();
                 m_posted << line;
             },
             m_observerContext.get());
@@ -318,22 +321,26 @@ void TestZQWOLSSHCoordinator::secondActionOfTheSameKindIsIgnored()
     QTRY_COMPARE_WITH_TIMEOUT(m_posted.filter(QStringLiteral("Finished")).size(), 2, 5000);
 }
 
-// Two favourites, one on each route, side by side: each finishes on its own with its own
-// command's status.
+// Favourites on both routes side by side: each finishes on its own with its own command's
+// status, or the signal that ended it.
 void TestZQWOLSSHCoordinator::twoFavouritesAtOnce()
 {
     ZQFavoriteWOL *local = favourite(false);
     ZQFavoriteWOL *remote = favourite(true);
+    ZQFavoriteWOL *killed = favourite(false);
     const qsizetype before = sshlab::calls().size();
     m_coordinator->executeCustomCommandOnFavorite(local, QStringLiteral("say local"));
     m_coordinator->executeCustomCommandOnFavorite(remote, QStringLiteral("say remote; exit 4"));
+    m_coordinator->executeCustomCommandOnFavorite(killed, QStringLiteral("kill -9 $$"));
     QVERIFY(local->isPerformingCustomCommand() && remote->isPerformingCustomCommand());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !local->isPerformingCustomCommand() && !remote->isPerformingCustomCommand(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!local->isPerformingCustomCommand()
+            && !remote->isPerformingCustomCommand() && !killed->isPerformingCustomCommand(),
+        20000);
     QStringList finished = m_posted.filter(QStringLiteral("Finished"));
     finished.sort();
     QCOMPARE(finished,
-        QStringList({ "Finished Executing command... 0", "Finished Executing command... 4" }));
+        QStringList({ "Finished Executing command... 0", "Finished Executing command... 4",
+            "Finished Executing command... signal KILL" }));
     QStringList calls = sshlab::calls().mid(before);
     calls.sort();
     QCOMPARE(calls, QStringList({ "say\tlocal", "say\tremote" }));

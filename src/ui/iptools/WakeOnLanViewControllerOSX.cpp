@@ -608,6 +608,11 @@ void WakeOnLanViewControllerOSX::statusChanged(const platform::Notification &not
 void WakeOnLanViewControllerOSX::operationFinished(const platform::Notification &notification)
 {
     // A command that failed on the host is not shown as done.
+    const QString exitSignal = notification.userInfo.value(QStringLiteral("exitSignal")).toString();
+    if (!exitSignal.isEmpty()) {
+        m_statusLabel->setText(tr("The command was ended by the signal %1.").arg(exitSignal));
+        return;
+    }
     const QVariant exitStatus = notification.userInfo.value(QStringLiteral("exitStatus"));
     if (exitStatus.isValid() && exitStatus.toInt() != 0) {
         m_statusLabel->setText(

@@ -419,6 +419,10 @@ void TestIPToolsViews::statusLine_data()
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
         << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } }
         << "The command ended with exit status 3.";
+    QTest::newRow("ended by a signal on the host")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
+        << QVariantMap { { "status", "Executing command..." }, { "exitSignal", "KILL" } }
+        << "The command was ended by the signal KILL.";
 }
 
 void TestIPToolsViews::statusLine()
