@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QSet>
+#include <QTextDocument>
 #include <QUuid>
 
 using platform::store::Key;
@@ -802,8 +803,11 @@ QVariant IPToolsFavoritesTreeController::data(const QModelIndex &index, int role
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::ToolTipRole:
         return c->name();
+    case Qt::ToolTipRole:
+        // Plain text: the last scan's names come from the network, and a tip would take a
+        // name that starts with a tag for markup.
+        return Qt::convertFromPlainText(c->name());
     case ContainerRole:
         return QVariant::fromValue<QObject *>(c);
     case DetailRole:

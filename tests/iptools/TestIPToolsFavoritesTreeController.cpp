@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 using Tree = IPToolsFavoritesTreeController;
@@ -39,6 +40,7 @@ private slots:
     void cleanup();
     void appearingMakesTheRootsOnce();
     void lastScanFollowsTheNewestScan();
+    void tipIsTheNameNotMarkup();
     void appearingDuringARebuild();
     void sortIndexAfterEveryChange();
     void drops_data();
@@ -213,6 +215,24 @@ void TestIPToolsFavoritesTreeController::lastScanFollowsTheNewestScan()
         names << c->name();
     QCOMPARE(names, QStringList({ "bee", "zebra" }));
     QCOMPARE(ctx()->fetch<ZQFavoriteContainer>(Key("favoritesType") == 2).size(), 2);
+}
+
+// The last scan's names come from the network: a row's tip shows one as it stands, even one
+// that looks like markup.
+void TestIPToolsFavoritesTreeController::tipIsTheNameNotMarkup()
+{
+    storeScan({ "<b>x</b> & y" }, QDateTime::currentDateTimeUtc());
+    QSignalSpy finished(m_tree.get(), &Tree::lastScanRebuildFinished);
+    m_tree->prepareForAppearance();
+    QVERIFY(finished.wait());
+    const QList<ZQFavoriteContainer *> children
+        = Tree::lastScanFavoriteContainerInContext(ctx())->sortedChildren();
+    QCOMPARE(children.size(), 1);
+    const QModelIndex row = m_tree->indexForContainer(children[0]);
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), "<b>x</b> & y");
+    QTextDocument tip;
+    tip.setHtml(row.data(Qt::ToolTipRole).toString());
+    QCOMPARE(tip.toPlainText(), "<b>x</b> & y");
 }
 
 void TestIPToolsFavoritesTreeController::appearingDuringARebuild()
