@@ -177,7 +177,7 @@ PreferencesPortscanViewController::PreferencesPortscanViewController(QWidget *pa
         connect(field, &QLineEdit::textEdited, this,
             &PreferencesPortscanViewController::controlTextDidChange);
         connect(field, &QLineEdit::editingFinished, this,
-            &PreferencesPortscanViewController::controlTextDidEndEditing);
+            [this, field] { controlTextDidEndEditing(field); });
     }
 }
 
@@ -422,9 +422,14 @@ void PreferencesPortscanViewController::controlTextDidChange()
         storePorts();
 }
 
-void PreferencesPortscanViewController::controlTextDidEndEditing()
+void PreferencesPortscanViewController::controlTextDidEndEditing(QLineEdit *field)
 {
-    removeFocusFromPortFields();
+    // Return ends the editing where it is: the focus leaves the port fields. A click into the
+    // other field or a Tab ended it by moving the focus on, and the focus stays where it went.
+    if (field->hasFocus())
+        removeFocusFromPortFields();
+    else
+        validateStartAndEndport();
 }
 
 void PreferencesPortscanViewController::removeFocusFromPortFields()

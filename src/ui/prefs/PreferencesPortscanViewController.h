@@ -43,7 +43,7 @@ public:
     void savePortRange();
     void updatePortscanPresetsViewToUseCommonPorts();
     void controlTextDidChange();
-    void controlTextDidEndEditing();
+    void controlTextDidEndEditing(QLineEdit *field);
     void removeFocusFromPortFields();
     bool validateStartAndEndport();
     QStringList portscanTimeoutItems() const;

@@ -88,6 +88,7 @@ private slots:
     void onePortRangesScanThatPort_data();
     void onePortRangesScanThatPort();
     void portFieldsTakeDigitsOnly();
+    void portFieldsKeepTheFocusTheUserGivesThem();
     void aPortGroupIsAlwaysChosen();
     void internetLookUpBoxes();
     void timeoutRoundTrip();
@@ -243,6 +244,42 @@ void TestPreferencePanes::portFieldsTakeDigitsOnly()
     QApplication::clipboard()->setText("443");
     from->paste();
     QCOMPARE(from->text(), QString("443"));
+}
+
+void TestPreferencePanes::portFieldsKeepTheFocusTheUserGivesThem()
+{
+    showPane("PortscanPreferences");
+    preferences()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(preferences()));
+    PreferencesPortscanViewController *p = portscan();
+    QLineEdit *from = p->fromIPTextField();
+    QLineEdit *to = p->toIPTextField();
+    // What a user types goes where the focus is.
+    auto type = [](const QString &text) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, text);
+    };
+
+    // A click from one field into the other, and a Tab back: typing goes on there.
+    QTest::mouseClick(from, Qt::LeftButton);
+    QVERIFY(from->hasFocus());
+    type("100");
+    QTest::mouseClick(to, Qt::LeftButton);
+    QVERIFY(to->hasFocus());
+    type("200");
+    QTest::keyClick(to, Qt::Key_Backtab);
+    QVERIFY(from->hasFocus());
+    type("150");
+    QCOMPARE(from->text(), QString("150"));
+    QCOMPARE(to->text(), QString("200"));
+
+    // Return ends the editing: the focus leaves the port fields, the range is kept.
+    QTest::keyClick(from, Qt::Key_Return);
+    QVERIFY(!from->hasFocus() && !to->hasFocus());
+    QCOMPARE(defaults().intValue("kStartPortOSX"), 150);
+    QCOMPARE(defaults().intValue("kEndPortOSX"), 200);
 }
 
 void TestPreferencePanes::aPortGroupIsAlwaysChosen()
