@@ -89,6 +89,7 @@ private slots:
     void rowIcons();
     void overviewFlagWaitsForTheNextFetch();
     void renamedRowIsDrawnAgain();
+    void everyRowIsDrawnAgainWhenTheGeneralSettingsChange();
     void tableShowsTheViewBehindIt();
     void progressViewSwapsWithAView();
 
@@ -370,6 +371,29 @@ void TestHostList::renamedRowIsDrawnAgain()
         QCOMPARE(change.at(1).toModelIndex().row(), 0);
     }
     QCOMPARE(controller.index(0).data().toString(), QStringLiteral("Office NAS"));
+}
+
+// The two General preferences choose what the second and third line show: the list follows a
+// change at once.
+void TestHostList::everyRowIsDrawnAgainWhenTheGeneralSettingsChange()
+{
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    addHost(scan, nullptr, "nas", "10.0.0.21", 0);
+    addHost(scan, nullptr, "speaker", "10.0.0.25", 0);
+    CurrentScanArrayController controller;
+    controller.setCurrentScan(scan);
+    QSignalSpy redrawn(&controller, &QAbstractItemModel::dataChanged);
+    auto &defaults = platform::UserDefaults::standard();
+    for (const char *key : { "pShowMACInOverview", "pShowMACInIPField" }) {
+        defaults.setValue(QString::fromLatin1(key), true);
+        QCOMPARE(redrawn.size(), 1);
+        QCOMPARE(redrawn.first().at(0).toModelIndex().row(), 0);
+        QCOMPARE(redrawn.first().at(1).toModelIndex().row(), 1);
+        redrawn.clear();
+    }
+    // Other settings leave the rows alone.
+    defaults.setValue(QStringLiteral("pNetworkScanCSVExportSeperatorIndex"), 1);
+    QCOMPARE(redrawn.size(), 0);
 }
 
 void TestHostList::tableShowsTheViewBehindIt()

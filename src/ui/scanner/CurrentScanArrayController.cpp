@@ -5,6 +5,7 @@
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 
 #include <algorithm>
@@ -15,7 +16,10 @@ using platform::store::SortDescriptor;
 
 CurrentScanArrayController::CurrentScanArrayController(QObject *parent)
     : QAbstractListModel(parent)
-{ }
+{
+    connect(&platform::UserDefaults::standard(), &platform::UserDefaults::changed, this,
+        &CurrentScanArrayController::settingChanged);
+}
 
 CurrentScanArrayController::~CurrentScanArrayController()
 {
@@ -128,6 +132,14 @@ void CurrentScanArrayController::rowDidChange(ZQNetworkOverviewHostDisplayContai
             emit dataChanged(at, at);
         }
     }
+}
+
+void CurrentScanArrayController::settingChanged(const QString &key)
+{
+    if (m_arranged.isEmpty())
+        return;
+    if (key == QLatin1String("pShowMACInOverview") || key == QLatin1String("pShowMACInIPField"))
+        emit dataChanged(index(0), index(int(m_arranged.size()) - 1));
 }
 
 QList<ZQNetworkOverviewHostDisplayContainer *> CurrentScanArrayController::arrangedObjects() const

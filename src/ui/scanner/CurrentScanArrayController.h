@@ -55,6 +55,8 @@ private:
     // A renamed row (the name-and-icon editor) is drawn again at once.
     void watchArrangedRows();
     void rowDidChange(ZQNetworkOverviewHostDisplayContainer *record);
+    // The General settings the rows draw from changed: every row is drawn again.
+    void settingChanged(const QString &key);
 
     QPointer<ZQNetworkScan> m_currentScan;
     bool m_networkOverviewMode = false;
