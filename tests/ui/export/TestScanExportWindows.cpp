@@ -81,6 +81,7 @@ private slots:
     void reportOfAnEmptyScanAndOfMarkup();
     void reportThroughItsSavePanel();
     void missingTemplateWritesNothing();
+    void scanDeletedMeanwhileWritesNothing();
     void printToFileGivesTheSameText();
 };
 
@@ -289,6 +290,34 @@ void TestScanExportWindows::missingTemplateWritesNothing()
     QCOMPARE(failed.count(), 1);
     QVERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestScanExportWindows::scanDeletedMeanwhileWritesNothing()
+{
+    auto f = std::make_unique<ExportFixture>();
+    f->add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("scan.csv"));
+    const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
+    NetworkScanCSVExportController dialog(nullptr);
+    dialog.setNetworkScan(f->scan);
+    dialog.resetToDefaultExportStructure();
+    auto *report = new NetworkScanPlainListExportViewController(nullptr);
+    report->setNetworkScan(f->scan);
+    report->setExportPath(pdf);
+    QSignalSpy failed(report, &NetworkScanPlainListExportViewController::exportFailed);
+
+    // The scan database is deleted (in the preferences, or the scan in another window's
+    // history) while both exports wait for their destination.
+    f->ctx.reset();
+    QVERIFY(!dialog.startExportAtLocation(csv));
+    QVERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
+    QVERIFY(!QFile::exists(csv));
+    closeAlerts();
+    report->startExport();
+    QCOMPARE(failed.count(), 1);
+    QVERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 void TestScanExportWindows::printToFileGivesTheSameText()

@@ -185,6 +185,11 @@ bool NetworkScanCSVExportController::startExportAtLocation(const QString &path)
 {
     const QStringList names = exportStructure();
     platform::UserDefaults::standard().setValue(FieldStructureKey, names);
+    if (!m_networkScan) {
+        ui::showExportFailure(m_window, tr("The CSV file could not be saved."),
+            tr("The scan was deleted while the export was being prepared."));
+        return false;
+    }
     const QByteArray data = scanexport::csvForScan(
         m_networkScan, names, platform::UserDefaults::standard().intValue(SeparatorIndexKey));
     // Written beside the old file and put in its place only when complete.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/entities/ZQNetworkScan.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -8,7 +10,6 @@ class QFileDialog;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class ZQNetworkScan;
 
 // The CSV export of one scan: our own dialog first (the columns, their order, the separator),
 // then the save dialog, then the file. The choice is kept in the user defaults. One per
@@ -59,7 +60,8 @@ private:
     void updateExportButton();
     void updateCompletions(const QString &typed);
 
-    ZQNetworkScan *m_networkScan = nullptr;
+    // Gone when the scan is deleted meanwhile (from another window, or the whole database).
+    QPointer<ZQNetworkScan> m_networkScan;
     QPointer<QWidget> m_window;
     QListWidget *m_chosen;
     QListWidget *m_palette;

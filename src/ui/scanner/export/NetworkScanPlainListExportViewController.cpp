@@ -27,6 +27,11 @@ NetworkScanPlainListExportViewController::~NetworkScanPlainListExportViewControl
 
 void NetworkScanPlainListExportViewController::startExport()
 {
+    if (!m_networkScan) {
+        fail(tr("The report could not be made."),
+            tr("The scan was deleted while the export was being prepared."));
+        return;
+    }
     QString html, why;
     if (!scanexport::renderReport(m_networkScan, m_templatePath, &html, &why)) {
         fail(tr("The report could not be made."), why);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/entities/ZQNetworkScan.h"
+
 #include <memory>
 
 #include <QObject>
@@ -10,7 +12,6 @@ class QPagedPaintDevice;
 class QPrinter;
 class QTextDocument;
 class QWidget;
-class ZQNetworkScan;
 
 // Lays out a scan's printable host list (the report template, filled) and prints it, either
 // through the print dialog or straight into a PDF file. One per command; it deletes itself
@@ -56,7 +57,8 @@ private:
     void fail(const QString &message, const QString &reason);
 
     QPointer<QWidget> m_window;
-    ZQNetworkScan *m_networkScan = nullptr;
+    // Gone when the scan is deleted meanwhile (from another window, or the whole database).
+    QPointer<ZQNetworkScan> m_networkScan;
     bool m_showPrintDialoge = false;
     QString m_exportPath;
     QString m_templatePath;

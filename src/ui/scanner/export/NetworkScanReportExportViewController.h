@@ -1,11 +1,12 @@
 #pragma once
 
+#include "model/entities/ZQNetworkScan.h"
+
 #include <QObject>
 #include <QPointer>
 
 class QFileDialog;
 class QWidget;
-class ZQNetworkScan;
 
 // The PDF report of one scan: asks for the destination, then has the printable host list
 // written there without further questions. It deletes itself when the dialog closes.
@@ -29,7 +30,8 @@ public:
     QFileDialog *savePanel() const;
 
 private:
-    ZQNetworkScan *m_networkScan = nullptr;
+    // Gone when the scan is deleted meanwhile (from another window, or the whole database).
+    QPointer<ZQNetworkScan> m_networkScan;
     QPointer<QWidget> m_window;
     QPointer<QFileDialog> m_savePanel;
 };
