@@ -129,6 +129,17 @@ void TestScanExportWindows::columnChoiceIsKeptAndReset()
     QCOMPARE(again.separatorChoice()->currentIndex(), 2);
     QCOMPARE(contents(dir.filePath(QStringLiteral("a.csv"))),
         QByteArray("#Name\tIP Address\tMAC Address\tDetail\n"));
+
+    // Columns taken out again: selected, then Delete or Backspace.
+    QListWidget *chosen = again.exportStructureList();
+    chosen->setCurrentRow(0);
+    QTest::keyClick(chosen, Qt::Key_Delete);
+    QCOMPARE(again.exportStructure(), QStringList { "Name" });
+    QVERIFY(again.exportButton()->isEnabled());
+    chosen->setCurrentRow(0);
+    QTest::keyClick(chosen, Qt::Key_Backspace);
+    QVERIFY(again.exportStructure().isEmpty());
+    QVERIFY(!again.exportButton()->isEnabled());
 }
 
 void TestScanExportWindows::exportGoesThroughTheSavePanel()

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,7 +32,7 @@ NetworkScanCSVExportController::NetworkScanCSVExportController(QWidget *window)
     setAttribute(Qt::WA_DeleteOnClose);
 
     // The columns to write, in order: dragged from the palette, reordered by dragging, removed
-    // by dragging them out (or Delete).
+    // with Delete or Backspace.
     m_chosen = new QListWidget;
     m_chosen->setObjectName(QStringLiteral("exportStructure"));
     m_chosen->setFlow(QListView::LeftToRight);
@@ -40,6 +41,7 @@ NetworkScanCSVExportController::NetworkScanCSVExportController(QWidget *window)
     m_chosen->setDefaultDropAction(Qt::MoveAction);
     m_chosen->setSpacing(3);
     m_chosen->setMinimumHeight(64);
+    m_chosen->installEventFilter(this);
     m_palette = new QListWidget;
     m_palette->setObjectName(QStringLiteral("exportStructurePalette"));
     m_palette->setFlow(QListView::LeftToRight);
@@ -142,6 +144,23 @@ void NetworkScanCSVExportController::addColumn(const QString &name)
     auto *item = new QListWidgetItem(name);
     item->setFlags(item->flags() & ~Qt::ItemIsDropEnabled);
     m_chosen->addItem(item);
+}
+
+void NetworkScanCSVExportController::removeSelectedColumns()
+{
+    qDeleteAll(m_chosen->selectedItems());
+}
+
+bool NetworkScanCSVExportController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_chosen && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            removeSelectedColumns();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void NetworkScanCSVExportController::updateExportButton()

@@ -55,8 +55,12 @@ public:
 signals:
     void exportWritten(const QString &path);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addColumn(const QString &name);
+    void removeSelectedColumns();
     void updateExportButton();
     void updateCompletions(const QString &typed);
 
