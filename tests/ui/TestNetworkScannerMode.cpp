@@ -151,6 +151,7 @@ private slots:
     void connectVia_data();
     void connectVia();
     void menuWithoutAHostDoesNothing();
+    void rightClickKeepsTheSelection();
     void editNameAndIconNeedsAMac_data();
     void editNameAndIconNeedsAMac();
     void leftArrowGoesToTheModeBar();
@@ -939,6 +940,26 @@ void TestNetworkScannerMode::menuWithoutAHostDoesNothing()
     mode->editNameIconMenuSelected();
     QVERIFY(opened.isEmpty());
     QCOMPARE(mode->currentScanArrayController()->rowCount(), 3);
+}
+
+// The host menu acts on the row it was opened on; the right click that opens it leaves the
+// selection (and so the details pane and a port scan running there) alone.
+void TestNetworkScannerMode::rightClickKeepsTheSelection()
+{
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    ScanEntrysTableView *table = mode->scanEntrysTable();
+    table->selectRow(1);
+    ZQNetHost *selected = mode->hostForSelectedRow();
+    QVERIFY(selected);
+    const QPoint onFirstRow = table->visualRect(table->model()->index(0, 0)).center();
+    QTest::mousePress(table->viewport(), Qt::RightButton, {}, onFirstRow);
+    QTest::mouseRelease(table->viewport(), Qt::RightButton, {}, onFirstRow);
+    QCOMPARE(mode->hostForSelectedRow(), selected);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, onFirstRow);
+    QVERIFY(mode->hostForSelectedRow() != selected);
 }
 
 void TestNetworkScannerMode::editNameAndIconNeedsAMac_data()

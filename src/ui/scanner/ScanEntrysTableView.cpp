@@ -3,6 +3,7 @@
 #include "ui/scanner/ScanEntryCell.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 
 ScanEntrysTableView::ScanEntrysTableView(QWidget *parent)
     : ZQTableView(parent)
@@ -23,4 +24,13 @@ ScanEntrysTableView::ScanEntrysTableView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void ScanEntrysTableView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    ZQTableView::mousePressEvent(event);
 }
