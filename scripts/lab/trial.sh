@@ -12,6 +12,8 @@
 # may use the helpers of trial-helpers.sh (shot, win, click, ...). Screenshots and the program's output
 # (program.log) go to build/trial/ (TARVIK_TRIAL_DIR); the program is build/src/app/tarvikx
 # (TARVIK_TRIAL_PROGRAM). TARVIK_LAB_VARIANT picks a lab variant as for run-in-lab.sh.
+# TARVIK_TRIAL_HOME names a home to start from instead of an empty one (a user with history);
+# the trial runs on a copy of it, so the folder named stays as it is.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -69,6 +71,12 @@ if [ "${1:-}" != --inner ]; then
     [ "$1" = --serve ] || steps=$(realpath "$1")
     # A fresh home each time: run-in-lab.sh makes one when TARVIK_LAB_HOME is unset.
     unset TARVIK_LAB_HOME
+    if [ -n "${TARVIK_TRIAL_HOME:-}" ]; then
+        [ -d "$TARVIK_TRIAL_HOME" ] || { echo "no home at $TARVIK_TRIAL_HOME" >&2; exit 2; }
+        rm -rf "$dir/home"
+        cp -a "$TARVIK_TRIAL_HOME" "$dir/home"
+        export TARVIK_LAB_HOME=$dir/home
+    fi
     exec "$here/run-in-lab.sh" --xvfb dbus-run-session -- "$0" --inner "$steps"
 fi
 
