@@ -152,6 +152,8 @@ private slots:
     void connectVia();
     void menuWithoutAHostDoesNothing();
     void rightClickKeepsTheSelection();
+    void sortingAndSearchingKeepTheSelection_data();
+    void sortingAndSearchingKeepTheSelection();
     void editNameAndIconNeedsAMac_data();
     void editNameAndIconNeedsAMac();
     void leftArrowGoesToTheModeBar();
@@ -960,6 +962,42 @@ void TestNetworkScannerMode::rightClickKeepsTheSelection()
     QCOMPARE(mode->hostForSelectedRow(), selected);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, onFirstRow);
     QVERIFY(mode->hostForSelectedRow() != selected);
+}
+
+void TestNetworkScannerMode::sortingAndSearchingKeepTheSelection_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("row"); // where Alpha is shown afterwards; -1: not shown
+    QTest::newRow("sorted by name") << 1 << "" << 0;
+    QTest::newRow("sorted by vendor") << 2 << "" << 2;
+    QTest::newRow("search still shows it") << 0 << "a" << 1;
+    QTest::newRow("search leaves it out") << 0 << "beta" << -1;
+}
+
+void TestNetworkScannerMode::sortingAndSearchingKeepTheSelection()
+{
+    QFETCH(int, segment);
+    QFETCH(QString, filter);
+    QFETCH(int, row);
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    ZQNetHost *alpha = hostWithIp(m_loose, "10.9.0.30");
+    mode->scanEntrysTable()->selectRow(2);
+    QCOMPARE(mode->hostForSelectedRow(), alpha);
+    QCOMPARE(mode->hostDetailViewController()->networkHost(), alpha);
+    QSignalSpy changes(
+        mode->scanEntrysTable()->selectionModel(), &QItemSelectionModel::selectionChanged);
+    mode->sortButton()->button(segment)->click();
+    w->currentSearchField()->setText(filter);
+    QCOMPARE(mode->selectedRow(), row);
+    ZQNetHost *shown = row < 0 ? nullptr : alpha;
+    QCOMPARE(mode->hostForSelectedRow(), shown);
+    QCOMPARE(mode->hostDetailViewController()->networkHost(), shown);
+    if (row >= 0)
+        QCOMPARE(changes.count(), 0);
 }
 
 void TestNetworkScannerMode::editNameAndIconNeedsAMac_data()

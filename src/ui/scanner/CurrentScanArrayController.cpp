@@ -63,7 +63,7 @@ void CurrentScanArrayController::setFilterPredicate(const QString &text)
     if (text == m_filter)
         return;
     m_filter = text;
-    rearrange();
+    rearrangeInPlace();
 }
 
 void CurrentScanArrayController::setSortKey(const QString &key)
@@ -71,13 +71,12 @@ void CurrentScanArrayController::setSortKey(const QString &key)
     if (key == m_sortKey)
         return;
     m_sortKey = key;
-    rearrange();
+    rearrangeInPlace();
 }
 
-void CurrentScanArrayController::rearrange()
+QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> CurrentScanArrayController::arranged() const
 {
-    beginResetModel();
-    m_arranged.clear();
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> rows;
     for (const auto &row : std::as_const(m_content)) {
         if (!row)
             continue;
@@ -89,20 +88,50 @@ void CurrentScanArrayController::rearrange()
             if (!match)
                 continue;
         }
-        m_arranged.append(row);
+        rows.append(row);
     }
     if (m_sortKey == QLatin1String("name") || m_sortKey == QLatin1String("vendor")) {
         const bool byName = m_sortKey == QLatin1String("name");
-        std::stable_sort(m_arranged.begin(), m_arranged.end(), [byName](auto &a, auto &b) {
+        std::stable_sort(rows.begin(), rows.end(), [byName](auto &a, auto &b) {
             const QString ta = (byName ? a->name() : a->vendor()).toCaseFolded();
             const QString tb = (byName ? b->name() : b->vendor()).toCaseFolded();
             return QString::localeAwareCompare(ta, tb) < 0;
         });
     } else {
-        std::stable_sort(m_arranged.begin(), m_arranged.end(),
-            [](auto &a, auto &b) { return a->sortKey() < b->sortKey(); });
+        std::stable_sort(
+            rows.begin(), rows.end(), [](auto &a, auto &b) { return a->sortKey() < b->sortKey(); });
     }
+    return rows;
+}
+
+void CurrentScanArrayController::rearrange()
+{
+    beginResetModel();
+    m_arranged = arranged();
     endResetModel();
+    watchArrangedRows();
+    emit arrangedObjectsChanged();
+}
+
+void CurrentScanArrayController::rearrangeInPlace()
+{
+    emit layoutAboutToBeChanged();
+    QHash<const ZQNetworkOverviewHostDisplayContainer *, int> newRows;
+    const QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> rows = arranged();
+    for (int row = 0; row < rows.size(); ++row)
+        newRows.insert(rows.at(row).data(), row);
+    // The selection and the current row follow their records; a record the search leaves
+    // out loses them.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex &at : from) {
+        const int row = newRows.value(recordAtRow(at.row()), -1);
+        to.append(row >= 0 ? index(row) : QModelIndex());
+    }
+    m_arranged = rows;
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
     watchArrangedRows();
     emit arrangedObjectsChanged();
 }

@@ -51,7 +51,13 @@ signals:
     void arrangedObjectsChanged();
 
 private:
+    // The fetched rows, filtered and sorted.
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> arranged() const;
+    // After a fetch: the list starts over, without a selection.
     void rearrange();
+    // After a change of the search text or the sort key: the same records, so the selection
+    // stays on its record wherever that moves.
+    void rearrangeInPlace();
     // A renamed row (the name-and-icon editor) is drawn again at once.
     void watchArrangedRows();
     void rowDidChange(ZQNetworkOverviewHostDisplayContainer *record);

@@ -172,6 +172,12 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
         &ScanInteractionController::selectionDidChange);
     connect(m_currentScanArrayController, &QAbstractItemModel::modelReset, this,
         &ScanInteractionController::selectionDidChange);
+    // Sorting or searching moves the selected row along; the pane changes (and its port scan
+    // stops) only when the search left the selected host out.
+    connect(m_currentScanArrayController, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (hostForSelectedRow() != m_hostDetailViewController->networkHost())
+            selectionDidChange();
+    });
     // The count tells the rows shown: typing in the search field changes it as well.
     connect(m_currentScanArrayController, &CurrentScanArrayController::arrangedObjectsChanged, this,
         [this] {
