@@ -206,7 +206,7 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
         return false;
     }
     if (version > m_model->version()) {
-        setError(error, StoreError::IncompatibleModel,
+        setError(error, StoreError::NewerModel,
             QStringLiteral("the store was written by a newer model (%1 > %2)")
                 .arg(version)
                 .arg(m_model->version()));

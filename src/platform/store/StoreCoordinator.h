@@ -35,9 +35,9 @@ class StoreCoordinator : public std::enable_shared_from_this<StoreCoordinator>
 
 public:
     // Opens (or creates) the store at `path` for a finished model. A store of an older model
-    // version gains the tables and columns it lacks; a newer or foreign schema is refused with
-    // IncompatibleModel, a file that is no database with NotADatabase, a file that another
-    // process holds with BusyOrLocked.
+    // version gains the tables and columns it lacks; a foreign schema is refused with
+    // IncompatibleModel, a newer model's with NewerModel, a file that is no database with
+    // NotADatabase, a file that another process holds with BusyOrLocked.
     // `busyTimeoutMs` bounds how long opening waits for a file that another connection locks.
     static std::shared_ptr<StoreCoordinator> open(std::shared_ptr<const ManagedObjectModel> model,
         const QString &path, StoreError *error = nullptr, int busyTimeoutMs = 10000);

@@ -20,6 +20,7 @@ struct StoreError
         Io, // any other engine failure
         InvalidRequest, // an entity or key that the model does not have
         NoParent, // a context without a store or parent context
+        NewerModel, // written by a newer version of the model: cannot be migrated back
     };
 
     static inline const QString Domain = QStringLiteral("TarvikStoreErrorDomain");

@@ -60,35 +60,92 @@ std::shared_ptr<StoreCoordinator> StoreStack::persistentStoreCoordinator()
         qCWarning(lcStore).noquote()
             << QStringLiteral("Error creating application support directory at %1 : %2")
                    .arg(m_folder, QStringLiteral("cannot create the folder"));
+        StoreError error;
+        error.code = StoreError::CannotOpen;
+        error.message = tr("The scan database cannot be opened.");
+        error.failureReason
+            = tr("The folder \"%1\" cannot be created. Scans are not saved until it can be.")
+                  .arg(QDir::toNativeSeparators(m_folder));
+        present(error);
         return nullptr;
     }
     StoreError error;
     m_coordinator = StoreCoordinator::open(model, storePath(), &error, m_busyTimeoutMs);
-    if (m_coordinator)
+    if (m_coordinator) {
+        m_presented.clear();
         return m_coordinator;
+    }
     // Only a file that is no database or that the model cannot take is moved aside: a busy or
     // locked file belongs to someone else right now, and other failures would recur anyway.
-    const bool unreadable
-        = error.code == StoreError::NotADatabase || error.code == StoreError::IncompatibleModel;
+    bool moved = false;
+    const bool unreadable = error.code == StoreError::NotADatabase
+        || error.code == StoreError::IncompatibleModel || error.code == StoreError::NewerModel;
     if (unreadable && QFileInfo::exists(storePath())) {
         qCWarning(lcStore).noquote()
             << "the store cannot be opened, moving it aside:" << error.description();
-        if (moveAside(&error))
+        const StoreError why = error;
+        moved = moveAside(why, &error);
+        if (moved)
             m_coordinator = StoreCoordinator::open(model, storePath(), &error, m_busyTimeoutMs);
+        if (m_coordinator) {
+            // The user's scans are not gone: say where they are.
+            m_presented.clear();
+            StoreError notice = why;
+            notice.message = why.code == StoreError::NewerModel
+                ? tr("The scan database was written by a newer version of TarvikX.")
+                : tr("The scan database could not be read.");
+            notice.failureReason
+                = tr("It was kept as \"%1\", and a new, empty scan database was started.")
+                      .arg(QDir::toNativeSeparators(m_movedAside));
+            emit errorPresented(notice);
+            return m_coordinator;
+        }
     }
-    if (!m_coordinator) {
-        qCWarning(lcStore).noquote() << "the store stays closed:" << error.description();
-        emit errorPresented(error);
+    qCWarning(lcStore).noquote() << "the store stays closed:" << error.description();
+    StoreError shown = error;
+    const QString file = QDir::toNativeSeparators(storePath());
+    // The engine's words without the statement that met them.
+    const QString detail = error.message.section(QStringLiteral(": "), -1);
+    shown.message = tr("The scan database cannot be opened.");
+    switch (error.code) {
+    case StoreError::BusyOrLocked:
+        shown.failureReason = tr("Another program is using \"%1\" right now.").arg(file);
+        break;
+    case StoreError::CannotOpen:
+        shown.failureReason
+            = tr("\"%1\" or its folder cannot be read and written (%2).").arg(file, detail);
+        break;
+    default:
+        shown.failureReason = tr("\"%1\" cannot be used (%2).").arg(file, detail);
     }
-    return m_coordinator;
+    shown.failureReason += QLatin1Char(' ')
+        + (moved ? tr("The old file was kept as \"%1\".")
+                       .arg(QDir::toNativeSeparators(m_movedAside))
+                 : tr("The file is left as it is."))
+        + QLatin1Char(' ') + tr("Scans are not saved until the database can be opened.");
+    present(shown);
+    return nullptr;
 }
 
-bool StoreStack::moveAside(StoreError *error)
+void StoreStack::present(const StoreError &error)
+{
+    // Every view asks for the store while it comes up: one closed store is one alert, not one
+    // per view.
+    const QString key = error.domain + QString::number(error.code) + error.failureReason;
+    if (m_presented == key)
+        return;
+    m_presented = key;
+    emit errorPresented(error);
+}
+
+bool StoreStack::moveAside(const StoreError &why, StoreError *error)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = storePath() + QStringLiteral(".unreadable-") + stamp;
+    const QString kind = why.code == StoreError::NewerModel ? QStringLiteral(".newer-version-")
+                                                            : QStringLiteral(".unreadable-");
+    QString target = storePath() + kind + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = storePath() + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+        target = storePath() + kind + QStringLiteral("%1-%2").arg(stamp).arg(n);
     if (!QFile::rename(storePath(), target)) {
         error->code = StoreError::CannotOpen;
         error->message = QStringLiteral("cannot move the unreadable store aside");
@@ -109,12 +166,15 @@ ManagedObjectContext *StoreStack::managedObjectContext()
         return m_context.get();
     std::shared_ptr<StoreCoordinator> coordinator = persistentStoreCoordinator();
     if (!coordinator) {
+        // The coordinator's own failure, when it showed one, says more than this.
+        if (!m_presented.isEmpty())
+            return nullptr;
         StoreError error;
         error.domain = QStringLiteral("YOUR_ERROR_DOMAIN");
         error.code = 9999;
         error.message = tr("Failed to initialize the store");
         error.failureReason = tr("There was an error building up the data file.");
-        emit errorPresented(error);
+        present(error);
         return nullptr;
     }
     m_context = std::make_unique<ManagedObjectContext>(

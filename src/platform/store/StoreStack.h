@@ -18,8 +18,10 @@ class StoreCoordinator;
 // object owns one for the life of the process.
 //
 // A file that is not a database, or whose schema cannot be migrated to the model, is moved
-// aside under a time-stamped name (never deleted; a busy or locked file is never moved) and a
-// new store is made. Failures that the user should see are emitted through errorPresented.
+// aside under a time-stamped name (never deleted; a busy or locked file is never moved), a new
+// store is made and a notice saying where the old file went is emitted through errorPresented.
+// A store that stays closed is presented once for each distinct failure, however often it is
+// asked for, until it opens.
 class StoreStack : public QObject
 {
     Q_OBJECT
@@ -72,7 +74,8 @@ signals:
     void stackReleased();
 
 private:
-    bool moveAside(StoreError *error);
+    bool moveAside(const StoreError &why, StoreError *error);
+    void present(const StoreError &error);
 
     ModelFactory m_modelFactory;
     QString m_folder;
@@ -80,6 +83,7 @@ private:
     std::shared_ptr<StoreCoordinator> m_coordinator;
     std::unique_ptr<ManagedObjectContext> m_context;
     QString m_movedAside;
+    QString m_presented; // the failure last presented while the store stays closed
     int m_busyTimeoutMs = 10000;
     std::function<bool(const QString &)> m_remover;
 };

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDesktopServices>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -275,7 +276,9 @@ void ScanInteractionController::startNetworkScanWithScanContainer(
     std::unique_ptr<NetworkScanner> scanner
         = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(container, coordinator);
     if (!scanner) {
+        // Only a store that cannot be opened keeps a scanner from being made.
         qCWarning(lcUi) << "no scan without a store";
+        showNoStoreForScanAlert();
         return;
     }
     if (m_networkScanner) {
@@ -390,6 +393,17 @@ void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()
         tr("Could not find a configured interface to scan the network."), QMessageBox::Critical,
         tr("Cancel"), { tr("Scan Settings") }, [this](int) { showScanSettings(); }, {});
     box->setObjectName(QStringLiteral("noInterfaceAlert"));
+}
+
+void ScanInteractionController::showNoStoreForScanAlert()
+{
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("The scan cannot start."),
+        tr("The scan database cannot be opened, so no scan can be kept. Make sure the folder "
+           "\"%1\" can be read and written, then scan again.")
+            .arg(QDir::toNativeSeparators(
+                TarvikX_AppDelegate::instance()->applicationSupportDirectory())),
+        QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+    box->setObjectName(QStringLiteral("noStoreAlert"));
 }
 
 void ScanInteractionController::showSaveFailure(const QString &where)

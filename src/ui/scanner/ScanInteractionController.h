@@ -167,6 +167,8 @@ signals:
 private:
     void selectionDidChange();
     void showSaveFailure(const QString &where);
+    // A scan was asked for while the store cannot be opened.
+    void showNoStoreForScanAlert();
     QLineEdit *windowSearchField() const;
     bool isHostOnlineInNetwork(ZQNetHost *host) const;
 

@@ -18,6 +18,7 @@
 #include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QMenu>
@@ -135,11 +136,23 @@ bool TarvikX_AppDelegate::saveAction()
 void TarvikX_AppDelegate::presentError(const platform::store::StoreError &error)
 {
     qCWarning(lcUi).noquote() << "store error:" << error.description();
-    const QString informative
-        = error.failureReason.isEmpty() ? error.description() : error.failureReason;
-    ZQAlert::showSheetModalForWindow(nullptr,
-        error.message.isEmpty() ? error.description() : error.message, informative,
-        QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+    m_errorsToShow.append(error);
+    if (!m_launching)
+        showPresentedErrors();
+}
+
+void TarvikX_AppDelegate::showPresentedErrors()
+{
+    MainWindowController *window = frontmostMainWindowController();
+    const QList<platform::store::StoreError> errors = std::exchange(m_errorsToShow, {});
+    for (const platform::store::StoreError &error : errors) {
+        const QString informative
+            = error.failureReason.isEmpty() ? error.description() : error.failureReason;
+        QMessageBox *box = ZQAlert::showSheetModalForWindow(window,
+            error.message.isEmpty() ? error.description() : error.message, informative,
+            QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+        box->setObjectName(QStringLiteral("storeErrorAlert"));
+    }
 }
 
 TarvikX_AppDelegate::TerminateReply TarvikX_AppDelegate::applicationShouldTerminate()
@@ -183,6 +196,7 @@ void TarvikX_AppDelegate::applicationDidFinishLaunching()
 {
     // Read on a worker thread while the window comes up, so no view waits for it later.
     ZQMACVendorLookup::startLoadingShared();
+    m_launching = true;
     loadPreferences();
     m_windowController = nullptr;
     if (allWindowControllers().isEmpty() && restoreWindows() == 0)
@@ -192,6 +206,9 @@ void TarvikX_AppDelegate::applicationDidFinishLaunching()
     if (m_windowController)
         m_windowController->makeActiveModeViewControllerFirstResponder();
     platform::UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
+    // What the store reported while the windows came up, now on top of them.
+    m_launching = false;
+    showPresentedErrors();
 
     // The windows and the tray show the network scanner's image; a tray entry without an
     // image would not show at all.

@@ -97,7 +97,9 @@ public:
     bool deleteCoreDataStore();
     // Saves the main context; a failure is shown to the user.
     bool saveAction();
-    // Shows a store failure to the user (application-modal, does not block).
+    // Shows a store failure to the user as a sheet on the frontmost main window (does not
+    // block). Failures met while the program starts wait until its first window is up, so
+    // the window does not cover them.
     void presentError(const platform::store::StoreError &error);
 
     enum class TerminateReply
@@ -121,6 +123,7 @@ private:
     void terminate();
     void cancelTermination();
     void stopEveryScan();
+    void showPresentedErrors();
 
     QList<QPointer<MainWindowController>> m_windowControllers;
     QPointer<MainWindowController> m_windowController;
@@ -132,6 +135,8 @@ private:
     QTimer m_restorationTimer;
     bool m_quitting = false;
     bool m_terminateAlertShown = false;
+    bool m_launching = false; // errors wait for the first window
+    QList<platform::store::StoreError> m_errorsToShow;
     std::unique_ptr<platform::store::StoreStack> m_storeStack;
     QThreadPool *m_sharedOperationQueue = nullptr;
     std::function<void()> m_terminator;

@@ -20,6 +20,7 @@ private slots:
     void firstUseCreatesFolderAndStore();
     void unreadableStoreIsMovedAsideAndReplaced_data();
     void unreadableStoreIsMovedAsideAndReplaced();
+    void closedStoreIsPresentedOnce();
     void lockedStoreIsNeverMoved();
     void deleteStorePostsNoticesAndStartsEmpty();
     void deleteWithoutStoreFileStillReleases();
@@ -43,14 +44,21 @@ void TestStoreStack::firstUseCreatesFolderAndStore()
 void TestStoreStack::unreadableStoreIsMovedAsideAndReplaced_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("not a database") << "garbage";
-    QTest::newRow("newer model") << "newer";
-    QTest::newRow("foreign schema") << "foreign";
+    QTest::addColumn<QString>("suffix"); // of the name the old file is kept under
+    QTest::addColumn<QString>("headline");
+    QTest::newRow("not a database")
+        << "garbage" << ".unreadable-" << "The scan database could not be read.";
+    QTest::newRow("newer model") << "newer" << ".newer-version-"
+                                 << "The scan database was written by a newer version of TarvikX.";
+    QTest::newRow("foreign schema")
+        << "foreign" << ".unreadable-" << "The scan database could not be read.";
 }
 
 void TestStoreStack::unreadableStoreIsMovedAsideAndReplaced()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, suffix);
+    QFETCH(QString, headline);
     QTemporaryDir dir;
     const QString path = dir.filePath("storedata");
     if (kind == "garbage") {
@@ -76,16 +84,58 @@ void TestStoreStack::unreadableStoreIsMovedAsideAndReplaced()
     QSignalSpy presented(&stack, &StoreStack::errorPresented);
     ManagedObjectContext *ctx = stack.managedObjectContext();
     QVERIFY(ctx);
-    QCOMPARE(presented.count(), 0);
-    // Kept, under a time-stamped name, byte for byte.
+    // Kept, under a time-stamped name, byte for byte (a foreign database is switched to
+    // write-ahead logging by the attempt to open it).
     const QString aside = stack.lastMovedAsidePath();
-    QVERIFY(aside.startsWith(path + ".unreadable-"));
+    QVERIFY2(aside.startsWith(path + suffix), qPrintable(aside));
     QFile moved(aside);
     QVERIFY(moved.open(QIODevice::ReadOnly));
-    if (kind == "garbage")
+    if (kind != "foreign")
         QCOMPARE(moved.readAll(), before);
+    // The user hears once what happened and where the old file is.
+    QCOMPARE(presented.count(), 1);
+    const StoreError notice = presented.first().first().value<StoreError>();
+    QCOMPARE(notice.message, headline);
+    QVERIFY2(notice.failureReason.contains(QDir::toNativeSeparators(aside)),
+        qPrintable(notice.failureReason));
+    QVERIFY(notice.failureReason.contains("new, empty"));
     ctx->insertNewObject<Scan>()->setName("new");
     QVERIFY(ctx->save());
+    QVERIFY(stack.managedObjectContext());
+    QCOMPARE(presented.count(), 1);
+}
+
+void TestStoreStack::closedStoreIsPresentedOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("storedata");
+    // A folder where the file should be: no database can be opened there, and it is not the
+    // program's to move.
+    QVERIFY(QDir().mkpath(path + "/inside"));
+    StoreStack stack([] { return makeStoreTestModel(); }, dir.path());
+    QSignalSpy presented(&stack, &StoreStack::errorPresented);
+    // Every view of a window asks in turn.
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(stack.managedObjectContext(), nullptr);
+        QCOMPARE(stack.persistentStoreCoordinator(), nullptr);
+    }
+    QCOMPARE(presented.count(), 1);
+    const StoreError error = presented.first().first().value<StoreError>();
+    QCOMPARE(error.code, int(StoreError::CannotOpen));
+    QCOMPARE(error.message, QString("The scan database cannot be opened."));
+    QVERIFY2(error.failureReason.contains(QDir::toNativeSeparators(path)),
+        qPrintable(error.failureReason));
+    QVERIFY(error.failureReason.contains("left as it is"));
+    QVERIFY(stack.lastMovedAsidePath().isEmpty());
+    QVERIFY(QFileInfo(path + "/inside").isDir());
+
+    // Once the way is clear the store opens; a later failure is shown again.
+    QVERIFY(QDir(path).removeRecursively());
+    QVERIFY(stack.managedObjectContext());
+    QVERIFY(stack.deleteCoreDataStore());
+    QVERIFY(QDir().mkpath(path));
+    QCOMPARE(stack.managedObjectContext(), nullptr);
+    QCOMPARE(presented.count(), 2);
 }
 
 void TestStoreStack::lockedStoreIsNeverMoved()
