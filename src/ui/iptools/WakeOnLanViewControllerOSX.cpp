@@ -275,6 +275,15 @@ void WakeOnLanViewControllerOSX::setActiveFavorite(ZQFavoriteContainer *favorite
     if (favorite == m_activeFavorite)
         return;
     m_activeFavorite = favorite;
+    for (const QMetaObject::Connection &c : std::as_const(m_favoriteConnections))
+        disconnect(c);
+    m_favoriteConnections.clear();
+    if (favorite) {
+        m_favoriteConnections << connect(favorite, &ZQFavoriteContainer::nameChanged, this,
+            [this] { m_nameLabel->setText(m_activeFavorite->name()); });
+        m_favoriteConnections << connect(favorite, &ZQFavoriteContainer::iconNameChanged, this,
+            [this] { m_iconView->setIconName(m_activeFavorite->iconName()); });
+    }
     emit activeFavoriteChanged();
     updateDisplay();
     if (favorite)

@@ -147,6 +147,8 @@ private:
     ZQFavoriteWOL *settings() const;
 
     QPointer<ZQFavoriteContainer> m_activeFavorite;
+    // The shown favourite's name and icon, followed while it is shown (an inline rename).
+    QList<QMetaObject::Connection> m_favoriteConnections;
     std::unique_ptr<ZQWOLSSHCoordinator> m_coordinator;
     WakeOnLanFavoritesEditingViewController *m_editor = nullptr;
     WakeOnLanMachineStatusViewControllerViewController *m_machineStatus = nullptr;

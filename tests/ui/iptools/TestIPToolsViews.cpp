@@ -295,6 +295,11 @@ void TestIPToolsViews::selectionShowsFavouritesOnly()
     QVERIFY(view.noInteractionInfoViewController()->isHidden());
     QCOMPARE(view.nameLabel()->text(), "no address & <b>bold</b>");
     QCOMPARE(view.nameLabel()->textFormat(), Qt::PlainText);
+    // Renamed in the list (F2) or given another icon while shown: the pane follows.
+    f->setName("desk <i>2</i>");
+    f->setIconName("imac_default_type");
+    QCOMPARE(view.nameLabel()->text(), "desk <i>2</i>");
+    QCOMPARE(view.iconView()->iconName(), "imac_default_type");
     QCOMPARE(WakeOnLanViewControllerOSX::alphaOf(view.sleepButton()), 0.5);
     QCOMPARE(WakeOnLanViewControllerOSX::alphaOf(view.connectViaLabel()), 0.0);
     QVERIFY(view.connectModeSegmentedButton()->isHidden()); // no internet route
@@ -308,6 +313,8 @@ void TestIPToolsViews::selectionShowsFavouritesOnly()
 
     view.setActiveFavorite(group);
     QVERIFY(!view.activeFavorite());
+    f->setName("no longer shown");
+    QCOMPARE(view.nameLabel()->text(), QString());
     QVERIFY(!view.noInteractionInfoViewController()->isHidden());
     QCOMPARE(view.noInteractionInfoViewController()->messageTextField()->text(), QString());
 }
