@@ -15,15 +15,27 @@ QString mediumDate(const QDate &date, const QLocale &locale)
     return locale.toString(date, format);
 }
 
+namespace {
+
+// A short time has hours and minutes only. Every real locale's short format says so; the C
+// locale's (what a system without a configured language gets) adds the seconds.
+QString withoutSeconds(QString format)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    return format.remove(seconds);
+}
+
+} // namespace
+
 QString mediumDateShortTime(const QDateTime &moment, const QLocale &locale)
 {
-    return QStringLiteral("%1, %2").arg(
-        mediumDate(moment.date(), locale), locale.toString(moment.time(), QLocale::ShortFormat));
+    return QStringLiteral("%1, %2").arg(mediumDate(moment.date(), locale),
+        locale.toString(moment.time(), withoutSeconds(locale.timeFormat(QLocale::ShortFormat))));
 }
 
 QString shortDateShortTime(const QDateTime &moment, const QLocale &locale)
 {
-    return locale.toString(moment, QLocale::ShortFormat);
+    return locale.toString(moment, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
 }
 
 } // namespace platform

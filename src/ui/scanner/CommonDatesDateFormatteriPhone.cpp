@@ -1,5 +1,7 @@
 #include "ui/scanner/CommonDatesDateFormatteriPhone.h"
 
+#include "platform/DateFormats.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -18,7 +20,7 @@ CommonDatesDateFormatteriPhone::CommonDatesDateFormatteriPhone()
 
 QString CommonDatesDateFormatteriPhone::formattedStringForDate(const QDateTime &date)
 {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return platform::shortDateShortTime(date);
 }
 
 QString CommonDatesDateFormatteriPhone::stringForObjectValue(const QVariant &value) const

@@ -5,6 +5,7 @@
 #include "model/entities/ZQNetworkInterface.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "platform/DateFormats.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
@@ -75,7 +76,7 @@ void TestNetworkDetails::relativeDates()
     CommonDatesDateFormatteriPhone formatter;
     formatter.setNow([now] { return now; });
     const QString expected = text == QLatin1String("short")
-        ? QLocale().toString(date.toDateTime(), QLocale::ShortFormat)
+        ? platform::shortDateShortTime(date.toDateTime())
         : text;
     QCOMPARE(formatter.stringForObjectValue(date), expected);
     QCOMPARE(formatter.stringForObjectValue(date).isNull(), text.isEmpty());
@@ -168,7 +169,7 @@ void TestNetworkDetails::networkTexts()
     QCOMPARE(details.hostsOnlineTF()->text(), QString("Online in last scan: 2"));
     QCOMPARE(details.lastScanTF()->text(), QString("Last scan: 5 minutes ago"));
     QCOMPARE(details.firstSeenTF()->text(),
-        "First seen: " + QLocale().toString(now.addDays(-3), QLocale::ShortFormat));
+        "First seen: " + platform::shortDateShortTime(now.addDays(-3)));
     QCOMPARE(details.gatewayStringTF()->text(), QString("Gateway: <b>router</b>"));
     QCOMPARE(details.gatewayStringTF()->textFormat(), Qt::PlainText);
     QCOMPARE(details.gatewayDescriptionTF()->text(), QString("198.51.100.1 - 00:0d:b9:00:00:01"));
