@@ -751,9 +751,10 @@ ZQFavoriteContainer *IPToolsFavoritesTreeController::copyOfFavorite(ZQFavoriteCo
             // Its own keychain item: with the original's key, switching the keychain off in
             // one copy would delete the other's password.
             const QString password = settings->sshPassword();
-            const QString key = settings->sshPasswordKey();
-            settingsClone->setSshPasswordKey(
-                key + QLatin1Char('#') + QUuid::createUuid().toString(QUuid::WithoutBraces));
+            // An original without an entry yet leaves the copy to name its own.
+            if (const QString key = settings->sshPasswordKey(); !key.isEmpty())
+                settingsClone->setSshPasswordKey(
+                    key + QLatin1Char('#') + QUuid::createUuid().toString(QUuid::WithoutBraces));
             if (!password.isEmpty())
                 settingsClone->setSshPassword(password);
         }

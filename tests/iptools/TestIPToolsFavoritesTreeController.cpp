@@ -458,6 +458,7 @@ void TestIPToolsFavoritesTreeController::removingNeverTakesARoot()
     m_tree->prepareForAppearance();
     ZQFavoriteContainer *group = m_tree->addNewFavoriteGroup(nullptr);
     ZQFavoriteContainer *inside = fav(group, "inside");
+    inside->wolFavorite()->setMacAddress("00:00:0c:12:34:56");
     inside->wolFavorite()->setSshUsername("u");
     inside->wolFavorite()->setStorePasswordInKeychain(true);
     inside->wolFavorite()->setSshPassword("pw");

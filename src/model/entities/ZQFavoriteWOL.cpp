@@ -75,6 +75,9 @@ void ZQFavoriteWOL::setMacAddress(const QString &v)
     // The cached vendor belonged to the old address.
     if (ZQFavoriteContainer *node = container(); node && changed)
         node->setVendor(QString());
+    // A password that waited for the entry's name goes into the keychain now.
+    if (passwordWaitsForKeychainEntry())
+        sshPasswordKey();
 }
 
 QString ZQFavoriteWOL::sshPasswordKey()
@@ -82,18 +85,32 @@ QString ZQFavoriteWOL::sshPasswordKey()
     QString key = stringValue(QStringLiteral("sshPasswordKey"));
     if (!key.isEmpty())
         return key;
+    // Without an address every new favourite would get the same entry ("New Favorite@(null)"),
+    // and one computer would be sent another's password. Keys that older versions fixed that
+    // way were saved with their records and are still used as they are.
+    if (macAddress().isEmpty())
+        return {};
     const ZQFavoriteContainer *node = container();
-    key = QStringLiteral("%1@%2").arg(
-        orNullText(node ? node->name() : QString()), orNullText(macAddress()));
-    // Stored (and saved with the record) without announcing it: this runs inside a read.
-    const QSignalBlocker quiet(this);
-    setValue(QStringLiteral("sshPasswordKey"), key);
+    key = QStringLiteral("%1@%2").arg(orNullText(node ? node->name() : QString()), macAddress());
+    {
+        // Stored (and saved with the record) without announcing it: this runs inside a read.
+        const QSignalBlocker quiet(this);
+        setValue(QStringLiteral("sshPasswordKey"), key);
+    }
+    if (passwordWaitsForKeychainEntry())
+        storePasswordInTheKeychain(keychainServiceForKey(key), sshUsername());
     return key;
+}
+
+bool ZQFavoriteWOL::passwordWaitsForKeychainEntry() const
+{
+    return m_passwordWaitsForKeychainEntry && storePasswordInKeychain() && !m_sshPassword.isEmpty();
 }
 
 QString ZQFavoriteWOL::keychainService()
 {
-    return keychainServiceForKey(sshPasswordKey());
+    const QString key = sshPasswordKey();
+    return key.isEmpty() ? QString() : keychainServiceForKey(key);
 }
 
 void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
@@ -105,7 +122,9 @@ void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
 QString ZQFavoriteWOL::sshPassword()
 {
     // A keychain that does not answer counts as one without the password.
-    const QString stored = ZQKeychain::passwordForService(keychainService(), sshUsername());
+    const QString service = keychainService();
+    const QString stored
+        = service.isEmpty() ? QString() : ZQKeychain::passwordForService(service, sshUsername());
     if (!stored.isEmpty())
         return stored;
     return m_sshPassword.isNull() ? QString("") : m_sshPassword;
@@ -114,20 +133,29 @@ QString ZQFavoriteWOL::sshPassword()
 void ZQFavoriteWOL::setSshPassword(const QString &password)
 {
     m_sshPassword = password;
-    const QString value = password.isNull() ? QString("") : password;
     const QString service = keychainService();
     const QString account = sshUsername();
     m_keychainRefusedPassword = false;
-    if (storePasswordInKeychain()) {
-        ZQKeychainError error;
-        if (!ZQKeychain::setPassword(value, service, account, &error)) {
-            m_keychainRefusedPassword = true;
-            qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
-        }
-    } else {
-        ZQKeychain::deletePasswordForService(service, account);
+    // No entry yet: kept in memory until the favourite has a MAC address to name one.
+    m_passwordWaitsForKeychainEntry = service.isEmpty();
+    if (!service.isEmpty()) {
+        if (storePasswordInKeychain())
+            storePasswordInTheKeychain(service, account);
+        else
+            ZQKeychain::deletePasswordForService(service, account);
     }
     emit sshPasswordChanged();
+}
+
+void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QString &account)
+{
+    m_passwordWaitsForKeychainEntry = false;
+    ZQKeychainError error;
+    if (!ZQKeychain::setPassword(
+            m_sshPassword.isNull() ? QString("") : m_sshPassword, service, account, &error)) {
+        m_keychainRefusedPassword = true;
+        qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
+    }
 }
 
 QString ZQFavoriteWOL::sshPasswordStorageWarning() const
@@ -139,6 +167,9 @@ QString ZQFavoriteWOL::sshPasswordStorageWarning() const
     if (m_keychainRefusedPassword)
         return tr("The keychain did not store the password: it is kept only until TarvikX "
                   "quits.");
+    if (passwordWaitsForKeychainEntry())
+        return tr("The keychain keeps the password once the favourite has a MAC address; "
+                  "until then it is kept only until TarvikX quits.");
     return {};
 }
 

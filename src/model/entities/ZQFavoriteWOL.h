@@ -84,8 +84,9 @@ public:
     void setSshEnabled(bool v) { setValue(QStringLiteral("sshEnabled"), v); }
     QString sshUsername() const { return stringValue(QStringLiteral("sshUsername")); }
     void setSshUsername(const QString &v) { setValue(QStringLiteral("sshUsername"), v); }
-    // The key of the keychain item, fixed at the first read as "<name>@<MAC>" (a missing
-    // part reads "(null)"), so renaming the favourite does not lose its password.
+    // The key of the keychain item, fixed at the first read once the favourite has a MAC
+    // address, as "<name>@<MAC>" (a missing name reads "(null)"), so renaming the favourite
+    // does not lose its password. Empty, and nothing fixed, while there is no MAC address.
     QString sshPasswordKey();
     void setSshPasswordKey(const QString &v) { setValue(QStringLiteral("sshPasswordKey"), v); }
     bool storePasswordInKeychain() const
@@ -167,8 +168,13 @@ protected:
     void awakeFromFetch() override;
 
 private:
+    // Empty while the favourite has no keychain entry.
     QString keychainService();
+    // A password to keep in the keychain, set before the entry could be named.
+    bool passwordWaitsForKeychainEntry() const;
+    void storePasswordInTheKeychain(const QString &service, const QString &account);
 
     QString m_sshPassword; // in memory only, for this run
     bool m_keychainRefusedPassword = false;
+    bool m_passwordWaitsForKeychainEntry = false;
 };

@@ -208,12 +208,7 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_wolPort->setText(settings ? QString::number(settings->internetPortWOL()) : QString());
     m_sshPort->setText(settings ? QString::number(settings->internetPortSSH()) : QString());
     m_user->setText(settings ? settings->sshUsername() : QString());
-    // The keychain entry of a favourite is named after its name and address when it is first
-    // looked up. A new favourite has no address yet: looking it up here would give every new
-    // favourite the same entry, so each new password would replace the others' and go to the
-    // wrong computers. Such a favourite has no password yet; Save looks it up with the address.
-    const bool named = live && !live->macAddress().isEmpty();
-    m_password->setText(named ? live->sshPassword() : QString());
+    m_password->setText(live ? live->sshPassword() : QString());
     m_keychain->setChecked(live && live->storePasswordInKeychain());
     m_storageWarning->setText(live ? live->sshPasswordStorageWarning() : QString());
     m_storageWarning->setVisible(!m_storageWarning->text().isEmpty());

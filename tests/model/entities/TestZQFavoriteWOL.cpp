@@ -36,6 +36,8 @@ private slots:
     void macAddressNormalisation();
     void passwordKeyIsFixedAtFirstRead_data();
     void passwordKeyIsFixedAtFirstRead();
+    void noKeychainEntryBeforeAMACAddress();
+    void entriesNamedByEarlierRunsAreStillFound();
     void serviceNameSurvivesALanguageChange();
     void passwordInTheKeychain();
     void passwordInMemoryOnly();
@@ -109,19 +111,19 @@ void TestZQFavoriteWOL::macAddressNormalisation()
 
 void TestZQFavoriteWOL::passwordKeyIsFixedAtFirstRead_data()
 {
-    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
-    QTest::newRow("name and MAC") << "00:11:22:33:44:55"
+    QTest::newRow("name and MAC") << "NAS"
                                   << "NAS@00:11:22:33:44:55";
-    QTest::newRow("no MAC yet") << QString() << "NAS@(null)";
+    QTest::newRow("no name") << QString() << "(null)@00:11:22:33:44:55";
 }
 
 void TestZQFavoriteWOL::passwordKeyIsFixedAtFirstRead()
 {
-    QFETCH(QString, mac);
+    QFETCH(QString, name);
     QFETCH(QString, key);
     EntityFixture f;
-    ZQFavoriteWOL *settings = favourite(*f.ctx, "NAS", mac);
+    ZQFavoriteWOL *settings = favourite(*f.ctx, name, "00:11:22:33:44:55");
     QVERIFY(f.ctx->save());
 
     QSignalSpy announced(settings, &ZQFavoriteWOL::sshPasswordKeyChanged);
@@ -136,6 +138,59 @@ void TestZQFavoriteWOL::passwordKeyIsFixedAtFirstRead()
     QVERIFY(f.ctx->save());
     auto ctx = f.newContext();
     QCOMPARE(ctx->fetch<ZQFavoriteWOL>().value(0)->sshPasswordKey(), key);
+}
+
+void TestZQFavoriteWOL::noKeychainEntryBeforeAMACAddress()
+{
+    // Two favourites just added: the same name, no address yet, the same login name. Each
+    // password waits for its own entry instead of landing in one they would share.
+    EntityFixture f;
+    ZQFavoriteWOL *first = favourite(*f.ctx, "New Favorite", QString());
+    ZQFavoriteWOL *second = favourite(*f.ctx, "New Favorite", QString());
+    for (ZQFavoriteWOL *settings : { first, second })
+        settings->setStorePasswordInKeychain(true);
+    first->setSshPassword("first");
+    QCOMPARE(first->sshPassword(), "first");
+    QCOMPARE(second->sshPassword(), "");
+    QCOMPARE(first->sshPasswordKey(), QString());
+    QVERIFY(first->value("sshPasswordKey").toString().isEmpty());
+    QVERIFY(
+        ZQKeychain::passwordForService("Tarvik SSH Login: New Favorite@(null)", "admin").isNull());
+    QVERIFY(first->sshPasswordStorageWarning().contains("MAC address"));
+
+    // The address names the entry, and the waiting password goes into it.
+    first->setMacAddress("00:00:0c:12:34:01");
+    QCOMPARE(first->value("sshPasswordKey").toString(), "New Favorite@00:00:0c:12:34:01");
+    QCOMPARE(
+        ZQKeychain::passwordForService("Tarvik SSH Login: New Favorite@00:00:0c:12:34:01", "admin"),
+        "first");
+    QVERIFY(first->sshPasswordStorageWarning().isEmpty());
+
+    second->setSshPassword("second");
+    second->setMacAddress("00:00:0c:12:34:02");
+    QVERIFY(f.ctx->save());
+    auto ctx = f.newContext();
+    QHash<QString, QString> reread;
+    for (ZQFavoriteWOL *settings : ctx->fetch<ZQFavoriteWOL>())
+        reread.insert(settings->macAddress(), settings->sshPassword());
+    QCOMPARE(reread.value("00:00:0c:12:34:01"), "first");
+    QCOMPARE(reread.value("00:00:0c:12:34:02"), "second");
+}
+
+void TestZQFavoriteWOL::entriesNamedByEarlierRunsAreStillFound()
+{
+    // Earlier runs named the entry of a favourite without an address "<name>@(null)" and saved
+    // that key with it; the favourite has an address by now.
+    EntityFixture f;
+    ZQFavoriteWOL *settings = favourite(*f.ctx, "New Favorite", QString());
+    settings->setSshPasswordKey("New Favorite@(null)");
+    settings->setMacAddress("00:00:0c:12:34:01");
+    QVERIFY(f.ctx->save());
+    QVERIFY(ZQKeychain::setPassword("s3cret", "Tarvik SSH Login: New Favorite@(null)", "admin"));
+
+    ZQFavoriteWOL *reread = f.newContext()->fetch<ZQFavoriteWOL>().value(0);
+    QCOMPARE(reread->sshPassword(), "s3cret");
+    QCOMPARE(reread->sshPasswordKey(), "New Favorite@(null)");
 }
 
 void TestZQFavoriteWOL::serviceNameSurvivesALanguageChange()
