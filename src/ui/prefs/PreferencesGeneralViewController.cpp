@@ -2,18 +2,12 @@
 
 #include "platform/UserDefaults.h"
 #include "ui/prefs/PreferencesPaneHelpers.h"
+#include "ui/scanner/ScanEntryCell.h"
 #include "ui/widgets/ImageStore.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kShowMACInOverview = QStringLiteral("pShowMACInOverview");
-const QString kShowMACInIPField = QStringLiteral("pShowMACInIPField");
-
-} // namespace
 
 PreferencesGeneralViewController::PreferencesGeneralViewController(QWidget *parent)
     : ZQPreferencesViewController(parent)
@@ -50,15 +44,16 @@ void PreferencesGeneralViewController::viewWillAppear()
 void PreferencesGeneralViewController::showStoredValues()
 {
     auto &defaults = platform::UserDefaults::standard();
-    m_showMacInsteadVendorButton->setChecked(defaults.boolValue(kShowMACInOverview));
-    m_showMacInsteadIPButton->setChecked(defaults.boolValue(kShowMACInIPField));
+    m_showMacInsteadVendorButton->setChecked(
+        defaults.boolValue(ScanEntryCell::ShowMACInOverviewKey));
+    m_showMacInsteadIPButton->setChecked(defaults.boolValue(ScanEntryCell::ShowMACInIPFieldKey));
 }
 
 void PreferencesGeneralViewController::switchMacOrVendorDisplayInTable(bool on)
 {
     auto &defaults = platform::UserDefaults::standard();
-    defaults.setValue(kShowMACInOverview, on);
-    defaults.setValue(kShowMACInIPField, false);
+    defaults.setValue(ScanEntryCell::ShowMACInOverviewKey, on);
+    defaults.setValue(ScanEntryCell::ShowMACInIPFieldKey, false);
     defaults.sync();
     showStoredValues();
 }
@@ -66,8 +61,8 @@ void PreferencesGeneralViewController::switchMacOrVendorDisplayInTable(bool on)
 void PreferencesGeneralViewController::switchMacOrIPDisplayInTable(bool on)
 {
     auto &defaults = platform::UserDefaults::standard();
-    defaults.setValue(kShowMACInOverview, false);
-    defaults.setValue(kShowMACInIPField, on);
+    defaults.setValue(ScanEntryCell::ShowMACInOverviewKey, false);
+    defaults.setValue(ScanEntryCell::ShowMACInIPFieldKey, on);
     defaults.sync();
     showStoredValues();
 }

@@ -7,6 +7,7 @@
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/scanner/ScanEntryCell.h"
 
 #include <algorithm>
 
@@ -167,7 +168,7 @@ void CurrentScanArrayController::settingChanged(const QString &key)
 {
     if (m_arranged.isEmpty())
         return;
-    if (key == QLatin1String("pShowMACInOverview") || key == QLatin1String("pShowMACInIPField"))
+    if (key == ScanEntryCell::ShowMACInOverviewKey || key == ScanEntryCell::ShowMACInIPFieldKey)
         emit dataChanged(index(0), index(int(m_arranged.size()) - 1));
 }
 

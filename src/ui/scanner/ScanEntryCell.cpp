@@ -71,12 +71,10 @@ void ScanEntryCell::paint(
     painter->drawText(QRectF(textX, y + 7, nameWidth, 25), name, oneLine);
 
     auto &defaults = platform::UserDefaults::standard();
-    const QString second = defaults.boolValue(QStringLiteral("pShowMACInOverview"))
-        ? record->macAddress()
-        : record->vendor();
-    const QString third = defaults.boolValue(QStringLiteral("pShowMACInIPField"))
-        ? record->macAddress()
-        : record->hostIP();
+    const QString second
+        = defaults.boolValue(ShowMACInOverviewKey) ? record->macAddress() : record->vendor();
+    const QString third
+        = defaults.boolValue(ShowMACInIPFieldKey) ? record->macAddress() : record->hostIP();
     painter->setFont(systemFont(12));
     painter->setPen(dimmed ? lightGrey : darkGrey);
     const QFontMetricsF small(painter->font());

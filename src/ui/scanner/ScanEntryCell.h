@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QString>
 #include <QStyledItemDelegate>
 
 // Paints one host-list row: the icon on the left, the name in large type, then the vendor (or
@@ -15,6 +16,10 @@ class ScanEntryCell : public QStyledItemDelegate
 
 public:
     static constexpr int RowHeight = 70;
+    // The General settings that show the hardware address in place of the vendor, and in
+    // place of the IP address.
+    static inline const QString ShowMACInOverviewKey = QStringLiteral("pShowMACInOverview");
+    static inline const QString ShowMACInIPFieldKey = QStringLiteral("pShowMACInIPField");
 
     explicit ScanEntryCell(QObject *parent = nullptr);
 
