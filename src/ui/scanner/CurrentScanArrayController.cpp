@@ -22,12 +22,6 @@ CurrentScanArrayController::CurrentScanArrayController(QObject *parent)
         &CurrentScanArrayController::settingChanged);
 }
 
-CurrentScanArrayController::~CurrentScanArrayController()
-{
-    for (const QMetaObject::Connection &c : std::as_const(m_rowConnections))
-        disconnect(c);
-}
-
 ZQNetworkScan *CurrentScanArrayController::currentScan() const
 {
     return m_currentScan;

@@ -22,7 +22,6 @@ public:
     };
 
     explicit CurrentScanArrayController(QObject *parent = nullptr);
-    ~CurrentScanArrayController() override;
 
     ZQNetworkScan *currentScan() const;
     // Keeps the scan and always fetches again.
