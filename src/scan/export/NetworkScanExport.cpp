@@ -14,6 +14,11 @@
 
 namespace scanexport {
 
+bool scanStillExists(const ZQNetworkScan *scan)
+{
+    return scan && !scan->isDeleted() && scan->managedObjectContext();
+}
+
 QList<ZQNetHost *> hostsInAddressOrder(const ZQNetworkScan *scan)
 {
     QList<ZQNetHost *> hosts = scan ? scan->hosts() : QList<ZQNetHost *>();

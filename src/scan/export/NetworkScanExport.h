@@ -13,6 +13,11 @@ class ZQNetworkScan;
 // window: the hosts in their order, the CSV text, the filled report template.
 namespace scanexport {
 
+// Whether the scan can still be exported: an export that waited for its destination may find it
+// deleted meanwhile, alone (from a history, the object then stays behind detached from its
+// store) or with the whole database (the object is gone).
+bool scanStillExists(const ZQNetworkScan *scan);
+
 // The scan's hosts by their row's sort key (the address as a number: 10.0.0.9 before
 // 10.0.0.10), whatever order a list shows, so one scan always gives the same file.
 QList<ZQNetHost *> hostsInAddressOrder(const ZQNetworkScan *scan);

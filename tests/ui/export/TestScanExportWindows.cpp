@@ -81,6 +81,7 @@ private slots:
     void reportOfAnEmptyScanAndOfMarkup();
     void reportThroughItsSavePanel();
     void missingTemplateWritesNothing();
+    void scanDeletedMeanwhileWritesNothing_data();
     void scanDeletedMeanwhileWritesNothing();
     void printToFileGivesTheSameText();
 };
@@ -303,10 +304,20 @@ void TestScanExportWindows::missingTemplateWritesNothing()
     QVERIFY(!QFile::exists(path));
 }
 
+void TestScanExportWindows::scanDeletedMeanwhileWritesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the whole database") << "database";
+    QTest::newRow("from the history of this window") << "here";
+    QTest::newRow("from another window's history") << "elsewhere";
+}
+
 void TestScanExportWindows::scanDeletedMeanwhileWritesNothing()
 {
+    QFETCH(QString, how);
     auto f = std::make_unique<ExportFixture>();
     f->add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    QVERIFY(f->ctx->save());
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("scan.csv"));
     const QString pdf = dir.filePath(QStringLiteral("scan.pdf"));
@@ -318,9 +329,20 @@ void TestScanExportWindows::scanDeletedMeanwhileWritesNothing()
     report->setExportPath(pdf);
     QSignalSpy failed(report, &NetworkScanPlainListExportViewController::exportFailed);
 
-    // The scan database is deleted (in the preferences, or the scan in another window's
-    // history) while both exports wait for their destination.
-    f->ctx.reset();
+    // The scan database is deleted in the preferences, or the scan alone from a history, while
+    // both exports wait for their destination.
+    if (how == "database") {
+        f->ctx.reset();
+    } else if (how == "here") {
+        f->ctx->deleteObject(f->scan);
+        QVERIFY(f->ctx->save());
+    } else {
+        auto other = f->newContext();
+        connect(other.get(), &platform::store::ManagedObjectContext::didSave, f->ctx.get(),
+            &platform::store::ManagedObjectContext::mergeChangesFromContextDidSave);
+        other->deleteObject(other->objectWithID(f->scan->objectID()));
+        QVERIFY(other->save());
+    }
     QVERIFY(!dialog.startExportAtLocation(csv));
     QVERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
     QVERIFY(!QFile::exists(csv));

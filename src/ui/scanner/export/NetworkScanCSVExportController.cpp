@@ -204,7 +204,7 @@ bool NetworkScanCSVExportController::startExportAtLocation(const QString &path)
 {
     const QStringList names = exportStructure();
     platform::UserDefaults::standard().setValue(FieldStructureKey, names);
-    if (!m_networkScan) {
+    if (!scanexport::scanStillExists(m_networkScan)) {
         ui::showExportFailure(m_window, tr("The CSV file could not be saved."),
             tr("The scan was deleted while the export was being prepared."));
         return false;

@@ -64,7 +64,8 @@ private:
     void updateExportButton();
     void updateCompletions(const QString &typed);
 
-    // Gone when the scan is deleted meanwhile (from another window, or the whole database).
+    // Null once the whole database is deleted; a scan deleted alone stays behind, detached
+    // (scanexport::scanStillExists tells).
     QPointer<ZQNetworkScan> m_networkScan;
     QPointer<QWidget> m_window;
     QListWidget *m_chosen;

@@ -27,7 +27,7 @@ NetworkScanPlainListExportViewController::~NetworkScanPlainListExportViewControl
 
 void NetworkScanPlainListExportViewController::startExport()
 {
-    if (!m_networkScan) {
+    if (!scanexport::scanStillExists(m_networkScan)) {
         fail(tr("The report could not be made."),
             tr("The scan was deleted while the export was being prepared."));
         return;

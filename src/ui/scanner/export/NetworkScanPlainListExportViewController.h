@@ -57,7 +57,8 @@ private:
     void fail(const QString &message, const QString &reason);
 
     QPointer<QWidget> m_window;
-    // Gone when the scan is deleted meanwhile (from another window, or the whole database).
+    // Null once the whole database is deleted; a scan deleted alone stays behind, detached
+    // (scanexport::scanStillExists tells).
     QPointer<ZQNetworkScan> m_networkScan;
     bool m_showPrintDialoge = false;
     QString m_exportPath;

@@ -30,7 +30,8 @@ public:
     QFileDialog *savePanel() const;
 
 private:
-    // Gone when the scan is deleted meanwhile (from another window, or the whole database).
+    // Null once the whole database is deleted; a scan deleted alone stays behind, detached
+    // (scanexport::scanStillExists tells).
     QPointer<ZQNetworkScan> m_networkScan;
     QPointer<QWidget> m_window;
     QPointer<QFileDialog> m_savePanel;
