@@ -80,6 +80,8 @@ private slots:
     void reportOfSeveralPages();
     void reportOfAnEmptyScanAndOfMarkup();
     void reportThroughItsSavePanel();
+    void savePanelsAddTheirSuffix_data();
+    void savePanelsAddTheirSuffix();
     void missingTemplateWritesNothing();
     void scanDeletedMeanwhileWritesNothing_data();
     void scanDeletedMeanwhileWritesNothing();
@@ -286,6 +288,53 @@ void TestScanExportWindows::reportThroughItsSavePanel()
     QMetaObject::invokeMethod(panel, "accept");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
     QTRY_VERIFY(pdftext::layoutText(path).contains(QStringLiteral("seven")));
+}
+
+void TestScanExportWindows::savePanelsAddTheirSuffix_data()
+{
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("CSV, no suffix") << true << "report"
+                                    << "report.csv";
+    QTest::newRow("CSV, its suffix") << true << "report.csv"
+                                     << "report.csv";
+    QTest::newRow("PDF, no suffix") << false << "report"
+                                    << "report.pdf";
+    QTest::newRow("PDF, its suffix") << false << "report.pdf"
+                                     << "report.pdf";
+}
+
+void TestScanExportWindows::savePanelsAddTheirSuffix()
+{
+    QFETCH(bool, csv);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    ExportFixture f;
+    f.add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    platform::UserDefaults::standard().setValue(
+        NetworkScanCSVExportController::FieldStructureKey, Converters::allColumnNames());
+    QWidget window;
+    window.show();
+    QFileDialog *panel = nullptr;
+    if (csv) {
+        auto *dialog = NetworkScanCSVExportController::startCSVExportOfNetworkScan(f.scan, &window);
+        dialog->exportButton()->click();
+        panel = dialog->savePanel();
+    } else {
+        panel = NetworkScanReportExportViewController::startExportOfNetworkScan(f.scan, &window)
+                    ->savePanel();
+    }
+    QVERIFY(panel);
+    QTemporaryDir dir;
+    panel->setDirectory(dir.path());
+    // As the user types it into the name field.
+    auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    name->setText(typed);
+    QMetaObject::invokeMethod(panel, "accept");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(written)), 20000);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList { written });
 }
 
 void TestScanExportWindows::missingTemplateWritesNothing()

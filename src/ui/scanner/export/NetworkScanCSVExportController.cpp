@@ -188,6 +188,8 @@ void NetworkScanCSVExportController::showSavePanelInWindow(QWidget *window)
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setLabelText(QFileDialog::Accept, tr("Export"));
     panel->setNameFilter(tr("CSV files (*.csv)"));
+    // "report" becomes "report.csv", as the file type is fixed.
+    panel->setDefaultSuffix(QStringLiteral("csv"));
     panel->selectFile(scanexport::proposedFileName(
         tr("Network Scan %1.csv"), m_networkScan ? m_networkScan->scanDate() : QDateTime()));
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

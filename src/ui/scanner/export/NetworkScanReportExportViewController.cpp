@@ -31,6 +31,8 @@ void NetworkScanReportExportViewController::showSavePanelInWindow(QWidget *windo
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setLabelText(QFileDialog::Accept, tr("Generate"));
     panel->setNameFilter(tr("PDF files (*.pdf)"));
+    // "report" becomes "report.pdf", as the file type is fixed.
+    panel->setDefaultSuffix(QStringLiteral("pdf"));
     panel->selectFile(scanexport::proposedFileName(
         tr("Network Scan %1.pdf"), m_networkScan ? m_networkScan->scanDate() : QDateTime()));
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
