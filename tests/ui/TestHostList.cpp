@@ -89,6 +89,8 @@ private slots:
     void rowIcons();
     void overviewFlagWaitsForTheNextFetch();
     void renamedRowIsDrawnAgain();
+    void renamedRowMovesToItsPlace_data();
+    void renamedRowMovesToItsPlace();
     void everyRowIsDrawnAgainWhenTheGeneralSettingsChange();
     void tableShowsTheViewBehindIt();
     void progressViewSwapsWithAView();
@@ -394,6 +396,69 @@ void TestHostList::everyRowIsDrawnAgainWhenTheGeneralSettingsChange()
     // Other settings leave the rows alone.
     defaults.setValue(QStringLiteral("pNetworkScanCSVExportSeperatorIndex"), 1);
     QCOMPARE(redrawn.size(), 0);
+}
+
+void TestHostList::renamedRowMovesToItsPlace_data()
+{
+    QTest::addColumn<QString>("sortKey");
+    QTest::addColumn<QString>("renamed");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QStringList>("shown");
+    // alpha is 10.0.0.30, nas 10.0.0.21, speaker 10.0.0.25.
+    QTest::newRow("by name, down") << "name"
+                                   << "nas"
+                                   << "Zeta NAS" << QStringList { "alpha", "speaker", "Zeta NAS" };
+    QTest::newRow("by name, up") << "name"
+                                 << "speaker"
+                                 << "Aardvark" << QStringList { "Aardvark", "alpha", "nas" };
+    QTest::newRow("by name, in place") << "name"
+                                       << "nas"
+                                       << "nas 2" << QStringList { "alpha", "nas 2", "speaker" };
+    QTest::newRow("by address") << "sortKey"
+                                << "nas"
+                                << "Zeta NAS" << QStringList { "Zeta NAS", "speaker", "alpha" };
+}
+
+// A list sorted by name puts a host renamed in the name-and-icon editor in its new place at
+// once; the selection goes with it.
+void TestHostList::renamedRowMovesToItsPlace()
+{
+    QFETCH(QString, sortKey);
+    QFETCH(QString, renamed);
+    QFETCH(QString, newName);
+    QFETCH(QStringList, shown);
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    QHash<QString, ZQNetworkOverviewHostDisplayContainer *> rows;
+    for (const auto &[name, ip] :
+        { std::pair { "alpha", "10.0.0.30" }, { "nas", "10.0.0.21" }, { "speaker", "10.0.0.25" } })
+        rows.insert(name, addHost(scan, nullptr, name, ip, 0));
+    QVERIFY(context()->save());
+    CurrentScanArrayController controller;
+    controller.setCurrentScan(scan);
+    controller.setSortKey(sortKey);
+    ZQNetworkOverviewHostDisplayContainer *record = rows.value(renamed);
+    const QPersistentModelIndex selected
+        = controller.index(int(controller.arrangedObjects().indexOf(record)));
+    QSignalSpy reset(&controller, &QAbstractItemModel::modelReset);
+    QSignalSpy redrawn(&controller, &QAbstractItemModel::dataChanged);
+
+    ManagedObjectContext *editor = GlobalData::sharedInstance()->editNameIconTemporaryContext();
+    auto *edited = qobject_cast<ZQNetworkOverviewHostDisplayContainer *>(
+        editor->objectWithID(record->objectID()));
+    QVERIFY(edited);
+    edited->setName(newName);
+    QVERIFY(editor->save());
+    QTRY_COMPARE(record->name(), newName);
+
+    QStringList names;
+    for (int row = 0; row < controller.rowCount(); ++row)
+        names << controller.index(row).data().toString();
+    QCOMPARE(names, shown);
+    QCOMPARE(selected.row(), int(shown.indexOf(newName)));
+    QCOMPARE(controller.recordAtRow(selected.row()), record);
+    QVERIFY(reset.isEmpty());
+    QVERIFY(!redrawn.isEmpty());
+    QCOMPARE(redrawn.last().at(0).toModelIndex().row(), selected.row());
 }
 
 void TestHostList::tableShowsTheViewBehindIt()

@@ -85,17 +85,9 @@ QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> CurrentScanArrayControlle
         }
         rows.append(row);
     }
-    if (m_sortKey == QLatin1String("name") || m_sortKey == QLatin1String("vendor")) {
-        const bool byName = m_sortKey == QLatin1String("name");
-        std::stable_sort(rows.begin(), rows.end(), [byName](auto &a, auto &b) {
-            const QString ta = (byName ? a->name() : a->vendor()).toCaseFolded();
-            const QString tb = (byName ? b->name() : b->vendor()).toCaseFolded();
-            return QString::localeAwareCompare(ta, tb) < 0;
-        });
-    } else {
-        std::stable_sort(
-            rows.begin(), rows.end(), [](auto &a, auto &b) { return a->sortKey() < b->sortKey(); });
-    }
+    // Stable: rows that compare equal keep the fetched order.
+    std::stable_sort(
+        rows.begin(), rows.end(), [this](auto &a, auto &b) { return sortsBefore(a, b); });
     return rows;
 }
 
@@ -148,14 +140,59 @@ void CurrentScanArrayController::watchArrangedRows()
     }
 }
 
+bool CurrentScanArrayController::sortsBefore(const ZQNetworkOverviewHostDisplayContainer *a,
+    const ZQNetworkOverviewHostDisplayContainer *b) const
+{
+    if (m_sortKey == QLatin1String("name") || m_sortKey == QLatin1String("vendor")) {
+        const bool byName = m_sortKey == QLatin1String("name");
+        const QString ta = (byName ? a->name() : a->vendor()).toCaseFolded();
+        const QString tb = (byName ? b->name() : b->vendor()).toCaseFolded();
+        return QString::localeAwareCompare(ta, tb) < 0;
+    }
+    return a->sortKey() < b->sortKey();
+}
+
 void CurrentScanArrayController::rowDidChange(ZQNetworkOverviewHostDisplayContainer *record)
 {
-    for (int row = 0; row < m_arranged.size(); ++row) {
-        if (m_arranged.at(row).data() == record) {
-            const QModelIndex at = index(row);
-            emit dataChanged(at, at);
-        }
+    int from = -1;
+    for (int row = 0; row < m_arranged.size() && from < 0; ++row) {
+        if (m_arranged.at(row).data() == record)
+            from = row;
     }
+    if (from < 0)
+        return;
+    int to = from;
+    if (m_sortKey == QLatin1String("name"))
+        to = sortedRowOf(from);
+    if (to != from) {
+        // A move, not a reset: the selection and the scroll position stay with the rows.
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+        m_arranged.move(from, to);
+        endMoveRows();
+        emit arrangedObjectsChanged();
+    }
+    const QModelIndex at = index(to);
+    emit dataChanged(at, at);
+}
+
+int CurrentScanArrayController::sortedRowOf(int from) const
+{
+    // Where the stable sort of the fetched rows puts it: after every row that sorts before it,
+    // and after the rows of an equal key that were fetched before it.
+    const ZQNetworkOverviewHostDisplayContainer *moved = m_arranged.at(from);
+    const qsizetype fetchedAt = m_content.indexOf(m_arranged.at(from));
+    int before = 0;
+    for (int row = 0; row < m_arranged.size(); ++row) {
+        const ZQNetworkOverviewHostDisplayContainer *other = m_arranged.at(row);
+        if (!other)
+            return from; // a record gone with its store: the list is fetched again anyway
+        if (row == from)
+            continue;
+        if (sortsBefore(other, moved)
+            || (!sortsBefore(moved, other) && m_content.indexOf(m_arranged.at(row)) < fetchedAt))
+            ++before;
+    }
+    return before;
 }
 
 void CurrentScanArrayController::settingChanged(const QString &key)

@@ -57,9 +57,16 @@ private:
     // After a change of the search text or the sort key: the same records, so the selection
     // stays on its record wherever that moves.
     void rearrangeInPlace();
-    // A renamed row (the name-and-icon editor) is drawn again at once.
+    // The order of the sort key: a before b.
+    bool sortsBefore(const ZQNetworkOverviewHostDisplayContainer *a,
+        const ZQNetworkOverviewHostDisplayContainer *b) const;
+    // A renamed row (the name-and-icon editor) is drawn again at once, and moves to its new
+    // place when the list is sorted by name. The search text is not applied again: a row the
+    // user is looking at does not vanish as it is renamed.
     void watchArrangedRows();
     void rowDidChange(ZQNetworkOverviewHostDisplayContainer *record);
+    // The row the arranged row would have after sorting again.
+    int sortedRowOf(int from) const;
     // The General settings the rows draw from changed: every row is drawn again.
     void settingChanged(const QString &key);
 
