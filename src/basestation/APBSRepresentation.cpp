@@ -212,6 +212,7 @@ QList<APBSNetworkInterface *> APBSRepresentation::sortedInterfaces() const
 
 bool APBSRepresentation::start()
 {
+    resetAnswering();
     m_mappingTable.clear();
     setSnmpConnectionStatus(3);
     if (!activateSNMPInterface())
@@ -293,6 +294,7 @@ void APBSRepresentation::stop()
     emit dhcpClientsChanged();
     emit natUtilResultsChanged();
     emit wifiStatusChanged();
+    resetAnswering();
     if (wasMonitoring)
         emit monitoringChanged(false);
 }
@@ -327,6 +329,31 @@ bool APBSRepresentation::activateSNMPInterface()
     snmp->setTimeout(0);
     snmp->setActive(true);
     return true;
+}
+
+void APBSRepresentation::pollingCycleEnded()
+{
+    m_silentCycles = m_repliesThisCycle > 0 ? 0 : m_silentCycles + 1;
+    m_repliesThisCycle = 0;
+    if (m_silentCycles >= kSilentCyclesBeforeNoAnswer)
+        setAnswering(false);
+}
+
+void APBSRepresentation::setAnswering(bool answering)
+{
+    if (m_answering == answering)
+        return;
+    m_answering = answering;
+    if (!answering)
+        qCInfo(lcBaseStation, "%s stopped answering", qPrintable(m_primaryIP));
+    emit answeringChanged(answering);
+}
+
+void APBSRepresentation::resetAnswering()
+{
+    m_repliesThisCycle = 0;
+    m_silentCycles = 0;
+    setAnswering(true);
 }
 
 void APBSRepresentation::setSnmpConnectionStatus(int status)
@@ -537,6 +564,11 @@ void APBSRepresentation::setValueForKey(const QString &value, const QString &key
 
 void APBSRepresentation::setRawValue(const QString &key, const RawValue &value)
 {
+    // Any reply, whatever becomes of it, shows that the station answers.
+    ++m_repliesThisCycle;
+    m_silentCycles = 0;
+    m_lastReplyTime = QDateTime::currentDateTime();
+    setAnswering(true);
     using Handler = void (APBSRepresentation::*)(const RawValue &);
     static const QHash<QString, Handler> handlers {
         { QStringLiteral("raw_Uptime"), &APBSRepresentation::raw_Uptime },

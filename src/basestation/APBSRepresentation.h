@@ -12,6 +12,7 @@
 #include <optional>
 #include <variant>
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -65,6 +66,8 @@ class APBSRepresentation : public QObject,
 public:
     // Counts from the station are bounded before they drive requests.
     static constexpr int kMaxInterfaces = 256;
+    // Polling cycles in a row without any reply after which the station no longer answers.
+    static constexpr int kSilentCyclesBeforeNoAnswer = 5;
     static constexpr int kMaxDhcpClients = 511;
 
     // Role keys, as the mapping table names them.
@@ -163,6 +166,14 @@ public:
     void stop();
     // Whether the polling runs (from start until stop).
     bool isMonitoring() const { return m_stateEngine && m_stateEngine->shouldBeRunning(); }
+    // Whether the monitored station answers: no longer once it sent nothing through
+    // kSilentCyclesBeforeNoAnswer polling cycles in a row, again with its next reply. Speeds
+    // computed meanwhile are 0 for want of samples, not because nothing flows.
+    bool answering() const { return m_answering; }
+    // When the station's last reply came; invalid before the first.
+    QDateTime lastReplyTime() const { return m_lastReplyTime; }
+    // The engine ends each polling cycle with this: it counts the cycles without a reply.
+    void pollingCycleEnded();
     bool activateSNMPInterface();
 
     // Requests; the replies come back under their "raw_" keys.
@@ -212,6 +223,7 @@ signals:
     void dhcpClientsChanged();
     void natUtilResultsChanged();
     void monitoringChanged(bool monitoring);
+    void answeringChanged(bool answering);
     void debugModeChanged(bool on);
     // The Wi-Fi status object was dropped: who follows its clients takes wifiStatus() again.
     void wifiStatusChanged();
@@ -219,6 +231,9 @@ signals:
 private:
     int modelCode() const;
     void setSnmpConnectionStatus(int status);
+    void setAnswering(bool answering);
+    // Forgets the replies counted so far: the station counts as answering.
+    void resetAnswering();
     void setBridgeModeActive(bool on);
     void applyModifier(APBSNetworkInterface *interface);
 
@@ -251,6 +266,10 @@ private:
     std::unique_ptr<APBSStateEngine> m_stateEngine;
     std::function<void(APBSStateEngine *)> m_engineSetUp;
     int m_snmpConnectionStatus = 3;
+    bool m_answering = true;
+    int m_repliesThisCycle = 0;
+    int m_silentCycles = 0;
+    QDateTime m_lastReplyTime;
     std::optional<qint64> m_systemUptime;
     QString m_systemFirmware;
 

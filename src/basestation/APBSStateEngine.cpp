@@ -240,6 +240,9 @@ void APBSStateEngine::processRuntimeCycle()
     }
 
     QPointer<APBSStateEngine> self(this);
+    m_apbsRepresentaion->pollingCycleEnded();
+    if (!self || !m_shouldBeRunning)
+        return;
     emit didUpdateState();
     platform::NotificationCenter::defaultCenter().post(kDidUpdateStateNotification, this);
     if (!self || !m_shouldBeRunning)

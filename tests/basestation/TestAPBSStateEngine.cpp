@@ -123,6 +123,16 @@ struct Fixture
     }
     // Replies arrive queued on the main thread.
     void deliver() { QCoreApplication::processEvents(); }
+    // Answers the newest request as the station would (the values do not matter here).
+    void answerNewest()
+    {
+        const RecordingSNMPInterface::Sent &newest = snmp->sent.constLast();
+        QList<std::pair<QString, QString>> objects;
+        for (const QString &oid : newest.oids)
+            objects << std::pair { oid, QStringLiteral("1") };
+        snmp->reply(newest.requestId, objects);
+        deliver();
+    }
 
     void startAndVerify(bool debugMode = false)
     {
@@ -305,6 +315,35 @@ private slots:
             recorded << f.keysSinceLastCall();
         }
         QCOMPARE(recorded, expected);
+    }
+
+    // A polled station that falls silent no longer counts as answering once five cycles went
+    // by without a reply, and does again with its next reply; stopped, it counts anew.
+    void silentStationStopsAnswering()
+    {
+        Fixture f;
+        f.startAndVerify();
+        QSignalSpy changes(&f.apbs, &APBSRepresentation::answeringChanged);
+        for (int i = 0; i < 8; ++i) {
+            f.answerNewest();
+            f.clock.advance(1.0);
+        }
+        QVERIFY(f.apbs.answering());
+        f.clock.advance(APBSRepresentation::kSilentCyclesBeforeNoAnswer - 1);
+        QVERIFY(f.apbs.answering());
+        QVERIFY(changes.isEmpty());
+        f.clock.advance(1.0);
+        QVERIFY(!f.apbs.answering());
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(f.apbs.lastReplyTime().isValid());
+        f.clock.advance(20.0);
+        f.answerNewest();
+        QVERIFY(f.apbs.answering());
+        QCOMPARE(changes.size(), 2);
+        f.clock.advance(APBSRepresentation::kSilentCyclesBeforeNoAnswer + 1);
+        QVERIFY(!f.apbs.answering());
+        f.apbs.stop();
+        QVERIFY(f.apbs.answering());
     }
 
     void nothingFiresAfterStop()

@@ -2,6 +2,7 @@
 
 #include "basestation/APBSClient.h"
 #include "basestation/APBSDeviceUtilities.h"
+#include "basestation/APBSRepresentation.h"
 #include "basestation/APWConfigurationURL.h"
 #include "basestation/BaseStationContract.h"
 #include "basestation/MACAddressFormatterValueTransformer.h"
@@ -38,6 +39,7 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     , m_nameTextField(new ZQTextFieldAsButtonView)
     , m_shadedIconView(new ShadedIconView)
     , m_iconImageView(new QLabel)
+    , m_notAnsweringTF(new QLabel)
     , m_tabs(new QTabWidget)
     , m_typeViewPage(new QWidget)
     , m_clientsTabController(new APWClientsController)
@@ -74,6 +76,19 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     auto *main = new QVBoxLayout;
     main->addLayout(header);
     main->addWidget(makeDetailButtons());
+    // Without it the charts would show a station that stopped answering as one without
+    // traffic.
+    m_notAnsweringTF->setObjectName(QStringLiteral("notAnsweringTF"));
+    m_notAnsweringTF->setTextFormat(Qt::PlainText);
+    m_notAnsweringTF->setWordWrap(true);
+    m_notAnsweringTF->setAutoFillBackground(true);
+    m_notAnsweringTF->setMargin(4);
+    QPalette warning = m_notAnsweringTF->palette();
+    warning.setColor(QPalette::Window, QColor(255, 236, 179));
+    warning.setColor(QPalette::WindowText, QColor(90, 60, 0));
+    m_notAnsweringTF->setPalette(warning);
+    m_notAnsweringTF->hide();
+    main->addWidget(m_notAnsweringTF);
     main->addWidget(m_tabs, 1);
     // The model's picture heads the sidebar, which has height to spare, so the charts and the
     // clients table get it.
@@ -99,8 +114,35 @@ void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
         if (device)
             m_nameBinding = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
                 [this, device] { m_nameTextField->setLabelText(device->name()); });
+        for (const QMetaObject::Connection &binding : std::as_const(m_answeringBindings))
+            disconnect(binding);
+        m_answeringBindings.clear();
+        if (device) {
+            APBSRepresentation *apbs = device->deviceRepresentation();
+            m_answeringBindings << connect(apbs, &APBSRepresentation::answeringChanged, this,
+                &ZedAdedIzuvuDetailController::showWhetherAnswering);
+            m_answeringBindings << connect(apbs, &APBSRepresentation::monitoringChanged, this,
+                &ZedAdedIzuvuDetailController::showWhetherAnswering);
+        }
+        showWhetherAnswering();
     }
     postWarningRequest();
+}
+
+void ZedAdedIzuvuDetailController::showWhetherAnswering()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    APBSRepresentation *apbs = device ? device->deviceRepresentation() : nullptr;
+    const bool silent = apbs && apbs->isMonitoring() && !apbs->answering();
+    if (silent) {
+        const QDateTime last = apbs->lastReplyTime();
+        m_notAnsweringTF->setText(last.isValid()
+                ? tr("The base station has not answered since %1. Its rates are not measured "
+                     "until it answers again.")
+                      .arg(QLocale().toString(last.time(), QLocale::ShortFormat))
+                : tr("The base station does not answer."));
+    }
+    m_notAnsweringTF->setVisible(silent);
 }
 
 bool ZedAdedIzuvuDetailController::eventFilter(QObject *watched, QEvent *event)

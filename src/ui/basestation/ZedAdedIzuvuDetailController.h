@@ -67,6 +67,8 @@ public:
     APWTypeViewController *typeViewController() const;
     APWClientsController *clientsTabController() const { return m_clientsTabController; }
     QPushButton *airportUtilityButton() const { return m_airportUtilityButton; }
+    // Shown while the polled station does not answer.
+    QLabel *notAnsweringTF() const { return m_notAnsweringTF; }
 
     // ShadedIconViewDelegate, ZQTextFieldAsButtonViewDelegate
     void shadedIconViewMouseUpInside(ShadedIconView *) override { showEditNameIconWindow(); }
@@ -86,12 +88,15 @@ private:
     void fitTitle();
     void showIcon(const QString &iconName);
     void tabViewDidSelectTabViewItem(int index);
+    void showWhetherAnswering();
 
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
     QMetaObject::Connection m_nameBinding;
+    QList<QMetaObject::Connection> m_answeringBindings;
     ZQTextFieldAsButtonView *m_nameTextField;
     ShadedIconView *m_shadedIconView;
     QLabel *m_iconImageView;
+    QLabel *m_notAnsweringTF;
     QTabWidget *m_tabs;
     QWidget *m_typeViewPage;
     QPointer<APWTypeViewController> m_typeViewController;

@@ -21,6 +21,7 @@
 #include <QAreaSeries>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListView>
@@ -55,6 +56,18 @@ bool switchExpressTXT()
 QString community()
 {
     return lab::Lab::value(QStringLiteral("GW_SNMP_COMMUNITY"));
+}
+
+// Runs a verb of the router's station peer (pause, resume, restart).
+bool station(const QString &verb)
+{
+    const lab::LabRun run = lab::Lab::runIn(QString(),
+        { QStringLiteral("env"),
+            QStringLiteral("TARVIK_LAB_PEER_DIR=") + lab::Lab::stateDir()
+                + QStringLiteral("/peers/station-snmpd"),
+            lab::Lab::scriptsDir() + QStringLiteral("/peers.d/station-snmpd.sh"), verb },
+        20000);
+    return run.finished && run.exitCode == 0;
 }
 
 // Written beside the build for a reader to look at; never committed.
@@ -529,6 +542,31 @@ private slots:
         QCOMPARE(ZQKeychain::passwordForService(QStringLiteral("Tarvik Base Station Community"),
                      QStringLiteral("00:15:6d:00:00:01")),
             community());
+    }
+
+    // A station that stops answering while it is polled: the pane says so (its charts fall to
+    // 0 for want of samples, which alone would read as a station without traffic), and the
+    // notice goes once the station answers again.
+    void silentStationIsShownAsNotAnswering()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *router = m.device(kStation);
+        router->setSnmpCommunityString(community());
+        m.select(kStation);
+        QTRY_VERIFY_WITH_TIMEOUT(router->snmpConnectionVerified(), 10000);
+        QLabel *notice = m.mode.zedAdedIzuvuDetailController()->notAnsweringTF();
+        QVERIFY(!notice->isVisible());
+        QVERIFY(station(QStringLiteral("pause")));
+        // The station answers again for the tests after this one, whatever happens here.
+        auto resume = qScopeGuard([] { station(QStringLiteral("resume")); });
+        QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 15000);
+        QVERIFY(notice->text().contains(QStringLiteral("has not answered since")));
+        screenshot(&m.mode, QStringLiteral("not-answering"));
+        resume.dismiss();
+        QVERIFY(station(QStringLiteral("resume")));
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 15000);
+        QVERIFY(router->deviceRepresentation()->answering());
     }
 
     // Model 115: Wi-Fi and LAN charts in the three-box layout, the WAN box empty. (Before the
