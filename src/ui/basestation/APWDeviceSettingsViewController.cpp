@@ -60,6 +60,10 @@ void APWDeviceSettingsViewController::showSettingsPanelForDevice(
     if (window && parentWidget() != window)
         setParent(window, windowFlags());
     open();
+    // Typing goes to the community, whole, also when the button pressed last time had the
+    // focus (the sheet comes back by itself after a "Retry" that failed again).
+    m_communityStringTF->setFocus(Qt::OtherFocusReason);
+    m_communityStringTF->selectAll();
 }
 
 void APWDeviceSettingsViewController::cancelDeviceSettingsPanel()

@@ -6,6 +6,7 @@
 #include "model/entities/ZQScanDataInterface.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
@@ -54,6 +55,30 @@ class TestBaseStationPane : public QObject
 
 private slots:
     void initTestCase() { platform::UserDefaults::standard().registerBundledDefaults(); }
+
+    // The settings sheet, opened again after its button was pressed (as after a "Retry" that
+    // failed once more), takes what is typed as the whole new community.
+    void settingsSheetTakesTypingInItsField()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ZedAdedIzuvuDevice device(nullptr);
+        device.setSnmpCommunityString(QStringLiteral("wrong"));
+        APWDeviceSettingsViewController sheet(&window);
+        for (const bool alert : { true, true, false }) {
+            sheet.showSettingsPanelForDevice(&device, &window, alert);
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QCOMPARE(sheet.focusWidget(), sheet.communityStringTF());
+            QCOMPARE(sheet.communityStringTF()->selectedText(), QStringLiteral("wrong"));
+            sheet.communityStringTF()->insert(QStringLiteral("tarvik")); // as typing does
+            QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+            QVERIFY(!sheet.isVisible());
+            QCOMPARE(device.snmpCommunityString(), QStringLiteral("tarvik"));
+            device.setSnmpCommunityString(QStringLiteral("wrong"));
+        }
+    }
 
     void init()
     {
