@@ -213,6 +213,7 @@ QList<APBSNetworkInterface *> APBSRepresentation::sortedInterfaces() const
 bool APBSRepresentation::start()
 {
     resetAnswering();
+    m_interfaceTableRead = false;
     m_mappingTable.clear();
     setSnmpConnectionStatus(3);
     if (!activateSNMPInterface())
@@ -295,6 +296,7 @@ void APBSRepresentation::stop()
     emit natUtilResultsChanged();
     emit wifiStatusChanged();
     resetAnswering();
+    m_interfaceTableRead = false;
     if (wasMonitoring)
         emit monitoringChanged(false);
 }
@@ -620,6 +622,8 @@ void APBSRepresentation::raw_InterfaceCount(const RawValue &value)
     if (!text)
         return;
     const qint64 n = std::clamp<qint64>(longLongValue(*text), 0, kMaxInterfaces);
+    if (n == 0)
+        m_interfaceTableRead = true;
     for (int index = 1; index <= n; ++index)
         requestInterfaceInfoForIndex(index);
 }
@@ -667,6 +671,7 @@ void APBSRepresentation::raw_InterfaceInfo(const RawValue &value)
         record->addThroughputSnapshot({ timestamp, in, out, {} });
     if (!m_interfaces.contains(record))
         m_interfaces.append(record);
+    m_interfaceTableRead = true;
     emit interfacesChanged();
 }
 

@@ -174,6 +174,9 @@ public:
     QDateTime lastReplyTime() const { return m_lastReplyTime; }
     // The engine ends each polling cycle with this: it counts the cycles without a reply.
     void pollingCycleEnded();
+    // Whether the interface table was read since the start: a row of it came, or it has none.
+    // The start-up's port check and capabilities need it.
+    bool interfaceTableRead() const { return m_interfaceTableRead; }
     bool activateSNMPInterface();
 
     // Requests; the replies come back under their "raw_" keys.
@@ -267,6 +270,7 @@ private:
     std::function<void(APBSStateEngine *)> m_engineSetUp;
     int m_snmpConnectionStatus = 3;
     bool m_answering = true;
+    bool m_interfaceTableRead = false;
     int m_repliesThisCycle = 0;
     int m_silentCycles = 0;
     QDateTime m_lastReplyTime;

@@ -256,7 +256,10 @@ void APBSStateEngine::analyseInterfaces()
     m_apbsRepresentaion->determinAPBSCapabilitysBasedOnAvailableInterfaces();
     if (m_cycleCounter == 1 || m_cycleCounter == 5)
         m_apbsRepresentaion->requestAllWiFiClients();
-    if (m_cycleCounter >= 4)
+    // A station silent since it was verified would have its capabilities settled as inactive
+    // and its ports never checked (the later cycles do neither): the start-up waits for its
+    // interface table.
+    if (m_cycleCounter >= 4 && m_apbsRepresentaion->interfaceTableRead())
         m_stateEngineMode = FinishingCapabilities;
 }
 

@@ -134,13 +134,20 @@ struct Fixture
         deliver();
     }
 
-    void startAndVerify(bool debugMode = false)
+    // The station's interface table (mgi0, mgi1, wlan0-2), as its rows would come back.
+    void answerInterfaceTable()
     {
-        QVERIFY(apbs.start());
-        apbs.setDebugMode(debugMode);
         const QStringList names { "mgi0", "mgi1", "wlan0", "wlan1", "wlan2" };
         for (int i = 0; i < names.size(); ++i)
             apbs.setRawValue(QStringLiteral("raw_InterfaceInfo"), interfaceInfo(i + 1, names[i]));
+    }
+
+    void startAndVerify(bool debugMode = false, bool withInterfaceTable = true)
+    {
+        QVERIFY(apbs.start());
+        apbs.setDebugMode(debugMode);
+        if (withInterfaceTable)
+            answerInterfaceTable();
         sentBeforeVerification = snmp->sent.size();
         answerUptime(uptimeRequests().constFirst());
         QTRY_COMPARE(outcomes.verified, 1);
@@ -344,6 +351,29 @@ private slots:
         QVERIFY(!f.apbs.answering());
         f.apbs.stop();
         QVERIFY(f.apbs.answering());
+    }
+
+    // A station that falls silent right after it was verified: the start-up goes on asking for
+    // the interface table instead of settling the capabilities as inactive, and ends once the
+    // table came (the ports checked, Wi-Fi and guest Wi-Fi found active).
+    void startUpWaitsForTheInterfaceTable()
+    {
+        Fixture f;
+        f.startAndVerify(false, false);
+        f.clock.advance(12.0);
+        QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Analysing));
+        QCOMPARE(f.apbs.diskSharingActive(), 4);
+        QCOMPARE(f.apbs.wifiStatus()->wifiInterfaceStatus(), 4);
+        QVERIFY(!f.device.analysed);
+        QVERIFY(f.keysSinceLastCall().contains(QLatin1Char('I')));
+        f.answerInterfaceTable();
+        f.clock.advance(2.0);
+        QCOMPARE(f.engine()->stateEngineMode(), int(APBSStateEngine::Monitoring));
+        QVERIFY(f.device.analysed);
+        QCOMPARE(f.apbs.wanInterface()->speedModifier(), 0.5);
+        QCOMPARE(f.apbs.wifiStatus()->wifiInterfaceStatus(), 1);
+        QCOMPARE(f.apbs.wifiStatus()->guestWiFiActive(), 1);
+        QCOMPARE(f.apbs.diskSharingActive(), 0);
     }
 
     void nothingFiresAfterStop()

@@ -566,7 +566,12 @@ private slots:
         resume.dismiss();
         QVERIFY(station(QStringLiteral("resume")));
         QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 15000);
-        QVERIFY(router->deviceRepresentation()->answering());
+        APBSRepresentation *apbs = router->deviceRepresentation();
+        QVERIFY(apbs->answering());
+        // Paused within the start-up (it runs four seconds from the verification), the
+        // station still has its Wi-Fi found and its WAN port checked once it answers again.
+        QTRY_COMPARE_WITH_TIMEOUT(apbs->wifiStatus()->wifiInterfaceStatus(), 1, 10000);
+        QTRY_COMPARE(apbs->wanInterface()->speedModifier(), 0.5);
     }
 
     // Model 115: Wi-Fi and LAN charts in the three-box layout, the WAN box empty. (Before the
