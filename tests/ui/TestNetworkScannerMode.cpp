@@ -449,6 +449,10 @@ void TestNetworkScannerMode::sortingAndFiltering()
         shown << row->name();
     QCOMPARE(shown, names);
     QCOMPARE(mode->scanEntrysTable()->model()->rowCount(), names.size());
+    // Escape in the search field empties it: every row is back.
+    QTest::keyClick(w->currentSearchField(), Qt::Key_Escape);
+    QCOMPARE(w->currentSearchField()->text(), QString());
+    QCOMPARE(mode->scanEntrysTable()->model()->rowCount(), 3);
 }
 
 void TestNetworkScannerMode::overviewMode_data()

@@ -13,6 +13,7 @@
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/MainToolBarView.h"
 #include "ui/widgets/MainViewSmallBottomBar.h"
+#include "ui/widgets/SearchField.h"
 #include "ui/widgets/ZQToolbarItem.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
@@ -403,7 +404,7 @@ ZQToolbarItem *MainWindowController::searchToolbarItem()
         m_searchItem->setLabel(tr("Search"));
         m_searchItem->setPaletteLabel(tr("Search"));
         m_searchItem->setToolTip(tr("Search..."));
-        m_searchField = new QLineEdit;
+        m_searchField = new SearchField;
         m_searchField->setObjectName(QStringLiteral("searchField"));
         m_searchField->setPlaceholderText(tr("Search"));
         m_searchField->setClearButtonEnabled(true);
