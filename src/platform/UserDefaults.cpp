@@ -3,9 +3,13 @@
 #include "platform/Logging.h"
 #include "platform/PropertyList.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace platform {
 
@@ -52,6 +56,21 @@ QVariant coerced(const QVariant &stored, const QVariant &registered)
     }
 }
 
+// The settings file is text (UTF-8) and never holds a NUL: QSettings escapes every other
+// byte. Its reader takes almost anything, so binary junk would pass as a few odd keys.
+bool looksLikeText(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // missing or unreadable: nothing to keep
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8.decode(bytes));
+    return !utf8.hasError();
+}
+
 } // namespace
 
 UserDefaults &UserDefaults::standard()
@@ -65,6 +84,18 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
+    // QSettings writes back only what it could read: a damaged file would go with the first
+    // save. A copy of it stays beside the new one.
+    if (m_settings->status() == QSettings::FormatError || !looksLikeText(filePath)) {
+        const QString copy = filePath + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (QFile::copy(filePath, copy))
+            qCWarning(lcPlatform).noquote()
+                << "the settings file" << filePath << "cannot be read, kept as" << copy;
+        else
+            qCWarning(lcPlatform).noquote()
+                << "the settings file" << filePath << "cannot be read and cannot be copied";
+    }
 }
 
 UserDefaults::~UserDefaults() = default;

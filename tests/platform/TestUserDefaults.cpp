@@ -15,6 +15,8 @@ private slots:
     void registeredValuesAndRemoval();
     void typesSurviveTheFile();
     void bundledTableLoads();
+    void unreadableFileIsKeptBeforeItIsWritten_data();
+    void unreadableFileIsKeptBeforeItIsWritten();
 };
 
 void TestUserDefaults::registeredValuesAndRemoval()
@@ -60,6 +62,48 @@ void TestUserDefaults::bundledTableLoads()
     UserDefaults defaults(dir.filePath("t.conf"));
     QVERIFY(defaults.registerBundledDefaults());
     QCOMPARE(defaults.boolValue("NSQuitAlwaysKeepsWindows"), true);
+}
+
+void TestUserDefaults::unreadableFileIsKeptBeforeItIsWritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("kept");
+    QByteArray noise(3000, 0);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) % 251);
+    QTest::newRow("binary noise") << noise << true;
+    QTest::newRow("section cut short") << QByteArray("[General]\npIndex=4\n[Gen") << true;
+    QTest::newRow("readable") << QByteArray("[General]\npIndex=4\n") << false;
+}
+
+void TestUserDefaults::unreadableFileIsKeptBeforeItIsWritten()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("t.conf");
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    if (kept)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be read, kept as"));
+    {
+        UserDefaults defaults(path);
+        defaults.setValue("pFlag", true);
+        defaults.sync();
+    }
+    const QStringList copies = QDir(dir.path()).entryList({ "t.conf.unreadable-*" }, QDir::Files);
+    QCOMPARE(copies.size(), kept ? 1 : 0);
+    if (kept) {
+        QFile copy(dir.filePath(copies.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), content);
+    }
+    // The program goes on with a file it can read.
+    UserDefaults reopened(path);
+    QVERIFY(reopened.boolValue("pFlag"));
 }
 
 QTEST_GUILESS_MAIN(TestUserDefaults)
