@@ -27,10 +27,15 @@ QString withoutSeconds(QString format)
 
 } // namespace
 
+QString shortTime(const QTime &time, const QLocale &locale)
+{
+    return locale.toString(time, withoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
+}
+
 QString mediumDateShortTime(const QDateTime &moment, const QLocale &locale)
 {
-    return QStringLiteral("%1, %2").arg(mediumDate(moment.date(), locale),
-        locale.toString(moment.time(), withoutSeconds(locale.timeFormat(QLocale::ShortFormat))));
+    return QStringLiteral("%1, %2").arg(
+        mediumDate(moment.date(), locale), shortTime(moment.time(), locale));
 }
 
 QString shortDateShortTime(const QDateTime &moment, const QLocale &locale)

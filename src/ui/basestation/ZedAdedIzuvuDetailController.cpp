@@ -8,6 +8,7 @@
 #include "basestation/MACAddressFormatterValueTransformer.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "model/env/ZQIconInterface.h"
+#include "platform/DateFormats.h"
 #include "platform/NotificationCenter.h"
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDebugWindow.h"
@@ -139,7 +140,7 @@ void ZedAdedIzuvuDetailController::showWhetherAnswering()
         m_notAnsweringTF->setText(last.isValid()
                 ? tr("The base station has not answered since %1. Its rates are not measured "
                      "until it answers again.")
-                      .arg(QLocale().toString(last.time(), QLocale::ShortFormat))
+                      .arg(platform::shortTime(last.time()))
                 : tr("The base station does not answer."));
     }
     m_notAnsweringTF->setVisible(silent);
