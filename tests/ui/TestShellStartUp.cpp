@@ -16,6 +16,7 @@ private slots:
     void launchReopensTheSavedWindows();
     void newWindowMenuTags_data();
     void newWindowMenuTags();
+    void anotherStartShowsThisCopy();
     void lastWindowClosedQuitsAndKeepsTheOpenWindows();
 
 private:
@@ -96,6 +97,28 @@ void TestShellStartUp::newWindowMenuTags()
         QCOMPARE(all.last()->currentMode(), mode);
         QVERIFY(all.last()->isVisible());
     }
+}
+
+void TestShellStartUp::anotherStartShowsThisCopy()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    for (MainWindowController *w : delegate->allWindowControllers())
+        w->close();
+    // No window on screen: one opens in the network scanner.
+    const int before = delegate->allWindowControllers().size();
+    delegate->applicationShouldHandleReopen();
+    auto all = delegate->allWindowControllers();
+    QCOMPARE(all.size(), before + 1);
+    MainWindowController *opened = all.last();
+    QVERIFY(opened->isVisible());
+    QCOMPARE(opened->currentMode(), 0);
+    // A minimised window comes back instead of a new one.
+    opened->showMinimized();
+    QTRY_VERIFY(opened->isMinimized());
+    delegate->applicationShouldHandleReopen();
+    QCOMPARE(delegate->allWindowControllers().size(), before + 1);
+    QVERIFY(!opened->isMinimized());
+    QVERIFY(opened->isVisible());
 }
 
 void TestShellStartUp::lastWindowClosedQuitsAndKeepsTheOpenWindows()

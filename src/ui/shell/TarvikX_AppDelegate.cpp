@@ -103,6 +103,22 @@ void TarvikX_AppDelegate::stopEveryScan()
         controller->scanInteractionController()->stopScan();
 }
 
+void TarvikX_AppDelegate::applicationShouldHandleReopen()
+{
+    if (m_quitting)
+        return;
+    MainWindowController *window = frontmostMainWindowController();
+    if (!window) {
+        MainWindowController::spawnNewMainWindowWithMode(0);
+        return;
+    }
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void TarvikX_AppDelegate::showPreferencesWindow()
 {
     MainPreferencesWindowController *preferences

@@ -53,6 +53,9 @@ public:
     // The tray entry that stands for the dock tile; null where there is no tray.
     QSystemTrayIcon *trayIcon() const { return m_tray; }
 
+    // Another start of the program was turned back: the frontmost window comes to the front
+    // (out of the dock when minimised); with none on screen a new one opens in mode 0.
+    void applicationShouldHandleReopen();
     // Brings the one preferences window to the front.
     void showPreferencesWindow();
     // Tags 1 to 4 open a new window in mode 0 to 3; any other tag opens nothing.
