@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QPainter>
+#include <QTextLayout>
 
 IconChooserEntryCollectionItem::IconChooserEntryCollectionItem(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -25,10 +26,32 @@ void IconChooserEntryCollectionItem::paint(
     font.setPixelSize(11);
     painter->setFont(font);
     painter->setPen(option.palette.color(QPalette::Text));
-    const QString label = QFontMetrics(font).elidedText(
-        index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width());
-    painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, label);
+    const QStringList lines
+        = labelLines(index.data(Qt::DisplayRole).toString(), font, textRect.width());
+    painter->drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, lines.join(QLatin1Char('\n')));
     painter->restore();
+}
+
+QStringList IconChooserEntryCollectionItem::labelLines(
+    const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width)
+        return { text };
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int rest = first.textStart() + first.textLength();
+    const QString second = text.mid(rest).trimmed();
+    QStringList lines { text.left(rest).trimmed() };
+    if (!second.isEmpty())
+        lines << metrics.elidedText(second, Qt::ElideRight, width);
+    return lines;
 }
 
 QSize IconChooserEntryCollectionItem::sizeHint(

@@ -20,6 +20,7 @@
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
+#include "ui/editor/IconChooserEntryCollectionItem.h"
 #include "ui/editor/IconSetItemsModel.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
@@ -105,6 +106,8 @@ private slots:
     void refusedDrops();
     void closesOnEscapeAndOnAPressElsewhere();
     void closesWithItsOpenersView();
+    void iconLabelsShowTheirTitle_data();
+    void iconLabelsShowTheirTitle();
     void screenshots();
 
 private:
@@ -751,6 +754,41 @@ void TestEditNameAndIcon::closesWithItsOpenersView()
     anchor.reset();
     opener.reset();
     QVERIFY(!manager()->popover());
+}
+
+void TestEditNameAndIcon::iconLabelsShowTheirTitle_data()
+{
+    QTest::addColumn<QString>("title");
+    // "…" at the end: elided there; "*": some start of the title, broken inside a word.
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("fits") << "Printer" << QStringList { "Printer" };
+    QTest::newRow("two words") << "All-in-one desktop" << QStringList { "All-in-one", "desktop" };
+    QTest::newRow("one long word") << "Wwwwwwwwwwwwwwwwwwww" << QStringList { "*", "…" };
+    QTest::newRow("too long for two lines")
+        << "Network attached storage with a very long name" << QStringList { "Network", "…" };
+}
+
+void TestEditNameAndIcon::iconLabelsShowTheirTitle()
+{
+    QFETCH(QString, title);
+    QFETCH(QStringList, lines);
+    QFont font = QApplication::font();
+    font.setPixelSize(11);
+    // The label's width in a cell of the chooser.
+    const int width = IconChooserEntryCollectionItem::CellWidth - 8;
+    const QStringList got = IconChooserEntryCollectionItem::labelLines(title, font, width);
+    QCOMPARE(got.size(), lines.size());
+    const QFontMetrics metrics(font);
+    for (int i = 0; i < got.size(); ++i) {
+        QVERIFY2(metrics.horizontalAdvance(got[i]) <= width, qPrintable(got[i]));
+        if (lines[i] == "*")
+            QVERIFY2(!got[i].isEmpty() && title.startsWith(got[i]), qPrintable(got[i]));
+        else if (lines[i].endsWith(u'…'))
+            QVERIFY2(got[i].startsWith(lines[i].chopped(1)) && got[i].endsWith(u'…'),
+                qPrintable(got[i]));
+        else
+            QCOMPARE(got[i], lines[i]);
+    }
 }
 
 void TestEditNameAndIcon::screenshots()
