@@ -385,6 +385,15 @@ void TestNetworkScannerMode::scanSettingsCheckTheRange_data()
                                                << "10.2.0.0" << true << false;
     QTest::newRow("end before start") << "10.0.0.30"
                                       << "10.0.0.1" << true << false;
+    // Read as octal, 010 would sweep from 10.0.0.8.
+    QTest::newRow("leading zero") << "10.0.0.010"
+                                  << "10.0.0.30" << false << true;
+    QTest::newRow("IPv6 start") << "fe80:0:0:0:203:93ff:fe00:28"
+                                << "10.0.0.30" << false << true;
+    QTest::newRow("a letter in the start") << "10.0.0.1a"
+                                           << "10.0.0.30" << false << true;
+    QTest::newRow("blanks around") << " 10.0.0.1"
+                                   << "10.0.0.30 " << true << true;
 }
 
 void TestNetworkScannerMode::scanSettingsCheckTheRange()
@@ -405,6 +414,19 @@ void TestNetworkScannerMode::scanSettingsCheckTheRange()
     sheet->saveScanSettingsPanel();
     QCOMPARE(sheet->startIPTextFieldInputOK(), startOK);
     QCOMPARE(sheet->endIPTextFieldInputOK(), endOK);
+    // Each marked field says why, under the fields; the fields show what a scan would take.
+    QLabel *why = sheet->rangeErrorLabel();
+    QCOMPARE(why->text().isEmpty(), startOK && endOK);
+    QCOMPARE(sheet->startIPTextField()->toolTip().isEmpty(), startOK);
+    QCOMPARE(sheet->endIPTextField()->toolTip().isEmpty(), endOK);
+    if (!startOK)
+        QVERIFY(why->text().contains(sheet->startIPTextField()->toolTip()));
+    if (!endOK)
+        QVERIFY(why->text().contains(sheet->endIPTextField()->toolTip()));
+    if (startOK && endOK) {
+        QCOMPARE(sheet->startIPTextField()->text(), start.trimmed());
+        QCOMPARE(sheet->endIPTextField()->text(), end.trimmed());
+    }
     // Wrong fields keep the sheet open, and so does a right range with no interface chosen.
     QVERIFY(sheet->isVisible());
     QVERIFY(!mode->isInScanMode());
@@ -413,6 +435,7 @@ void TestNetworkScannerMode::scanSettingsCheckTheRange()
     QTest::keyClick(sheet->endIPTextField(), '1');
     QVERIFY(sheet->startIPTextFieldInputOK());
     QVERIFY(sheet->endIPTextFieldInputOK());
+    QVERIFY(sheet->rangeErrorLabel()->text().isEmpty());
     sheet->cancelScanSettingsPanel();
     QVERIFY(!sheet->isVisible());
 }

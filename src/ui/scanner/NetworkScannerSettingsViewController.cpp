@@ -3,10 +3,10 @@
 #include "model/entities/GlobalData.h"
 #include "model/env/ZQDeviceInfoAggregator.h"
 #include "model/env/ZQSystemOSXNetworkInterface.h"
-#include "model/net/ZQNetTools.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "scan/params/NetworkScanContainer.h"
+#include "scan/params/TypedScanRange.h"
 #include "ui/scanner/NetworkScannerSettingsViewControllerDelegate.h"
 #include "ui/scanner/ScanSettingsInterfaceCell.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
@@ -58,6 +58,7 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     , m_availableInterfacesTable(new QListWidget)
     , m_startIPTextField(new QLineEdit)
     , m_endIPTextField(new QLineEdit)
+    , m_rangeErrorLabel(new QLabel)
     , m_scanButton(new QPushButton(tr("Scan")))
     , m_timeoutLabel(new QLabel)
     , m_scannerTimeoutButton(new QComboBox)
@@ -75,6 +76,14 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     m_startIPTextField->setObjectName(QStringLiteral("startIPTextField"));
     m_endIPTextField->setObjectName(QStringLiteral("endIPTextField"));
     m_scanButton->setObjectName(QStringLiteral("scanSettingsScanButton"));
+    m_rangeErrorLabel->setObjectName(QStringLiteral("rangeErrorLabel"));
+    m_rangeErrorLabel->setTextFormat(Qt::PlainText);
+    m_rangeErrorLabel->setWordWrap(true);
+    m_rangeErrorLabel->setStyleSheet(QStringLiteral("QLabel { color: #b02020; }"));
+    // Room for two lines kept at all times, so the fields stay where they are while the
+    // user moves between them.
+    m_rangeErrorLabel->setMinimumHeight(2 * m_rangeErrorLabel->fontMetrics().lineSpacing());
+    m_rangeErrorLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scanButton->setDefault(true);
 
     auto *column = new QVBoxLayout(this);
@@ -84,6 +93,7 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     range->addRow(tr("Start IP:"), m_startIPTextField);
     range->addRow(tr("End IP:"), m_endIPTextField);
     column->addLayout(range);
+    column->addWidget(m_rangeErrorLabel);
     auto *timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(m_timeoutLabel);
     timeoutRow->addWidget(m_scannerTimeoutButton);
@@ -362,28 +372,48 @@ void NetworkScannerSettingsViewController::selectCorrectInterface()
         selectRowOfInterfaceNamed(primary->bsdName);
 }
 
-void NetworkScannerSettingsViewController::setStartIPTextFieldInputOK(bool ok)
+void NetworkScannerSettingsViewController::setStartIPTextFieldInputOK(bool ok, const QString &why)
 {
     m_startIPTextFieldInputOK = ok;
     m_startIPTextField->setStyleSheet(ok ? QString() : kInvalidField);
+    m_startIPTextField->setToolTip(ok ? QString() : why);
+    showRangeErrors();
 }
 
 void NetworkScannerSettingsViewController::setEndIPTextFieldInputOK(bool ok, const QString &why)
 {
     m_endIPTextFieldInputOK = ok;
     m_endIPTextField->setStyleSheet(ok ? QString() : kInvalidField);
-    m_endIPTextField->setToolTip(why);
+    m_endIPTextField->setToolTip(ok ? QString() : why);
+    showRangeErrors();
+}
+
+void NetworkScannerSettingsViewController::showRangeErrors()
+{
+    // Under the fields, what is wrong with each one still marked.
+    QStringList lines;
+    if (!m_startIPTextFieldInputOK)
+        lines << m_startIPTextField->toolTip();
+    if (!m_endIPTextFieldInputOK)
+        lines << m_endIPTextField->toolTip();
+    lines.removeAll(QString());
+    m_rangeErrorLabel->setText(lines.join(u'\n'));
 }
 
 bool NetworkScannerSettingsViewController::checkUserInputConsistency()
 {
-    const bool startOK = ZQNetTools::checkIPAddressValidity(m_startIPTextField->text());
-    const bool endOK = ZQNetTools::checkIPAddressValidity(m_endIPTextField->text());
-    if (!startOK)
-        setStartIPTextFieldInputOK(false);
-    if (!endOK)
-        setEndIPTextFieldInputOK(false);
-    return startOK && endOK;
+    const TypedScanRange range
+        = TypedScanRange::judge(m_startIPTextField->text(), m_endIPTextField->text());
+    // Blanks around an address are dropped where the user sees it, so the scan takes what
+    // the fields show.
+    if (range.start != m_startIPTextField->text())
+        m_startIPTextField->setText(range.start);
+    if (range.end != m_endIPTextField->text())
+        m_endIPTextField->setText(range.end);
+    // Judged whole each time: a reversed range mended at its start clears the end's mark.
+    setStartIPTextFieldInputOK(range.startProblem.isEmpty(), range.startProblem);
+    setEndIPTextFieldInputOK(range.endProblem.isEmpty(), range.endProblem);
+    return range.isUsable();
 }
 
 std::shared_ptr<NetworkScanContainer>
@@ -420,20 +450,9 @@ void NetworkScannerSettingsViewController::cancelScanSettingsPanel()
 
 void NetworkScannerSettingsViewController::saveScanSettingsPanel()
 {
+    // Each address in full IPv4, the start not above the end, no sweep of millions.
     if (!checkUserInputConsistency())
         return;
-    // A typed range is held to what an interface's own range must meet: no sweep of millions
-    // of addresses, none of a range that holds no address.
-    NetworkScanContainer typed;
-    typed.setStartIP(m_startIPTextField->text());
-    typed.setEndIP(m_endIPTextField->text());
-    QString why = typed.rangeError();
-    if (why.isEmpty() && typed.maxHostCount() <= 0)
-        why = tr("This range holds no address to scan.");
-    if (!why.isEmpty()) {
-        setEndIPTextFieldInputOK(false, why);
-        return;
-    }
     const ZQSystemOSXNetworkInterface *interface = selectedInterface();
     if (!interface || !NetworkScanContainer::initScanContainerWithOSXInterfaces(interface))
         return; // no interface chosen: nothing to scan with

@@ -78,6 +78,8 @@ public:
     QListWidget *availableInterfacesTable() const { return m_availableInterfacesTable; }
     QLineEdit *startIPTextField() const { return m_startIPTextField; }
     QLineEdit *endIPTextField() const { return m_endIPTextField; }
+    // What is wrong with the marked fields; empty while nothing is.
+    QLabel *rangeErrorLabel() const { return m_rangeErrorLabel; }
     QPushButton *scanButton() const { return m_scanButton; }
     QComboBox *scannerTimeoutButton() const { return m_scannerTimeoutButton; }
     QLabel *timeoutLabel() const { return m_timeoutLabel; }
@@ -96,8 +98,10 @@ private:
     void selectRowOfInterfaceNamed(const QString &bsdName);
     void tableViewSelectionDidChange();
     void fillRow(int row);
-    void setStartIPTextFieldInputOK(bool ok);
+    // A field marked wrong shows why in its tip and under the fields.
+    void setStartIPTextFieldInputOK(bool ok, const QString &why = QString());
     void setEndIPTextFieldInputOK(bool ok, const QString &why = QString());
+    void showRangeErrors();
 
     NetworkScannerSettingsViewControllerDelegate *m_delegate = nullptr; // non-owning
     std::vector<std::unique_ptr<ZQSystemOSXNetworkInterface>> m_availableInterfaces;
@@ -107,6 +111,7 @@ private:
     QListWidget *m_availableInterfacesTable;
     QLineEdit *m_startIPTextField;
     QLineEdit *m_endIPTextField;
+    QLabel *m_rangeErrorLabel;
     QPushButton *m_scanButton;
     QLabel *m_timeoutLabel;
     QComboBox *m_scannerTimeoutButton;
