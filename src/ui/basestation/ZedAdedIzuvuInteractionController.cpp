@@ -7,6 +7,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
+#include "ui/widgets/RightClickKeepsSelection.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -90,14 +91,19 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     m_table->setUniformItemSizes(true);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The row menu acts on the row it was opened on: selecting that row would start polling
+    // it, and stop polling the station shown.
+    ui::keepSelectionOnRightClick(m_table);
     m_table->installEventFilter(this);
     connect(m_table, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
-        const QModelIndex index = m_table->indexAt(at);
+        const QPersistentModelIndex index = m_table->indexAt(at);
         if (!index.isValid())
             return;
         QMenu menu;
-        menu.addAction(tr("Edit Configuration…"), this,
-            [this, row = index.row()] { routerTableEditConfigForAPWDevice(row); });
+        menu.addAction(tr("Edit Configuration…"), this, [this, index] {
+            if (index.isValid())
+                routerTableEditConfigForAPWDevice(index.row());
+        });
         menu.exec(m_table->viewport()->mapToGlobal(at));
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -1,9 +1,9 @@
 #include "ui/scanner/ScanEntrysTableView.h"
 
 #include "ui/scanner/ScanEntryCell.h"
+#include "ui/widgets/RightClickKeepsSelection.h"
 
 #include <QHeaderView>
-#include <QMouseEvent>
 
 ScanEntrysTableView::ScanEntrysTableView(QWidget *parent)
     : ZQTableView(parent)
@@ -24,13 +24,8 @@ ScanEntrysTableView::ScanEntrysTableView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // The host menu acts on the clicked row; selecting it would switch the details pane
+    // (stopping a port scan running there).
+    ui::keepSelectionOnRightClick(this);
 }
 
-void ScanEntrysTableView::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::RightButton) {
-        event->accept();
-        return;
-    }
-    ZQTableView::mousePressEvent(event);
-}

@@ -11,9 +11,4 @@ class ScanEntrysTableView : public ZQTableView
 
 public:
     explicit ScanEntrysTableView(QWidget *parent = nullptr);
-
-protected:
-    // A right click leaves the selection as it is: the host menu acts on the clicked row, and
-    // selecting it would switch the details pane (stopping a port scan running there).
-    void mousePressEvent(QMouseEvent *event) override;
 };

@@ -25,11 +25,13 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -542,6 +544,61 @@ private slots:
         QCOMPARE(ZQKeychain::passwordForService(QStringLiteral("Tarvik Base Station Community"),
                      QStringLiteral("00:15:6d:00:00:01")),
             community());
+    }
+
+    // A right click on another station's row only opens that row's menu, as the window system
+    // sends it (press, menu request, release): the shown station stays selected and polled,
+    // and the menu's item edits the station clicked.
+    void rightClickKeepsTheShownStation()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        ZedAdedIzuvuDevice *shown = m.device(kStation);
+        ZedAdedIzuvuDevice *clicked = m.device(kExpress);
+        shown->setSnmpCommunityString(community());
+        m.select(kStation);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        QListView *list = m.mode.routerWatchEntrysTable();
+        QWidget *rows = list->viewport();
+        const QPoint at
+            = list->visualRect(m.mode.apwRoutersArrayController()->index(m.rowOf(kExpress), 0))
+                  .center();
+        // The menu runs its own event loop: its item is chosen once it is up.
+        QString offered;
+        QTimer chooser;
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            chooser.stop();
+            QAction *edit = menu->actions().value(0);
+            offered = edit ? edit->text() : QString();
+            menu->close();
+            if (edit)
+                edit->trigger();
+        });
+        chooser.start(10);
+        QTest::mousePress(rows, Qt::RightButton, {}, at);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+        QCoreApplication::sendEvent(rows, &request);
+        QTest::mouseRelease(rows, Qt::RightButton, {}, at);
+        QCOMPARE(offered, QStringLiteral("Edit Configuration…"));
+        QCOMPARE(m.mode.selectedAPWDevice(), shown);
+        QCOMPARE(m.mode.zedAdedIzuvuDetailController()->apwDevice(), shown);
+        QVERIFY(shown->isMonitoring());
+        QVERIFY(!clicked->isMonitoring());
+        QVERIFY(!m.placeholderShown());
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->apwDevice(), clicked);
+        sheet->cancelDeviceSettingsPanel();
+        // A double click of the right button selects nothing either; the left button does.
+        QTest::mouseDClick(rows, Qt::RightButton, {}, at);
+        QCOMPARE(m.mode.selectedAPWDevice(), shown);
+        QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+        QCOMPARE(m.mode.selectedAPWDevice(), clicked);
+        QVERIFY(!shown->isMonitoring());
     }
 
     // A station that stops answering while it is polled: the pane says so (its charts fall to
