@@ -17,6 +17,7 @@
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/basestation/APWPortMappingsViewController.h"
 #include "ui/basestation/APWTypeViewController.h"
+#include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 
@@ -24,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -41,6 +43,8 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     , m_shadedIconView(new ShadedIconView)
     , m_iconImageView(new QLabel)
     , m_notAnsweringTF(new QLabel)
+    , m_systemStatusBubble(new QLabel)
+    , m_systemStatusTF(new QLabel)
     , m_tabs(new QTabWidget)
     , m_typeViewPage(new QWidget)
     , m_clientsTabController(new APWClientsController)
@@ -71,9 +75,24 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
         &ZedAdedIzuvuDetailController::tabViewDidSelectTabViewItem);
 
     // The name has the header to itself: a station's name, often its DNS name, needs the room.
+    // The station's status goes under it in words: the list row has only its bubble.
+    m_systemStatusTF->setObjectName(QStringLiteral("systemStatusTF"));
+    m_systemStatusTF->setTextFormat(Qt::PlainText);
+    // One line high: the name above keeps the header's height for its large type.
+    m_systemStatusTF->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_systemStatusBubble->setFixedSize(16, 16);
+    auto *status = new QHBoxLayout;
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(4);
+    status->addWidget(m_systemStatusBubble);
+    status->addWidget(m_systemStatusTF, 1);
+    auto *title = new QVBoxLayout;
+    title->setSpacing(0);
+    title->addWidget(m_nameTextField);
+    title->addLayout(status);
     auto *header = new QHBoxLayout;
     header->addWidget(m_shadedIconView);
-    header->addWidget(m_nameTextField, 1);
+    header->addLayout(title, 1);
     auto *main = new QVBoxLayout;
     main->addLayout(header);
     main->addWidget(makeDetailButtons());
@@ -113,8 +132,12 @@ void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
             device ? device->deviceRepresentation() : nullptr);
         m_nameTextField->setLabelText(device ? device->name() : QString());
         if (device)
-            m_nameBinding = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
-                [this, device] { m_nameTextField->setLabelText(device->name()); });
+            m_nameBinding
+                = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this, [this, device] {
+                      m_nameTextField->setLabelText(device->name());
+                      showSystemStatus();
+                  });
+        showSystemStatus();
         for (const QMetaObject::Connection &binding : std::as_const(m_answeringBindings))
             disconnect(binding);
         m_answeringBindings.clear();
@@ -144,6 +167,21 @@ void ZedAdedIzuvuDetailController::showWhetherAnswering()
                 : tr("The base station does not answer."));
     }
     m_notAnsweringTF->setVisible(silent);
+}
+
+void ZedAdedIzuvuDetailController::showSystemStatus()
+{
+    ZedAdedIzuvuDevice *device = m_apwDevice;
+    m_systemStatusTF->setText(device ? device->systemStatusDescription() : QString());
+    QPixmap bubble(m_systemStatusBubble->size() * devicePixelRatio());
+    bubble.setDevicePixelRatio(devicePixelRatio());
+    bubble.fill(Qt::transparent);
+    if (device) {
+        QPainter painter(&bubble);
+        ZedAdedIzuvuEntryCell::drawStatusBubble(&painter,
+            QRectF(QPointF(0, 0), m_systemStatusBubble->size()), device->systemStatusImageName());
+    }
+    m_systemStatusBubble->setPixmap(bubble);
 }
 
 bool ZedAdedIzuvuDetailController::eventFilter(QObject *watched, QEvent *event)

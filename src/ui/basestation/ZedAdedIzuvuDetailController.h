@@ -69,6 +69,10 @@ public:
     QPushButton *airportUtilityButton() const { return m_airportUtilityButton; }
     // Shown while the polled station does not answer.
     QLabel *notAnsweringTF() const { return m_notAnsweringTF; }
+    // Under the name: the station's status as its DNS-SD record reports it ("Normal", or
+    // "Errors reported"), after the bubble its list row shows.
+    QLabel *systemStatusTF() const { return m_systemStatusTF; }
+    QLabel *systemStatusBubble() const { return m_systemStatusBubble; }
 
     // ShadedIconViewDelegate, ZQTextFieldAsButtonViewDelegate
     void shadedIconViewMouseUpInside(ShadedIconView *) override { showEditNameIconWindow(); }
@@ -89,6 +93,7 @@ private:
     void showIcon(const QString &iconName);
     void tabViewDidSelectTabViewItem(int index);
     void showWhetherAnswering();
+    void showSystemStatus();
 
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
     QMetaObject::Connection m_nameBinding;
@@ -97,6 +102,8 @@ private:
     ShadedIconView *m_shadedIconView;
     QLabel *m_iconImageView;
     QLabel *m_notAnsweringTF;
+    QLabel *m_systemStatusBubble;
+    QLabel *m_systemStatusTF;
     QTabWidget *m_tabs;
     QWidget *m_typeViewPage;
     QPointer<APWTypeViewController> m_typeViewController;

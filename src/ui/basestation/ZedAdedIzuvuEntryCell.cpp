@@ -140,14 +140,10 @@ void ZedAdedIzuvuEntryCell::paint(
 
     const QString bubble
         = index.data(ZedAdedIzuvuRoutersModel::SystemStatusImageNameRole).toString();
-    const QRectF bubbleRect(
-        frame.x() + frame.width() - 35, frame.y() + frame.height() / 2 - 12, 24, 24);
-    // The theme has no status bubbles: a green or yellow dot stands in for them.
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(bubble.endsWith(QLatin1String("Yellow")) ? QColor(0xf2, 0xc0, 0x1e)
-                                                               : QColor(0x4c, 0xbb, 0x3c));
-    painter->drawEllipse(bubbleRect.adjusted(6, 6, -6, -6));
+    drawStatusBubble(painter,
+        QRectF(frame.x() + frame.width() - 35, frame.y() + frame.height() / 2 - 12, 24, 24),
+        bubble);
 
     painter->setPen(QPen(Qt::white, 0.5));
     painter->drawLine(
@@ -155,6 +151,20 @@ void ZedAdedIzuvuEntryCell::paint(
     painter->setPen(QPen(QColor(0, 0, 0, int(0.2 * 255)), 0.5));
     painter->drawLine(
         QPointF(frame.left(), frame.bottom() - 0.5), QPointF(frame.right(), frame.bottom() - 0.5));
+    painter->restore();
+}
+
+void ZedAdedIzuvuEntryCell::drawStatusBubble(
+    QPainter *painter, const QRectF &rect, const QString &imageName)
+{
+    // The theme has no status bubbles: a green or yellow dot stands in for them.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(imageName.endsWith(QLatin1String("Yellow")) ? QColor(0xf2, 0xc0, 0x1e)
+                                                                  : QColor(0x4c, 0xbb, 0x3c));
+    painter->drawEllipse(
+        rect.adjusted(rect.width() / 4, rect.height() / 4, -rect.width() / 4, -rect.height() / 4));
     painter->restore();
 }
 

@@ -59,6 +59,9 @@ public:
     static QFont nameFont(const QFont &base);
     static QFont detailFont(const QFont &base);
     static int textWidth(int rowWidth) { return rowWidth - 100; }
+    // The status bubble of the device's status image name (green, or yellow while the station
+    // reports errors), as a dot in the middle of `rect`.
+    static void drawStatusBubble(QPainter *painter, const QRectF &rect, const QString &imageName);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;

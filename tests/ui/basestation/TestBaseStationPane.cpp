@@ -13,6 +13,7 @@
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -135,6 +136,49 @@ private slots:
         detail.setApwDevice(device.get());
         QCOMPARE(detail.nameTextField()->labelText(), QStringLiteral("Hall Station"));
         editor->closePopover();
+    }
+
+    // The pane says in words what the list row's bubble shows, and follows each new record
+    // of the station: "Errors reported" while the error flag (0x20 of "syFl") is set.
+    void paneSaysTheStationStatus()
+    {
+        const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
+        ZedAdedIzuvuDetailController detail;
+        detail.resize(800, 600);
+        detail.show();
+        detail.setApwDevice(device.get());
+        struct Step
+        {
+            const char *flags;
+            QString text;
+            bool yellow;
+        };
+        const QString errors = QStringLiteral("Errors reported");
+        const QString normal = QStringLiteral("Normal");
+        for (const Step &step : { Step { "A0", errors, true }, Step { "1F", normal, false },
+                 Step { nullptr, normal, false }, Step { "20", errors, true } }) {
+            const QString flags
+                = step.flags ? QStringLiteral(",syFl=") + QLatin1String(step.flags) : QString();
+            device->interpretTXTData(
+                txt(QStringLiteral("syAP=114,waMA=00-15-6D-00-00-01") + flags));
+            QLabel *text = detail.systemStatusTF();
+            QCOMPARE(text->text(), step.text);
+            QVERIFY(text->isVisible());
+            // Beside it the bubble of the list row, yellow or green.
+            QLabel *bubble = detail.systemStatusBubble();
+            QVERIFY(bubble->isVisible());
+            const QImage image = bubble->pixmap().toImage();
+            const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+            QCOMPARE(middle.red() > 200 && middle.green() > 150, step.yellow);
+            QVERIFY2(middle.green() > 150, qPrintable(middle.name()));
+        }
+        // The line under the name leaves the name the height of its large type.
+        ZQTextFieldAsButtonView *name = detail.nameTextField();
+        QVERIFY2(name->height() >= QFontMetrics(name->labelFont()).height(),
+            qPrintable(QString::number(name->height())));
+        QVERIFY(name->geometry().bottom() < detail.systemStatusTF()->geometry().top());
+        detail.setApwDevice(nullptr);
+        QVERIFY(detail.systemStatusTF()->text().isEmpty());
     }
 
     // A link no application takes is said in the window, naming the link.
