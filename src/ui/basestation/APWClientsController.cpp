@@ -70,10 +70,12 @@ QVariant APWClientsTableModel::data(const QModelIndex &index, int role) const
         return client->apbsWiFiClientDictionary();
     if (role == SignalToNoiseImageRole)
         return client->snRatioQualityImage();
-    // A long name is cut in its column; the tip gives it whole, as plain text (a tip would take
-    // a name that starts with a tag for markup).
+    // A long name, and an address in a narrow pane, are cut in their columns; the tip gives
+    // them whole, as plain text (a tip would take a name that starts with a tag for markup).
     if (role == Qt::ToolTipRole && index.column() == Name)
         return Qt::convertFromPlainText(client->name());
+    if (role == Qt::ToolTipRole && index.column() == IPAddress)
+        return Qt::convertFromPlainText(client->ipAddress());
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
@@ -126,6 +128,8 @@ namespace {
 
 const QColor kDarkGrey = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3);
 constexpr int kMinimumCellSide = 40;
+// The narrowest a short column is drawn: a three-digit number or a light, with its margins.
+constexpr int kLeastCellWidth = 28;
 
 QFont pixelFont(const QFont &base, int pixels, bool bold = false)
 {
@@ -185,7 +189,7 @@ int ZedAdedIzuvuWifiClientCell::engravedTextWidth(const QString &text, const QFo
 
 QSize ZedAdedIzuvuWifiClientCell::engravedTextCellSize(const QString &text, const QFont &font)
 {
-    return QSize(std::max(kMinimumCellSide, engravedTextWidth(text, font)), kMinimumCellSide);
+    return QSize(std::max(kLeastCellWidth, engravedTextWidth(text, font)), kMinimumCellSide);
 }
 
 void ZedAdedIzuvuWifiClientCell::drawBackground(
@@ -287,14 +291,14 @@ QSize ZedAdedIzuvuWifiClientQualityCell::sizeHint(
     const int width = m_trafficLightMode
         ? imageSize(imageNameFor(d)).width() + 4
         : engravedTextWidth(textFor(d), pixelFont(option.font, 13, true));
-    return QSize(std::max(kMinimumCellSide, width), kMinimumCellSide);
+    return QSize(std::max(kLeastCellWidth, width), kMinimumCellSide);
 }
 
 QSize ZedAdedIzuvuWifiClientSignalToNoiseCell::sizeHint(
     const QStyleOptionViewItem &, const QModelIndex &index) const
 {
     const QString image = index.data(APWClientsTableModel::SignalToNoiseImageRole).toString();
-    return QSize(std::max(kMinimumCellSide, imageSize(image).width() + 4), kMinimumCellSide);
+    return QSize(std::max(kLeastCellWidth, imageSize(image).width() + 4), kMinimumCellSide);
 }
 
 QSize ZedAdedIzuvuWifiClientChartColorCell::sizeHint(
@@ -441,6 +445,8 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(42);
     m_table->horizontalHeader()->setMinimumSectionSize(24);
+    // Its cells draw only their background: an empty column would take the room of others.
+    m_table->horizontalHeader()->setSectionHidden(APWClientsTableModel::Mode, true);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // The columns follow the pane's width and what the rows hold.
     m_table->viewport()->installEventFilter(this);
@@ -494,20 +500,30 @@ int APWClientsController::neededWidth(int column) const
 
 void APWClientsController::fitColumns()
 {
+    using Model = APWClientsTableModel;
     QHeaderView *header = m_table->horizontalHeader();
-    int others = 0;
-    for (int c = APWClientsTableModel::Name + 1; c < APWClientsTableModel::Count; ++c) {
-        const int width = neededWidth(c);
-        if (header->sectionSize(c) != width)
-            header->resizeSection(c, width);
-        others += width;
+    const auto setWidth = [header](int column, int width) {
+        if (header->sectionSize(column) != width)
+            header->resizeSection(column, width);
+    };
+    // The numbers, the colour and the light are short and never cut.
+    int fixed = 0;
+    for (const int column :
+        { Model::Signal, Model::Rate, Model::Noise, Model::ChartColor, Model::SignalToNoise }) {
+        const int width = neededWidth(column);
+        setWidth(column, width);
+        fixed += width;
     }
-    // The name takes what the other columns leave and is cut there, so that a long name never
-    // pushes the signal, rate and mode out of view; only a pane narrower than the other columns
-    // and the least name width scrolls sideways.
-    const int name = std::max(kMinimumNameWidth, m_table->viewport()->width() - others);
-    if (header->sectionSize(APWClientsTableModel::Name) != name)
-        header->resizeSection(APWClientsTableModel::Name, name);
+    // The name and the address share the rest, so that a long name never pushes the numbers
+    // out of view. The address is whole while the name keeps its icon and the start of its
+    // text; in a narrower pane the address is cut too (both are whole in their tips), and only
+    // a pane too narrow for the least of both scrolls sideways.
+    const int room = m_table->viewport()->width() - fixed;
+    const int address = neededWidth(Model::IPAddress);
+    const int addressWidth
+        = std::clamp(room - kMinimumNameWidth, std::min(kLeastAddressWidth, address), address);
+    setWidth(Model::IPAddress, addressWidth);
+    setWidth(Model::Name, std::max(kMinimumNameWidth, room - addressWidth));
 }
 
 void APWClientsController::setApbsRepresentation(APBSRepresentation *representation)

@@ -242,12 +242,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // Each column as wide as its title and its widest cell need; the name column takes
-    // the rest of the pane. A pane too narrow for all of them scrolls sideways.
+    // Each short column as wide as its title and its widest cell need; the name and the
+    // address share the rest of the pane, the name cut first. Only a pane too narrow for the
+    // least of them scrolls sideways.
     void fitColumns();
 
 private:
-    static constexpr int kMinimumNameWidth = 150;
+    // The name's icon and the start of its text; an address cut shorter would say nothing.
+    static constexpr int kMinimumNameWidth = 100;
+    static constexpr int kLeastAddressWidth = 70;
     // The widest a column's title and cells need.
     int neededWidth(int column) const;
     void tableViewSelectionDidChange();

@@ -25,8 +25,30 @@ APBSCapabilityView::APBSCapabilityView(QWidget *parent)
     font.setPointSize(14);
     m_label->setFont(font);
     m_label->setForegroundRole(QPalette::Shadow);
-    setMinimumSize(220, 20);
+    // As wide as the longest state needs, whatever the state: the sidebar, and the charts and
+    // the clients table beside it, keep their widths while the states settle.
+    int widest = 0;
+    for (int state = 0; state <= 4; ++state)
+        widest
+            = std::max(widest, QFontMetrics(font).horizontalAdvance(statusStringForState(state)));
+    setMinimumSize(20 + widest + 4, 20);
     setCapabilityStatus(3);
+}
+
+QString APBSCapabilityView::statusStringForState(int state)
+{
+    switch (state) {
+    case 0:
+        return tr("Inactive");
+    case 1:
+        return tr("Active");
+    case 2:
+        return tr("Unavailable");
+    case 4:
+        return tr("Checking...");
+    default:
+        return tr("Unknown");
+    }
 }
 
 void APBSCapabilityView::setCapabilityStatus(int state)
@@ -34,23 +56,7 @@ void APBSCapabilityView::setCapabilityStatus(int state)
     if (state == m_capabilityStatus)
         return;
     m_capabilityStatus = state;
-    switch (state) {
-    case 0:
-        m_statusString = tr("Inactive");
-        break;
-    case 1:
-        m_statusString = tr("Active");
-        break;
-    case 2:
-        m_statusString = tr("Unavailable");
-        break;
-    case 4:
-        m_statusString = tr("Checking...");
-        break;
-    default:
-        m_statusString = tr("Unknown");
-        break;
-    }
+    m_statusString = statusStringForState(state);
     m_stateImageName = state == 1 ? QStringLiteral("apwCapabilityIndicatorActive")
                                   : QStringLiteral("apwCapabilityIndicatorInactive");
     m_label->setText(m_statusString);
@@ -70,9 +76,10 @@ APWDetailSidebarController::APWDetailSidebarController(QWidget *parent)
     , m_v6(new ZQMultipleTextFieldsOutlineView)
 {
     setObjectName(QStringLiteral("APWDetailSidebarController"));
-    m_v4->setFixedWidth(240);
-    m_v6->setFixedWidth(240);
     auto *layout = new QVBoxLayout(this);
+    // The pane's own margin and spacing lie around it already.
+    layout->setContentsMargins(0, layout->contentsMargins().top(), 0,
+        layout->contentsMargins().bottom());
     const auto box = [&](const QString &title, APBSCapabilityView *view) {
         auto *group = new QGroupBox(title);
         auto *inner = new QVBoxLayout(group);
@@ -128,9 +135,11 @@ void APWDetailSidebarController::refresh()
 {
     ZedAdedIzuvuDevice *device = m_apwDevice;
     const auto fill = [](ZQMultipleTextFieldsOutlineView *view, const QStringList &values) {
-        // The fields are placed 16 points apart from the top; the view takes their height.
-        view->setFixedHeight(16 * int(values.size()) + 4);
+        // The fields are placed 16 points apart from the top; the view takes their height, and
+        // the width its longest address needs: the sidebar is no wider than what it shows, so
+        // the pane beside it has the room.
         view->setDataValues(values);
+        view->setFixedSize(view->widestFieldWidth(), 16 * int(values.size()) + 4);
     };
     if (device) {
         APBSRepresentation *apbs = device->deviceRepresentation();

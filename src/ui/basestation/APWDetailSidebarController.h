@@ -19,6 +19,8 @@ public:
     int capabilityStatus() const { return m_capabilityStatus; }
     void setCapabilityStatus(int state);
     QString statusString() const { return m_statusString; }
+    // The text shown for a capability state.
+    static QString statusStringForState(int state);
     QString stateImageName() const { return m_stateImageName; }
 
 private:

@@ -33,3 +33,18 @@ void ZQMultipleTextFieldsOutlineView::setDataValues(const QStringList &values)
         m_textFieldArray.append(field);
     }
 }
+
+int ZQMultipleTextFieldsOutlineView::widestFieldWidth() const
+{
+    int widest = 0;
+    for (const QLabel *field : m_textFieldArray)
+        widest = std::max(widest, field->sizeHint().width());
+    return widest;
+}
+
+void ZQMultipleTextFieldsOutlineView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QLabel *field : std::as_const(m_textFieldArray))
+        field->resize(width(), field->height());
+}

@@ -21,6 +21,12 @@ public:
 
     QList<QLabel *> textFieldArray() const { return m_textFieldArray; }
     void setTextFieldArray(const QList<QLabel *> &fields) { m_textFieldArray = fields; }
+    // The width the longest value needs to be shown whole.
+    int widestFieldWidth() const;
+
+protected:
+    // The fields are as wide as the view.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QStringList m_dataValues;

@@ -20,6 +20,7 @@
 
 #include <QAreaSeries>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTabWidget>
@@ -448,6 +450,49 @@ private slots:
         QCOMPARE(detail->typeViewController()->wanPlotView()->interface(), apbs->wanInterface());
         QTRY_VERIFY_WITH_TIMEOUT(
             drawsItsHistory(detail->typeViewController()->wanPlotView()), 15000);
+    }
+
+    // In the default window the clients table shows every column without scrolling sideways,
+    // the clients' names and addresses whole.
+    void clientsFitTheDefaultWindow()
+    {
+        Mode m;
+        m.mode.resize(934, 620); // the mode's part of the default window, beside the mode bar
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        m.device(kExpress)->setSnmpCommunityString(community());
+        m.select(kExpress);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        ZedAdedIzuvuDetailController *detail = m.mode.zedAdedIzuvuDetailController();
+        detail->displayModeTabView()->setCurrentIndex(1);
+        APWClientsController *clients = detail->clientsTabController();
+        QTRY_COMPARE_WITH_TIMEOUT(clients->wifiClientsModel()->rowCount(), 2, 15000);
+        QTableView *table = clients->wifiClientsTable();
+        QHeaderView *header = table->horizontalHeader();
+        QTRY_COMPARE(table->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(header->length() <= table->viewport()->width());
+        for (int c = APWClientsTableModel::Name; c < APWClientsTableModel::Count; ++c) {
+            if (c != APWClientsTableModel::Mode)
+                QVERIFY(!header->isSectionHidden(c));
+        }
+        QFont big = table->font();
+        big.setPixelSize(16);
+        QFont small = table->font();
+        small.setPixelSize(13);
+        for (int row = 0; row < 2; ++row) {
+            const APBSClientRef client = clients->wifiClientsModel()->clientAt(row);
+            QVERIFY2(header->sectionSize(APWClientsTableModel::Name)
+                    >= 55 + QFontMetrics(big).horizontalAdvance(client->name()),
+                qPrintable(client->name()));
+            QVERIFY2(header->sectionSize(APWClientsTableModel::IPAddress)
+                    >= 10 + QFontMetrics(small).horizontalAdvance(client->ipAddress()),
+                qPrintable(client->ipAddress()));
+        }
+        for (const int c : { APWClientsTableModel::Signal, APWClientsTableModel::Rate,
+                 APWClientsTableModel::Noise, APWClientsTableModel::ChartColor,
+                 APWClientsTableModel::SignalToNoise })
+            QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+        screenshot(&m.mode, QStringLiteral("clients-default-window"));
     }
 
     // The debug window opened for a station, another station selected, the first again: the

@@ -392,30 +392,35 @@ private slots:
         QCOMPARE(plot->drawnOrder().size(), 2);
     }
 
-    // No title or cell of the clients table is cut but a name too long for the pane: each
-    // other column is as wide as its title and cells need, the name takes the rest and is cut
-    // there (whole in its tip), and only a pane narrower than the other columns and the least
-    // name width scrolls sideways.
+    // No title or cell of the clients table is cut but the name and, in a narrow pane, the
+    // address: each short column is as wide as its title and cells need, the address too while
+    // the name keeps its icon and the start of its text, and the name takes the rest (both are
+    // whole in their tips). The mode column, whose cells draw nothing, takes no room. Only a
+    // pane too narrow for the least of the name and the address scrolls sideways.
     void clientColumnsFitTheirContents_data()
     {
         QTest::addColumn<int>("paneWidth");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("nameWhole");
+        QTest::addColumn<bool>("addressWhole");
         QTest::addColumn<bool>("scrolls");
         const QString family = QStringLiteral("Kitchen iPad of the whole family");
-        QTest::newRow("wide") << 1000 << family << true << false;
+        QTest::newRow("wide") << 1000 << family << true << true << false;
         QTest::newRow("long name") << 1000
                                    << QStringLiteral("<b>") + family
                 + QStringLiteral("</b>, upstairs in the room by the "
                                  "stairs, the one with the blue case")
-                                   << false << false;
-        QTest::newRow("narrow") << 420 << family << false << true;
+                                   << false << true << false;
+        QTest::newRow("narrow") << 420 << family << false << true << false;
+        QTest::newRow("narrower") << 380 << family << false << false << false;
+        QTest::newRow("too narrow") << 300 << family << false << false << true;
     }
     void clientColumnsFitTheirContents()
     {
         QFETCH(int, paneWidth);
         QFETCH(QString, name);
         QFETCH(bool, nameWhole);
+        QFETCH(bool, addressWhole);
         QFETCH(bool, scrolls);
         APWClientsController clients(nullptr, m_defaults.get());
         clients.setApbsRepresentation(m_rep.get());
@@ -430,7 +435,10 @@ private slots:
         clients.show();
         QTableView *table = clients.wifiClientsTable();
         QHeaderView *header = table->horizontalHeader();
-        for (int c = APWClientsTableModel::Name + 1; c < APWClientsTableModel::Count; ++c) {
+        QVERIFY(header->isSectionHidden(APWClientsTableModel::Mode));
+        for (const int c :
+            { APWClientsTableModel::Signal, APWClientsTableModel::Rate, APWClientsTableModel::Noise,
+                APWClientsTableModel::ChartColor, APWClientsTableModel::SignalToNoise }) {
             QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
                 qPrintable(clients.wifiClientsModel()
                                ->headerData(c, Qt::Horizontal, Qt::DisplayRole)
@@ -444,8 +452,12 @@ private slots:
         QCOMPARE(header->sectionSize(APWClientsTableModel::Name)
                 >= 55 + QFontMetrics(big).horizontalAdvance(name),
             nameWhole);
-        QVERIFY(header->sectionSize(APWClientsTableModel::IPAddress)
-            >= 10 + QFontMetrics(small).horizontalAdvance(address));
+        QCOMPARE(header->sectionSize(APWClientsTableModel::IPAddress)
+                >= 10 + QFontMetrics(small).horizontalAdvance(address),
+            addressWhole);
+        // Cut, the name still shows its icon and the first letters.
+        QVERIFY(header->sectionSize(APWClientsTableModel::Name)
+            >= 55 + QFontMetrics(big).horizontalAdvance(name.left(3)));
         QVERIFY(header->sectionSize(APWClientsTableModel::Rate)
             >= 10 + QFontMetrics(small).horizontalAdvance("144"));
         if (scrolls) {
@@ -455,6 +467,11 @@ private slots:
             QCOMPARE(header->length(), table->viewport()->width());
             QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
         }
+        const QModelIndex addressCell
+            = clients.wifiClientsModel()->index(0, APWClientsTableModel::IPAddress);
+        QTextDocument addressTip;
+        addressTip.setHtml(addressCell.data(Qt::ToolTipRole).toString());
+        QCOMPARE(addressTip.toPlainText(), address);
         // The tip gives the whole name, as text and not as markup.
         const QString tip = clients.wifiClientsModel()
                                 ->index(0, APWClientsTableModel::Name)
@@ -466,7 +483,7 @@ private slots:
         widgettest::saveScreenshot(clients,
             QStringLiteral("basestation-clients-%1%2.png")
                 .arg(paneWidth)
-                .arg(nameWhole || scrolls ? QString() : QStringLiteral("-long-name")));
+                .arg(paneWidth == 1000 && !nameWhole ? QStringLiteral("-long-name") : QString()));
     }
 
     // Drawn on the blue selection, every text of the row takes the highlighted-text colour.
