@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <cstdio>
@@ -43,6 +44,9 @@ int main(int argc, char *argv[])
     auto *delegate = TarvikX_AppDelegate::instance();
     QObject::connect(&guard, &platform::SingleInstance::activationRequested, delegate,
         &TarvikX_AppDelegate::applicationShouldHandleReopen);
+    platform::TerminationSignals endRequests;
+    QObject::connect(&endRequests, &platform::TerminationSignals::terminationRequested, delegate,
+        &TarvikX_AppDelegate::terminateOnRequest);
     QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

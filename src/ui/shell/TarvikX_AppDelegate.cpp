@@ -47,7 +47,13 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     GlobalData::setStoreStack(m_storeStack.get());
     // The menus' wake coordinator stops its sessions and its context thread while the event
     // loop still runs.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_wolSSHCoordinator.reset(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        // A quit that did not come through terminate() (the session manager ending the
+        // session, for one) still keeps what is unsaved.
+        if (!m_quitting)
+            saveWithoutAsking("quitting");
+        m_wolSSHCoordinator.reset();
+    });
     m_restorationTimer.setSingleShot(true);
     m_restorationTimer.setInterval(200);
     connect(
@@ -300,6 +306,24 @@ void TarvikX_AppDelegate::requestQuit()
     case TerminateReply::TerminateLater:
         break;
     }
+}
+
+void TarvikX_AppDelegate::terminateOnRequest()
+{
+    if (m_quitting)
+        return;
+    saveWithoutAsking("ending on request");
+    terminate();
+}
+
+void TarvikX_AppDelegate::saveWithoutAsking(const char *when)
+{
+    if (!m_storeStack->hasManagedObjectContext())
+        return;
+    platform::store::ManagedObjectContext *context = m_storeStack->managedObjectContext();
+    platform::store::StoreError error;
+    if (context && context->hasChanges() && !context->save(&error))
+        qCWarning(lcUi).noquote() << "saving while" << when << "failed:" << error.description();
 }
 
 void TarvikX_AppDelegate::terminate()

@@ -65,6 +65,10 @@ public:
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
     // Quits after the save check; windows open now are restored at the next start.
     void requestQuit();
+    // Ends on a request from outside (a logout, a shutdown, `kill`, Ctrl+C in its terminal):
+    // what is unsaved is saved without asking, as nobody may be there to answer, and the
+    // windows open now come back at the next start.
+    void terminateOnRequest();
     bool isQuitting() const { return m_quitting; }
     void windowControllerWillClose(MainWindowController *controller);
 
@@ -125,6 +129,8 @@ signals:
 private:
     void terminate();
     void cancelTermination();
+    // Saves the main context's changes; a failure is only logged (`when` says what was going on).
+    void saveWithoutAsking(const char *when);
     void stopEveryScan();
     void showPresentedErrors();
 
