@@ -50,6 +50,8 @@ private slots:
     void modeButtonKeepsItsStateImage();
     void toolbarCannotBeHiddenByTheUser();
     void calledOffQuitBringsBackTheLastClosedWindow();
+    void viewMenuSwitchTakesTheKeyboardAlong();
+    void tabMeetsTheActiveModeButtonOnlyAndShowsIt();
 
 private:
     void closeAll();
@@ -436,6 +438,62 @@ void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
     delegate->setTerminator([] {});
     delegate->storeStack()->setBusyTimeoutForTests(10000);
     QVERIFY(delegate->deleteCoreDataStore());
+}
+
+// Ctrl+1..4 while the keyboard is in a mode: it goes along into the mode shown, not to a
+// control that happens to follow in the tab order (the Bonjour domain pop-up, where the
+// next arrow key would change the domain).
+void TestMainWindow::viewMenuSwitchTakesTheKeyboardAlong()
+{
+    storeOneScan();
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->makeActiveModeViewControllerFirstResponder();
+    QCOMPARE(w->focusWidget(), w->scanInteractionController()->zqInitialFirstResponder());
+    for (int tag : { 2, 4, 1 }) {
+        w->findChild<QAction *>(QString("showMode%1").arg(tag))->trigger();
+        QCOMPARE(w->currentMode(), tag - 1);
+        QWidget *target = w->activeViewController()->zqInitialFirstResponder();
+        QVERIFY(target && target->isVisible());
+        QCOMPARE(w->focusWidget(), target);
+    }
+    // With no scan there is no list to take it: the bar's button does, and the arrows work.
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    w->findChild<QAction *>("showMode2")->trigger();
+    w->activeViewController()->zqInitialFirstResponder()->setFocus();
+    w->findChild<QAction *>("showMode1")->trigger();
+    ZQLayerBackedButton *first = w->mainModeSelectorViewController()->buttons().at(0);
+    QCOMPARE(w->focusWidget(), first);
+    QTest::keyClick(first, Qt::Key_Down);
+    QCOMPARE(w->currentMode(), 1);
+}
+
+// Tab enters the bar at the active mode's button alone, where the arrows start from, and the
+// button shows that it has the keyboard.
+void TestMainWindow::tabMeetsTheActiveModeButtonOnlyAndShowsIt()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(1);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const auto buttons = w->mainModeSelectorViewController()->buttons();
+    w->activeViewController()->zqInitialFirstResponder()->setFocus();
+    QVERIFY(!buttons.at(1)->hasFocus());
+    const QImage unfocused = buttons.at(1)->grab().toImage();
+    auto buttonsMetByTab = [&] {
+        QSet<QWidget *> met;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Tab);
+            if (qobject_cast<ZQLayerBackedButton *>(w->focusWidget()))
+                met << w->focusWidget();
+        }
+        return met;
+    };
+    QCOMPARE(buttonsMetByTab(), QSet<QWidget *>({ buttons.at(1) }));
+    buttons.at(1)->setFocus();
+    QVERIFY(buttons.at(1)->hasFocus());
+    QVERIFY(buttons.at(1)->grab().toImage() != unfocused);
+    QTest::keyClick(buttons.at(1), Qt::Key_Down);
+    QCOMPARE(w->focusWidget(), buttons.at(2));
+    QCOMPARE(buttonsMetByTab(), QSet<QWidget *>({ buttons.at(2) }));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestMainWindow)

@@ -73,6 +73,10 @@ void MainModeSelectorViewController::setMainWindowMode(int mode)
     m_mainWindowMode = mode;
     if (mode >= 0 && mode < m_buttons.size())
         m_buttons.at(mode)->setButtonState(1);
+    // Tab reaches the bar at the active mode's button alone: the arrows move from the mode
+    // shown, so a focus resting on another button would start them from the wrong place.
+    for (int i = 0; i < m_buttons.size(); ++i)
+        m_buttons.at(i)->setFocusPolicy(i == mode ? Qt::StrongFocus : Qt::NoFocus);
     if (m_delegate)
         m_delegate->mainModeSelectorViewControllerDidSelectNewMode(this, mode);
 }

@@ -577,6 +577,10 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
     // A mode this window does not have leaves the shown mode on screen and undisturbed.
     if (mode < 0 || mode >= ModeCount)
         return;
+    // The keyboard was in the mode being left (a View-menu switch): it goes along into the
+    // new mode, not to whatever follows the hidden view in the window's tab order.
+    QWidget *focused = focusWidget();
+    const bool focusInMode = focused && m_containerView->isAncestorOf(focused);
     if (m_activeViewController) {
         emit modeHookSent(m_activeViewController, QStringLiteral("zqViewWillDisappear"));
         m_activeViewController->zqViewWillDisappear(true);
@@ -611,8 +615,25 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
     emit modeHookSent(controller, QStringLiteral("viewInstalled"));
     emit modeHookSent(controller, QStringLiteral("zqViewDidAppear"));
     controller->zqViewDidAppear(true);
+    if (focusInMode)
+        keepKeyboardInMode(mode);
     emit modeSwitched(mode);
     emit restorableStateChanged();
+}
+
+void MainWindowController::keepKeyboardInMode(int mode)
+{
+    ZQViewController *controller = viewControllerForDisplayMode(mode);
+    QWidget *target = controller ? controller->zqInitialFirstResponder() : nullptr;
+    if (target && target->isVisibleTo(this) && target->isEnabled()) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // A mode with nothing to take the keyboard yet (no scan shown): the bar's button, from
+    // where the arrows lead on.
+    const auto buttons = m_modeBar->buttons();
+    if (mode < buttons.size())
+        buttons.at(mode)->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowController::mainModeSelectorViewControllerModeShouldGetFirstResponder(

@@ -145,6 +145,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Focus for a mode switched to while the keyboard was in the mode left.
+    void keepKeyboardInMode(int mode);
     ZQToolbar *makeToolbar(const char *format, ZQToolbarDelegate *delegate,
         Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
     void installToolbar(ZQToolbar *toolbar);

@@ -74,15 +74,27 @@ void ZQLayerBackedButton::paintEvent(QPaintEvent *)
     p.translate(width() / 2.0, height() / 2.0);
     p.scale(m_scale, m_scale);
     p.translate(-width() / 2.0, -height() / 2.0);
-    // Scaled up or down to the button, keeping the image's proportions, centred. No focus
-    // ring: the mode bar's pulse and the selected image show where the focus is.
+    // Scaled up or down to the button, keeping the image's proportions, centred.
     const QPixmap image = ui::ImageStore::pixmap(name, size() * devicePixelRatioF());
-    if (image.isNull())
-        return;
-    const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    const QRectF target(
-        QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    p.drawPixmap(target, image, QRectF(image.rect()));
+    if (!image.isNull()) {
+        const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF target(
+            QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+        p.drawPixmap(target, image, QRectF(image.rect()));
+    }
+    if (hasFocus())
+        paintFocusMark(p);
+}
+
+void ZQLayerBackedButton::paintFocusMark(QPainter &p)
+{
+    // While the keyboard is on the button, a thin frame in the highlight colour says so: the
+    // pulse alone is gone before the eye finds it.
+    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
 }
 
 void ZQLayerBackedButton::mousePressEvent(QMouseEvent *event)

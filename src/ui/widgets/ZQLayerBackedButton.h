@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QVariant>
 
+class QPainter;
 class ZQLayerBackedButton;
 
 class ZQLayerBackedButtonDelegate
@@ -65,6 +66,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void paintFocusMark(QPainter &p);
     void wasPressed();
 
     ZQLayerBackedButtonDelegate *m_delegate; // non-owning
