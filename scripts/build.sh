@@ -9,4 +9,5 @@ export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
+"$top/scripts/moc-refresh.sh" "$build"
 cmake --build "$build" -j "$jobs" "$@"

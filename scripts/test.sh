@@ -22,6 +22,7 @@ if compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
         CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DTARVIK_FUZZ=ON \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
+    "$top/scripts/moc-refresh.sh" "$fuzz"
     cmake --build "$fuzz" -j "${TARVIK_JOBS:-$(nproc)}"
 fi
 
