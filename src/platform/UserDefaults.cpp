@@ -163,6 +163,12 @@ void UserDefaults::sync()
     m_settings->sync();
 }
 
+bool UserDefaults::isWritable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings->isWritable();
+}
+
 QString UserDefaults::filePath() const
 {
     return m_settings->fileName();

@@ -47,6 +47,9 @@ public:
     QStringList stringListValue(const QString &key) const { return value(key).toStringList(); }
 
     QString filePath() const;
+    // False when the settings file (or its folder, while there is no file) cannot be written:
+    // changes then last only until the program ends.
+    bool isWritable() const;
 
 signals:
     void changed(const QString &key);

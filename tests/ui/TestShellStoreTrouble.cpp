@@ -1,3 +1,4 @@
+#include "UiTestSupport.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/StoreStack.h"
 #include "scan/params/NetworkScanContainer.h"
@@ -19,16 +20,7 @@ private slots:
     void launchShowsAClosedStoreOnceOverTheWindow();
 };
 
-namespace {
-QList<QMessageBox *> visibleAlerts()
-{
-    QList<QMessageBox *> boxes;
-    for (QWidget *w : QApplication::allWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-            boxes << box;
-    return boxes;
-}
-} // namespace
+using uitest::visibleAlerts;
 
 void TestShellStoreTrouble::launchShowsAClosedStoreOnceOverTheWindow()
 {

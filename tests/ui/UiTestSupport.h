@@ -31,6 +31,16 @@ inline QMessageBox *openAlert(const QString &objectName)
     return nullptr;
 }
 
+// Every alert shown now, whatever its name or parent.
+inline QList<QMessageBox *> visibleAlerts()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
 // The alert's button of that title; null when it has none.
 inline QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
 {

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QStringEncoder>
 #include <QTimeZone>
+#include <QUrl>
 
 namespace platform::store {
 
@@ -87,11 +88,18 @@ StoreError SqliteConnection::errorFor(int code, const QString &what) const
 }
 
 std::shared_ptr<SqliteConnection> SqliteConnection::open(
-    const QString &path, StoreError *error, int busyTimeoutMs)
+    const QString &path, StoreError *error, int busyTimeoutMs, Mode mode)
 {
     sqlite3 *db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    QByteArray name = path.toUtf8();
+    if (mode != Mode::ReadWrite) {
+        // A URI carries the read-only mode; the path is percent-encoded into it.
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+        name = QUrl::fromLocalFile(path).toEncoded()
+            + (mode == Mode::Immutable ? "?immutable=1" : "?mode=ro");
+    }
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     std::shared_ptr<SqliteConnection> c(new SqliteConnection(db));
     if (rc != SQLITE_OK) {
         if (error)
@@ -105,6 +113,8 @@ std::shared_ptr<SqliteConnection> SqliteConnection::open(
         textFunction, nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(
         db, "TARVIK_NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
+    if (mode != Mode::ReadWrite)
+        return c->exec(QStringLiteral("PRAGMA foreign_keys=OFF"), error) ? c : nullptr;
     // WAL: readers on other connections never wait for the writer, and a commit survives a
     // crash of the process; NORMAL sync is durable against that (not against power loss).
     if (!c->exec(QStringLiteral("PRAGMA journal_mode=WAL"), error)
@@ -126,6 +136,11 @@ void SqliteConnection::finalizeAll()
     for (sqlite3_stmt *s : std::as_const(m_statements))
         sqlite3_finalize(s);
     m_statements.clear();
+}
+
+bool SqliteConnection::isReadOnly() const
+{
+    return m_db && sqlite3_db_readonly(m_db, "main") == 1;
 }
 
 void SqliteConnection::close()

@@ -27,13 +27,27 @@ public:
     // How long a statement waits for another writer before it reports busy.
     static constexpr int kBusyTimeoutMs = 10000;
 
-    static std::shared_ptr<SqliteConnection> open(
-        const QString &path, StoreError *error, int busyTimeoutMs = kBusyTimeoutMs);
+    enum class Mode
+    {
+        ReadWrite, // created when missing, switched to write-ahead logging
+        // Never writes the file or makes one. Needs the file's journal and shared-memory files
+        // beside it, or a folder where they can be made.
+        ReadOnly,
+        // Reads the file alone, as on read-only media: no locks, no journal. Only for a file
+        // whose write-ahead log is empty or gone and that nothing can change meanwhile.
+        Immutable,
+    };
+
+    static std::shared_ptr<SqliteConnection> open(const QString &path, StoreError *error,
+        int busyTimeoutMs = kBusyTimeoutMs, Mode mode = Mode::ReadWrite);
     ~SqliteConnection();
 
     std::mutex &mutex() { return m_mutex; }
     bool isOpen() const { return m_db != nullptr; }
+    // True when the engine opened the file without write access (a read-only file system).
+    bool isReadOnly() const;
     void close();
+    sqlite3 *handle() const { return m_db; }
 
     // A cached statement, reset and with its bindings cleared; null with *error on failure.
     sqlite3_stmt *prepare(const QString &sql, StoreError *error);

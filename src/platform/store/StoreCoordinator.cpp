@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -47,6 +48,48 @@ bool queryInt(SqliteConnection &db, const QString &sql, qint64 &out, StoreError 
     if (error)
         *error = db.errorFor(rc, sql.left(60));
     return false;
+}
+
+// What a file holds, as far as telling a store of this model from anything else goes.
+struct FileShape
+{
+    qint64 version = 0; // PRAGMA user_version
+    qint64 tables = 0;
+    qint64 hasMetadata = 0;
+
+    bool isEmpty() const { return version == 0 && tables == 0; }
+};
+
+// Reading the schema is the first real access: a file that is no database fails here.
+bool readShape(SqliteConnection &db, FileShape &shape, StoreError *error)
+{
+    return queryInt(db, QStringLiteral("PRAGMA user_version"), shape.version, error)
+        && queryInt(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
+            shape.tables, error)
+        && queryInt(db,
+            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'z_metadata'"),
+            shape.hasMetadata, error);
+}
+
+// False with *error for a file that holds something else than a store, or a newer model's
+// store; an empty file is a store to be made.
+bool isOwnShape(const FileShape &shape, int modelVersion, StoreError *error)
+{
+    if (shape.isEmpty())
+        return true;
+    if (!shape.hasMetadata || shape.version <= 0) {
+        setError(error, StoreError::IncompatibleModel,
+            QStringLiteral("the file holds another kind of database"));
+        return false;
+    }
+    if (shape.version > modelVersion) {
+        setError(error, StoreError::NewerModel,
+            QStringLiteral("the store was written by a newer model (%1 > %2)")
+                .arg(shape.version)
+                .arg(modelVersion));
+        return false;
+    }
+    return true;
 }
 
 QString orderColumn(const RelationshipDescription &toOneSide)
@@ -118,23 +161,105 @@ std::shared_ptr<StoreCoordinator> StoreCoordinator::open(
     }
     std::shared_ptr<StoreCoordinator> c(new StoreCoordinator(std::move(model), path));
     c->m_busyTimeoutMs = busyTimeoutMs;
-    std::shared_ptr<SqliteConnection> db = c->connection(error);
-    if (!db)
+    if (!c->recognise(error))
         return nullptr;
+    return c->finishOpen(error) ? c : nullptr;
+}
+
+std::shared_ptr<StoreCoordinator> StoreCoordinator::openReadOnly(
+    std::shared_ptr<const ManagedObjectModel> model, const QString &path, StoreError *error)
+{
+    if (!model || !model->isFinished()) {
+        setError(error, StoreError::InvalidRequest, QStringLiteral("the model is not finished"));
+        return nullptr;
+    }
+    if (!QFileInfo(path).isFile() || QFileInfo(path).size() == 0) {
+        setError(error, StoreError::CannotOpen, QStringLiteral("there is no store to read"));
+        return nullptr;
+    }
+    std::shared_ptr<StoreCoordinator> c(new StoreCoordinator(std::move(model), path));
+    c->m_readOnly = true;
+    c->m_mode = SqliteConnection::Mode::ReadOnly;
+    if (c->finishOpen(error))
+        return c;
+    // Without its shared-memory file, and where none can be made, the engine reads a
+    // write-ahead store only as unchangeable. That is sound when the log holds nothing (the
+    // last run closed the store cleanly); otherwise its changes would be missed.
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() > 0) {
+        if (error)
+            qCWarning(lcStore).noquote()
+                << "cannot read the store without writing:" << error->description();
+        setError(error, StoreError::CannotOpen,
+            QStringLiteral("its last changes cannot be read without writing to it"));
+        return nullptr;
+    }
+    c.reset(new StoreCoordinator(c->sharedModel(), path));
+    c->m_readOnly = true;
+    c->m_mode = SqliteConnection::Mode::Immutable;
+    return c->finishOpen(error) ? c : nullptr;
+}
+
+bool StoreCoordinator::finishOpen(StoreError *error)
+{
+    std::shared_ptr<SqliteConnection> db = connection(error);
+    if (!db)
+        return false;
     bool ok;
     {
         std::lock_guard lock(db->mutex());
-        ok = c->prepareSchema(*db, error);
+        // A file the engine could open only for reading (a read-only file system) takes
+        // writes until the first commit fails: it is opened as read-only or not at all.
+        if (!m_readOnly && db->isReadOnly()) {
+            setError(error, StoreError::CannotOpen, QStringLiteral("the file is read-only"));
+            ok = false;
+        } else {
+            ok = prepareSchema(*db, error);
+        }
     }
     if (!ok) {
-        c->close();
-        return nullptr;
+        close();
+        return false;
     }
-    const auto n = size_t(c->m_model->entityCount());
-    c->m_rows.reset(new RowCounter[n]);
-    c->m_sqlMade.reset(new std::once_flag[n]);
-    c->m_sql.resize(n);
-    return c;
+    const auto n = size_t(m_model->entityCount());
+    m_rows.reset(new RowCounter[n]);
+    m_sqlMade.reset(new std::once_flag[n]);
+    m_sql.resize(n);
+    return true;
+}
+
+bool StoreCoordinator::recognise(StoreError *error) const
+{
+    const QFileInfo info(m_path);
+    if (!info.isFile() || info.size() == 0)
+        return true; // a new store is made
+    StoreError failure;
+    std::shared_ptr<SqliteConnection> db = SqliteConnection::open(
+        m_path, &failure, m_busyTimeoutMs, SqliteConnection::Mode::ReadOnly);
+    if (!db)
+        return true; // the open that follows meets the same failure and names it
+    std::lock_guard lock(db->mutex());
+    FileShape shape;
+    if (!readShape(*db, shape, &failure)) {
+        // A rollback journal left by a writer that stopped halfway: the store never keeps
+        // one (it logs ahead), and rolling it back would change another program's file.
+        if (sqlite3_extended_errcode(db->handle()) == SQLITE_READONLY_ROLLBACK) {
+            setError(error, StoreError::IncompatibleModel,
+                QStringLiteral("the file holds another kind of database, with an unfinished "
+                               "change"));
+            return false;
+        }
+        switch (failure.code) {
+        case StoreError::NotADatabase:
+        case StoreError::BusyOrLocked:
+            if (error)
+                *error = failure;
+            return false;
+        default:
+            return true; // cannot be looked at read-only: the open that follows says why
+        }
+    }
+    return isOwnShape(shape, m_model->version(), error);
 }
 
 StoreCoordinator::EntitySql &StoreCoordinator::sqlFor(const EntityDescription &e)
@@ -164,22 +289,16 @@ StoreCoordinator::EntitySql &StoreCoordinator::sqlFor(const EntityDescription &e
 
 bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
 {
-    // Reading the schema is the first real access: a file that is no database fails here.
-    qint64 version = 0;
-    if (!queryInt(db, QStringLiteral("PRAGMA user_version"), version, error))
+    FileShape shape;
+    if (!readShape(db, shape, error))
         return false;
-    qint64 tables = 0;
-    if (!queryInt(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"),
-            tables, error))
+    if (shape.isEmpty()) {
+        if (!m_readOnly)
+            return createSchema(db, error);
+        setError(error, StoreError::CannotOpen, QStringLiteral("the file holds no store yet"));
         return false;
-    if (version == 0 && tables == 0)
-        return createSchema(db, error);
-    qint64 hasMetadata = 0;
-    if (!queryInt(db,
-            QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'z_metadata'"),
-            hasMetadata, error))
-        return false;
-    if (hasMetadata && version == m_model->version()) {
+    }
+    if (shape.hasMetadata && shape.version == m_model->version()) {
         // The usual open: the file already has this model's schema, nothing to write.
         sqlite3_stmt *s = db.prepare(
             QStringLiteral("SELECT key, value FROM z_metadata WHERE key IN ('uuid', 'schema')"),
@@ -200,16 +319,11 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
             return true;
         }
     }
-    if (!hasMetadata || version <= 0) {
-        setError(error, StoreError::IncompatibleModel,
-            QStringLiteral("the file holds another kind of database"));
+    if (!isOwnShape(shape, m_model->version(), error))
         return false;
-    }
-    if (version > m_model->version()) {
-        setError(error, StoreError::NewerModel,
-            QStringLiteral("the store was written by a newer model (%1 > %2)")
-                .arg(version)
-                .arg(m_model->version()));
+    if (m_readOnly) {
+        setError(error, StoreError::CannotOpen,
+            QStringLiteral("its tables are of an older version and it cannot be written"));
         return false;
     }
     if (!db.exec(QStringLiteral("BEGIN IMMEDIATE"), error))
@@ -352,7 +466,8 @@ std::shared_ptr<SqliteConnection> StoreCoordinator::connection(StoreError *error
     QThread *thread = QThread::currentThread();
     if (auto it = m_connections.constFind(thread); it != m_connections.cend())
         return *it;
-    std::shared_ptr<SqliteConnection> c = SqliteConnection::open(m_path, error, m_busyTimeoutMs);
+    std::shared_ptr<SqliteConnection> c
+        = SqliteConnection::open(m_path, error, m_busyTimeoutMs, m_mode);
     if (c)
         m_connections.insert(thread, c);
     return c;
@@ -384,6 +499,50 @@ void StoreCoordinator::releaseConnectionForCurrentThread()
         std::lock_guard lock(c->mutex());
         c->close();
     }
+}
+
+StoreCoordinator::Integrity StoreCoordinator::checkIntegrity(
+    const std::atomic<bool> &cancel, StoreError *error) const
+{
+    if (m_closed) {
+        setError(error, StoreError::Closed, QStringLiteral("the store is closed"));
+        return Integrity::NotChecked;
+    }
+    // A connection of its own: the check takes long, and the thread's pooled connection
+    // would outlive it. Read-only, so it can never add to the damage it looks for.
+    const SqliteConnection::Mode mode
+        = m_readOnly ? m_mode : SqliteConnection::Mode::ReadOnly;
+    std::shared_ptr<SqliteConnection> db
+        = SqliteConnection::open(m_path, error, m_busyTimeoutMs, mode);
+    if (!db)
+        return Integrity::NotChecked;
+    std::lock_guard lock(db->mutex());
+    sqlite3_progress_handler(
+        db->handle(), 1000,
+        [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool> *>(&cancel));
+    // The first few findings say enough; the rest would only make the check longer.
+    sqlite3_stmt *s = db->prepare(QStringLiteral("PRAGMA quick_check(10)"), error);
+    if (!s)
+        return Integrity::NotChecked;
+    StatementReset reset(s);
+    QStringList findings;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        findings << SqliteConnection::fromColumn(s, 0, AttributeType::String).toString();
+    if (rc == SQLITE_DONE && findings == QStringList { QStringLiteral("ok") })
+        return Integrity::Sound;
+    if (rc == SQLITE_DONE || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) {
+        if (rc != SQLITE_DONE)
+            findings << QString::fromUtf8(sqlite3_errmsg(db->handle()));
+        setError(error, StoreError::Damaged, findings.join(QLatin1Char('\n')));
+        if (error)
+            error->sqliteCode = SQLITE_CORRUPT;
+        return Integrity::Damaged;
+    }
+    if (error)
+        *error = db->errorFor(rc, QStringLiteral("check"));
+    return Integrity::NotChecked;
 }
 
 QUrl StoreCoordinator::uriForObjectID(const ObjectID &id) const
@@ -756,6 +915,10 @@ int StoreCoordinator::count(const FetchRequest &request, bool *exact, StoreError
 
 bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
 {
+    if (m_readOnly) {
+        setError(error, StoreError::ReadOnly, QStringLiteral("the scan database is read-only"));
+        return false;
+    }
     std::shared_ptr<SqliteConnection> db = connection(error);
     if (!db)
         return false;

@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/RowSnapshot.h"
 #include "platform/store/SaveRequest.h"
+#include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreError.h"
 
 #include <atomic>
@@ -17,8 +18,6 @@ class QThread;
 struct sqlite3_stmt;
 
 namespace platform::store {
-
-class SqliteConnection;
 
 // The persistent store: one SQLite file in WAL mode, one table per entity ("e_<Entity>": the
 // row number, one column per stored attribute, one per to-one relationship), a table of
@@ -39,8 +38,17 @@ public:
     // IncompatibleModel, a newer model's with NewerModel, a file that is no database with
     // NotADatabase, a file that another process holds with BusyOrLocked.
     // `busyTimeoutMs` bounds how long opening waits for a file that another connection locks.
+    // An existing file is recognised on a read-only connection first: a file that is not
+    // this store's is refused before anything is written to it. A file that can be read but
+    // not written is refused with CannotOpen (openReadOnly() takes it).
     static std::shared_ptr<StoreCoordinator> open(std::shared_ptr<const ManagedObjectModel> model,
         const QString &path, StoreError *error = nullptr, int busyTimeoutMs = 10000);
+    // Opens an existing store of this model's version without ever writing to it (a
+    // read-only home): saves then fail with ReadOnly. A store whose write-ahead log still
+    // holds changes that cannot be read without writing stays closed (CannotOpen).
+    static std::shared_ptr<StoreCoordinator> openReadOnly(
+        std::shared_ptr<const ManagedObjectModel> model, const QString &path,
+        StoreError *error = nullptr);
     ~StoreCoordinator();
 
     const ManagedObjectModel &model() const { return *m_model; }
@@ -59,6 +67,19 @@ public:
     // should be gone (or idle) first.
     void close();
     bool isClosed() const { return m_closed.load(); }
+    bool isReadOnly() const { return m_readOnly; }
+
+    // Reads every page of the file (the engine's quick check) on a connection of its own that
+    // never writes; slow for a large store, so meant for a worker thread. Answers Damaged with
+    // the engine's findings in *error, or NotChecked when the check could not run or
+    // `cancel` became true (it is polled while the check runs).
+    enum class Integrity
+    {
+        Sound,
+        Damaged,
+        NotChecked,
+    };
+    Integrity checkIntegrity(const std::atomic<bool> &cancel, StoreError *error = nullptr) const;
     // Closes the calling thread's connection (a worker thread that ends).
     void releaseConnectionForCurrentThread();
 
@@ -93,6 +114,10 @@ public:
 
 private:
     StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path);
+    // Looks at an existing file on a read-only connection: false with *error for a file that
+    // is no database, another program's database or a newer model's store.
+    bool recognise(StoreError *error) const;
+    bool finishOpen(StoreError *error);
     bool prepareSchema(SqliteConnection &db, StoreError *error);
     bool createSchema(SqliteConnection &db, StoreError *error);
     bool migrateSchema(SqliteConnection &db, StoreError *error);
@@ -109,6 +134,8 @@ private:
     QString m_path;
     QString m_uuid;
     int m_busyTimeoutMs = 10000;
+    bool m_readOnly = false;
+    SqliteConnection::Mode m_mode = SqliteConnection::Mode::ReadWrite; // of every connection
     std::atomic<bool> m_closed = false;
     std::mutex m_connectionsMutex;
     QHash<QThread *, std::shared_ptr<SqliteConnection>> m_connections;

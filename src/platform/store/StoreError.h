@@ -21,6 +21,8 @@ struct StoreError
         InvalidRequest, // an entity or key that the model does not have
         NoParent, // a context without a store or parent context
         NewerModel, // written by a newer version of the model: cannot be migrated back
+        ReadOnly, // the file can be read but not written: saves are refused
+        Damaged, // part of the file cannot be read (found by the integrity check)
     };
 
     static inline const QString Domain = QStringLiteral("TarvikStoreErrorDomain");

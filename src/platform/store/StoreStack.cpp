@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace platform::store {
 
@@ -23,6 +24,7 @@ StoreStack::StoreStack(ModelFactory modelFactory, QString folder, QObject *paren
 
 StoreStack::~StoreStack()
 {
+    stopIntegrityCheck();
     m_context.reset();
     if (m_coordinator)
         m_coordinator->close();
@@ -74,6 +76,32 @@ std::shared_ptr<StoreCoordinator> StoreStack::persistentStoreCoordinator()
     if (m_coordinator) {
         m_presented.clear();
         return m_coordinator;
+    }
+    // A store that cannot be written (a read-only home) still shows the scans it holds.
+    if (error.code == StoreError::CannotOpen && QFileInfo(storePath()).isFile()) {
+        StoreError readOnlyError;
+        m_coordinator = StoreCoordinator::openReadOnly(model, storePath(), &readOnlyError);
+        if (m_coordinator) {
+            qCWarning(lcStore).noquote()
+                << "the store cannot be written, opened it read-only:" << error.description();
+            m_presented.clear();
+            StoreError notice;
+            notice.code = StoreError::ReadOnly;
+            notice.sqliteCode = error.sqliteCode;
+            notice.message = tr("Scans cannot be saved.");
+            const bool folderReadOnly = !QFileInfo(m_folder).isWritable();
+            notice.failureReason
+                = (folderReadOnly
+                          ? tr("The folder \"%1\" of the scan database cannot be written.")
+                                .arg(QDir::toNativeSeparators(m_folder))
+                          : tr("The scan database \"%1\" cannot be written.")
+                                .arg(QDir::toNativeSeparators(storePath())))
+                + QLatin1Char(' ')
+                + tr("Earlier scans are shown, but new scans and changes cannot be kept.");
+            emit errorPresented(notice);
+            return m_coordinator;
+        }
+        qCWarning(lcStore).noquote() << "nor can it be read:" << readOnlyError.description();
     }
     // Only a file that is no database or that the model cannot take is moved aside: a busy or
     // locked file belongs to someone else right now, and other failures would recur anyway.
@@ -142,6 +170,7 @@ bool StoreStack::moveAside(const StoreError &why, StoreError *error)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString kind = why.code == StoreError::NewerModel ? QStringLiteral(".newer-version-")
+        : why.code == StoreError::Damaged                   ? QStringLiteral(".damaged-")
                                                             : QStringLiteral(".unreadable-");
     QString target = storePath() + kind + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
@@ -152,11 +181,12 @@ bool StoreStack::moveAside(const StoreError &why, StoreError *error)
         return false;
     }
     // The journal files belong to the old file; a new store must not pick them up.
-    for (const QString &suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") })
+    for (const QString &suffix :
+        { QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal") })
         if (QFileInfo::exists(storePath() + suffix))
             QFile::rename(storePath() + suffix, target + suffix);
     m_movedAside = target;
-    qCWarning(lcStore).noquote() << "moved the unreadable store to" << target;
+    qCWarning(lcStore).noquote() << "moved the store aside to" << target;
     return true;
 }
 
@@ -186,6 +216,7 @@ bool StoreStack::deleteCoreDataStore()
 {
     auto &center = platform::NotificationCenter::defaultCenter();
     center.post(WillDeleteStoreNotification);
+    stopIntegrityCheck();
     if (QFileInfo::exists(storePath())) {
         const bool removed = m_remover ? m_remover(m_folder) : QDir(m_folder).removeRecursively();
         if (!removed || QFileInfo::exists(m_folder)) {
@@ -193,14 +224,77 @@ bool StoreStack::deleteCoreDataStore()
             return false;
         }
     }
+    releaseStore();
+    return true;
+}
+
+void StoreStack::releaseStore()
+{
     m_context.reset();
     if (m_coordinator) {
         m_coordinator->close();
         m_coordinator.reset();
     }
     emit stackReleased();
-    center.post(DidDeleteStoreNotification);
-    return true;
+    platform::NotificationCenter::defaultCenter().post(DidDeleteStoreNotification);
+}
+
+bool StoreStack::moveDamagedStoreAside()
+{
+    platform::NotificationCenter::defaultCenter().post(WillDeleteStoreNotification);
+    stopIntegrityCheck();
+    // Every connection closes first: the file and its log move together, as they are.
+    m_context.reset();
+    if (m_coordinator)
+        m_coordinator->close();
+    StoreError why;
+    why.code = StoreError::Damaged;
+    StoreError error;
+    const bool moved = QFileInfo::exists(storePath()) && moveAside(why, &error);
+    if (!moved)
+        qCWarning(lcStore) << "cannot move the damaged store aside:" << error.message;
+    releaseStore();
+    return moved;
+}
+
+void StoreStack::startIntegrityCheck()
+{
+    if (m_check || !m_coordinator)
+        return;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancelCheck = cancel;
+    std::shared_ptr<StoreCoordinator> coordinator = m_coordinator;
+    m_check.reset(QThread::create([this, coordinator, cancel] {
+        StoreError error;
+        const auto result = coordinator->checkIntegrity(*cancel, &error);
+        // Delivered on the stack's thread, unless the stack stopped the check meanwhile.
+        QMetaObject::invokeMethod(
+            this,
+            [this, coordinator, cancel, result, error] {
+                if (*cancel || coordinator != m_coordinator)
+                    return;
+                if (result == StoreCoordinator::Integrity::Damaged) {
+                    qCWarning(lcStore).noquote() << "the store is damaged:" << error.message;
+                    emit damageFound(error);
+                } else if (result == StoreCoordinator::Integrity::NotChecked) {
+                    qCWarning(lcStore).noquote()
+                        << "the store could not be checked:" << error.description();
+                }
+                emit integrityCheckFinished();
+            },
+            Qt::QueuedConnection);
+    }));
+    m_check->start(QThread::IdlePriority);
+}
+
+void StoreStack::stopIntegrityCheck()
+{
+    if (!m_check)
+        return;
+    *m_cancelCheck = true;
+    m_check->wait();
+    m_check.reset();
+    m_cancelCheck.reset();
 }
 
 } // namespace platform::store

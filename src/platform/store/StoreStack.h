@@ -3,10 +3,13 @@
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/StoreError.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include <QObject>
+
+class QThread;
 
 namespace platform::store {
 
@@ -21,7 +24,8 @@ class StoreCoordinator;
 // aside under a time-stamped name (never deleted; a busy or locked file is never moved), a new
 // store is made and a notice saying where the old file went is emitted through errorPresented.
 // A store that stays closed is presented once for each distinct failure, however often it is
-// asked for, until it opens.
+// asked for, until it opens. A store that can be read but not written (a read-only home) is
+// opened read-only, with a notice (ReadOnly) that nothing can be saved.
 class StoreStack : public QObject
 {
     Q_OBJECT
@@ -58,6 +62,17 @@ public:
     // removed it stops after the first notice, keeps the stack and answers false.
     bool deleteCoreDataStore();
 
+    // Reads the whole open store on a worker thread (at idle priority) and emits damageFound
+    // when part of it cannot be read. Nothing is done when no store is open or a check runs.
+    void startIntegrityCheck();
+    // Stops a running check and waits for it.
+    void stopIntegrityCheck();
+    // Posts WillDeleteStoreNotification, lets go of the store and moves its file aside under a
+    // time-stamped ".damaged-" name (never deleted), then emits stackReleased and posts
+    // DidDeleteStoreNotification: the next use starts a new, empty store. Answers false (the
+    // file stays in place and is opened again on the next use) when it cannot be moved.
+    bool moveDamagedStoreAside();
+
     // Where the last unreadable store was moved, empty when none was.
     QString lastMovedAsidePath() const { return m_movedAside; }
     void setBusyTimeoutForTests(int ms) { m_busyTimeoutMs = ms; }
@@ -72,10 +87,15 @@ signals:
     void errorPresented(const platform::store::StoreError &error);
     // The context and coordinator were dropped; holders of either let go now.
     void stackReleased();
+    // The integrity check found damage (code Damaged; message: the engine's findings).
+    void damageFound(const platform::store::StoreError &error);
+    // The integrity check ended (sound, damaged or not run to its end).
+    void integrityCheckFinished();
 
 private:
     bool moveAside(const StoreError &why, StoreError *error);
     void present(const StoreError &error);
+    void releaseStore();
 
     ModelFactory m_modelFactory;
     QString m_folder;
@@ -86,6 +106,8 @@ private:
     QString m_presented; // the failure last presented while the store stays closed
     int m_busyTimeoutMs = 10000;
     std::function<bool(const QString &)> m_remover;
+    std::unique_ptr<QThread> m_check;
+    std::shared_ptr<std::atomic<bool>> m_cancelCheck;
 };
 
 } // namespace platform::store

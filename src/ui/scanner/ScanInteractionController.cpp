@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
@@ -273,12 +274,18 @@ void ScanInteractionController::startNetworkScanWithScanContainer(
     if (isInScanMode() || !container)
         return;
     auto coordinator = TarvikX_AppDelegate::instance()->persistentStoreCoordinator();
+    if (coordinator && coordinator->isReadOnly()) {
+        // A scan lives in the store as it runs: one that cannot be written shows none.
+        qCWarning(lcUi) << "no scan into a read-only store";
+        showNoStoreForScanAlert(true);
+        return;
+    }
     std::unique_ptr<NetworkScanner> scanner
         = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(container, coordinator);
     if (!scanner) {
         // Only a store that cannot be opened keeps a scanner from being made.
         qCWarning(lcUi) << "no scan without a store";
-        showNoStoreForScanAlert();
+        showNoStoreForScanAlert(false);
         return;
     }
     if (m_networkScanner) {
@@ -395,11 +402,13 @@ void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()
     box->setObjectName(QStringLiteral("noInterfaceAlert"));
 }
 
-void ScanInteractionController::showNoStoreForScanAlert()
+void ScanInteractionController::showNoStoreForScanAlert(bool readOnly)
 {
     QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("The scan cannot start."),
-        tr("The scan database cannot be opened, so no scan can be kept. Make sure the folder "
-           "\"%1\" can be read and written, then scan again.")
+        (readOnly ? tr("The scan database can only be read, so no scan can be kept. Make sure "
+                       "the folder \"%1\" can be written, then start TarvikX again.")
+                  : tr("The scan database cannot be opened, so no scan can be kept. Make sure "
+                       "the folder \"%1\" can be read and written, then scan again."))
             .arg(QDir::toNativeSeparators(
                 TarvikX_AppDelegate::instance()->applicationSupportDirectory())),
         QMessageBox::Warning, QString(), { tr("OK") }, {}, {});

@@ -168,7 +168,7 @@ private:
     void selectionDidChange();
     void showSaveFailure(const QString &where);
     // A scan was asked for while the store cannot be opened.
-    void showNoStoreForScanAlert();
+    void showNoStoreForScanAlert(bool readOnly);
     QLineEdit *windowSearchField() const;
     bool isHostOnlineInNetwork(ZQNetHost *host) const;
 

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
@@ -44,6 +45,8 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     m_storeStack = std::make_unique<platform::store::StoreStack>(model::entities::tarvikDataModel);
     connect(m_storeStack.get(), &platform::store::StoreStack::errorPresented, this,
         &TarvikX_AppDelegate::presentError);
+    connect(m_storeStack.get(), &platform::store::StoreStack::damageFound, this,
+        &TarvikX_AppDelegate::presentDamagedStore);
     GlobalData::setStoreStack(m_storeStack.get());
     // The menus' wake coordinator stops its sessions and its context thread while the event
     // loop still runs.
@@ -163,6 +166,68 @@ void TarvikX_AppDelegate::presentError(const platform::store::StoreError &error)
         showPresentedErrors();
 }
 
+void TarvikX_AppDelegate::presentUnwritableSettings()
+{
+    const QString settings
+        = QDir::toNativeSeparators(platform::UserDefaults::standard().filePath());
+    qCWarning(lcUi).noquote() << "the settings file cannot be written:" << settings;
+    // A read-only home takes both: one alert says so.
+    for (platform::store::StoreError &error : m_errorsToShow) {
+        if (error.code != platform::store::StoreError::ReadOnly)
+            continue;
+        error.message = tr("Settings and scans cannot be saved.");
+        error.failureReason
+            = tr("Neither the settings file \"%1\" nor the scan database \"%2\" can be "
+                 "written. Earlier scans are shown, but new scans, changed settings and the "
+                 "window layout are lost when TarvikX quits.")
+                  .arg(settings, QDir::toNativeSeparators(m_storeStack->storePath()));
+        return;
+    }
+    platform::store::StoreError error;
+    error.domain = QStringLiteral("TarvikSettingsErrorDomain");
+    error.code = platform::store::StoreError::ReadOnly;
+    error.message = tr("Settings cannot be saved.");
+    error.failureReason = tr("The settings file \"%1\" cannot be written. Changed settings "
+                             "and the window layout are lost when TarvikX quits.")
+                              .arg(settings);
+    m_errorsToShow.append(error);
+}
+
+void TarvikX_AppDelegate::presentDamagedStore(const platform::store::StoreError &error)
+{
+    const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(frontmostMainWindowController(),
+        tr("The scan database is damaged."),
+        tr("Part of \"%1\" cannot be read. The scans that can still be read are shown, but "
+           "saving into the damaged file may fail.\n\nYou can start a new, empty scan "
+           "database instead: the damaged file is then kept beside it, as it is now, under a "
+           "new name.")
+            .arg(file),
+        QMessageBox::Warning, tr("Keep Using It"), { tr("Start New Database") },
+        [this](int) { startNewStoreInPlaceOfDamagedOne(); }, {});
+    box->setObjectName(QStringLiteral("damagedStoreAlert"));
+    box->setDetailedText(error.message);
+}
+
+void TarvikX_AppDelegate::startNewStoreInPlaceOfDamagedOne()
+{
+    // As when the store is deleted: nothing may write into the file while it goes.
+    stopEveryScan();
+    ZQPortScanManager::sharedInstance()->stopAllScans();
+    const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
+    platform::store::StoreError notice;
+    if (m_storeStack->moveDamagedStoreAside()) {
+        notice.message = tr("A new scan database was started.");
+        notice.failureReason = tr("The damaged file was kept as \"%1\".")
+                                   .arg(QDir::toNativeSeparators(m_storeStack->lastMovedAsidePath()));
+    } else {
+        notice.code = platform::store::StoreError::CannotOpen;
+        notice.message = tr("The damaged scan database could not be moved aside.");
+        notice.failureReason = tr("\"%1\" stays in use.").arg(file);
+    }
+    presentError(notice);
+}
+
 void TarvikX_AppDelegate::showPresentedErrors()
 {
     MainWindowController *window = frontmostMainWindowController();
@@ -228,9 +293,14 @@ void TarvikX_AppDelegate::applicationDidFinishLaunching()
     if (m_windowController)
         m_windowController->makeActiveModeViewControllerFirstResponder();
     platform::UserDefaults::standard().setValue(QStringLiteral("NSQuitAlwaysKeepsWindows"), true);
+    if (!platform::UserDefaults::standard().isWritable())
+        presentUnwritableSettings();
     // What the store reported while the windows came up, now on top of them.
     m_launching = false;
     showPresentedErrors();
+    // Damage in pages the start did not read shows only here; the check reads the whole file
+    // off the main thread, at idle priority, so the start does not wait for it.
+    m_storeStack->startIntegrityCheck();
 
     // The windows and the tray show the network scanner's image; a tray entry without an
     // image would not show at all.

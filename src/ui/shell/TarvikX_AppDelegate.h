@@ -108,6 +108,9 @@ public:
     // block). Failures met while the program starts wait until its first window is up, so
     // the window does not cover them.
     void presentError(const platform::store::StoreError &error);
+    // Tells of damage that the store's check found, offering to start a new store in place
+    // of the damaged one (which is kept).
+    void presentDamagedStore(const platform::store::StoreError &error);
 
     enum class TerminateReply
     {
@@ -133,6 +136,8 @@ private:
     void saveWithoutAsking(const char *when);
     void stopEveryScan();
     void showPresentedErrors();
+    void presentUnwritableSettings();
+    void startNewStoreInPlaceOfDamagedOne();
 
     QList<QPointer<MainWindowController>> m_windowControllers;
     QPointer<MainWindowController> m_windowController;
