@@ -129,6 +129,38 @@ std::optional<quint32> ZQNetTools::parseIPv4(const QString &text)
     return ntohl(addr.s_addr);
 }
 
+std::optional<quint32> ZQNetTools::parseTypedIPv4(const QString &text, bool *leadingZero)
+{
+    if (leadingZero)
+        *leadingZero = false;
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4)
+        return std::nullopt;
+    quint32 address = 0;
+    bool zeroPadded = false;
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part.size() > 3)
+            return std::nullopt;
+        int value = 0;
+        for (QChar c : part) {
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (value > 255)
+            return std::nullopt;
+        if (part.size() > 1 && part.front() == u'0')
+            zeroPadded = true;
+        address = (address << 8) | quint32(value);
+    }
+    if (zeroPadded) {
+        if (leadingZero)
+            *leadingZero = true;
+        return std::nullopt;
+    }
+    return address;
+}
+
 QString ZQNetTools::ipv4ToString(quint32 hostOrder)
 {
     return QStringLiteral("%1.%2.%3.%4")

@@ -96,5 +96,9 @@ public:
 
     // Parses dotted-quad text by the C library's rules; nullopt when it does not parse.
     static std::optional<quint32> parseIPv4(const QString &text);
+    // An IPv4 address as a person types it: four decimal numbers from 0 to 255, ASCII digits
+    // only, no short forms and no leading zeros (which the C library's rules read as octal,
+    // so 010 would be 8). *leadingZero tells when leading zeros alone stood in the way.
+    static std::optional<quint32> parseTypedIPv4(const QString &text, bool *leadingZero = nullptr);
     static QString ipv4ToString(quint32 hostOrder);
 };

@@ -1,11 +1,11 @@
 #include "scan/params/TypedScanRange.h"
 
+#include "model/net/ZQNetTools.h"
 #include "scan/params/NetworkScanContainer.h"
 
 #include <optional>
 
 #include <QCoreApplication>
-#include <QStringList>
 
 namespace {
 
@@ -23,43 +23,6 @@ QString quoted(const QString &text)
     return QChar(0x201C) + shown + QChar(0x201D);
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// Dotted-decimal IPv4 written out in full, each number 0 to 255 without leading zeros.
-// Sets *leadingZero when the text would be an address but for a leading zero.
-std::optional<quint32> strictIPv4(const QString &text, bool *leadingZero)
-{
-    *leadingZero = false;
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4)
-        return std::nullopt;
-    quint32 address = 0;
-    bool zeroPadded = false;
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part.size() > 3)
-            return std::nullopt;
-        int value = 0;
-        for (QChar c : part) {
-            if (!isAsciiDigit(c))
-                return std::nullopt;
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (value > 255)
-            return std::nullopt;
-        if (part.size() > 1 && part.front() == u'0')
-            zeroPadded = true;
-        address = (address << 8) | quint32(value);
-    }
-    if (zeroPadded) {
-        *leadingZero = true;
-        return std::nullopt;
-    }
-    return address;
-}
-
 std::optional<quint32> judgeAddress(const QString &text, bool first, QString *problem)
 {
     if (text.isEmpty()) {
@@ -68,7 +31,7 @@ std::optional<quint32> judgeAddress(const QString &text, bool first, QString *pr
         return std::nullopt;
     }
     bool leadingZero = false;
-    if (const auto address = strictIPv4(text, &leadingZero))
+    if (const auto address = ZQNetTools::parseTypedIPv4(text, &leadingZero))
         return address;
     if (leadingZero) {
         *problem = tr("%1 has a number with a leading zero, which some programs read as octal: "

@@ -14,7 +14,6 @@
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -35,11 +34,10 @@ QLineEdit *field(const char *name)
     return edit;
 }
 
+// Written out in full: "192.0.2.010" would be stored as typed and reached as .8.
 bool isIPv4(const QString &text)
 {
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QHostAddress::IPv4Protocol
-        && text.count(QLatin1Char('.')) == 3;
+    return ZQNetTools::parseTypedIPv4(text).has_value();
 }
 
 bool isPort(const QString &text)

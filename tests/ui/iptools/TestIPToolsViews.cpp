@@ -491,6 +491,9 @@ void TestIPToolsViews::editorRefusesBadInput_data()
     QTest::newRow("no IPv4") << mac << "192.0.2.300" << false << ""
                              << "9"
                              << "IP Address Invalid";
+    QTest::newRow("leading zero") << mac << "192.0.2.010" << false << ""
+                                  << "9"
+                                  << "IP Address Invalid";
     QTest::newRow("IPv6") << mac << "2001:db8::1" << false << ""
                           << "9"
                           << "IP Address Invalid";
