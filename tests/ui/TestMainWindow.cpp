@@ -1,3 +1,4 @@
+#include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
@@ -52,6 +53,8 @@ private slots:
     void calledOffQuitBringsBackTheLastClosedWindow();
     void viewMenuSwitchTakesTheKeyboardAlong();
     void tabMeetsTheActiveModeButtonOnlyAndShowsIt();
+    void hostListTakesTheKeyboardWhenItFirstShows_data();
+    void hostListTakesTheKeyboardWhenItFirstShows();
 
 private:
     void closeAll();
@@ -494,6 +497,53 @@ void TestMainWindow::tabMeetsTheActiveModeButtonOnlyAndShowsIt()
     QTest::keyClick(buttons.at(1), Qt::Key_Down);
     QCOMPARE(w->focusWidget(), buttons.at(2));
     QCOMPARE(buttonsMetByTab(), QSet<QWidget *>({ buttons.at(2) }));
+}
+
+void TestMainWindow::hostListTakesTheKeyboardWhenItFirstShows_data()
+{
+    QTest::addColumn<bool>("userMovedIt");
+    QTest::newRow("left on the mode bar") << false;
+    QTest::newRow("moved to the search field") << true;
+}
+
+// First use: the launch asks for the keyboard while the start-up scan runs and no host list
+// is on screen yet. The bar's button holds it meanwhile (Down there would change the mode);
+// the list takes it when it first shows, unless the user has put it elsewhere by then.
+void TestMainWindow::hostListTakesTheKeyboardWhenItFirstShows()
+{
+    QFETCH(bool, userMovedIt);
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    w->makeActiveModeViewControllerFirstResponder(); // as the launch does
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ScanInteractionController *mode = w->scanInteractionController();
+    QWidget *list = mode->zqInitialFirstResponder();
+    QVERIFY(!list->isVisible());
+    ZQLayerBackedButton *button = w->mainModeSelectorViewController()->buttons().at(0);
+    QCOMPARE(w->focusWidget(), button);
+    if (userMovedIt)
+        w->currentSearchField()->setFocus(Qt::MouseFocusReason);
+    QWidget *before = w->focusWidget();
+
+    auto showStoredScan = [&] {
+        storeOneScan();
+        mode->displayScan(
+            GlobalData::sharedInstance()->lastSavedNetworkScanInContex(w->windowMOC()));
+        QVERIFY(list->isVisible());
+    };
+    showStoredScan(); // what the end of the scan does
+    if (userMovedIt) {
+        QCOMPARE(w->focusWidget(), before);
+        return;
+    }
+    QCOMPARE(w->focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w->currentMode(), 0);
+
+    // Once only: a list shown again later leaves the keyboard where it is.
+    button->setFocus(Qt::OtherFocusReason);
+    showStoredScan();
+    QCOMPARE(w->focusWidget(), button);
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestMainWindow)

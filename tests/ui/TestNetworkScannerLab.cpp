@@ -96,8 +96,12 @@ void TestNetworkScannerLab::firstBootScansTheLab()
     TARVIK_REQUIRE_LAB();
     platform::UserDefaults::standard().setValue(QStringLiteral("pTarvikXFirstBoot"), true);
     MainWindowController *w = openWindow();
+    w->makeActiveModeViewControllerFirstResponder(); // as the launch does
     ScanInteractionController *mode = w->scanInteractionController();
     QVERIFY(mode->isInScanMode());
+    // No host list on screen while the first scan runs: the mode bar holds the keyboard.
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(w->focusWidget(), w->mainModeSelectorViewController()->buttons().at(0));
     QCOMPARE(w->scanButton()->text(), QString("Stop"));
     ScanProgressViewController *progress = mode->scanProgressViewController();
     QVERIFY(progress->isVisible());
@@ -109,6 +113,10 @@ void TestNetworkScannerLab::firstBootScansTheLab()
     QTRY_VERIFY_WITH_TIMEOUT(!mode->isInScanMode(), ScanTimeoutMs);
     QCOMPARE(w->scanButton()->text(), QString("Scan"));
     QVERIFY(mode->currentScan());
+    // The list, once on screen, has the keyboard: Down moves in it, not to the next mode.
+    QCOMPARE(w->focusWidget(), mode->scanEntrysTable());
+    QTest::keyClick(mode->scanEntrysTable(), Qt::Key_Down);
+    QCOMPARE(w->currentMode(), 0);
     QVERIFY(platform::UserDefaults::standard().value("pLastNetworkScanID").isValid());
     // After a relaunch the window shows the same scan again.
     const QUrl uri = mode->currentScan()->managedObjectContext()->uriForObject(mode->currentScan());

@@ -283,7 +283,37 @@ void MainWindowController::showViewModeMenuItemSelected(int tag)
 
 void MainWindowController::makeActiveModeViewControllerFirstResponder()
 {
-    mainModeSelectorViewControllerModeShouldGetFirstResponder(m_modeBar, currentMode());
+    ZQViewController *controller = viewControllerForDisplayMode(currentMode());
+    QWidget *target = controller ? controller->zqInitialFirstResponder() : nullptr;
+    if (!target)
+        return;
+    if (target->isVisibleTo(this) && target->isEnabled()) {
+        target->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // No list on screen yet (the first scan still runs): the bar's button holds the keyboard
+    // meanwhile, and the list takes it over when it first shows, unless the user has moved it.
+    keepKeyboardInMode(currentMode());
+    if (m_keyboardAwaitingTarget)
+        m_keyboardAwaitingTarget->removeEventFilter(this);
+    m_keyboardAwaitingTarget = target;
+    m_keyboardHolder = focusWidget();
+    target->installEventFilter(this);
+}
+
+bool MainWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched == m_keyboardAwaitingTarget) {
+        QWidget *target = m_keyboardAwaitingTarget;
+        target->removeEventFilter(this);
+        m_keyboardAwaitingTarget.clear();
+        // Once only: a list shown again later leaves the keyboard where it is.
+        const bool untouched = focusWidget() == nullptr || focusWidget() == m_keyboardHolder;
+        m_keyboardHolder.clear();
+        if (untouched && target->isEnabled() && isAncestorOf(target))
+            target->setFocus(Qt::OtherFocusReason);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindowController::changeFirstResponderWithRightArrowKey()

@@ -140,6 +140,7 @@ protected:
     // The toolbars are the modes' own: the window offers no menu to hide or show them.
     QMenu *createPopupMenu() override { return nullptr; }
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -175,6 +176,10 @@ private:
     QAction *m_pageSetupAction = nullptr;
     QAction *m_exportAction = nullptr;
     QAction *m_exportPdfAction = nullptr;
+    // The launch's keyboard target when it was not on screen yet, and the widget that held
+    // the keyboard instead; the target takes it when it first shows and the holder still has it.
+    QPointer<QWidget> m_keyboardAwaitingTarget;
+    QPointer<QWidget> m_keyboardHolder;
     bool m_printWanted = false; // the shown mode's wish for Print and Page Setup
     bool m_closed = false;
 };
