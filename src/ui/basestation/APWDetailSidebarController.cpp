@@ -134,12 +134,16 @@ void APWDetailSidebarController::setApwDevice(ZedAdedIzuvuDevice *device)
 void APWDetailSidebarController::refresh()
 {
     ZedAdedIzuvuDevice *device = m_apwDevice;
-    const auto fill = [](ZQMultipleTextFieldsOutlineView *view, const QStringList &values) {
-        // The fields are placed 16 points apart from the top; the view takes their height, and
-        // the width its longest address needs: the sidebar is no wider than what it shows, so
-        // the pane beside it has the room.
+    // The fields are placed 16 points apart from the top; the view takes their height and
+    // the sidebar's width. IPv4 addresses are shown whole, so the sidebar is at least as wide
+    // as the longest; an IPv6 address, scoped link-local ones above all, would make it about
+    // twice as wide and take the room of the pane beside it, so it is cut to what the other
+    // texts leave (whole in its tooltip).
+    const auto fill = [](ZQMultipleTextFieldsOutlineView *view, const QStringList &values,
+                          bool whole) {
         view->setDataValues(values);
-        view->setFixedSize(view->widestFieldWidth(), 16 * int(values.size()) + 4);
+        view->setMinimumWidth(whole ? view->widestFieldWidth() : 0);
+        view->setFixedHeight(16 * int(values.size()) + 4);
     };
     if (device) {
         APBSRepresentation *apbs = device->deviceRepresentation();
@@ -147,13 +151,13 @@ void APWDetailSidebarController::refresh()
         m_airTunes->setCapabilityStatus(apbs->airTunesActive());
         m_guestWiFi->setCapabilityStatus(apbs->wifiStatus()->guestWiFiActive());
         m_wifi->setCapabilityStatus(apbs->wifiStatus()->wifiInterfaceStatus());
-        fill(m_v4, device->v4IPAddresses());
-        fill(m_v6, device->v6IPAddresses());
+        fill(m_v4, device->v4IPAddresses(), true);
+        fill(m_v6, device->v6IPAddresses(), false);
     } else {
         for (APBSCapabilityView *view : { m_diskSharing, m_airTunes, m_guestWiFi, m_wifi })
             view->setCapabilityStatus(3);
-        fill(m_v4, {});
-        fill(m_v6, {});
+        fill(m_v4, {}, true);
+        fill(m_v6, {}, false);
     }
     // Stacked now, not once the event loop gets to the layout: a pane drawn straight after a
     // display update kept the room of boxes just hidden, and a grown address list ran into

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
+
 ZQMultipleTextFieldsOutlineView::ZQMultipleTextFieldsOutlineView(QWidget *parent)
     : QWidget(parent)
 { }
@@ -32,14 +34,35 @@ void ZQMultipleTextFieldsOutlineView::setDataValues(const QStringList &values)
         field->show();
         m_textFieldArray.append(field);
     }
+    fitTexts();
 }
 
 int ZQMultipleTextFieldsOutlineView::widestFieldWidth() const
 {
     int widest = 0;
-    for (const QLabel *field : m_textFieldArray)
-        widest = std::max(widest, field->sizeHint().width());
+    for (qsizetype i = 0; i < m_textFieldArray.size() && i < m_dataValues.size(); ++i)
+        widest = std::max(widest, wholeWidth(m_textFieldArray.at(i), m_dataValues.at(i)));
     return widest;
+}
+
+int ZQMultipleTextFieldsOutlineView::wholeWidth(const QLabel *field, const QString &value)
+{
+    const QFontMetrics metrics(field->font());
+    return std::max(metrics.horizontalAdvance(value), metrics.boundingRect(value).width());
+}
+
+void ZQMultipleTextFieldsOutlineView::fitTexts()
+{
+    for (qsizetype i = 0; i < m_textFieldArray.size() && i < m_dataValues.size(); ++i) {
+        QLabel *field = m_textFieldArray.at(i);
+        const QString &value = m_dataValues.at(i);
+        // Cut in the middle: an address keeps its start and its scope.
+        const bool fits = wholeWidth(field, value) <= field->width();
+        field->setText(fits ? value
+                            : QFontMetrics(field->font())
+                                  .elidedText(value, Qt::ElideMiddle, field->width()));
+        field->setToolTip(fits ? QString() : value);
+    }
 }
 
 void ZQMultipleTextFieldsOutlineView::resizeEvent(QResizeEvent *event)
@@ -47,4 +70,5 @@ void ZQMultipleTextFieldsOutlineView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (QLabel *field : std::as_const(m_textFieldArray))
         field->resize(width(), field->height());
+    fitTexts();
 }

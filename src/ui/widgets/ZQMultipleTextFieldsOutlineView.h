@@ -6,7 +6,8 @@
 
 class QLabel;
 
-// Text values one under another, 16 points apart from the top, each selectable.
+// Text values one under another, 16 points apart from the top, each selectable. A value
+// wider than the view is cut in its middle and shown whole in its tooltip.
 class ZQMultipleTextFieldsOutlineView : public QWidget
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static int wholeWidth(const QLabel *field, const QString &value);
+    // Each field shows its value whole, or cut to the field's width.
+    void fitTexts();
+
     QStringList m_dataValues;
     QList<QLabel *> m_textFieldArray; // children
 };

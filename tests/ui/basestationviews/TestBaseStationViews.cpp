@@ -638,6 +638,74 @@ private slots:
         QVERIFY2(stackingFault(addresses).isEmpty(), qPrintable(stackingFault(addresses)));
     }
 
+    // A long IPv6 address (a scoped link-local one) does not widen the sidebar: it is cut to
+    // what the other texts need, whole in its tooltip, and shown whole again once there is
+    // room. IPv4 addresses stay whole.
+    void sidebarCutsALongIPv6Address_data()
+    {
+        QTest::addColumn<QStringList>("v4");
+        QTest::addColumn<QStringList>("v6");
+        const QString linkLocal = QStringLiteral("fe80::203:93ff:fe00:28%lan0");
+        QTest::newRow("IPv6 only") << QStringList() << QStringList { linkLocal };
+        QTest::newRow("IPv4 and IPv6")
+            << QStringList { QStringLiteral("198.51.100.28"), QStringLiteral("169.254.1.5") }
+            << QStringList { linkLocal };
+        QTest::newRow("two IPv6")
+            << QStringList() << QStringList { QStringLiteral("fe80::1"), linkLocal };
+    }
+    void sidebarCutsALongIPv6Address()
+    {
+        QFETCH(QStringList, v4);
+        QFETCH(QStringList, v6);
+        auto device = makeDevice(QStringLiteral("syAP=115"));
+        // The same station without IPv6 addresses: what the other texts need.
+        device->setIPAddresses(v4, {});
+        APWDetailSidebarController sidebar;
+        sidebar.setApwDevice(device.get());
+        const int needed = sidebar.sizeHint().width();
+        const int least = sidebar.minimumSizeHint().width();
+
+        device->setIPAddresses(v4, v6);
+        sidebar.refresh();
+        QCOMPARE(sidebar.sizeHint().width(), needed);
+        QCOMPARE(sidebar.minimumSizeHint().width(), least);
+        sidebar.resize(needed, 600);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        const auto shown = [](ZQMultipleTextFieldsOutlineView *view) {
+            QStringList texts;
+            for (QLabel *field : view->textFieldArray()) {
+                texts << field->text();
+                // What is shown fits the field.
+                if (QFontMetrics(field->font()).horizontalAdvance(field->text()) > field->width())
+                    texts << QStringLiteral("(overflows)");
+            }
+            return texts;
+        };
+        QCOMPARE(shown(sidebar.ipV4TextFieldsView()), v4);
+        const QList<QLabel *> fields = sidebar.ipV6TextFieldsView()->textFieldArray();
+        QCOMPARE(fields.size(), v6.size());
+        QLabel *cut = fields.last();
+        QVERIFY2(cut->text() != v6.last() && cut->text().contains(QChar(0x2026)),
+            qPrintable(cut->text()));
+        QVERIFY2(!shown(sidebar.ipV6TextFieldsView()).contains(QStringLiteral("(overflows)")),
+            qPrintable(shown(sidebar.ipV6TextFieldsView()).join(' ')));
+        QCOMPARE(cut->toolTip(), v6.last());
+        // A short address beside it stays whole, without a tip.
+        if (fields.size() > 1) {
+            QCOMPARE(fields.first()->text(), v6.first());
+            QVERIFY(fields.first()->toolTip().isEmpty());
+        }
+        widgettest::saveScreenshot(sidebar,
+            QStringLiteral("basestation-sidebar-ipv6-%1.png").arg(QTest::currentDataTag())
+                .replace(' ', '-'));
+
+        // With the room, the whole address and no tip.
+        sidebar.resize(needed + 200, 600);
+        QTRY_COMPARE(shown(sidebar.ipV6TextFieldsView()), v6);
+        QVERIFY(cut->toolTip().isEmpty());
+    }
+
     void clientsFollowTheStatusAfterARestart()
     {
         const QString a = QStringLiteral("00:1b:63:00:00:01");
