@@ -51,3 +51,55 @@ void ZQOutlineView::keyPressEvent(QKeyEvent *event)
     }
     QTreeView::keyPressEvent(event);
 }
+
+// Headings (rows that cannot be selected) are passed over: the cursor goes on in the
+// direction of the key to the next row that can be selected, and stays where it was when
+// there is none that way (Up at the first row). A jump to an end or a page away that finds
+// headings alone looks back the other way, as does a first key with no row current yet.
+QModelIndex ZQOutlineView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    auto selectable = [](const QModelIndex &index) {
+        const Qt::ItemFlags flags = index.flags();
+        return flags.testFlag(Qt::ItemIsSelectable) && flags.testFlag(Qt::ItemIsEnabled);
+    };
+    const QModelIndex target = QTreeView::moveCursor(action, modifiers);
+    if (!target.isValid() || selectable(target))
+        return target;
+    const QModelIndex current = currentIndex();
+    auto search = [&](const QModelIndex &from, bool down) {
+        QModelIndex at = from;
+        do
+            at = down ? indexBelow(at) : indexAbove(at);
+        while (at.isValid() && !selectable(at));
+        return at;
+    };
+    bool down = true;
+    bool turnBack = false;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        down = false;
+        break;
+    case MoveDown:
+    case MoveNext:
+        break;
+    case MovePageUp:
+    case MoveHome:
+        down = false;
+        turnBack = true;
+        break;
+    case MovePageDown:
+    case MoveEnd:
+        turnBack = true;
+        break;
+    default: // left and right: to a parent or a child that is a heading
+        return current.isValid() && selectable(current) ? current : search(target, true);
+    }
+    QModelIndex found = search(target, down);
+    const bool stay = current.isValid() && selectable(current);
+    if (!found.isValid() && (turnBack || !stay))
+        found = search(target, !down);
+    if (found.isValid())
+        return found;
+    return stay ? current : QModelIndex();
+}

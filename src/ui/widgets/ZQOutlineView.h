@@ -8,7 +8,8 @@
 // edge, and top-level rows carry no disclosure mark. After every reset of its model it opens
 // again each group whose model data for the role named "isExpanded" (QAbstractItemModel::
 // roleNames) is true, so the expansion of a source list comes back from the model. Keys go
-// to the shared table key handling first.
+// to the shared table key handling first; the arrow keys pass over headings (rows that
+// cannot be selected).
 class ZQOutlineView : public QTreeView
 {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void expandFromModel(const QModelIndex &parent, int role);

@@ -93,6 +93,7 @@ private slots:
     void toolbarFollowsTheSelection();
     void tabLeftOnlyFromTheOutline();
     void deleteRemovesTheSelectedFavourite();
+    void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
@@ -226,6 +227,27 @@ void TestIPToolsViews::deleteRemovesTheSelectedFavourite()
     pane.removeSelectedFavorites();
     QCOMPARE(pane.treeController()->rootNodes().size(), 2);
     QCOMPARE(pane.treeController()->flattenedNodes().size(), 2);
+}
+
+// The outline's first Down with nothing in Favorites: past both headings to the first host of
+// the last scan, which the pane then shows; Up there leaves it selected.
+void TestIPToolsViews::arrowsPassOverTheHeadings()
+{
+    IPToolsFavoritesViewController pane;
+    pane.resize(300, 400);
+    pane.show();
+    pane.zqViewWillAppear(false);
+    ZQFavoriteContainer *host = favourite("nas", false, "192.0.2.21", {},
+        Tree::fixedContainer(mainContext(), ZQFavoriteContainer::LastScanSubtype));
+    QVERIFY(mainContext()->save());
+    pane.treeController()->rearrangeObjects();
+    QSignalSpy shown(&pane, &IPToolsFavoritesViewController::selectionChanged);
+    QTest::keyClick(pane.outlineView(), Qt::Key_Down);
+    QCOMPARE(pane.selectedContainer(), host);
+    QCOMPARE(shown.size(), 1);
+    QTest::keyClick(pane.outlineView(), Qt::Key_Up);
+    QCOMPARE(pane.selectedContainer(), host);
+    QCOMPARE(shown.size(), 1);
 }
 
 void TestIPToolsViews::addButtonAddsAFavouriteAndOpensTheEditor()

@@ -74,6 +74,8 @@ private slots:
 
     void outlineReopensGroupsAfterReset();
     void outlineIndentsAndTakesKeys();
+    void outlineKeysPassOverHeadings_data();
+    void outlineKeysPassOverHeadings();
     void textFieldsStandFromTheTop();
     void basicNode();
 
@@ -506,6 +508,62 @@ void TestSharedViews::outlineIndentsAndTakesKeys()
     QVERIFY(!view.isExpanded(byName(model, "C")));
     QTest::keyClick(&view, Qt::Key_Right);
     QVERIFY(view.isExpanded(byName(model, "C")));
+}
+
+void TestSharedViews::outlineKeysPassOverHeadings_data()
+{
+    QTest::addColumn<QString>("start"); // empty: no current row yet
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first Down") << "" << int(Qt::Key_Down) << "a1";
+    QTest::newRow("Up at the first row stays") << "a1" << int(Qt::Key_Up) << "a1";
+    QTest::newRow("Down over two headings") << "a2" << int(Qt::Key_Down) << "c1";
+    QTest::newRow("Up over two headings") << "c1" << int(Qt::Key_Up) << "a2";
+    QTest::newRow("Down at the last row stays") << "c1" << int(Qt::Key_Down) << "c1";
+    QTest::newRow("Home") << "c1" << int(Qt::Key_Home) << "a1";
+    QTest::newRow("End before a heading") << "a1" << int(Qt::Key_End) << "c1";
+    QTest::newRow("Page Up to the top") << "c1" << int(Qt::Key_PageUp) << "a1";
+    QTest::newRow("Page Down to the bottom") << "a1" << int(Qt::Key_PageDown) << "c1";
+}
+
+// Rows that cannot be selected are headings: the arrow keys go past them to the next row that
+// can be, and stay put when there is none that way, so the selection never goes blank on one.
+void TestSharedViews::outlineKeysPassOverHeadings()
+{
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    // HEAD A (a1, a2), HEAD B (empty), HEAD C (c1), HEAD D (empty).
+    QStandardItemModel model;
+    auto heading = [&](const char *name) {
+        auto *item = new QStandardItem(QString::fromLatin1(name));
+        item->setFlags(Qt::ItemIsEnabled);
+        model.appendRow(item);
+        return item;
+    };
+    auto row = [](QStandardItem *under, const char *name) {
+        under->appendRow(new QStandardItem(QString::fromLatin1(name)));
+    };
+    QStandardItem *a = heading("HEAD A");
+    row(a, "a1");
+    row(a, "a2");
+    heading("HEAD B");
+    row(heading("HEAD C"), "c1");
+    heading("HEAD D");
+
+    ZQOutlineView view;
+    view.setModel(&model);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.expandAll();
+    view.resize(200, 400);
+    view.show();
+    if (!start.isEmpty())
+        view.setCurrentIndex(byName(&model, start));
+    QTest::keyClick(&view, Qt::Key(key));
+    QCOMPARE(view.currentIndex().data().toString(), expected);
+    const QModelIndexList selected = view.selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data().toString(), expected);
 }
 
 void TestSharedViews::textFieldsStandFromTheTop()
