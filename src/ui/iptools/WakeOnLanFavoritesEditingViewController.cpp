@@ -1,6 +1,7 @@
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 
 #include "iptools/IpToolsLogging.h"
+#include "iptools/TypedSubnetMask.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
@@ -104,6 +105,7 @@ WakeOnLanFavoritesEditingViewController::WakeOnLanFavoritesEditingViewController
     m_keychain->setObjectName(QStringLiteral("storeInKeychainCheckbox"));
     m_mac->setPlaceholderText(QStringLiteral("00:00:00:00:00:00"));
     m_ip->setPlaceholderText(tr("IPv4 address"));
+    m_subnet->setPlaceholderText(QStringLiteral("255.255.255.0"));
 
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
@@ -357,6 +359,11 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
         showInvalid(tr("IP Address Invalid"), tr("%1 is not a valid IPv4 address.").arg(ip));
         return;
     }
+    const QString subnet = m_subnet->text().trimmed();
+    if (const QString problem = iptools::TypedSubnetMask::problem(subnet); !problem.isEmpty()) {
+        showInvalid(tr("Subnet Mask Invalid"), problem);
+        return;
+    }
     const bool internet = m_viaInternet->isChecked();
     const QString host = m_host->text().trimmed();
     if (internet) {
@@ -377,7 +384,7 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
 
     settings->setMacAddress(mac);
     settings->setIpAddress(ip);
-    settings->setSubnet(m_subnet->text().trimmed());
+    settings->setSubnet(subnet);
     settings->setConnectViaInternetEnabled(internet);
     settings->setHost(host);
     if (isPort(m_wolPort->text()))

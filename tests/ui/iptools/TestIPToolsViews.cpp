@@ -2,6 +2,7 @@
 // wake, credentials sheet, status line, alerts), the favourite editor's checks and Cancel, the
 // custom commands, the wake-capability popover and the tray's Wake On LAN submenu.
 #include "iptools/IPToolsFavoritesTreeController.h"
+#include "iptools/TypedSubnetMask.h"
 #include "iptools/ZQSSHCustomCommandContainer.h"
 #include "iptools/ZQWOLCapabilityMonitor.h"
 #include "model/entities/ZQFavoriteContainer.h"
@@ -105,6 +106,8 @@ private slots:
     void hostKeyQuestionShowsTheFingerprint();
     void editorRefusesBadInput_data();
     void editorRefusesBadInput();
+    void editorChecksTheSubnetMask_data();
+    void editorChecksTheSubnetMask();
     void editorSaveAndCancel();
     void newFavouritesKeepTheirOwnPasswords();
     void editorSshSectionHides();
@@ -571,6 +574,50 @@ void TestIPToolsViews::editorRefusesBadInput()
     QCOMPARE(editor.lastAlert()->text(), message);
     QVERIFY(ended.isEmpty());
     QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
+    editor.lastAlert()->close();
+}
+
+void TestIPToolsViews::editorChecksTheSubnetMask_data()
+{
+    QTest::addColumn<QString>("subnet");
+    QTest::addColumn<QString>("stored"); // null: refused, the stored mask left as it was
+    QTest::newRow("mask") << " 255.255.254.0 "
+                          << "255.255.254.0";
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("words") << "office" << QString();
+    QTest::newRow("prefix length") << "24" << QString();
+    QTest::newRow("gap") << "255.0.255.0" << QString();
+    QTest::newRow("no broadcast") << "255.255.255.255" << QString();
+}
+
+// The subnet mask makes the wake's broadcast address: a mask that cannot be one is refused
+// with the reason, as the address field refuses, and not stored to be passed over later.
+void TestIPToolsViews::editorChecksTheSubnetMask()
+{
+    QFETCH(QString, subnet);
+    QFETCH(QString, stored);
+    ZQFavoriteContainer *f = favourite("pc", false, "192.0.2.9");
+    f->wolFavorite()->setSubnet("255.255.255.0");
+    QVERIFY(mainContext()->save());
+    WakeOnLanFavoritesEditingViewController editor;
+    editor.show();
+    QSignalSpy ended(&editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd);
+    editor.setActiveFavorite(f);
+    editor.subnetTextField()->setText(subnet);
+    editor.saveButtonPressed();
+    if (!stored.isNull()) {
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(f->wolFavorite()->subnet(), stored);
+        return;
+    }
+    QVERIFY(editor.lastAlert());
+    QCOMPARE(editor.lastAlert()->text(), "Subnet Mask Invalid");
+    QCOMPARE(editor.lastAlert()->informativeText(), iptools::TypedSubnetMask::problem(subnet));
+    QVERIFY(editor.lastAlert()->informativeText().startsWith(subnet + ' '));
+    QVERIFY(ended.isEmpty());
+    QCOMPARE(f->wolFavorite()->subnet(), "255.255.255.0");
+    QCOMPARE(editor.subnetTextField()->text(), subnet); // nothing typed is lost
     editor.lastAlert()->close();
 }
 
