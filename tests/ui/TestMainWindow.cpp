@@ -55,6 +55,7 @@ private slots:
     void tabMeetsTheActiveModeButtonOnlyAndShowsIt();
     void hostListTakesTheKeyboardWhenItFirstShows_data();
     void hostListTakesTheKeyboardWhenItFirstShows();
+    void switchFromAToolbarItemTakesTheKeyboardAlong();
 
 private:
     void closeAll();
@@ -544,6 +545,29 @@ void TestMainWindow::hostListTakesTheKeyboardWhenItFirstShows()
     button->setFocus(Qt::OtherFocusReason);
     showStoredScan();
     QCOMPARE(w->focusWidget(), button);
+}
+
+// A switch while the keyboard is on a toolbar item of the mode left: the item goes with its
+// toolbar, and the keyboard goes into the new mode, not into the Bonjour domain pop-up where
+// the next arrow key would change the domain. The search field, on both toolbars, keeps it.
+void TestMainWindow::switchFromAToolbarItemTakesTheKeyboardAlong()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ZQToolbar *tools = w->ipToolsToolbar();
+    QWidget *status
+        = tools->widgetForAction(tools->itemWithIdentifier("MyWOLMachineStatusToolbarItem"));
+    QVERIFY(status);
+    status->setFocus(Qt::TabFocusReason);
+    QCOMPARE(w->focusWidget(), status);
+    w->findChild<QAction *>("showMode2")->trigger();
+    QCOMPARE(w->currentMode(), 1);
+    QCOMPARE(w->focusWidget(), w->activeViewController()->zqInitialFirstResponder());
+
+    w->currentSearchField()->setFocus(Qt::TabFocusReason);
+    w->findChild<QAction *>("showMode4")->trigger();
+    QCOMPARE(w->currentMode(), 3);
+    QCOMPARE(w->focusWidget(), w->currentSearchField());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestMainWindow)

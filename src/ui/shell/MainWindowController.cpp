@@ -607,9 +607,10 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
     // A mode this window does not have leaves the shown mode on screen and undisturbed.
     if (mode < 0 || mode >= ModeCount)
         return;
-    // The keyboard was in the mode being left (a View-menu switch): it goes along into the
-    // new mode, not to whatever follows the hidden view in the window's tab order.
-    QWidget *focused = focusWidget();
+    // The keyboard was in the mode being left (a View-menu switch), or on an item of its
+    // toolbar: it goes along into the new mode, not to whatever follows the hidden view in
+    // the window's tab order. An item the new toolbar shows as well (the search field) keeps it.
+    const QPointer<QWidget> focused = focusWidget();
     const bool focusInMode = focused && m_containerView->isAncestorOf(focused);
     if (m_activeViewController) {
         emit modeHookSent(m_activeViewController, QStringLiteral("zqViewWillDisappear"));
@@ -645,8 +646,10 @@ void MainWindowController::mainModeSelectorViewControllerDidSelectNewMode(
     emit modeHookSent(controller, QStringLiteral("viewInstalled"));
     emit modeHookSent(controller, QStringLiteral("zqViewDidAppear"));
     controller->zqViewDidAppear(true);
-    if (focusInMode)
+    if (focusInMode || (focused && !focused->isVisible()))
         keepKeyboardInMode(mode);
+    else if (focused && focusWidget() != focused)
+        focused->setFocus(Qt::OtherFocusReason); // the search field, moved to the new toolbar
     emit modeSwitched(mode);
     emit restorableStateChanged();
 }
