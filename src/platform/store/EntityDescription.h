@@ -32,6 +32,40 @@ enum class DeleteRule
     Cascade
 };
 
+// A set of an entity's stored keys: attributes by index and to-one relationships by index
+// (at most 64 of each, which the model checks). An object's row may be held in part: the keys
+// in its set have their values, the others load when first read.
+struct ColumnSet
+{
+    quint64 attributes = 0;
+    quint64 toOne = 0;
+
+    static ColumnSet attribute(int index) { return { quint64(1) << index, 0 }; }
+    static ColumnSet relationship(int index) { return { 0, quint64(1) << index }; }
+    bool isEmpty() const { return !attributes && !toOne; }
+    bool contains(const ColumnSet &o) const
+    {
+        return !(o.attributes & ~attributes) && !(o.toOne & ~toOne);
+    }
+    bool hasAttribute(int index) const { return attributes >> index & 1; }
+    bool hasRelationship(int index) const { return toOne >> index & 1; }
+    ColumnSet operator|(const ColumnSet &o) const
+    {
+        return { attributes | o.attributes, toOne | o.toOne };
+    }
+    ColumnSet &operator|=(const ColumnSet &o) { return *this = *this | o; }
+    // What this set has that `o` has not.
+    ColumnSet minus(const ColumnSet &o) const
+    {
+        return { attributes & ~o.attributes, toOne & ~o.toOne };
+    }
+    friend bool operator==(const ColumnSet &a, const ColumnSet &b)
+    {
+        return a.attributes == b.attributes && a.toOne == b.toOne;
+    }
+    friend bool operator!=(const ColumnSet &a, const ColumnSet &b) { return !(a == b); }
+};
+
 struct AttributeDescription
 {
     QString name;
@@ -88,6 +122,10 @@ struct EntityDescription
     bool hasToMany = false;
     // The attributes' default values by index: a new object's values start as a copy.
     std::vector<QVariant> defaultValues;
+    // Every attribute and every to-one relationship: a whole row.
+    ColumnSet allColumns;
+    // The transient attributes, which never come from a row (they start at their defaults).
+    ColumnSet transientColumns;
 
     // Key lookup: attribute index >= 0, relationship index encoded as -(index + 1).
     QHash<QString, int> keys;

@@ -111,6 +111,18 @@ void ManagedObject::ensureLoaded() const
         m_context->fulfillFault(const_cast<ManagedObject *>(this));
 }
 
+void ManagedObject::ensureKeys(const ColumnSet &keys) const
+{
+    if ((m_fault || !m_columns.contains(keys)) && m_context)
+        m_context->loadColumns(const_cast<ManagedObject *>(this), keys);
+}
+
+void ManagedObject::ensureComplete() const
+{
+    if ((m_fault || !m_columns.contains(m_entity->allColumns)) && m_context)
+        m_context->completeObjects({ const_cast<ManagedObject *>(this) });
+}
+
 void ManagedObject::ensureToMany(const RelationshipDescription &r) const
 {
     ensureLoaded();
@@ -127,6 +139,7 @@ void ManagedObject::markChanged(int keyIndex)
 {
     if (m_deleted || !m_context || m_inserted)
         return;
+    ensureComplete();
     if (m_changed.empty())
         m_changed.resize(m_entity->attributes.size() + m_entity->relationships.size());
     m_changed[size_t(keyIndex)] = true;
@@ -163,9 +176,10 @@ QVariant ManagedObject::value(const QString &key) const
         qCWarning(lcStore) << m_entity->name << "has no key" << key;
         return {};
     }
-    ensureLoaded();
-    if (k >= 0)
+    if (k >= 0) {
+        ensureKeys(ColumnSet::attribute(k));
         return m_attributes[size_t(k)];
+    }
     const RelationshipDescription &r = m_entity->relationships[size_t(-k - 1)];
     if (!r.toMany)
         return QVariant::fromValue(toOne(r.name));
@@ -251,7 +265,7 @@ void ManagedObject::setPrimitiveValue(const QString &key, const QVariant &v)
 
 void ManagedObject::setAttribute(const AttributeDescription &a, const QVariant &v, bool silent)
 {
-    ensureLoaded();
+    ensureKeys(ColumnSet::attribute(a.index));
     QVariant value = coerce(v, a.type);
     QVariant &slot = m_attributes[size_t(a.index)];
     if (sameValue(slot, value))
@@ -279,7 +293,7 @@ ManagedObject *ManagedObject::toOne(const QString &key) const
         qCWarning(lcStore) << entityName() << "has no to-one" << key;
         return nullptr;
     }
-    ensureLoaded();
+    ensureKeys(ColumnSet::relationship(r->index));
     const ObjectID id = m_toOne[size_t(r->index)];
     if (id.isNull() || !m_context)
         return nullptr;
@@ -383,6 +397,7 @@ void ManagedObject::setToMany(const QString &key, const QList<ManagedObject *> &
 void ManagedObject::rawSetToOne(const RelationshipDescription &r, const ObjectID &id)
 {
     m_toOne[size_t(r.index)] = id;
+    m_columns |= ColumnSet::relationship(r.index);
 }
 
 bool ManagedObject::rawInsertMember(const RelationshipDescription &r, const ObjectID &id)
@@ -444,7 +459,7 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
                            << dest->entityName();
         return;
     }
-    ensureLoaded();
+    ensureKeys(ColumnSet::relationship(r.index));
     const ObjectID self = objectID();
     const ObjectID newId = dest ? dest->objectID() : ObjectID();
     const ObjectID oldId = m_toOne[size_t(r.index)];
@@ -460,7 +475,7 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
                 old->emitChange(inv.name, -1);
             }
         } else {
-            old->ensureLoaded();
+            old->ensureKeys(ColumnSet::relationship(inv.index));
             if (old->m_toOne[size_t(inv.index)] == self) {
                 old->rawSetToOne(inv, {});
                 old->markChanged(old->keyIndex(inv));
@@ -476,12 +491,12 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
                 dest->emitChange(inv.name, -1);
             }
         } else {
-            dest->ensureLoaded();
+            dest->ensureKeys(ColumnSet::relationship(inv.index));
             const ObjectID previous = dest->m_toOne[size_t(inv.index)];
             if (!previous.isNull() && previous != self) {
                 // One-to-one: the destination leaves its former partner.
                 ManagedObject *other = m_context->objectWithID(previous);
-                other->ensureLoaded();
+                other->ensureKeys(ColumnSet::relationship(r.index));
                 if (other->m_toOne[size_t(r.index)] == newId) {
                     other->rawSetToOne(r, {});
                     other->markChanged(other->keyIndex(r));
@@ -530,7 +545,7 @@ void ManagedObject::removeFromMany(const RelationshipDescription &r, ManagedObje
         return;
     const RelationshipDescription &inv = *r.inverse;
     if (!inv.toMany) {
-        member->ensureLoaded();
+        member->ensureKeys(ColumnSet::relationship(inv.index));
         if (member->m_toOne[size_t(inv.index)] == objectID())
             member->setToOne(inv, nullptr);
         return;

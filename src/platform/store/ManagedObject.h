@@ -141,7 +141,12 @@ private:
         QHash<int, QSet<ObjectID>> added, removed; // relationship index -> members
     };
 
+    // The row, when the object is a fault (with the keys its context reads of the entity).
     void ensureLoaded() const;
+    // The values of `keys` the object does not hold yet (its row first, when a fault).
+    void ensureKeys(const ColumnSet &keys) const;
+    // Every key: an object with unsaved changes holds its whole row.
+    void ensureComplete() const;
     void ensureToMany(const RelationshipDescription &r) const;
     int keyIndex(const RelationshipDescription &r) const;
     void markChanged(int keyIndex);
@@ -168,6 +173,7 @@ private:
     bool m_deleted = false;
     std::vector<QVariant> m_attributes;
     std::vector<ObjectID> m_toOne; // per relationship; unused for to-many
+    ColumnSet m_columns; // the keys whose values are loaded (once not a fault)
     std::vector<ToMany> m_toMany; // per relationship; unused for to-one
     // Per key: attributes, then relationships. Empty until the first change is recorded (most
     // objects are only read, and new ones record none).

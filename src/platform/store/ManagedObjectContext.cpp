@@ -184,6 +184,7 @@ void ManagedObjectContext::giveEmptyValues(ManagedObject *o)
 {
     o->m_attributes.resize(o->m_entity->attributes.size());
     o->m_toOne.resize(o->m_entity->relationships.size());
+    o->m_columns = o->m_entity->allColumns;
 }
 
 void ManagedObjectContext::forget(ManagedObject *o)
@@ -214,6 +215,7 @@ ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
     o->m_fault = false;
     o->m_attributes = e->defaultValues;
     o->m_toOne.resize(e->relationships.size());
+    o->m_columns = e->allColumns;
     for (ManagedObject::ToMany &t : o->m_toMany)
         t.loaded = true;
     o->m_inserted = true;
@@ -233,7 +235,7 @@ ManagedObject *ManagedObjectContext::objectWithID(const ObjectID &id)
     // Its values arrive with its row (usually in a batch), so none are made for it before.
     ManagedObject *o = registerObject(id.entity(), id.row(), id.isTemporaryID(), false);
     if ((batchLoading() || m_parent) && !id.isTemporaryID())
-        enqueue(m_faultQueue, id);
+        enqueue(m_faultQueue, o);
     return o;
 }
 
@@ -348,13 +350,145 @@ void ManagedObjectContext::fillFromSnapshot(ManagedObject *o, RowSnapshot &&row)
             o->m_attributes[size_t(a.index)] = a.defaultValue;
     o->m_toOne = std::move(row.toOne);
     o->m_toOne.resize(e->relationships.size());
+    o->m_columns = row.columns | e->transientColumns;
     for (ManagedObject::ToMany &t : o->m_toMany) {
         t.loaded = false;
         t.ids.clear();
     }
     o->m_fault = false;
     if (batchLoading())
-        enqueue(m_loadedQueue, o->objectID());
+        enqueue(m_loadedQueue, o);
+}
+
+void ManagedObjectContext::fillMissing(ManagedObject *o, RowSnapshot &&row)
+{
+    const EntityDescription *e = o->m_entity;
+    const ColumnSet add = row.columns.minus(o->m_columns).minus(e->transientColumns);
+    if (add.isEmpty())
+        return;
+    for (const AttributeDescription &a : e->attributes)
+        if (add.hasAttribute(a.index))
+            o->m_attributes[size_t(a.index)] = std::move(row.attributes[size_t(a.index)]);
+    for (const RelationshipDescription &r : e->relationships)
+        if (!r.toMany && add.hasRelationship(r.index))
+            o->m_toOne[size_t(r.index)] = row.toOne[size_t(r.index)];
+    o->m_columns |= add;
+}
+
+// --- partial rows ---------------------------------------------------------------------------
+
+QList<qint64> ManagedObjectContext::sortByRow(QList<ManagedObject *> &objects)
+{
+    std::sort(objects.begin(), objects.end(),
+        [](const ManagedObject *a, const ManagedObject *b) { return a->m_row < b->m_row; });
+    QList<qint64> rows;
+    rows.reserve(objects.size());
+    for (const ManagedObject *o : std::as_const(objects))
+        rows << o->m_row;
+    return rows;
+}
+
+ColumnSet &ManagedObjectContext::wantedColumns(const EntityDescription *e)
+{
+    if (m_wanted.size() <= size_t(e->index))
+        m_wanted.resize(size_t(e->model->entityCount()));
+    return m_wanted[size_t(e->index)];
+}
+
+void ManagedObjectContext::loadColumns(ManagedObject *o, const ColumnSet &keys)
+{
+    if (batchLoading())
+        wantedColumns(o->m_entity) |= keys;
+    if (o->m_fault)
+        fulfillFault(o);
+    if (o->m_fault || o->m_columns.contains(keys))
+        return;
+    if (batchLoading() && joinsBatch(o) && loadMissingBatch(o)
+        && o->m_columns.contains(keys))
+        return;
+    completeObjects({ o });
+}
+
+bool ManagedObjectContext::loadMissingBatch(ManagedObject *o)
+{
+    const EntityDescription *e = o->m_entity;
+    const ColumnSet need = wantedColumns(e);
+    if (m_columnPass.size() <= size_t(e->index))
+        m_columnPass.resize(size_t(e->model->entityCount()));
+    ColumnPass &pass = m_columnPass[size_t(e->index)];
+    if (pass.need != need) {
+        pass.need = need;
+        pass.cursor = 0;
+    }
+    QList<ManagedObject *> batch { o };
+    ColumnSet columns = need.minus(o->m_columns);
+    const BatchQueue &q = queueFor(m_loadedQueue, e);
+    while (pass.cursor < q.objects.size() && batch.size() < StoreCoordinator::kBatchSize) {
+        ManagedObject *s = q.objects[pass.cursor++];
+        if (s != o && !s->m_fault && joinsBatch(s) && !s->m_columns.contains(need)) {
+            batch << s;
+            columns |= need.minus(s->m_columns);
+        }
+    }
+    return loadMissingFor(batch, columns);
+}
+
+bool ManagedObjectContext::loadMissingFor(
+    const QList<ManagedObject *> &objects, const ColumnSet &columns)
+{
+    if (objects.isEmpty() || columns.isEmpty())
+        return true;
+    QList<ManagedObject *> byRow = objects;
+    const QList<qint64> keys = sortByRow(byRow);
+    qsizetype next = 0;
+    StoreError error;
+    const bool ok = m_coordinator->loadRows(
+        *byRow.first()->m_entity, keys, columns,
+        [&](FetchedRow &f) {
+            while (next < byRow.size() && byRow[next]->m_row < f.id.row())
+                ++next;
+            if (next < byRow.size() && byRow[next]->m_row == f.id.row())
+                fillMissing(byRow[next], std::move(f.row));
+        },
+        &error);
+    if (!ok)
+        qCWarning(lcStore) << "batch load failed" << error.message;
+    return ok;
+}
+
+void ManagedObjectContext::completeObjects(const QList<ManagedObject *> &objects)
+{
+    if (!batchLoading())
+        return; // a child context's objects hold whole rows
+    QHash<const EntityDescription *, QList<ManagedObject *>> faults, partial;
+    for (ManagedObject *o : objects) {
+        if (!o || o->m_context != this || o->m_temporary)
+            continue;
+        if (o->m_fault)
+            faults[o->m_entity] << o;
+        else if (!o->m_columns.contains(o->m_entity->allColumns))
+            partial[o->m_entity] << o;
+    }
+    const qsizetype n = StoreCoordinator::kBatchSize;
+    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+        for (qsizetype i = 0; i < it.value().size(); i += n)
+            loadFaults(it.value().mid(i, n), it.key()->allColumns);
+    for (auto it = partial.cbegin(); it != partial.cend(); ++it) {
+        for (qsizetype i = 0; i < it.value().size(); i += n) {
+            const QList<ManagedObject *> chunk = it.value().mid(i, n);
+            ColumnSet columns;
+            for (const ManagedObject *o : chunk)
+                columns |= it.key()->allColumns.minus(o->m_columns);
+            loadMissingFor(chunk, columns);
+        }
+        // A row that is gone (or unreadable) reads as nil from now on.
+        for (ManagedObject *o : it.value()) {
+            if (o->m_columns.contains(o->m_entity->allColumns))
+                continue;
+            qCWarning(lcStore) << "cannot load the rest of" << o->entityName() << o->m_row;
+            o->m_columns = o->m_entity->allColumns;
+        }
+    }
 }
 
 bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescription &r)
@@ -391,22 +525,27 @@ ManagedObjectContext::BatchQueue &ManagedObjectContext::queueFor(
     return queues[size_t(entity->index)];
 }
 
-void ManagedObjectContext::enqueue(BatchQueues &queues, const ObjectID &id)
+void ManagedObjectContext::enqueue(BatchQueues &queues, ManagedObject *o)
 {
     // Enough for many batches ahead; older candidates then load one by one when read.
     constexpr size_t kBound = 256 * size_t(StoreCoordinator::kBatchSize);
-    BatchQueue &q = queueFor(queues, id.entity());
-    q.ids.push_back(id);
-    if (q.ids.size() < kBound)
+    const EntityDescription *e = o->m_entity;
+    BatchQueue &q = queueFor(queues, e);
+    q.objects.push_back(o);
+    if (q.objects.size() < kBound)
         return;
-    const size_t drop = q.ids.size() / 2;
-    q.ids.erase(q.ids.begin(), q.ids.begin() + qsizetype(drop));
+    const size_t drop = q.objects.size() / 2;
+    q.objects.erase(q.objects.begin(), q.objects.begin() + qsizetype(drop));
     q.cursor = q.cursor > drop ? q.cursor - drop : 0;
     if (&queues != &m_loadedQueue)
         return;
-    for (const RelationshipDescription &r : id.entity()->relationships)
+    for (const RelationshipDescription &r : e->relationships)
         if (auto it = m_relationshipCursor.find(&r); it != m_relationshipCursor.end())
             *it = *it > drop ? *it - drop : 0;
+    if (size_t(e->index) < m_columnPass.size()) {
+        size_t &cursor = m_columnPass[size_t(e->index)].cursor;
+        cursor = cursor > drop ? cursor - drop : 0;
+    }
 }
 
 bool ManagedObjectContext::joinsBatch(const ManagedObject *o) const
@@ -418,13 +557,13 @@ bool ManagedObjectContext::loadFaultBatch(ManagedObject *o)
 {
     QList<ManagedObject *> batch { o };
     BatchQueue &q = queueFor(m_faultQueue, o->m_entity);
-    while (q.cursor < q.ids.size() && batch.size() < StoreCoordinator::kBatchSize) {
-        ManagedObject *f = m_objects.value(q.ids[q.cursor++]);
-        if (f != o && f && f->m_fault && joinsBatch(f))
+    while (q.cursor < q.objects.size() && batch.size() < StoreCoordinator::kBatchSize) {
+        ManagedObject *f = q.objects[q.cursor++];
+        if (f != o && f->m_fault && joinsBatch(f))
             batch << f;
     }
-    if (q.cursor >= q.ids.size()) {
-        q.ids.clear();
+    if (q.cursor >= q.objects.size()) {
+        q.objects.clear();
         q.cursor = 0;
     }
     return loadFaults(batch) && !o->m_fault;
@@ -436,40 +575,44 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
         return true;
     if (m_parent)
         return loadFaultsFromParent(faults);
+    return loadFaults(faults, wantedColumns(faults.first()->m_entity));
+}
+
+bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults, const ColumnSet &columns)
+{
+    if (faults.isEmpty())
+        return true;
+    if (m_parent)
+        return loadFaultsFromParent(faults);
     // The rows come back in row order: the faults in the same order meet them in one walk.
     QList<ManagedObject *> byRow = faults;
-    std::sort(byRow.begin(), byRow.end(),
-        [](const ManagedObject *a, const ManagedObject *b) { return a->m_row < b->m_row; });
-    QList<qint64> keys;
-    keys.reserve(byRow.size());
-    for (const ManagedObject *f : std::as_const(byRow))
-        keys << f->m_row;
-    QList<FetchedRow> rows;
-    StoreError error;
-    if (!m_coordinator->loadRows(*faults.first()->m_entity, keys, rows, &error)) {
-        qCWarning(lcStore) << "batch load failed" << error.message;
-        return false;
-    }
+    const QList<qint64> keys = sortByRow(byRow);
     // Rows that are gone leave their objects faults: each then fails alone when it is read.
     QList<ManagedObject *> filled;
-    filled.reserve(rows.size());
+    filled.reserve(byRow.size());
     qsizetype next = 0;
-    for (FetchedRow &f : rows) {
-        while (next < byRow.size() && byRow[next]->m_row < f.id.row())
-            ++next;
-        if (next == byRow.size())
-            break;
-        ManagedObject *o = byRow[next];
-        if (o->m_row == f.id.row() && o->m_fault) {
-            fillFromSnapshot(o, std::move(f.row));
-            filled << o;
-        }
-    }
+    StoreError error;
+    const bool ok = m_coordinator->loadRows(
+        *byRow.first()->m_entity, keys, columns,
+        [&](FetchedRow &f) {
+            while (next < byRow.size() && byRow[next]->m_row < f.id.row())
+                ++next;
+            if (next == byRow.size())
+                return;
+            ManagedObject *o = byRow[next];
+            if (o->m_row == f.id.row() && o->m_fault) {
+                fillFromSnapshot(o, std::move(f.row));
+                filled << o;
+            }
+        },
+        &error);
+    if (!ok)
+        qCWarning(lcStore) << "batch load failed" << error.message;
     // Hooks run once the whole batch holds its values, so a hook may read its siblings.
     for (ManagedObject *o : std::as_const(filled))
         if (o->m_context == this)
             o->awakeFromFetch();
-    return true;
+    return ok;
 }
 
 bool ManagedObjectContext::loadFaultsFromParent(const QList<ManagedObject *> &faults)
@@ -484,9 +627,12 @@ bool ManagedObjectContext::loadFaultsFromParent(const QList<ManagedObject *> &fa
     std::vector<RowSnapshot> rows(size_t(ids.size()));
     std::vector<char> found(size_t(ids.size()), 0);
     parent->performAndWait([&] {
-        // Registered together, the parent's own faults load as one batch too.
+        // Registered together, the parent's own faults load as one batch too, whole.
+        QList<ManagedObject *> theirs;
+        theirs.reserve(ids.size());
         for (const ObjectID &id : std::as_const(ids))
-            parent->objectWithID(id);
+            theirs << parent->objectWithID(id);
+        parent->completeObjects(theirs);
         for (qsizetype i = 0; i < ids.size(); ++i)
             found[size_t(i)] = parent->snapshotForChild(ids[i], rows[size_t(i)]);
     });
@@ -511,16 +657,16 @@ bool ManagedObjectContext::loadToManyBatch(ManagedObject *o, const RelationshipD
     QList<ManagedObject *> owners { o };
     const BatchQueue &q = queueFor(m_loadedQueue, o->m_entity);
     size_t &cursor = m_relationshipCursor[&r];
-    while (cursor < q.ids.size() && owners.size() < StoreCoordinator::kBatchSize) {
-        ManagedObject *s = m_objects.value(q.ids[cursor++]);
-        if (s != o && s && !s->m_fault && joinsBatch(s) && !s->m_toMany[size_t(r.index)].loaded)
+    while (cursor < q.objects.size() && owners.size() < StoreCoordinator::kBatchSize) {
+        ManagedObject *s = q.objects[cursor++];
+        if (s != o && !s->m_fault && joinsBatch(s) && !s->m_toMany[size_t(r.index)].loaded)
             owners << s;
     }
     return loadToManyFor(owners, r);
 }
 
-bool ManagedObjectContext::loadToManyFor(
-    const QList<ManagedObject *> &owners, const RelationshipDescription &r)
+bool ManagedObjectContext::loadToManyFor(const QList<ManagedObject *> &owners,
+    const RelationshipDescription &r, const ColumnSet *columns)
 {
     if (owners.isEmpty())
         return true;
@@ -535,7 +681,8 @@ bool ManagedObjectContext::loadToManyFor(
         keys << owner->m_row;
     std::vector<StoreCoordinator::MemberRow> members;
     StoreError error;
-    if (!m_coordinator->loadToManyRows(r, keys, members, &error)) {
+    if (!m_coordinator->loadToManyRows(
+            r, keys, columns ? *columns : wantedColumns(r.destination), members, &error)) {
         qCWarning(lcStore) << "batch load failed" << error.message;
         return false;
     }
@@ -565,6 +712,8 @@ bool ManagedObjectContext::loadToManyFor(
             } else if (m->m_fault && joinsBatch(m)) {
                 fillFromSnapshot(m, std::move(f.row));
                 filled << m;
+            } else if (!m->m_fault && joinsBatch(m)) {
+                fillMissing(m, std::move(f.row));
             }
             t.ids << f.id;
         }
@@ -583,9 +732,15 @@ void ManagedObjectContext::registerToOneSiblings(
     const BatchQueue &q = queueFor(m_loadedQueue, o->m_entity);
     size_t &cursor = m_relationshipCursor[&r];
     int registered = 0;
-    while (cursor < q.ids.size() && registered < StoreCoordinator::kBatchSize) {
-        const ManagedObject *s = m_objects.value(q.ids[cursor++]);
-        if (!s || s == o || s->m_fault)
+    // The asking object's own destination makes the batch full.
+    while (cursor < q.objects.size() && registered < StoreCoordinator::kBatchSize - 1) {
+        ManagedObject *s = q.objects[cursor++];
+        if (s == o || s->m_fault || s->m_context != this)
+            continue;
+        // A sibling read in part before this key was wanted: its batch gains the key now
+        // (it is read of this entity, so the siblings' turn comes soon anyway).
+        if (!s->m_columns.hasRelationship(r.index)
+            && (!joinsBatch(s) || !loadMissingBatch(s) || !s->m_columns.hasRelationship(r.index)))
             continue;
         const ObjectID d = s->m_toOne[size_t(r.index)];
         if (d.isNull() || d.isTemporaryID() || m_objects.contains(d))
@@ -615,8 +770,10 @@ void ManagedObjectContext::prefetch(const QList<ManagedObject *> &objects, const
                 if (!o->m_fault && !o->m_inserted && !o->m_toMany[size_t(r->index)].loaded
                     && o->m_context == this)
                     pending << o;
+            // What a fetch asks to bring along comes whole.
             for (qsizetype i = 0; i < pending.size(); i += StoreCoordinator::kBatchSize)
-                loadToManyFor(pending.mid(i, StoreCoordinator::kBatchSize), *r);
+                loadToManyFor(
+                    pending.mid(i, StoreCoordinator::kBatchSize), *r, &r->destination->allColumns);
         }
         QList<ManagedObject *> next;
         QSet<ManagedObject *> seen;
@@ -634,7 +791,8 @@ void ManagedObjectContext::prefetch(const QList<ManagedObject *> &objects, const
             }
         }
         for (qsizetype i = 0; i < faults.size(); i += StoreCoordinator::kBatchSize)
-            loadFaults(faults.mid(i, StoreCoordinator::kBatchSize));
+            loadFaults(faults.mid(i, StoreCoordinator::kBatchSize), r->destination->allColumns);
+        completeObjects(next);
         level = next;
     }
 }
@@ -646,11 +804,13 @@ bool ManagedObjectContext::snapshotForChild(const ObjectID &id, RowSnapshot &row
     ManagedObject *o = existingObjectWithID(id);
     if (!o)
         return false;
+    o->ensureComplete();
     row.attributes = o->m_attributes;
     for (const AttributeDescription &a : o->m_entity->attributes)
         if (a.transient)
             row.attributes[size_t(a.index)] = QVariant();
     row.toOne = o->m_toOne;
+    row.columns = o->m_entity->allColumns;
     return true;
 }
 
@@ -731,6 +891,8 @@ QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
             if (o->m_fault) {
                 fillFromSnapshot(o, std::move(f.row));
                 o->awakeFromFetch();
+            } else if (joinsBatch(o)) {
+                fillMissing(o, std::move(f.row));
             }
         } else {
             o = registerObject(e, f.id.row(), false, false);
@@ -848,7 +1010,7 @@ void ManagedObjectContext::deleteObject(ManagedObject *object)
 
 void ManagedObjectContext::deleteWithRules(ManagedObject *o)
 {
-    o->ensureLoaded();
+    o->ensureComplete();
     o->m_deleted = true;
     o->prepareForDeletion();
     for (const RelationshipDescription &r : o->m_entity->relationships) {
@@ -1100,6 +1262,7 @@ void ManagedObjectContext::reset()
     m_faultQueue.clear();
     m_loadedQueue.clear();
     m_relationshipCursor.clear();
+    m_columnPass.clear();
 }
 
 void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChanges)
@@ -1129,11 +1292,18 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
         return;
     QList<QPair<QString, int>> changed;
     const size_t base = e->attributes.size();
+    // Keys the object did not hold yet simply arrive: nobody saw an older value of them.
+    const ColumnSet held = o->m_columns;
+    o->m_columns = e->allColumns;
     for (const AttributeDescription &a : e->attributes) {
         if (a.transient || o->keyChanged(size_t(a.index)))
             continue;
         QVariant &slot = o->m_attributes[size_t(a.index)];
         QVariant &fresh = row.attributes[size_t(a.index)];
+        if (!held.hasAttribute(a.index)) {
+            slot = std::move(fresh);
+            continue;
+        }
         if (slot != fresh || slot.isValid() != fresh.isValid()) {
             slot = std::move(fresh);
             changed.append({ a.name, a.index });
@@ -1143,6 +1313,10 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
         if (o->keyChanged(base + size_t(r.index)))
             continue;
         if (!r.toMany) {
+            if (!held.hasRelationship(r.index)) {
+                o->m_toOne[size_t(r.index)] = row.toOne[size_t(r.index)];
+                continue;
+            }
             if (o->m_toOne[size_t(r.index)] != row.toOne[size_t(r.index)]) {
                 o->m_toOne[size_t(r.index)] = row.toOne[size_t(r.index)];
                 changed.append({ r.name, -1 });
@@ -1201,7 +1375,8 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes)
                 for (const RelationshipDescription &r : other->m_entity->relationships) {
                     if (r.destination != o->m_entity)
                         continue;
-                    if (!r.toMany && other->m_toOne[size_t(r.index)] == id) {
+                    if (!r.toMany && other->m_columns.hasRelationship(r.index)
+                        && other->m_toOne[size_t(r.index)] == id) {
                         other->rawSetToOne(r, {});
                         other->emitChange(r.name, -1);
                     } else if (r.toMany && other->m_toMany[size_t(r.index)].loaded

@@ -159,6 +159,20 @@ private:
     // Loading from the store (the coordinator or the parent context).
     bool fulfillFault(ManagedObject *object);
     void fillFromSnapshot(ManagedObject *object, RowSnapshot &&row);
+    // The keys of the row the object does not hold yet; those it holds stay as they are.
+    static void fillMissing(ManagedObject *object, RowSnapshot &&row);
+
+    // Partial rows (contexts on the coordinator): a batch reads only the keys that were read
+    // of its entity's objects in this context so far. A key read for the first time widens
+    // that set and loads for the object and for loaded siblings that lack it (one batch); an
+    // object that is about to change, or that a child context asks for, loads the rest of
+    // its row first. A child context's objects always hold whole rows.
+    void loadColumns(ManagedObject *object, const ColumnSet &keys);
+    ColumnSet &wantedColumns(const EntityDescription *entity);
+    bool loadMissingBatch(ManagedObject *object);
+    // One query per entity and batch: `objects` (loaded, of one entity) gain `columns`.
+    bool loadMissingFor(const QList<ManagedObject *> &objects, const ColumnSet &columns);
+    void completeObjects(const QList<ManagedObject *> &objects);
     bool loadToMany(ManagedObject *object, const RelationshipDescription &r);
 
     // Batch loading (contexts on the coordinator): a fault loads together with the other
@@ -171,11 +185,17 @@ private:
     bool batchLoading() const { return !m_parent && m_coordinator; }
     bool joinsBatch(const ManagedObject *object) const;
     bool loadFaultBatch(ManagedObject *object);
+    // Sorts objects into row order (the order a batch's rows come in, so that both meet in
+    // one walk) and answers their rows.
+    static QList<qint64> sortByRow(QList<ManagedObject *> &objects);
     bool loadFaults(const QList<ManagedObject *> &faults); // one query, one entity
+    bool loadFaults(const QList<ManagedObject *> &faults, const ColumnSet &columns);
     // A child context's batch: one trip to the parent, which loads what it lacks as a batch.
     bool loadFaultsFromParent(const QList<ManagedObject *> &faults);
     bool loadToManyBatch(ManagedObject *object, const RelationshipDescription &r);
-    bool loadToManyFor(const QList<ManagedObject *> &owners, const RelationshipDescription &r);
+    // The members arrive with the keys their entity is read for (`columns`: those).
+    bool loadToManyFor(const QList<ManagedObject *> &owners, const RelationshipDescription &r,
+        const ColumnSet *columns = nullptr);
     void registerToOneSiblings(const ManagedObject *object, const RelationshipDescription &r);
     // Loads the objects a fetch reaches through a key path of relationships, a batch per step.
     void prefetch(const QList<ManagedObject *> &objects, const QString &keyPath);
@@ -221,19 +241,31 @@ private:
 
     // Candidates for batches, by entity, in the order they arrived; each queue is read from
     // its cursor on (faults: one cursor; loaded objects: one per relationship) and its oldest
-    // half is dropped when it grows past a bound.
+    // half is dropped when it grows past a bound. Objects stay alive as long as the context
+    // (forgotten ones in the graveyard), so a queue holds them directly: one that left this
+    // context since has no context, or another.
     struct BatchQueue
     {
-        std::vector<ObjectID> ids;
+        std::vector<ManagedObject *> objects;
         size_t cursor = 0;
     };
     // Queues by entity index (every loaded object passes here, so no hashing).
     using BatchQueues = std::vector<BatchQueue>;
     static BatchQueue &queueFor(BatchQueues &queues, const EntityDescription *entity);
-    void enqueue(BatchQueues &queues, const ObjectID &id);
+    void enqueue(BatchQueues &queues, ManagedObject *object);
     BatchQueues m_faultQueue;
     BatchQueues m_loadedQueue;
     QHash<const RelationshipDescription *, size_t> m_relationshipCursor; // into m_loadedQueue
+    // By entity index: the keys read of the entity's objects so far, and how far a pass over
+    // the loaded queue has looked for objects that lack some of them (restarting whenever
+    // the set widens).
+    std::vector<ColumnSet> m_wanted;
+    struct ColumnPass
+    {
+        ColumnSet need;
+        size_t cursor = 0;
+    };
+    std::vector<ColumnPass> m_columnPass;
 };
 
 } // namespace platform::store

@@ -101,7 +101,19 @@ bool ManagedObjectModel::finish(QString *error)
     if (m_finished)
         return true;
     for (EntityDescription &e : m_entities) {
+        if (e.attributes.size() > 64 || e.relationships.size() > 64)
+            return fail(QStringLiteral("%1: more than 64 attributes or relationships").arg(e.name));
         int column = 1; // column 0 of a row query is the primary key
+        e.allColumns = {};
+        e.transientColumns = {};
+        for (const AttributeDescription &a : e.attributes) {
+            e.allColumns |= ColumnSet::attribute(a.index);
+            if (a.transient)
+                e.transientColumns |= ColumnSet::attribute(a.index);
+        }
+        for (const RelationshipDescription &r : e.relationships)
+            if (!r.toMany)
+                e.allColumns |= ColumnSet::relationship(r.index);
         e.defaultValues.clear();
         for (const AttributeDescription &a : e.attributes)
             e.defaultValues.push_back(a.defaultValue);

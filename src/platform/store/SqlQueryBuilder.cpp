@@ -15,12 +15,18 @@ SqlQueryBuilder::SqlQueryBuilder(const EntityDescription &entity)
 
 QString SqlQueryBuilder::columnList(const EntityDescription &e, const QString &alias)
 {
+    return columnList(e, e.allColumns, alias);
+}
+
+QString SqlQueryBuilder::columnList(
+    const EntityDescription &e, const ColumnSet &columns, const QString &alias)
+{
     QStringList cols { alias + QStringLiteral(".pk") };
     for (const AttributeDescription &a : e.attributes)
-        if (!a.transient)
+        if (!a.transient && columns.hasAttribute(a.index))
             cols << alias + QStringLiteral(".c_") + a.name;
     for (const RelationshipDescription &r : e.relationships)
-        if (!r.toMany)
+        if (!r.toMany && columns.hasRelationship(r.index))
             cols << alias + QLatin1Char('.') + r.columnName();
     return cols.join(QStringLiteral(", "));
 }

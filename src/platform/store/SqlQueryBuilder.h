@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/EntityDescription.h"
 #include "platform/store/FetchRequest.h"
 
 #include <QHash>
@@ -8,7 +9,6 @@
 
 namespace platform::store {
 
-struct EntityDescription;
 
 // Turns a fetch request into SQL over the store's tables. Key paths through to-one
 // relationships become LEFT JOINs (so an empty step reads as nil, as in memory), to-many steps
@@ -27,7 +27,11 @@ public:
     QVariantList bindings() const { return m_bindings; }
     bool isExact() const { return m_exact; }
 
+    // "<alias>.pk, " then the stored attributes in index order, then the to-one
+    // relationships in index order: every one, or those in `columns`.
     static QString columnList(const EntityDescription &entity, const QString &alias);
+    static QString columnList(
+        const EntityDescription &entity, const ColumnSet &columns, const QString &alias);
 
 private:
     struct Scope

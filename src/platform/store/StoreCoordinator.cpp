@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -225,14 +226,41 @@ bool StoreCoordinator::finishOpen(StoreError *error)
     m_rows.reset(new RowCounter[n]);
     m_sqlMade.reset(new std::once_flag[n]);
     m_sql.resize(n);
+    m_selects.resize(n);
     return true;
 }
+
+namespace {
+
+// A file whose header says it is this model's store, logging ahead, with no rollback journal
+// beside it: opening it to write changes nothing before the open has read its schema (which
+// it checks again in full).
+bool headerSaysOwnStore(const QString &path, int modelVersion)
+{
+    if (QFileInfo::exists(path + QStringLiteral("-journal")))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return false;
+    const auto byte = [&header](int i) { return quint32(quint8(header[i])); };
+    const bool writeAheadLog = byte(18) == 2 && byte(19) == 2;
+    const quint32 userVersion = byte(60) << 24 | byte(61) << 16 | byte(62) << 8 | byte(63);
+    return writeAheadLog && modelVersion > 0 && userVersion == quint32(modelVersion);
+}
+
+} // namespace
 
 bool StoreCoordinator::recognise(StoreError *error) const
 {
     const QFileInfo info(m_path);
     if (!info.isFile() || info.size() == 0)
         return true; // a new store is made
+    // The usual open, of our own store: one look at the schema (the open's) is enough.
+    if (headerSaysOwnStore(m_path, m_model->version()))
+        return true;
     StoreError failure;
     std::shared_ptr<SqliteConnection> db = SqliteConnection::open(
         m_path, &failure, m_busyTimeoutMs, SqliteConnection::Mode::ReadOnly);
@@ -625,6 +653,49 @@ void StoreCoordinator::readRow(
         else
             row.toOne.emplace_back(r.destination, sqlite3_value_int64(v));
     }
+    row.columns = e.allColumns;
+}
+
+void StoreCoordinator::readRow(const EntityDescription &e, const ColumnSet &columns,
+    sqlite3_stmt *stmt, RowSnapshot &row) const
+{
+    if (columns.contains(e.allColumns.minus(e.transientColumns))) {
+        readRow(e, stmt, row);
+        return;
+    }
+    // The columns come in the order columnList() gives them.
+    int column = 1;
+    row.attributes.clear();
+    row.attributes.resize(e.attributes.size());
+    for (const AttributeDescription &a : e.attributes)
+        if (!a.transient && columns.hasAttribute(a.index))
+            SqliteConnection::readValue(
+                sqlite3_column_value(stmt, column++), a.type, row.attributes[size_t(a.index)]);
+    row.toOne.clear();
+    row.toOne.resize(e.relationships.size());
+    for (const RelationshipDescription &r : e.relationships) {
+        if (r.toMany || !columns.hasRelationship(r.index))
+            continue;
+        sqlite3_value *v = sqlite3_column_value(stmt, column++);
+        if (sqlite3_value_type(v) != SQLITE_NULL)
+            row.toOne[size_t(r.index)] = ObjectID(r.destination, sqlite3_value_int64(v));
+    }
+    row.columns = columns;
+}
+
+QString StoreCoordinator::selectFor(const EntityDescription &e, const ColumnSet &columns)
+{
+    if (columns.contains(e.allColumns.minus(e.transientColumns)))
+        return sqlFor(e).batchSelect;
+    std::lock_guard lock(m_selectsMutex);
+    auto &made = m_selects[size_t(e.index)];
+    for (const auto &[set, sql] : made)
+        if (set == columns)
+            return sql;
+    QString sql = QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, columns, QStringLiteral("t0"))
+        + QStringLiteral(" FROM ") + e.tableName() + QStringLiteral(" t0 WHERE ");
+    made.emplace_back(columns, sql);
+    return sql;
 }
 
 bool StoreCoordinator::loadRow(const ObjectID &id, RowSnapshot &row, StoreError *error)
@@ -713,9 +784,18 @@ sqlite3_stmt *StoreCoordinator::prepareBatch(SqliteConnection &db, const QString
 }
 
 bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> &keys,
-    QList<FetchedRow> &rows, StoreError *error)
+    const ColumnSet &asked, QList<FetchedRow> &rows, StoreError *error)
 {
     rows.clear();
+    rows.reserve(keys.size());
+    return loadRows(
+        e, keys, asked, [&rows](FetchedRow &f) { rows.append(std::move(f)); }, error);
+}
+
+bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> &keys,
+    const ColumnSet &asked, const std::function<void(FetchedRow &)> &each, StoreError *error)
+{
+    const ColumnSet columns = asked.minus(e.transientColumns);
     std::shared_ptr<SqliteConnection> db = connection(error);
     if (!db)
         return false;
@@ -727,13 +807,13 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
     sqlite3_stmt *s = nullptr;
     if (dense) {
         s = db->prepare(
-            sqlFor(e).batchSelect + QStringLiteral("t0.pk BETWEEN ? AND ? ORDER BY t0.pk"), error);
+            selectFor(e, columns) + QStringLiteral("t0.pk BETWEEN ? AND ? ORDER BY t0.pk"), error);
         if (s) {
             sqlite3_bind_int64(s, 1, keys.first());
             sqlite3_bind_int64(s, 2, keys.last());
         }
     } else {
-        s = prepareBatch(*db, sqlFor(e).batchSelect + QStringLiteral("t0.pk"),
+        s = prepareBatch(*db, selectFor(e, columns) + QStringLiteral("t0.pk"),
             QStringLiteral(" ORDER BY t0.pk"), keys, error);
     }
     if (!s)
@@ -741,6 +821,7 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
     StatementReset reset(s);
     int rc;
     qsizetype next = 0;
+    FetchedRow f; // its vectors serve every row that `each` leaves them to
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         const qint64 pk = sqlite3_column_int64(s, 0);
         if (dense) {
@@ -749,9 +830,9 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
             if (next == keys.size() || keys[next] != pk)
                 continue;
         }
-        FetchedRow &f = rows.emplace_back();
         f.id = ObjectID(&e, pk);
-        readRow(e, s, f.row);
+        readRow(e, columns, s, f.row);
+        each(f);
     }
     if (rc != SQLITE_DONE) {
         if (error)
@@ -762,13 +843,16 @@ bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> 
 }
 
 bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
-    std::vector<MemberRow> &members, StoreError *error)
+    const ColumnSet &asked, std::vector<MemberRow> &members, StoreError *error)
 {
     members.clear();
     if (!r.toMany) {
         setError(error, StoreError::InvalidRequest, QStringLiteral("not a to-many ") + r.name);
         return false;
     }
+    ColumnSet columns = asked.minus(r.destination->transientColumns);
+    if (!r.isManyToMany())
+        columns |= ColumnSet::relationship(r.inverse->index);
     std::shared_ptr<SqliteConnection> db = connection(error);
     if (!db)
         return false;
@@ -779,7 +863,7 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
         const QString owner = r.joinOwner ? QStringLiteral("j.a") : QStringLiteral("j.b");
         const QString member = r.joinOwner ? QStringLiteral("j.b") : QStringLiteral("j.a");
         sqlite3_stmt *s = prepareBatch(*db,
-            QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, QStringLiteral("t0"))
+            QStringLiteral("SELECT ") + SqlQueryBuilder::columnList(e, columns, QStringLiteral("t0"))
                 + QStringLiteral(", ") + owner + QStringLiteral(" FROM ") + r.joinTable
                 + QStringLiteral(" j JOIN ") + e.tableName() + QStringLiteral(" t0 ON t0.pk = ")
                 + member + QStringLiteral(" WHERE ") + owner,
@@ -793,7 +877,7 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
             MemberRow &m = members.emplace_back();
             m.owner = sqlite3_column_int64(s, ownerColumn);
             m.member.id = ObjectID(&e, sqlite3_column_int64(s, 0));
-            readRow(e, s, m.member.row);
+            readRow(e, columns, s, m.member.row);
         }
         if (rc != SQLITE_DONE) {
             if (error)
@@ -803,7 +887,7 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
         return true;
     }
     const QString owner = QStringLiteral("t0.") + r.inverse->columnName();
-    const QString select = sqlFor(e).batchSelect + owner;
+    const QString select = selectFor(e, columns) + owner;
     const QString order = QStringLiteral(" ORDER BY ") + owner + QStringLiteral(", ")
         + (r.ordered ? QStringLiteral("t0.") + orderColumn(*r.inverse) + QStringLiteral(", ")
                      : QString())
@@ -831,7 +915,7 @@ bool StoreCoordinator::loadToManyRows(const RelationshipDescription &r, const QL
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         MemberRow &m = members.emplace_back();
         m.member.id = ObjectID(&e, sqlite3_column_int64(s, 0));
-        readRow(e, s, m.member.row);
+        readRow(e, columns, s, m.member.row);
         m.owner = m.member.row.toOne[size_t(r.inverse->index)].row();
     }
     if (rc != SQLITE_DONE) {

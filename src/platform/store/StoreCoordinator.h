@@ -8,6 +8,7 @@
 #include "platform/store/StoreError.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -88,22 +89,29 @@ public:
     bool loadRow(const ObjectID &id, RowSnapshot &row, StoreError *error = nullptr);
     bool loadToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids,
         StoreError *error = nullptr);
-    // Batches of at most kBatchSize keys, one query each. loadRows answers the rows that
-    // exist, in row order. loadToManyRows answers the members of a to-many relationship
-    // (many-to-many too) of several owners with their rows, by owner row (ascending), each
-    // owner's members in relationship order (many-to-many: row order).
+    // Batches of at most kBatchSize keys, one query each, reading only the keys in `columns`
+    // (the rest of each row stays in the file). loadRows answers the rows that exist, in row
+    // order. loadToManyRows answers the members of a to-many relationship (many-to-many too)
+    // of several owners with their rows, by owner row (ascending), each owner's members in
+    // relationship order (many-to-many: row order); a member's row always holds the to-one
+    // back to its owner.
     static constexpr int kBatchSize = 128;
     // The most new rows one INSERT statement takes.
     static constexpr size_t kInsertRows = 32;
     bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
-        QList<FetchedRow> &rows, StoreError *error = nullptr);
+        const ColumnSet &columns, QList<FetchedRow> &rows, StoreError *error = nullptr);
+    // The same rows handed to `each` one by one, in one buffer (what `each` moves out of it
+    // is made anew for the next row). `each` must not use the coordinator.
+    bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
+        const ColumnSet &columns, const std::function<void(FetchedRow &)> &each,
+        StoreError *error = nullptr);
     struct MemberRow
     {
         qint64 owner = 0;
         FetchedRow member;
     };
     bool loadToManyRows(const RelationshipDescription &r, const QList<qint64> &owners,
-        std::vector<MemberRow> &members, StoreError *error = nullptr);
+        const ColumnSet &columns, std::vector<MemberRow> &members, StoreError *error = nullptr);
     // Rows matching the request. *exact is false when part of the predicate could not go to
     // SQL: the rows are then a superset, unsorted and unlimited, and the caller filters.
     bool fetch(const FetchRequest &request, bool withLimit, QList<FetchedRow> &rows, bool *exact,
@@ -128,7 +136,13 @@ private:
     // the first key.
     sqlite3_stmt *prepareBatch(SqliteConnection &db, const QString &sqlBeforeIn,
         const QString &sqlAfterIn, const QList<qint64> &keys, StoreError *error);
+    // Reads a row query's columns into `row`: every stored key, or those of `columns` in the
+    // order columnsFor() lists them.
     void readRow(const EntityDescription &e, sqlite3_stmt *stmt, RowSnapshot &row) const;
+    void readRow(const EntityDescription &e, const ColumnSet &columns, sqlite3_stmt *stmt,
+        RowSnapshot &row) const;
+    // "SELECT t0.pk, <the columns of the set> FROM <table> t0 WHERE ", made once per set.
+    QString selectFor(const EntityDescription &e, const ColumnSet &columns);
 
     std::shared_ptr<const ManagedObjectModel> m_model;
     QString m_path;
@@ -168,6 +182,10 @@ private:
     EntitySql &sqlFor(const EntityDescription &e);
     std::unique_ptr<std::once_flag[]> m_sqlMade; // per entity
     std::vector<EntitySql> m_sql; // per entity
+    // The row queries of partial rows, by entity index: few sets per entity, as a context
+    // widens the set it reads only when a view asks for a key it did not read before.
+    std::mutex m_selectsMutex;
+    std::vector<std::vector<std::pair<ColumnSet, QString>>> m_selects;
 };
 
 } // namespace platform::store

@@ -1,5 +1,6 @@
 #include "StoreTestModel.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SaveChanges.h"
 #include "platform/store/StoreCoordinator.h"
 
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@ private slots:
     void faultsRegisteredOutOfRowOrderGetTheirOwnRows_data();
     void faultsRegisteredOutOfRowOrderGetTheirOwnRows();
     void faultThatLeavesItsContextReadsAsNil();
+    void rowsHeldInPartAnswerEveryKey_data();
+    void rowsHeldInPartAnswerEveryKey();
 
 private:
     // One scan of `hosts` hosts "h<i>" (number i) with i % 4 addresses "10.<i>.0.<a>" and a
@@ -372,6 +375,96 @@ void TestBatchLoading::faultThatLeavesItsContextReadsAsNil()
     QVERIFY(!fault->toOne("note"));
     QVERIFY(fault->toMany("addresses").isEmpty());
     QVERIFY(fault->changedKeys().isEmpty());
+}
+
+void TestBatchLoading::rowsHeldInPartAnswerEveryKey_data()
+{
+    // What happens to hosts of which only "number" has been read so far.
+    QTest::addColumn<QString>("then");
+    QTest::newRow("other keys read") << "read";
+    QTest::newRow("one changed and saved") << "save";
+    QTest::newRow("read by a child context") << "child";
+    QTest::newRow("changed in another context") << "merge";
+    QTest::newRow("deleted in another context") << "delete";
+}
+
+// A batch reads only the keys its entity's objects were read for so far in the context; the
+// rest of a row loads when a key of it is first read, before the object changes, and before
+// a child context sees it. Whatever comes first, every key answers with its stored value.
+void TestBatchLoading::rowsHeldInPartAnswerEveryKey()
+{
+    QFETCH(QString, then);
+    QTest::failOnWarning(QRegularExpression("batch load failed"));
+    const int hosts = StoreCoordinator::kBatchSize * 2 + 45;
+    writeSample(hosts);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<ManagedObject *> list
+        = ctx.executeFetchRequest(FetchRequest("Scan")).first()->toMany("hosts");
+    QCOMPARE(list.size(), hosts);
+    for (int i = 0; i < hosts; ++i)
+        QCOMPARE(list[i]->value("number").toInt(), i);
+
+    const int changed = StoreCoordinator::kBatchSize + 7; // in the second batch
+    const int gone = 10;
+    QHash<int, QString> names;
+    for (int i = 0; i < hosts; ++i)
+        names.insert(i, QStringLiteral("h%1").arg(i));
+    auto expectHost = [&](const ManagedObject *h, int i) {
+        QCOMPARE(h->value("name").toString(), names.value(i));
+        QCOMPARE(h->value("number").toInt(), i);
+        const ManagedObject *note = h->toOne("note");
+        QCOMPARE(note ? note->value("text").toString() : QString(),
+            i % 3 ? QString() : QStringLiteral("n%1").arg(i));
+        QCOMPARE(note ? note->toOne("host") : nullptr, i % 3 ? nullptr : h);
+        QCOMPARE(h->toOne("scan"), list.first()->toOne("scan"));
+    };
+
+    if (then == "save") {
+        list[changed]->setValue("name", "renamed");
+        QVERIFY(ctx.save());
+        names[changed] = "renamed";
+        Ctx fresh(Ctx::ConcurrencyType::MainQueue, store);
+        const QList<ManagedObject *> again
+            = fresh.executeFetchRequest(FetchRequest("Host").sortedBy({ "number", true }));
+        for (int i = 0; i < hosts; ++i)
+            QCOMPARE(again[i]->value("name").toString(), names.value(i));
+        QCOMPARE(changed % 3, 0); // it has a note, which its change must leave in place
+        QCOMPARE(again[changed]->valueForKeyPath("note.text").toString(),
+            QStringLiteral("n%1").arg(changed));
+    } else if (then == "child") {
+        Ctx child(Ctx::ConcurrencyType::MainQueue, &ctx);
+        for (int i = 0; i < hosts; ++i) {
+            ManagedObject *h = child.objectWithID(list[i]->objectID());
+            QCOMPARE(h->value("name").toString(), names.value(i));
+            QCOMPARE(h->value("number").toInt(), i);
+            const ManagedObject *note = h->toOne("note");
+            QCOMPARE(note ? note->value("text").toString() : QString(),
+                i % 3 ? QString() : QStringLiteral("n%1").arg(i));
+        }
+    } else if (then == "merge") {
+        Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+        ManagedObject *theirs = other.existingObjectWithID(list[changed]->objectID());
+        theirs->setValue("name", "renamed");
+        QVERIFY(other.save());
+        SaveChanges changes;
+        changes.updated << theirs->objectID();
+        ctx.mergeChangesFromContextDidSave(changes);
+        names[changed] = "renamed";
+    } else if (then == "delete") {
+        Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+        other.deleteObject(other.existingObjectWithID(list[gone]->objectID()));
+        QVERIFY(other.save());
+    }
+    for (int i = 0; i < hosts; ++i) {
+        if (then == "delete" && i == gone) {
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression("cannot load the rest of \"Host\""));
+            QVERIFY(!list[i]->value("name").isValid());
+            continue;
+        }
+        expectHost(list[i], i);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchLoading)
