@@ -712,8 +712,6 @@ void ZQSNMPManager::stopNotification(std::int64_t handle)
     QObject *watch = m_pNotifier.data();
     if (!watch || handle != reinterpret_cast<std::intptr_t>(watch))
         return;
-    // This may run inside one of the watch's own notifications (a handler that closes the
-    // socket): disable and disconnect now, delete once control is back in the event loop.
     m_readNotifier->setEnabled(false);
     m_writeNotifier->setEnabled(false);
     m_readNotifier->disconnect(this);
@@ -721,7 +719,15 @@ void ZQSNMPManager::stopNotification(std::int64_t handle)
     m_readNotifier = nullptr;
     m_writeNotifier = nullptr;
     m_pNotifier = nullptr;
-    watch->deleteLater();
+    // Gone at once where nothing of it runs. A worker of a thread pool has an event
+    // dispatcher but never returns to a loop, so a deferred deletion there would wait for the
+    // end of the thread, which a pool kept busy never reaches: every walk on it left its
+    // watch behind. Inside one of the watch's own notifications (a handler that closes the
+    // socket), or from another thread, it goes once control is back in its event loop.
+    if (m_socketPassDepth == 0 && watch->thread() == QThread::currentThread())
+        delete watch;
+    else
+        watch->deleteLater();
 }
 
 void ZQSNMPManager::runSocketPass(int fd)
@@ -731,5 +737,10 @@ void ZQSNMPManager::runSocketPass(int fd)
     ++m_socketPasses;
     std::int64_t args[1] = { fd };
     int lengths[1] = {};
+    // A handler may destroy this object during the pass.
+    QPointer<ZQSNMPManager> self(this);
+    ++m_socketPassDepth;
     SNMPMgr_Do(m_pObj, mgr::kSocketPass, 1, args, lengths);
+    if (self)
+        --m_socketPassDepth;
 }

@@ -197,5 +197,6 @@ private:
     bool m_destroying = false;
     QByteArray m_hashOut; // keeps the text handed back by onHashPassword alive
     int m_socketPasses = 0;
+    int m_socketPassDepth = 0; // inside runSocketPass
     int m_codePage = 0;
 };

@@ -1,7 +1,10 @@
+#include "LiveObjects.h"
 #include "SnmpdFixture.h"
 #include "snmp/qt/ZQSNMPManager.h"
 
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -166,22 +169,39 @@ private slots:
         const QStringList expected = oidsOf(m_agent.walkWithPeer(QStringLiteral("1.3.6.1.2.1.1")));
         QStringList walked;
         int code = -1;
-        QThread *worker = QThread::create([&] {
-            ZQSNMPManager manager;
-            manager.setRemoteHost(m_agent.host4());
-            manager.setRemotePort(m_agent.port());
-            manager.setCommunity(QString::fromLatin1(SnmpdFixture::readCommunity));
-            manager.setTimeout(5);
-            manager.walk(QStringLiteral("1.3.6.1.2.1.1"));
-            code = manager.lastErrorCode();
-            for (int i = 0; i < manager.objCount(); ++i)
-                walked << manager.objId(i);
-        });
+        QThread *worker = QThread::create([&] { code = walkSystemGroup(&walked); });
         worker->start();
         QVERIFY(worker->wait(30000));
         delete worker;
         QCOMPARE(code, 0);
         QCOMPARE(walked, expected);
+    }
+
+    // A thread pool's worker has an event dispatcher but never returns to a loop: what a
+    // walk there watched its socket with goes with the walk, not at the end of the thread
+    // (which a busy pool never reaches). The polling walks like this every few seconds.
+    void walksOnAPoolThreadLeaveNothingBehind()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        QSemaphore done;
+        int failures = 0;
+        const auto walk = [&] {
+            pool.start([&] {
+                QStringList walked;
+                if (walkSystemGroup(&walked) != 0 || walked.isEmpty())
+                    ++failures;
+                done.release();
+            });
+            QVERIFY(done.tryAcquire(1, 30000));
+        };
+        walk(); // the pool's thread starts
+        LiveObjects live;
+        for (int i = 0; i < 5; ++i)
+            walk();
+        QCOMPARE(failures, 0);
+        QVERIFY2(live.count() == 0, qPrintable(live.classNames().join(' ')));
     }
 
     // The respond flag is an in/out argument: what the handler leaves decides whether the
@@ -286,6 +306,21 @@ private slots:
     }
 
 private:
+    // A blocking walk of the system group on the calling thread, by a manager that is gone
+    // when it returns: its error code, and the objects walked in `walked`.
+    int walkSystemGroup(QStringList *walked) const
+    {
+        ZQSNMPManager manager;
+        manager.setRemoteHost(m_agent.host4());
+        manager.setRemotePort(m_agent.port());
+        manager.setCommunity(QString::fromLatin1(SnmpdFixture::readCommunity));
+        manager.setTimeout(5);
+        manager.walk(QStringLiteral("1.3.6.1.2.1.1"));
+        for (int i = 0; i < manager.objCount(); ++i)
+            *walked << manager.objId(i);
+        return manager.lastErrorCode();
+    }
+
     static QStringList oidsOf(const QStringList &peerLines)
     {
         QStringList oids;
