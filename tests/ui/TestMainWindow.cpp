@@ -1,3 +1,4 @@
+#include "LiveObjects.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -51,6 +52,8 @@ private slots:
     void modeButtonKeepsItsStateImage();
     void toolbarCannotBeHiddenByTheUser();
     void calledOffQuitBringsBackTheLastClosedWindow();
+    void closedWindowsLeaveNothingBehind_data();
+    void closedWindowsLeaveNothingBehind();
     void viewMenuSwitchTakesTheKeyboardAlong();
     void tabMeetsTheActiveModeButtonOnlyAndShowsIt();
     void hostListTakesTheKeyboardWhenItFirstShows_data();
@@ -408,7 +411,7 @@ void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
     auto *delegate = TarvikX_AppDelegate::instance();
     closeAll();
     MainWindowController *first = MainWindowController::spawnNewMainWindowWithMode(2);
-    MainWindowController *last = MainWindowController::spawnNewMainWindowWithMode(0);
+    QPointer<MainWindowController> last = MainWindowController::spawnNewMainWindowWithMode(0);
     QVERIFY(last->mainTableViewCountLabel()->isVisible());
     // An unsaved change that cannot be saved: another connection holds the write lock.
     delegate->storeStack()->setBusyTimeoutForTests(50);
@@ -434,7 +437,8 @@ void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
     }
     QVERIFY(!terminated);
     QVERIFY(first->isVisible());
-    QVERIFY(!last->isVisible());
+    // Closed while another window was on screen: gone, it cannot come back.
+    QVERIFY(last.isNull());
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
@@ -442,6 +446,52 @@ void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
     delegate->setTerminator([] {});
     delegate->storeStack()->setBusyTimeoutForTests(10000);
     QVERIFY(delegate->deleteCoreDataStore());
+}
+
+void TestMainWindow::closedWindowsLeaveNothingBehind_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("network scanner") << 0;
+    QTest::newRow("Bonjour browser") << 1;
+    QTest::newRow("base stations") << 2;
+    QTest::newRow("IP tools") << 3;
+}
+
+// A window opened and closed, again and again over days, while another stays on screen: each
+// goes with its modes, and nothing of it stays in memory.
+void TestMainWindow::closedWindowsLeaveNothingBehind()
+{
+    QFETCH(int, mode);
+    storeOneScan();
+    closeAll();
+    MainWindowController *stays = MainWindowController::spawnNewMainWindowWithMode(0);
+    const auto openAndClose = [mode] {
+        QPointer<MainWindowController> w = MainWindowController::spawnNewMainWindowWithMode(mode);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->currentMode(), mode);
+        w->close();
+        QTRY_VERIFY(w.isNull());
+    };
+    // The first window of a mode makes what the modes share.
+    openAndClose();
+    const int windows = TarvikX_AppDelegate::instance()->allWindowControllers().size();
+    LiveObjects live;
+    for (int i = 0; i < 3; ++i)
+        openAndClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Not the window's: the store's objects belong to its context (one per row); a pool's
+    // workers come and go on their own; Qt frees the gesture states of destroyed widgets at
+    // the next event it checks for gestures.
+    const auto notTheWindows = [](QObject *object) {
+        return object->inherits("platform::store::ManagedObject")
+            || object->inherits("QThreadPoolThread") || object->inherits("QEventDispatcherGlib")
+            || object->inherits("QPanGesture");
+    };
+    const QStringList left = live.classNames(notTheWindows);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    QVERIFY(stays->isVisible());
+    QCOMPARE(TarvikX_AppDelegate::instance()->allWindowControllers().size(), windows);
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
 }
 
 // Ctrl+1..4 while the keyboard is in a mode: it goes along into the mode shown, not to a

@@ -127,7 +127,7 @@ void TestShellStartUp::lastWindowClosedQuitsAndKeepsTheOpenWindows()
     for (MainWindowController *w : delegate->allWindowControllers())
         w->close();
     MainWindowController *kept = MainWindowController::spawnNewMainWindowWithMode(2);
-    MainWindowController *closed = MainWindowController::spawnNewMainWindowWithMode(1);
+    QPointer<MainWindowController> closed = MainWindowController::spawnNewMainWindowWithMode(1);
     closed->close();
     bool terminated = false;
     delegate->setTerminator([&] { terminated = true; });
@@ -138,10 +138,10 @@ void TestShellStartUp::lastWindowClosedQuitsAndKeepsTheOpenWindows()
     QTRY_VERIFY(terminated);
     QCOMPARE(willTerminate.size(), 1);
     // Nothing was changed in the store, so no alert asked. The window still open at the quit
-    // comes back at the next start; the one the user closed does not.
+    // comes back at the next start; the one the user closed does not, and is gone already.
     QCOMPARE(savedModes(), QList<int>({ 2 }));
     QVERIFY(!kept->isVisible());
-    QVERIFY(delegate->allWindowControllers().contains(closed));
+    QVERIFY(closed.isNull());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestShellStartUp)

@@ -149,7 +149,11 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
         = new QLabel(tr("This base station model is not supported.\nIts status cannot be shown."));
     warningText->setAlignment(Qt::AlignCenter);
     warningLayout->addWidget(warningText);
+    // Both are laid over the pane when needed; until then they are this controller's, so
+    // they go with it (a window closed before either was needed left them behind).
+    m_warningView->setParent(this);
     m_warningView->hide();
+    m_noSelection->setParent(this);
     m_noSelection->hide();
     // The placeholder stands for the pane: nothing of a station shown before, and no control
     // that would act on no station, may show through it.

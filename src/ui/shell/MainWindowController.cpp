@@ -78,7 +78,8 @@ MainWindowController::MainWindowController()
     , m_countLabel(new QLabel)
     , m_scanInteractionController(new ScanInteractionController)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false); // the delegate keeps every controller
+    // The delegate decides when a closed window goes (a quit called off brings back the last).
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(QStringLiteral("TarvikX"));
     setUnifiedTitleAndToolBarOnMac(true);
     resize(1000, 680);
@@ -138,6 +139,14 @@ MainWindowController::~MainWindowController()
 {
     if (m_currentToolbar)
         m_currentToolbar->detach();
+    // A mode's controller is the container's child once it was shown; one made but never
+    // shown belongs to nobody else.
+    const QList<QWidget *> modes { m_scanInteractionController, m_bonjour, m_baseStation,
+        m_ipTools, m_wifi };
+    for (QWidget *mode : modes) {
+        if (mode && !mode->parent())
+            delete mode;
+    }
 }
 
 void MainWindowController::buildMenus()

@@ -331,6 +331,7 @@ QList<MainWindowController *> TarvikX_AppDelegate::allWindowControllers() const
 
 void TarvikX_AppDelegate::addWindowController(MainWindowController *controller)
 {
+    m_windowControllers.removeIf([](const QPointer<MainWindowController> &c) { return !c; });
     m_windowControllers.append(controller);
     connect(controller, &MainWindowController::restorableStateChanged, this,
         &TarvikX_AppDelegate::invalidateRestorableState);
@@ -423,9 +424,25 @@ void TarvikX_AppDelegate::cancelTermination()
 
 void TarvikX_AppDelegate::windowControllerWillClose(MainWindowController *controller)
 {
-    m_lastClosed = controller;
-    if (!m_quitting)
-        invalidateRestorableState();
+    if (m_quitting) {
+        m_lastClosed = controller;
+        return;
+    }
+    // Only a quit called off brings a closed window back, and only the last one on screen,
+    // whose closing starts the quit. Any other closed window goes with its modes: kept, every
+    // window opened and closed over days of running stayed in memory, and so did the one
+    // closed last before it.
+    const auto list = allWindowControllers();
+    const bool othersShown = std::any_of(list.cbegin(), list.cend(),
+        [controller](MainWindowController *c) { return c != controller && c->isVisible(); });
+    if (othersShown) {
+        controller->deleteLater();
+    } else {
+        if (m_lastClosed && m_lastClosed != controller && !m_lastClosed->isVisible())
+            m_lastClosed->deleteLater();
+        m_lastClosed = controller;
+    }
+    invalidateRestorableState();
 }
 
 void TarvikX_AppDelegate::invalidateRestorableState()
