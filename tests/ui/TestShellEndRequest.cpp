@@ -1,3 +1,4 @@
+#include "UiTestSupport.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/TerminationSignals.h"
 #include "platform/UserDefaults.h"
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <sqlite3.h>
 
-#include <QMessageBox>
 #include <QtTest>
 
 // The program asked to end from outside (SIGTERM at a logout or shutdown): it keeps what was
@@ -78,8 +78,7 @@ void TestShellEndRequest::endRequestKeepsUnsavedWorkAndWindows()
                                      .toList();
     QCOMPARE(windows.size(), 2);
     QCOMPARE(windows.at(1).toMap().value(MainWindowController::SelectedModeRestoreKey).toInt(), 3);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!qobject_cast<QMessageBox *>(w) || !w->isVisible(), "an alert was shown");
+    QVERIFY2(uitest::visibleAlerts().isEmpty(), "an alert was shown");
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestShellEndRequest)
