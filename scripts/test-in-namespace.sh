@@ -60,7 +60,22 @@ lab_prepare_namespace
 # Temporary files (the lab's state folder among them) go to a folder of this run's own, so
 # nothing an earlier run left in /tmp is seen, and all of it goes with the run.
 scratch=$(mktemp -d /tmp/tarvik-test.XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+# However the run ends (its last test, a failure, or a signal: a CI time-out killing the
+# process group, Ctrl+C), what it started ends with it: the tests, the lab (whose daemons run
+# detached, outside the run's process group) and whatever else carries the run's mark, and
+# only then the scratch folder, which the lab's own watcher needs to know its lab.
+export TARVIK_LAB_RUN=$scratch
+end_run() {
+    local status=$1
+    trap '' HUP INT TERM
+    lab_end_processes $(lab_descendants $$)
+    "$top/scripts/lab/lab-down.sh" || status=1
+    lab_end_processes $(lab_marked_processes "$TARVIK_LAB_RUN")
+    rm -rf "$scratch"
+    exit "$status"
+}
+trap 'end_run $?' EXIT
+lab_exit_on_signals
 mkdir -m 1777 "$scratch/tmp"
 export TMPDIR=$scratch/tmp
 # The tests' own resolver and hosts table: no name leaves the namespace.
@@ -94,14 +109,17 @@ if [ "$(count_tests "${plain_args[@]}")" != 0 ]; then
     ) &
     plain_pid=$!
 fi
+# Each ctest in the background: a signal is taken at once, not when that ctest ends.
 if [ "$(count_tests "${lab_args[@]}")" != 0 ]; then
-    run_ctest -j 1 "${lab_args[@]}" || status=$?
+    run_ctest -j 1 "${lab_args[@]}" &
+    wait $! || status=$?
 fi
 if [ -n "$plain_pid" ]; then
     wait "$plain_pid" || status=$?
 fi
 
 if [ -d "${build}-fuzz" ] && [ -z "${1:-}" ]; then
-    (cd "${build}-fuzz" && ctest --output-on-failure -j "$jobs") || status=$?
+    (cd "${build}-fuzz" && ctest --output-on-failure -j "$jobs") &
+    wait $! || status=$?
 fi
 exit $status

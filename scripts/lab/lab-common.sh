@@ -85,6 +85,66 @@ lab_harness_root() {
     echo "$pid"
 }
 
+# The processes below <pid>, each before its own children, without the shell that lists them.
+lab_descendants() { # lab_descendants <pid>
+    local me=$BASHPID child
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+        [ "$child" = "$me" ] && continue
+        echo "$child"
+        lab_descendants "$child"
+    done
+}
+
+# The processes in the network namespaces of the given numbers (their inodes), found from any
+# mount namespace: a lab's names under /run/netns lead to its namespaces only in the mount
+# namespace that made them.
+lab_netns_processes() { # lab_netns_processes <inode>...
+    [ $# -gt 0 ] || return 0
+    local ino tests=()
+    for ino in "$@"; do tests+=(-o -lname "net:\[$ino\]"); done
+    # find fails on the processes that end while it looks: what it printed holds.
+    find /proc -mindepth 3 -maxdepth 3 -path '/proc/[0-9]*/ns/net' \( "${tests[@]:1}" \) \
+        2>/dev/null | cut -d/ -f3 || true
+}
+
+# Every process but this shell that carries a run's mark (TARVIK_LAB_RUN in its environment,
+# exported by the run for everything it starts): also a lab daemon whose namespace lost its
+# name, and a helper that a test started detached.
+lab_marked_processes() { # lab_marked_processes <mark>
+    grep -lxzF "TARVIK_LAB_RUN=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 |
+        grep -vx -e "$$" -e "$BASHPID" || true
+}
+
+# Ends the given processes: SIGTERM, up to two seconds to go, then SIGKILL. Safe for pids that
+# are gone already.
+lab_end_processes() { # lab_end_processes <pid>...
+    [ $# -gt 0 ] || return 0
+    kill -TERM "$@" 2>/dev/null || true
+    local p st alive
+    for _ in $(seq 1 40); do
+        alive=0
+        for p in "$@"; do
+            # A zombie still answers kill -0; it is gone for our purpose.
+            st=$(awk '{print $3}' "/proc/$p/stat" 2>/dev/null || echo Z)
+            [ "$st" != Z ] && alive=1 && break
+        done
+        [ $alive -eq 0 ] && return 0
+        sleep 0.05
+    done
+    kill -KILL "$@" 2>/dev/null || true
+}
+
+# Ends a run on SIGTERM, SIGINT or SIGHUP (a CI time-out killing the process group, Ctrl+C, a
+# closed terminal) through its EXIT trap, as a normal end does, with the signal's usual status.
+# Without these a bash script killed by a signal runs its EXIT trap with the status of the
+# last command, 0 as often as not, and a script killed while it waits for a command in the
+# foreground runs nothing until that command ends.
+lab_exit_on_signals() {
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+}
+
 # Prepares a private network and mount namespace (made by scripts/test.sh or run-in-lab.sh) as
 # the lab expects: loopback, unprivileged ping sockets, this namespace's own /sys, private lab
 # namespace names, and a fresh machine's /run. Nothing that a daemon, an earlier run or a

@@ -31,20 +31,8 @@ for ns in $(lab_namespaces); do
     lab_ns_exists "$ns" || continue
     pids+=($(ip netns pids "$ns" 2>/dev/null || true))
 done
-if [ ${#pids[@]} -gt 0 ]; then
-    kill -TERM "${pids[@]}" 2>/dev/null || true
-    for _ in $(seq 1 40); do
-        alive=()
-        for p in "${pids[@]}"; do
-            # A zombie still answers kill -0; it is gone for our purpose.
-            st=$(awk '{print $3}' "/proc/$p/stat" 2>/dev/null || echo Z)
-            [ "$st" != Z ] && alive+=("$p")
-        done
-        [ ${#alive[@]} -eq 0 ] && break
-        sleep 0.05
-    done
-    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-fi
+[ ! -f "$state/netns" ] || pids+=($(lab_netns_processes $(cat "$state/netns")))
+lab_end_processes "${pids[@]}"
 
 ip link del "$LAB_CLIENT_IF" 2>/dev/null || true
 for ns in $(lab_namespaces); do

@@ -22,6 +22,8 @@ mkdir -p "$state"
 chmod 700 "$state"
 echo "$variant" >"$state/variant"
 trap 'status=$?; if [ $status -ne 0 ]; then echo "lab: bring-up failed, tearing down (logs were in $state)" >&2; tail -n 20 "$state"/*.log >&2 2>/dev/null || true; "$lab_dir/lab-down.sh" || true; fi' EXIT
+# Stopped by a signal halfway, it tears down what it built as a failed bring-up does.
+lab_exit_on_signals
 
 # nsenter, unlike ip netns exec, does not remount /sys: cheaper for short commands.
 in_ns() { local ns=$1; shift; nsenter --net="/run/netns/$ns" "$@"; }
@@ -51,6 +53,9 @@ namespaces=$(lab_namespaces)
 for ns in $namespaces; do
     ip netns add "$ns"
 done
+# Their numbers, for lab-down.sh: a lab test may have built the lab in a mount namespace of its
+# own (for a resolver of its own), and once it is killed the names lead nowhere.
+for ns in $namespaces; do stat -L -c %i "/run/netns/$ns"; done >"$state/netns"
 
 # The links are made in a few batches: one ip process per namespace, not one per command.
 # The switch first: one bridge, no spanning tree delay, multicast flooded to every port, and

@@ -42,14 +42,23 @@ if [ "${TARVIK_LAB_PRIVATE:-}" = 1 ] && ! grep -qs ' /run/netns tmpfs ' /proc/se
     mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" \
         "$SNMP_PERSISTENT_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    trap '"$here/lab-down.sh"; rm -rf "$scratch"' EXIT
+    # However it ends (the command's end, or a signal to this script or its process group),
+    # the command, the lab and whatever else carries the run's mark end with it.
+    export TARVIK_LAB_RUN=$scratch
+    trap 'status=$?; trap "" HUP INT TERM
+        lab_end_processes $(lab_descendants $$); "$here/lab-down.sh" || status=1
+        lab_end_processes $(lab_marked_processes "$TARVIK_LAB_RUN"); rm -rf "$scratch"
+        exit $status' EXIT
+    lab_exit_on_signals
 fi
 
 "$here/lab-up.sh"
+# In the background (standard input kept), so that a signal is taken at once.
 if [ $xvfb -eq 1 ]; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" "$@"
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$@" <&0 &
 elif [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$@"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$@" <&0 &
 else
-    "$@"
+    "$@" <&0 &
 fi
+wait $!
