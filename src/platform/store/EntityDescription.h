@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct ColumnSet
     }
     bool hasAttribute(int index) const { return attributes >> index & 1; }
     bool hasRelationship(int index) const { return toOne >> index & 1; }
+    // How many values by index hold every key of the set.
+    size_t attributeSpan() const { return size_t(std::bit_width(attributes)); }
+    size_t relationshipSpan() const { return size_t(std::bit_width(toOne)); }
     ColumnSet operator|(const ColumnSet &o) const
     {
         return { attributes | o.attributes, toOne | o.toOne };

@@ -173,7 +173,9 @@ private:
     bool m_deleted = false;
     std::vector<QVariant> m_attributes;
     std::vector<ObjectID> m_toOne; // per relationship; unused for to-many
-    ColumnSet m_columns; // the keys whose values are loaded (once not a fault)
+    // The keys whose values are loaded (once not a fault). The vectors above reach as far as
+    // the last of them: all the way once the object holds its whole row.
+    ColumnSet m_columns;
     std::vector<ToMany> m_toMany; // per relationship; unused for to-one
     // Per key: attributes, then relationships. Empty until the first change is recorded (most
     // objects are only read, and new ones record none).

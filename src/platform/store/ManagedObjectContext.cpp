@@ -189,9 +189,8 @@ void ManagedObjectContext::giveEmptyValues(ManagedObject *o)
 
 void ManagedObjectContext::forget(ManagedObject *o)
 {
-    // A fault that leaves reads as nil from now on.
-    if (o->m_fault)
-        giveEmptyValues(o);
+    // A fault that leaves reads as nil from now on, as do the keys a row held in part lacks.
+    giveEmptyValues(o);
     setState(o, nullptr);
     m_objects.remove(ObjectID(o->m_entity, o->m_row));
     o->m_context = nullptr;
@@ -344,13 +343,13 @@ void ManagedObjectContext::fillFromSnapshot(ManagedObject *o, RowSnapshot &&row)
 {
     const EntityDescription *e = o->m_entity;
     o->m_attributes = std::move(row.attributes);
-    o->m_attributes.resize(e->attributes.size());
-    for (const AttributeDescription &a : e->attributes)
-        if (a.transient)
-            o->m_attributes[size_t(a.index)] = a.defaultValue;
     o->m_toOne = std::move(row.toOne);
-    o->m_toOne.resize(e->relationships.size());
     o->m_columns = row.columns | e->transientColumns;
+    reachColumns(o);
+    if (!e->transientColumns.isEmpty())
+        for (const AttributeDescription &a : e->attributes)
+            if (a.transient)
+                o->m_attributes[size_t(a.index)] = a.defaultValue;
     for (ManagedObject::ToMany &t : o->m_toMany) {
         t.loaded = false;
         t.ids.clear();
@@ -366,14 +365,24 @@ void ManagedObjectContext::fillMissing(ManagedObject *o, RowSnapshot &&row)
     const ColumnSet add = row.columns.minus(o->m_columns).minus(e->transientColumns);
     if (add.isEmpty())
         return;
+    o->m_columns |= add;
+    reachColumns(o);
     for (const AttributeDescription &a : e->attributes)
         if (add.hasAttribute(a.index))
             o->m_attributes[size_t(a.index)] = std::move(row.attributes[size_t(a.index)]);
     for (const RelationshipDescription &r : e->relationships)
         if (!r.toMany && add.hasRelationship(r.index))
             o->m_toOne[size_t(r.index)] = row.toOne[size_t(r.index)];
-    o->m_columns |= add;
 }
+
+void ManagedObjectContext::reachColumns(ManagedObject *o)
+{
+    if (o->m_attributes.size() < o->m_columns.attributeSpan())
+        o->m_attributes.resize(o->m_columns.attributeSpan());
+    if (o->m_toOne.size() < o->m_columns.relationshipSpan())
+        o->m_toOne.resize(o->m_columns.relationshipSpan());
+}
+
 
 // --- partial rows ---------------------------------------------------------------------------
 
@@ -486,7 +495,7 @@ void ManagedObjectContext::completeObjects(const QList<ManagedObject *> &objects
             if (o->m_columns.contains(o->m_entity->allColumns))
                 continue;
             qCWarning(lcStore) << "cannot load the rest of" << o->entityName() << o->m_row;
-            o->m_columns = o->m_entity->allColumns;
+            giveEmptyValues(o);
         }
     }
 }
@@ -1294,7 +1303,7 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
     const size_t base = e->attributes.size();
     // Keys the object did not hold yet simply arrive: nobody saw an older value of them.
     const ColumnSet held = o->m_columns;
-    o->m_columns = e->allColumns;
+    giveEmptyValues(o);
     for (const AttributeDescription &a : e->attributes) {
         if (a.transient || o->keyChanged(size_t(a.index)))
             continue;

@@ -153,7 +153,8 @@ private:
     ManagedObject *registerObject(
         const EntityDescription *entity, qint64 row, bool temporary, bool withValues = true);
     void forget(ManagedObject *object);
-    // Nil values and no destinations, for an object that gets no row.
+    // Every key held from now on: nil values and no destinations where none were loaded (an
+    // object that gets no row, or not the rest of one).
     static void giveEmptyValues(ManagedObject *object);
 
     // Loading from the store (the coordinator or the parent context).
@@ -161,6 +162,8 @@ private:
     void fillFromSnapshot(ManagedObject *object, RowSnapshot &&row);
     // The keys of the row the object does not hold yet; those it holds stay as they are.
     static void fillMissing(ManagedObject *object, RowSnapshot &&row);
+    // Makes the object's vectors reach the last key it holds.
+    static void reachColumns(ManagedObject *object);
 
     // Partial rows (contexts on the coordinator): a batch reads only the keys that were read
     // of its entity's objects in this context so far. A key read for the first time widens

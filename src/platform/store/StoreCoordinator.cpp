@@ -666,13 +666,13 @@ void StoreCoordinator::readRow(const EntityDescription &e, const ColumnSet &colu
     // The columns come in the order columnList() gives them.
     int column = 1;
     row.attributes.clear();
-    row.attributes.resize(e.attributes.size());
+    row.attributes.resize(columns.attributeSpan());
     for (const AttributeDescription &a : e.attributes)
         if (!a.transient && columns.hasAttribute(a.index))
             SqliteConnection::readValue(
                 sqlite3_column_value(stmt, column++), a.type, row.attributes[size_t(a.index)]);
     row.toOne.clear();
-    row.toOne.resize(e.relationships.size());
+    row.toOne.resize(columns.relationshipSpan());
     for (const RelationshipDescription &r : e.relationships) {
         if (r.toMany || !columns.hasRelationship(r.index))
             continue;
