@@ -447,6 +447,14 @@ bool ManagedObjectContext::loadMissingFor(
 {
     if (objects.isEmpty() || columns.isEmpty())
         return true;
+    return loadRowsFor(objects, columns,
+        [](ManagedObject *o, RowSnapshot &&row) { fillMissing(o, std::move(row)); });
+}
+
+bool ManagedObjectContext::loadRowsFor(const QList<ManagedObject *> &objects,
+    const ColumnSet &columns, const std::function<void(ManagedObject *, RowSnapshot &&)> &fill)
+{
+    // The rows come back in row order: the objects in the same order meet them in one walk.
     QList<ManagedObject *> byRow = objects;
     const QList<qint64> keys = sortByRow(byRow);
     qsizetype next = 0;
@@ -457,7 +465,7 @@ bool ManagedObjectContext::loadMissingFor(
             while (next < byRow.size() && byRow[next]->m_row < f.id.row())
                 ++next;
             if (next < byRow.size() && byRow[next]->m_row == f.id.row())
-                fillMissing(byRow[next], std::move(f.row));
+                fill(byRow[next], std::move(f.row));
         },
         &error);
     if (!ok)
@@ -593,30 +601,15 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults, cons
         return true;
     if (m_parent)
         return loadFaultsFromParent(faults);
-    // The rows come back in row order: the faults in the same order meet them in one walk.
-    QList<ManagedObject *> byRow = faults;
-    const QList<qint64> keys = sortByRow(byRow);
     // Rows that are gone leave their objects faults: each then fails alone when it is read.
     QList<ManagedObject *> filled;
-    filled.reserve(byRow.size());
-    qsizetype next = 0;
-    StoreError error;
-    const bool ok = m_coordinator->loadRows(
-        *byRow.first()->m_entity, keys, columns,
-        [&](FetchedRow &f) {
-            while (next < byRow.size() && byRow[next]->m_row < f.id.row())
-                ++next;
-            if (next == byRow.size())
-                return;
-            ManagedObject *o = byRow[next];
-            if (o->m_row == f.id.row() && o->m_fault) {
-                fillFromSnapshot(o, std::move(f.row));
-                filled << o;
-            }
-        },
-        &error);
-    if (!ok)
-        qCWarning(lcStore) << "batch load failed" << error.message;
+    filled.reserve(faults.size());
+    const bool ok = loadRowsFor(faults, columns, [&](ManagedObject *o, RowSnapshot &&row) {
+        if (o->m_fault) {
+            fillFromSnapshot(o, std::move(row));
+            filled << o;
+        }
+    });
     // Hooks run once the whole batch holds its values, so a hook may read its siblings.
     for (ManagedObject *o : std::as_const(filled))
         if (o->m_context == this)

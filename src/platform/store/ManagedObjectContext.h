@@ -175,6 +175,10 @@ private:
     bool loadMissingBatch(ManagedObject *object);
     // One query per entity and batch: `objects` (loaded, of one entity) gain `columns`.
     bool loadMissingFor(const QList<ManagedObject *> &objects, const ColumnSet &columns);
+    // One query for the rows of `objects` (one entity, not empty), `columns` of each; `fill`
+    // gets each object whose row exists with its row.
+    bool loadRowsFor(const QList<ManagedObject *> &objects, const ColumnSet &columns,
+        const std::function<void(ManagedObject *, RowSnapshot &&)> &fill);
     void completeObjects(const QList<ManagedObject *> &objects);
     bool loadToMany(ManagedObject *object, const RelationshipDescription &r);
 

@@ -784,15 +784,6 @@ sqlite3_stmt *StoreCoordinator::prepareBatch(SqliteConnection &db, const QString
 }
 
 bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> &keys,
-    const ColumnSet &asked, QList<FetchedRow> &rows, StoreError *error)
-{
-    rows.clear();
-    rows.reserve(keys.size());
-    return loadRows(
-        e, keys, asked, [&rows](FetchedRow &f) { rows.append(std::move(f)); }, error);
-}
-
-bool StoreCoordinator::loadRows(const EntityDescription &e, const QList<qint64> &keys,
     const ColumnSet &asked, const std::function<void(FetchedRow &)> &each, StoreError *error)
 {
     const ColumnSet columns = asked.minus(e.transientColumns);

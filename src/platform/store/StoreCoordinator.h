@@ -98,10 +98,8 @@ public:
     static constexpr int kBatchSize = 128;
     // The most new rows one INSERT statement takes.
     static constexpr size_t kInsertRows = 32;
-    bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
-        const ColumnSet &columns, QList<FetchedRow> &rows, StoreError *error = nullptr);
-    // The same rows handed to `each` one by one, in one buffer (what `each` moves out of it
-    // is made anew for the next row). `each` must not use the coordinator.
+    // loadRows hands the rows to `each` one by one, in one buffer (what `each` moves out of
+    // it is made anew for the next row). `each` must not use the coordinator.
     bool loadRows(const EntityDescription &entity, const QList<qint64> &keys,
         const ColumnSet &columns, const std::function<void(FetchedRow &)> &each,
         StoreError *error = nullptr);
