@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMetaMethod>
@@ -67,6 +68,7 @@ ZQSegmentedButton::ZQSegmentedButton(
     setGeometry(frame);
     checkHeight();
     updateTitles();
+    updateFocusPolicy();
 }
 
 ZQSegmentedButton::ZQSegmentedButton(const QRect &frame, const QStringList &titles,
@@ -86,6 +88,12 @@ ZQSegmentedButton::ZQSegmentedButton(const QRect &frame, const QStringList &titl
             m_data.append({ titles.at(i), selectors.at(i) });
     }
     updateTitles();
+    updateFocusPolicy();
+}
+
+void ZQSegmentedButton::updateFocusPolicy()
+{
+    setFocusPolicy(numberOfCells() == 1 ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void ZQSegmentedButton::checkHeight()
@@ -103,6 +111,7 @@ void ZQSegmentedButton::setData(const QList<ZQSegment> &data)
         return;
     m_data = data;
     updateTitles();
+    updateFocusPolicy();
     update();
 }
 
@@ -228,6 +237,11 @@ void ZQSegmentedButton::paintEvent(QPaintEvent *)
             painter.drawLine(QPointF(x, line + 1), QPointF(x + sw, line + 1));
         }
     }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), r, r);
+    }
 }
 
 int ZQSegmentedButton::segmentAt(const QPointF &point) const
@@ -275,6 +289,18 @@ void ZQSegmentedButton::mouseReleaseEvent(QMouseEvent *event)
     if (self)
         setSelectedSegment(-1);
     s_pressedSegment = -1;
+}
+
+void ZQSegmentedButton::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool press = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!press || numberOfCells() != 1 || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    sendAction(0);
 }
 
 void ZQSegmentedButton::sendAction(int segment)

@@ -18,7 +18,8 @@ struct ZQSegment
 
 // A push button of segments stacked from the bottom up (segment 0 lowest), each with a title
 // that calls its own slot on one target when clicked. The pressed segment is lit while the
-// button is held inside it. With one segment it is a plain rounded button with a grey title.
+// button is held inside it. With one segment it is a plain rounded button with a grey title,
+// which Tab reaches (a frame in the highlight colour shows it) and Space or Return presses.
 class ZQSegmentedButton : public QWidget
 {
     Q_OBJECT
@@ -61,10 +62,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void checkHeight();
+    // Only a button of one segment takes the keyboard: a key cannot tell the segments apart.
+    void updateFocusPolicy();
     void updateTitles();
     void sendAction(int segment);
     // A rectangle given with y growing upwards from the bottom edge, in widget coordinates.

@@ -93,6 +93,7 @@ private slots:
     void cleanup();
     void toolbarFollowsTheSelection();
     void tabLeftOnlyFromTheOutline();
+    void tabReachesTheFavouritesActions();
     void deleteRemovesTheSelectedFavourite();
     void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
@@ -207,6 +208,30 @@ void TestIPToolsViews::tabLeftOnlyFromTheOutline()
     platform::NotificationCenter::defaultCenter().post(
         ui::kNotificationMoveFirstResponderToLeft, nullptr);
     QCOMPARE(posted, 1);
+}
+
+// Keyboard only: Tab from the outline reaches the shown favourite's actions, Wake first.
+void TestIPToolsViews::tabReachesTheFavouritesActions()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("desk");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    QCOMPARE(wol->activeFavorite(), f);
+    mode->favoritesViewController()->outlineView()->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> met;
+    for (int i = 0; i < 20 && met.size() < 4; ++i) {
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        if (qobject_cast<ZQSegmentedButton *>(window->focusWidget()))
+            met << window->focusWidget();
+    }
+    QCOMPARE(met,
+        QList<QWidget *>({ wol->wakeButton(), wol->sleepButton(), wol->shutdownButton(),
+            wol->restartButton() }));
 }
 
 void TestIPToolsViews::deleteRemovesTheSelectedFavourite()

@@ -63,6 +63,7 @@ private slots:
     void segmentedButtonDragOutAndBack();
     void segmentedButtonReleaseOutside();
     void segmentedButtonTitlesFollowTheGivenOrder();
+    void segmentedButtonTakesTheKeyboard();
 
     void insertionPoint_data();
     void insertionPoint();
@@ -316,6 +317,41 @@ QModelIndex byName(const QAbstractItemModel *model, const QString &name)
 }
 
 } // namespace
+
+// A button of one segment is reached by Tab, shows that it has the keyboard, and Space or
+// Return presses it; one of several segments stays out of the tab order.
+void TestSharedViews::segmentedButtonTakesTheKeyboard()
+{
+    SegmentTarget target;
+    QWidget window;
+    auto *one
+        = new ZQSegmentedButton(QRect(0, 0, 90, 35), { "Wake" }, { "first" }, &target, &window);
+    auto *two = new ZQSegmentedButton(
+        QRect(100, 0, 90, 73), { "One", "Two" }, { "first", "second" }, &target, &window);
+    window.resize(200, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(one->focusPolicy(), Qt::TabFocus);
+    QCOMPARE(two->focusPolicy(), Qt::NoFocus);
+    one->clearFocus(); // the window gave it the keyboard as it opened
+    const QImage unfocused = one->grab().toImage();
+    one->setFocus(Qt::TabFocusReason);
+    QVERIFY(one->hasFocus());
+    QVERIFY(one->grab().toImage() != unfocused);
+
+    QTest::keyClick(one, Qt::Key_Space);
+    QTest::keyClick(one, Qt::Key_Return);
+    QTest::keyClick(one, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(one, Qt::Key_Return, Qt::ControlModifier); // not a press
+    QTest::keyClick(one, Qt::Key_A);
+    QCOMPARE(target.calls, QStringList({ "first", "first", "first" }));
+    QTest::keyClick(two, Qt::Key_Space);
+    QCOMPARE(target.calls.size(), 3);
+
+    // Given more segments later, the button leaves the tab order.
+    one->setData({ { "A", "first" }, { "B", "second" } });
+    QCOMPARE(one->focusPolicy(), Qt::NoFocus);
+}
 
 void TestSharedViews::insertionPoint_data()
 {
