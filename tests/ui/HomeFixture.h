@@ -5,6 +5,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -28,6 +30,42 @@ inline bool saveLastRunScans(const QString &folder, const QStringList &names)
     for (const QString &name : names)
         ctx->insertNewObject<ZQNetworkScan>()->setName(name);
     return ctx->save();
+}
+
+// A last run with many scans, their names long enough to fill some twenty pages of the scans'
+// table: there are pages past those the start reads.
+inline bool saveManyLastRunScans(const QString &folder)
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("scan %1 ").arg(i).repeated(20);
+    return saveLastRunScans(folder, names);
+}
+
+// Overwrites the pages that `pages` (a query of the dbstat table answering page numbers) names
+// with junk, as a failing disk would; false when it names none.
+inline bool damagePages(const QString &path, const char *pages)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QList<qint64> numbers;
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db, pages, -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        numbers << sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr);
+    const qint64 size = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    QFile f(path);
+    if (numbers.isEmpty() || size <= 0 || !f.open(QIODevice::ReadWrite))
+        return false;
+    for (const qint64 page : std::as_const(numbers))
+        if (page <= 1 || !f.seek((page - 1) * size)
+            || f.write(QByteArray(int(size), char(0x5a))) != size)
+            return false;
+    return true;
 }
 
 // Makes `folder` read-only as a read-only file system would (the test runs as root, whom

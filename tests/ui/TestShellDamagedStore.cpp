@@ -5,8 +5,6 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
-#include <sqlite3.h>
-
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,45 +19,22 @@ private slots:
     void launchTellsOfTheDamageAndOffersANewStore();
 };
 
-namespace {
-
 using homefixture::contents;
-
-// Overwrites the last page of the scans' table with junk, as a failing disk would.
-bool damageTheLastScanPage(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(db,
-        "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
-        "WHERE name = 'e_ZQNetworkScan' AND pagetype = 'leaf' ORDER BY pageno DESC LIMIT 1",
-        -1, &s, nullptr);
-    const bool found = sqlite3_step(s) == SQLITE_ROW;
-    const qint64 page = found ? sqlite3_column_int64(s, 0) : 0;
-    const qint64 size = found ? sqlite3_column_int64(s, 1) : 0;
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    QFile f(path);
-    return found && page > 2 && f.open(QIODevice::ReadWrite) && f.seek((page - 1) * size)
-        && f.write(QByteArray(int(size), char(0x5a))) == size;
-}
-
-} // namespace
 
 void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
 {
     auto *delegate = TarvikX_AppDelegate::instance();
     const QString storePath = delegate->storeStack()->storePath();
-    QStringList names;
-    for (int i = 0; i < 300; ++i)
-        names << QStringLiteral("scan %1 ").arg(i).repeated(20);
-    QVERIFY(homefixture::saveLastRunScans(delegate->applicationSupportDirectory(), names));
-    QVERIFY(damageTheLastScanPage(storePath));
+    QVERIFY(homefixture::saveManyLastRunScans(delegate->applicationSupportDirectory()));
+    // The last page of the scans' table: the start does not read it.
+    QVERIFY(homefixture::damagePages(storePath,
+        "SELECT pageno FROM dbstat WHERE name = 'e_ZQNetworkScan' AND pagetype = 'leaf' "
+        "ORDER BY pageno DESC LIMIT 1"));
     const QByteArray damaged = contents(storePath);
     platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the store is damaged"));
-    QSignalSpy checked(delegate->storeStack(), &platform::store::StoreStack::integrityCheckFinished);
+    QSignalSpy checked(
+        delegate->storeStack(), &platform::store::StoreStack::integrityCheckFinished);
 
     delegate->applicationDidFinishLaunching();
 

@@ -34,6 +34,10 @@ struct StoreError
     QString failureReason; // a second line for the user, when there is one
 
     bool isError() const { return code != None; }
+    // Part of the file cannot be read: found by the integrity check, or met by a statement on
+    // a store that opened (the engine's SQLITE_CORRUPT or SQLITE_NOTADB, which the open itself
+    // answers by moving the file aside).
+    bool isDamage() const { return code == Damaged || code == NotADatabase; }
     QString description() const;
 };
 

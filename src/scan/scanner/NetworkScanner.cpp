@@ -451,9 +451,9 @@ void NetworkScanner::notifyDelegateOfScanCompletion()
     m_shouldBeScanning = false;
 }
 
-bool NetworkScanner::saveScanDataToPersistentStore()
+bool NetworkScanner::saveScanDataToPersistentStore(platform::store::StoreError *error)
 {
-    return model::saveContextOrLog(m_scanMOC.get(), lcScan, "saveScan");
+    return model::saveContextOrLog(m_scanMOC.get(), lcScan, "saveScan", error);
 }
 
 QMap<QString, NetworkScanner::PingItem> NetworkScanner::pingResults() const

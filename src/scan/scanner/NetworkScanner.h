@@ -39,6 +39,7 @@ class ZQmDNS;
 namespace platform::store {
 class ManagedObjectContext;
 class StoreCoordinator;
+struct StoreError;
 } // namespace platform::store
 
 // Drives one scan of one IPv4 range through thirteen steps on the main event loop: it starts
@@ -111,8 +112,8 @@ public:
     // networkScannerDidCancelScan once.
     void cancel();
     void advanceToNextScannerState();
-    // Saves the scan's context; a failure is only logged.
-    bool saveScanDataToPersistentStore();
+    // Saves the scan's context; a failure is logged and, with `error`, told why.
+    bool saveScanDataToPersistentStore(platform::store::StoreError *error = nullptr);
 
     NetworkScannerDelegate *delegate() const { return m_delegate; }
     void setDelegate(NetworkScannerDelegate *delegate) { m_delegate = delegate; }

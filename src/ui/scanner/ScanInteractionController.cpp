@@ -324,12 +324,22 @@ void ScanInteractionController::networkScannerDidFinishScan(
                 if (context)
                     context->mergeChangesFromContextDidSaveNotification(notification);
             });
-    const bool saved = scanner->saveScanDataToPersistentStore();
+    platform::store::StoreError error;
+    const bool saved = scanner->saveScanDataToPersistentStore(&error);
     platform::NotificationCenter::defaultCenter().removeObserver(merge);
 
     if (!saved) {
-        // The scan is lost: the user must learn it, not only the log.
-        showSaveFailure(QStringLiteral("saveScan"));
+        // The scan is lost unless a new store takes it: the user must learn it, not only the
+        // log.
+        const QPointer<ScanInteractionController> self(this);
+        const platform::store::ObjectID scanID
+            = scan ? scan->objectID() : platform::store::ObjectID();
+        if (!TarvikX_AppDelegate::instance()->presentSaveFailure(error, scanner->scanMOC(),
+                [self, scanID](const TarvikX_AppDelegate::CarriedObjects &carried) {
+                    if (self)
+                        self->showCarriedScan(qobject_cast<ZQNetworkScan *>(carried.value(scanID)));
+                }))
+            showSaveFailure(QStringLiteral("saveScan"));
     } else if (scan && context) {
         auto *stored = qobject_cast<ZQNetworkScan *>(context->objectWithID(scan->objectID()));
         saveNewScanIDInDefaults(stored);
@@ -438,6 +448,12 @@ ZQNetworkScan *ScanInteractionController::getLastSavedScan() const
     return GlobalData::sharedInstance()->lastSavedNetworkScanInContex(mainContext());
 }
 
+void ScanInteractionController::showCarriedScan(ZQNetworkScan *scan)
+{
+    if (scan && saveNewScanIDInDefaults(scan))
+        displayScan(scan);
+}
+
 bool ScanInteractionController::saveNewScanIDInDefaults(ZQNetworkScan *scan)
 {
     if (!scan)
@@ -445,8 +461,10 @@ bool ScanInteractionController::saveNewScanIDInDefaults(ZQNetworkScan *scan)
     ManagedObjectContext *context = mainContext();
     if (!context)
         return false;
-    if (!model::saveContextOrLog(context, lcUi, "saveScan")) {
-        showSaveFailure(QStringLiteral("saveScan"));
+    platform::store::StoreError error;
+    if (!model::saveContextOrLog(context, lcUi, "saveScan", &error)) {
+        if (!TarvikX_AppDelegate::instance()->presentSaveFailure(error, context))
+            showSaveFailure(QStringLiteral("saveScan"));
         return false;
     }
     platform::UserDefaults::standard().setValue(kLastNetworkScanKey, context->uriForObject(scan));

@@ -167,6 +167,8 @@ signals:
 private:
     void selectionDidChange();
     void showSaveFailure(const QString &where);
+    // A scan that a failed save left was saved into a new store: it is remembered and shown.
+    void showCarriedScan(ZQNetworkScan *scan);
     // A scan was asked for while the store cannot be opened.
     void showNoStoreForScanAlert(bool readOnly);
     QLineEdit *windowSearchField() const;

@@ -154,7 +154,8 @@ bool TarvikX_AppDelegate::saveAction()
     platform::store::StoreError error;
     if (context->save(&error))
         return true;
-    presentError(error);
+    if (!presentSaveFailure(error, context))
+        presentError(error);
     return false;
 }
 
@@ -195,18 +196,51 @@ void TarvikX_AppDelegate::presentUnwritableSettings()
 
 void TarvikX_AppDelegate::presentDamagedStore(const platform::store::StoreError &error)
 {
+    showDamagedStoreAlert(error, false);
+}
+
+bool TarvikX_AppDelegate::presentSaveFailure(const platform::store::StoreError &error,
+    platform::store::ManagedObjectContext *context,
+    std::function<void(const CarriedObjects &)> carried)
+{
+    if (!error.isDamage())
+        return false;
+    qCWarning(lcUi).noquote() << "a save met damage in the store:" << error.description();
+    // Read now, while the damaged store is still open: the context may be gone by the time
+    // the user answers, and its store is closed when the file is moved aside.
+    UnsavedChanges changes = UnsavedChanges::takeFrom(context);
+    if (!changes.isEmpty())
+        m_forNewStore.push_back({ std::move(changes), std::move(carried) });
+    showDamagedStoreAlert(error, true);
+    return true;
+}
+
+void TarvikX_AppDelegate::showDamagedStoreAlert(
+    const platform::store::StoreError &error, bool failedSave)
+{
+    // One alert tells of the damage; what a later failed save left joins its answer.
+    if (m_damagedStoreAlert && m_damagedStoreAlert->isVisible())
+        return;
     const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
-    QMessageBox *box = ZQAlert::showSheetModalForWindow(frontmostMainWindowController(),
-        tr("The scan database is damaged."),
-        tr("Part of \"%1\" cannot be read. The scans that can still be read are shown, but "
-           "saving into the damaged file may fail.\n\nYou can start a new, empty scan "
-           "database instead: the damaged file is then kept beside it, as it is now, under a "
-           "new name.")
-            .arg(file),
+    const QString text = failedSave
+        ? tr("Part of \"%1\" cannot be read, so the latest changes could not be saved into it. "
+             "The scans that can still be read are shown.\n\nYou can start a new, empty scan "
+             "database instead: the changes are saved into it, and the damaged file is kept "
+             "beside it, as it is now, under a new name. If you keep using the damaged file, "
+             "the changes are not kept.")
+              .arg(file)
+        : tr("Part of \"%1\" cannot be read. The scans that can still be read are shown, but "
+             "saving into the damaged file may fail.\n\nYou can start a new, empty scan "
+             "database instead: the damaged file is then kept beside it, as it is now, under a "
+             "new name.")
+              .arg(file);
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(
+        frontmostMainWindowController(), tr("The scan database is damaged."), text,
         QMessageBox::Warning, tr("Keep Using It"), { tr("Start New Database") },
-        [this](int) { startNewStoreInPlaceOfDamagedOne(); }, {});
+        [this](int) { startNewStoreInPlaceOfDamagedOne(); }, [this] { m_forNewStore.clear(); });
     box->setObjectName(QStringLiteral("damagedStoreAlert"));
     box->setDetailedText(error.message);
+    m_damagedStoreAlert = box;
 }
 
 void TarvikX_AppDelegate::startNewStoreInPlaceOfDamagedOne()
@@ -218,14 +252,42 @@ void TarvikX_AppDelegate::startNewStoreInPlaceOfDamagedOne()
     platform::store::StoreError notice;
     if (m_storeStack->moveDamagedStoreAside()) {
         notice.message = tr("A new scan database was started.");
-        notice.failureReason = tr("The damaged file was kept as \"%1\".")
-                                   .arg(QDir::toNativeSeparators(m_storeStack->lastMovedAsidePath()));
+        notice.failureReason
+            = tr("The damaged file was kept as \"%1\".")
+                  .arg(QDir::toNativeSeparators(m_storeStack->lastMovedAsidePath()));
+        if (!m_forNewStore.empty())
+            notice.failureReason += QLatin1Char(' ') + carryIntoNewStore();
     } else {
+        m_forNewStore.clear();
         notice.code = platform::store::StoreError::CannotOpen;
         notice.message = tr("The damaged scan database could not be moved aside.");
         notice.failureReason = tr("\"%1\" stays in use.").arg(file);
     }
     presentError(notice);
+}
+
+QString TarvikX_AppDelegate::carryIntoNewStore()
+{
+    std::vector<ForNewStore> pending = std::exchange(m_forNewStore, {});
+    platform::store::ManagedObjectContext *context = managedObjectContext();
+    if (!context)
+        return tr("The changes that could not be saved are lost: the new database cannot be "
+                  "opened.");
+    std::vector<CarriedObjects> made;
+    for (const ForNewStore &p : pending)
+        made.push_back(p.changes.insertInto(context));
+    platform::store::StoreError error;
+    if (!context->save(&error)) {
+        qCWarning(lcUi).noquote() << "saving into the new store failed:" << error.description();
+        context->rollback();
+        return tr("The changes that could not be saved are lost: the new database could not "
+                  "be written either.");
+    }
+    for (size_t i = 0; i < pending.size(); ++i)
+        if (pending[i].carried)
+            pending[i].carried(made[i]);
+    return tr("The latest changes, which could not be saved into it, are saved in the new "
+              "database.");
 }
 
 void TarvikX_AppDelegate::showPresentedErrors()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "ui/shell/UnsavedChanges.h"
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QList>
 #include <QObject>
@@ -11,12 +14,14 @@
 class MainWindowController;
 class QAction;
 class QMenu;
+class QMessageBox;
 class ZQFavoriteContainer;
 class ZQWOLSSHCoordinator;
 class QSystemTrayIcon;
 class QThreadPool;
 
 namespace platform::store {
+class ManagedObject;
 class ManagedObjectContext;
 class StoreCoordinator;
 class StoreStack;
@@ -111,6 +116,16 @@ public:
     // Tells of damage that the store's check found, offering to start a new store in place
     // of the damaged one (which is kept).
     void presentDamagedStore(const platform::store::StoreError &error);
+    // The objects carried into a new store, by the IDs they had in the context that could not
+    // save them.
+    using CarriedObjects = QHash<platform::store::ObjectID, platform::store::ManagedObject *>;
+    // A save of `context` failed. When it failed on damage in the file, tells so as the
+    // store's check does (one alert) and answers true: should the user start a new store, what
+    // `context` could not save is saved into it and `carried` gets the new objects. Any other
+    // failure answers false and is the caller's to tell.
+    bool presentSaveFailure(const platform::store::StoreError &error,
+        platform::store::ManagedObjectContext *context,
+        std::function<void(const CarriedObjects &)> carried = {});
 
     enum class TerminateReply
     {
@@ -137,7 +152,10 @@ private:
     void stopEveryScan();
     void showPresentedErrors();
     void presentUnwritableSettings();
+    void showDamagedStoreAlert(const platform::store::StoreError &error, bool failedSave);
     void startNewStoreInPlaceOfDamagedOne();
+    // Saves what failed saves left for a new store into it; answers a line for the user.
+    QString carryIntoNewStore();
 
     QList<QPointer<MainWindowController>> m_windowControllers;
     QPointer<MainWindowController> m_windowController;
@@ -151,6 +169,14 @@ private:
     bool m_terminateAlertShown = false;
     bool m_launching = false; // errors wait for the first window
     QList<platform::store::StoreError> m_errorsToShow;
+    QPointer<QMessageBox> m_damagedStoreAlert;
+    // What saves that met the damage could not keep, for a new store should the user start one.
+    struct ForNewStore
+    {
+        UnsavedChanges changes;
+        std::function<void(const CarriedObjects &)> carried;
+    };
+    std::vector<ForNewStore> m_forNewStore;
     std::unique_ptr<platform::store::StoreStack> m_storeStack;
     QThreadPool *m_sharedOperationQueue = nullptr;
     std::function<void()> m_terminator;
