@@ -14,6 +14,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -88,9 +89,11 @@ void TestShellDamagedSave::scanThatCannotBeSavedGoesIntoTheNewStore()
     QCOMPARE(box->text(), QString("The scan database is damaged."));
     QVERIFY2(box->informativeText().contains(QDir::toNativeSeparators(storePath)),
         qPrintable(box->informativeText()));
-    QVERIFY(uitest::buttonTitled(box, "Keep Using It"));
+    QAbstractButton *keep = uitest::buttonTitled(box, "Keep Using It");
     QAbstractButton *startNew = uitest::buttonTitled(box, "Start New Database");
-    QVERIFY(startNew);
+    QVERIFY(keep && startNew);
+    // Return keeps the file in use: a new store is started only on the button.
+    QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), keep);
     // The failed save wrote nothing.
     QCOMPARE(contents(storePath), damaged);
 

@@ -6,6 +6,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -50,9 +51,11 @@ void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
     QVERIFY2(box->informativeText().contains(QDir::toNativeSeparators(storePath)),
         qPrintable(box->informativeText()));
     QVERIFY(!box->detailedText().isEmpty());
-    QVERIFY(uitest::buttonTitled(box, "Keep Using It"));
+    QAbstractButton *keep = uitest::buttonTitled(box, "Keep Using It");
     QAbstractButton *startNew = uitest::buttonTitled(box, "Start New Database");
-    QVERIFY(startNew);
+    QVERIFY(keep && startNew);
+    // Return keeps the file in use: a new store is started only on the button.
+    QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), keep);
     // The check only read the file.
     QCOMPARE(contents(storePath), damaged);
 

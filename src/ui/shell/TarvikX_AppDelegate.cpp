@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 
@@ -240,6 +241,9 @@ void TarvikX_AppDelegate::showDamagedStoreAlert(
         [this](int) { startNewStoreInPlaceOfDamagedOne(); }, [this] { m_forNewStore.clear(); });
     box->setObjectName(QStringLiteral("damagedStoreAlert"));
     box->setDetailedText(error.message);
+    // Return changes nothing: a new store takes the readable scans out of view, so it is
+    // started only when asked for.
+    box->setDefaultButton(qobject_cast<QPushButton *>(box->escapeButton()));
     m_damagedStoreAlert = box;
 }
 
