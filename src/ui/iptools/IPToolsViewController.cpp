@@ -61,6 +61,15 @@ IPToolsViewController::IPToolsViewController(QWidget *parent)
     left->setContentsMargins(0, 0, 0, 0);
     left->addWidget(m_favorites);
 
+    // Tab goes from the outline to the shown favourite's controls, then to the pane's add
+    // button; in the order the panes are built, Wake lay behind the window's own controls.
+    QWidget *previous = m_favorites->outlineView();
+    for (QWidget *control : wolViewController()->keyboardControls()) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    QWidget::setTabOrder(previous, m_favorites->addButton());
+
     // The selection of the outline is the favourite on the right.
     connect(m_favorites, &IPToolsFavoritesViewController::selectionChanged, this,
         [this](ZQFavoriteContainer *selected) {

@@ -244,9 +244,17 @@ void WakeOnLanViewControllerOSX::resizeEvent(QResizeEvent *event)
     m_noSelection->setGeometry(rect());
 }
 
+QList<QWidget *> WakeOnLanViewControllerOSX::keyboardControls() const
+{
+    return { m_wakeButton, m_sleepButton, m_shutdownButton, m_restartButton, m_connectModeButton };
+}
+
 void WakeOnLanViewControllerOSX::showNoSelection(bool show)
 {
     m_noSelection->setGeometry(rect());
+    // Covered controls would still take Tab and Space, and do nothing.
+    for (QWidget *control : keyboardControls())
+        control->setEnabled(!show);
     if (show) {
         m_noSelection->displayMessage(QString());
         m_noSelection->show();

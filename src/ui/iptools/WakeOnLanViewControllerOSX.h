@@ -82,6 +82,8 @@ public:
     ZQSegmentedButton *shutdownButton() const { return m_shutdownButton; }
     ZQSegmentedButton *restartButton() const { return m_restartButton; }
     QToolButton *connectModeSegmentedButton() const { return m_connectModeButton; }
+    // The controls that take the keyboard, in reading order.
+    QList<QWidget *> keyboardControls() const;
     HostOnlineStatusCheckerView *statusCheckerView() const { return m_statusCheckerView; }
     QMenu *favoriteContextMenu() const { return m_favoriteContextMenu; }
     QMenu *connectModeMenu() const { return m_connectModeMenu; }

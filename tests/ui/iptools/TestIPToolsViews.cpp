@@ -93,7 +93,8 @@ private slots:
     void cleanup();
     void toolbarFollowsTheSelection();
     void tabLeftOnlyFromTheOutline();
-    void tabReachesTheFavouritesActions();
+    void tabGoesFromTheOutlineToTheFavourite_data();
+    void tabGoesFromTheOutlineToTheFavourite();
     void deleteRemovesTheSelectedFavourite();
     void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
@@ -210,28 +211,60 @@ void TestIPToolsViews::tabLeftOnlyFromTheOutline()
     QCOMPARE(posted, 1);
 }
 
-// Keyboard only: Tab from the outline reaches the shown favourite's actions, Wake first.
-void TestIPToolsViews::tabReachesTheFavouritesActions()
+void TestIPToolsViews::tabGoesFromTheOutlineToTheFavourite_data()
 {
+    QTest::addColumn<int>("kind"); // 0 nothing selected, 1 a favourite, 2 one reached by Internet
+    QTest::newRow("nothing selected") << 0;
+    QTest::newRow("favourite") << 1;
+    QTest::newRow("favourite over the Internet") << 2;
+}
+
+// Keyboard only: from the outline, Tab goes straight to the shown favourite's controls in
+// reading order, then to the pane's add button; Shift+Tab comes back. Controls covered by the
+// no-selection view are never met.
+void TestIPToolsViews::tabGoesFromTheOutlineToTheFavourite()
+{
+    QFETCH(int, kind);
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     QVERIFY(QTest::qWaitForWindowActive(window));
     IPToolsViewController *mode = window->ipToolsViewController();
-    ZQFavoriteContainer *f = favourite("desk");
-    QVERIFY(mainContext()->save());
-    mode->favoritesViewController()->treeController()->rearrangeObjects();
-    mode->favoritesViewController()->selectContainer(f);
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
     WakeOnLanViewControllerOSX *wol = mode->wolViewController();
-    QCOMPARE(wol->activeFavorite(), f);
-    mode->favoritesViewController()->outlineView()->setFocus(Qt::TabFocusReason);
+    ZQFavoriteContainer *f = favourite("desk");
+    f->wolFavorite()->setConnectViaInternetEnabled(kind == 2);
+    QVERIFY(mainContext()->save());
+    pane->treeController()->rearrangeObjects();
+    pane->selectContainer(kind ? f : nullptr);
+    QCOMPARE(wol->activeFavorite(), kind ? f : nullptr);
+
+    QList<QWidget *> expected;
+    if (kind)
+        expected << wol->wakeButton() << wol->sleepButton() << wol->shutdownButton()
+                 << wol->restartButton();
+    if (kind == 2)
+        expected << wol->connectModeSegmentedButton();
+    expected << pane->addButton();
+
+    pane->outlineView()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(window->focusWidget(), pane->outlineView());
     QList<QWidget *> met;
-    for (int i = 0; i < 20 && met.size() < 4; ++i) {
+    QStringList names;
+    for (int i = 0; i < 60; ++i) {
         QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
-        if (qobject_cast<ZQSegmentedButton *>(window->focusWidget()))
-            met << window->focusWidget();
+        if (window->focusWidget() == pane->outlineView())
+            break;
+        met << window->focusWidget();
+        names << (window->focusWidget() ? window->focusWidget()->objectName() : QString());
     }
-    QCOMPARE(met,
-        QList<QWidget *>({ wol->wakeButton(), wol->sleepButton(), wol->shutdownButton(),
-            wol->restartButton() }));
+    QVERIFY2(met.size() >= expected.size(), qPrintable(names.join(u',')));
+    QVERIFY2(met.mid(0, expected.size()) == expected, qPrintable(names.join(u',')));
+    for (QWidget *w : std::as_const(met))
+        QVERIFY2(kind || !wol->isAncestorOf(w), qPrintable(w->objectName()));
+
+    // And back.
+    expected.first()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(window->focusWidget(), pane->outlineView());
 }
 
 void TestIPToolsViews::deleteRemovesTheSelectedFavourite()
