@@ -13,6 +13,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/PopUpButton.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 
 #include <QApplication>
@@ -122,7 +123,7 @@ void BonjourBrowserInteractionController::buildViews()
     m_nameTextField->setFontSize(23);
     m_nameTextField->setDelegate(this);
     m_nameTextField->setMinimumSize(160, 34);
-    m_domainsPopUp = new QComboBox(bar);
+    m_domainsPopUp = new PopUpButton(bar);
     m_domainsPopUp->setObjectName(QStringLiteral("domainsPopUpButton"));
     m_domainsPopUp->setModel(new QStandardItemModel(m_domainsPopUp));
     m_domainsPopUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -350,6 +351,8 @@ void BonjourBrowserInteractionController::createDomainPopUpMenu()
         entry->setData(item.title, Qt::UserRole + 1);
         if (item.kind == bonjour::DomainMenuItem::Heading)
             entry->setFlags(Qt::NoItemFlags);
+        // The editor opens only when the item is chosen from the open pop-up.
+        entry->setData(item.kind == bonjour::DomainMenuItem::Manage, PopUpButton::CommandRole);
         model->appendRow(entry);
     }
     selectCorrectItemInDomainsPopUp(m_domains->bonjourDomain());

@@ -19,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace bonjour;
@@ -53,6 +54,9 @@ private slots:
     void popUpAndLabelFollowTheDomains();
     void searchFollowsTheBrowseMode();
     void focusMovesBetweenColumns();
+    void closedPopUpStepsOverTheManageItem_data();
+    void closedPopUpStepsOverTheManageItem();
+    void manageItemOpensTheEditorFromTheOpenPopUp();
     void domainEditorSavesAndCancels();
     void publishSheetRoundTrip();
     void publishSheetNamesTheAddedRowAsTyped();
@@ -192,6 +196,86 @@ void TestBonjourBrowserMode::focusMovesBetweenColumns()
     QTest::keyClick(mode.firstColumnTable(), Qt::Key_Left);
     QCOMPARE(modeBarPosts, 1); // no longer observed
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void TestBonjourBrowserMode::closedPopUpStepsOverTheManageItem_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key"); // 0: the wheel turned down one notch
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("to");
+    // The pop-up: System:, b.example., local., -, User:, u.example., -, Manage Bonjour Domains...
+    QTest::newRow("down to the next domain") << "local." << int(Qt::Key_Down) << ""
+                                             << "u.example.";
+    QTest::newRow("down on the last domain") << "u.example." << int(Qt::Key_Down) << ""
+                                             << "u.example.";
+    QTest::newRow("page down") << "local." << int(Qt::Key_PageDown) << ""
+                               << "u.example.";
+    QTest::newRow("end") << "b.example." << int(Qt::Key_End) << ""
+                         << "u.example.";
+    QTest::newRow("up") << "u.example." << int(Qt::Key_Up) << ""
+                        << "local.";
+    QTest::newRow("typed letter") << "local." << 0 << "m"
+                                  << "local.";
+    QTest::newRow("wheel on the last domain") << "u.example." << 0 << ""
+                                              << "u.example.";
+}
+
+// Keys and the wheel on the closed domain pop-up choose among the domains and never open the
+// domain editor.
+void TestBonjourBrowserMode::closedPopUpStepsOverTheManageItem()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(QString, to);
+    storeUserDomains(*m_defaults, { { "u.example.", true } });
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    mode.domainList()->didFindDomain(QStringLiteral("local."), true);
+    mode.domainList()->didFindDomain(QStringLiteral("b.example."), false);
+    mode.setBonjourDomain(from);
+    QComboBox *box = mode.domainsPopUpButton();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    if (key)
+        QTest::keyClick(box, Qt::Key(key));
+    else if (!typed.isEmpty())
+        QTest::keyClicks(box, typed);
+    else {
+        QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!box->view()->isVisible());
+    QCOMPARE(mode.bonjourDomain(), to);
+    QCOMPARE(box->currentText(), to);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(w == &mode || !w->isVisible(), qPrintable(w->objectName()));
+    // The item is still there to be chosen.
+    QVERIFY(box->findText(QStringLiteral("Manage Bonjour Domains...")) >= 0);
+}
+
+// Opened, the pop-up offers the item: choosing it by keyboard opens the editor and leaves the
+// current domain shown.
+void TestBonjourBrowserMode::manageItemOpensTheEditorFromTheOpenPopUp()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    mode.domainList()->didFindDomain(QStringLiteral("local."), false);
+    QComboBox *box = mode.domainsPopUpButton();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_Space);
+    QTRY_VERIFY(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_End);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTRY_VERIFY(mode.bonjourBrowserDomainEditor()->isVisible());
+    QCOMPARE(box->currentText(), QStringLiteral("local."));
+    mode.bonjourBrowserDomainEditor()->reject();
 }
 
 void TestBonjourBrowserMode::domainEditorSavesAndCancels()
