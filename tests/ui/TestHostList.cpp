@@ -12,9 +12,15 @@
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanProgressViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQTableView.h"
+
+#include <memory>
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -85,6 +91,8 @@ private slots:
     void rowTexts();
     void rowGroundAndLines_data();
     void rowGroundAndLines();
+    void selectedRowStandsOut_data();
+    void selectedRowStandsOut();
     void rowIcons_data();
     void rowIcons();
     void overviewFlagWaitsForTheNextFetch();
@@ -243,29 +251,107 @@ void TestHostList::rowTexts()
 void TestHostList::rowGroundAndLines_data()
 {
     QTest::addColumn<bool>("highlighted");
-    QTest::addColumn<double>("ground");
-    QTest::addColumn<double>("topLine");
-    QTest::newRow("plain") << false << 0.95 << 1.0;
-    QTest::newRow("selected") << true << 0.88 << 0.92;
+    QTest::newRow("plain") << false;
+    QTest::newRow("selected") << true;
 }
 
 void TestHostList::rowGroundAndLines()
 {
     QFETCH(bool, highlighted);
-    QFETCH(double, ground);
-    QFETCH(double, topLine);
     auto *scan = context()->insertNewObject<ZQNetworkScan>();
     const QImage row = paintRow(addHost(scan, nullptr, "nas", "10.0.0.21", 0), highlighted, false);
-    QVERIFY2(near(row.pixel(2, 30), grey(ground)), qPrintable(describe(row.pixel(2, 30))));
-    // Half-point lines across the top and bottom pixel rows, so each covers half a row.
-    QVERIFY2(near(row.pixel(200, 0), grey((ground + topLine) / 2)),
-        qPrintable(describe(row.pixel(200, 0))));
-    QVERIFY2(near(row.pixel(200, 1), grey(ground)), qPrintable(describe(row.pixel(200, 1))));
-    // The bottom one is black at alpha 0.2.
+    const QColor ground = row.pixel(2, 30);
+    if (highlighted)
+        QVERIFY2(ui::contrastRatio(ground, grey(0.95)) >= ui::kSelectedRowContrastWithoutFocus,
+            qPrintable(describe(row.pixel(2, 30))));
+    else
+        QVERIFY2(near(row.pixel(2, 30), grey(0.95)), qPrintable(describe(row.pixel(2, 30))));
+    // Half-point lines across the top and bottom pixel rows, so each covers half a row: a
+    // lighter one on top (white on a plain row), black at alpha 0.2 below.
+    QVERIFY2(near(row.pixel(200, 1), ground), qPrintable(describe(row.pixel(200, 1))));
+    const QColor top = row.pixel(200, 0);
+    if (highlighted)
+        QVERIFY2(top.lightnessF() > ground.lightnessF(), qPrintable(describe(top.rgb())));
+    else
+        QVERIFY2(near(top.rgb(), grey((0.95 + 1.0) / 2)), qPrintable(describe(top.rgb())));
     const QRgb bottom = row.pixel(200, kHeight - 1);
-    QVERIFY2(near(bottom, grey(ground * (1 - 0.2 / 2))), qPrintable(describe(bottom)));
-    QVERIFY2(near(row.pixel(200, kHeight - 2), grey(ground)),
+    const QColor expectedBottom
+        = QColor::fromRgbF(ground.redF() * 0.9f, ground.greenF() * 0.9f, ground.blueF() * 0.9f);
+    QVERIFY2(near(bottom, expectedBottom), qPrintable(describe(bottom)));
+    QVERIFY2(near(row.pixel(200, kHeight - 2), ground),
         qPrintable(describe(row.pixel(200, kHeight - 2))));
+}
+
+void TestHostList::selectedRowStandsOut_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<bool>("listHasKeyboard");
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette light = fusion->standardPalette();
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(42, 42, 42));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    // Palettes whose highlight alone would not do: almost the row's grey, or so dark that
+    // its own highlighted text (black) cannot be read on it.
+    QPalette pale = light;
+    pale.setColor(QPalette::Highlight, QColor(230, 230, 230));
+    pale.setColor(QPalette::HighlightedText, Qt::white);
+    QPalette deep = light;
+    deep.setColor(QPalette::Highlight, QColor(16, 24, 48));
+    deep.setColor(QPalette::HighlightedText, Qt::black);
+    for (const auto &[name, palette] : { std::pair { "light", light }, std::pair { "dark", dark },
+             std::pair { "pale highlight", pale }, std::pair { "deep highlight", deep } }) {
+        QTest::addRow("%s, with the keyboard", name) << palette << true;
+        QTest::addRow("%s, without the keyboard", name) << palette << false;
+    }
+}
+
+// The selected host stands clearly apart from its neighbours, with the keyboard in the list
+// and without it, and its name reads on it.
+void TestHostList::selectedRowStandsOut()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(bool, listHasKeyboard);
+    QWidget window;
+    window.setPalette(palette);
+    window.resize(kWidth, 3 * kHeight + 30);
+    auto *table = new ScanEntrysTableView(&window);
+    table->setGeometry(0, 0, kWidth, 3 * kHeight);
+    auto *other = new QLineEdit(&window);
+    other->setGeometry(0, 3 * kHeight, kWidth, 30);
+    CurrentScanArrayController controller;
+    table->setModel(&controller);
+    table->setItemDelegate(new ScanEntryCell(table));
+    auto *scan = context()->insertNewObject<ZQNetworkScan>();
+    addHost(scan, nullptr, "nas", "10.0.0.21", 2);
+    addHost(scan, nullptr, "printer", "10.0.0.22", 0);
+    controller.setCurrentScan(scan);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    table->selectRow(0);
+    (listHasKeyboard ? static_cast<QWidget *>(table) : other)->setFocus();
+    QTRY_VERIFY(listHasKeyboard ? table->hasFocus() : other->hasFocus());
+
+    const QImage shot = table->viewport()->grab().toImage();
+    const QColor selected = shot.pixel(2, 30);
+    const QColor plain = shot.pixel(2, kHeight + 30);
+    QVERIFY2(near(plain.rgb(), grey(0.95)), qPrintable(describe(plain.rgb())));
+    const double apart = ui::contrastRatio(selected, plain);
+    QVERIFY2(apart >= (listHasKeyboard ? ui::kSelectedRowContrastWithFocus
+                                       : ui::kSelectedRowContrastWithoutFocus),
+        qPrintable(QStringLiteral("%1 on %2: %3")
+                       .arg(describe(selected.rgb()), describe(plain.rgb()))
+                       .arg(apart)));
+    // The strongest pixel of the name stands out from the fill as plain text does.
+    double name = 1;
+    for (int y = 10; y < 27; ++y)
+        for (int x = 65; x < 140; ++x)
+            name = std::max(name, ui::contrastRatio(shot.pixel(x, y), selected));
+    QVERIFY2(name >= ui::kSelectedRowTextContrast, qPrintable(QString::number(name)));
 }
 
 void TestHostList::rowIcons_data()

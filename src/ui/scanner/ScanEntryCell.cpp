@@ -4,6 +4,7 @@
 #include "model/env/ZQIconInterface.h"
 #include "platform/UserDefaults.h"
 #include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <algorithm>
 
@@ -49,14 +50,21 @@ void ScanEntryCell::paint(
     const QRectF frame = option.rect;
     const double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
 
+    // A selected row takes the list's selection colours: a slightly darker grey was hard to
+    // tell from its neighbours, with the keyboard in the list or not.
+    const QColor ground = grey(0.95);
+    const ui::SelectedRowColors selection
+        = highlighted ? ui::selectedRowColors(option, ground) : ui::SelectedRowColors {};
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->fillRect(frame, grey(highlighted ? 0.88 : 0.95));
+    painter->fillRect(frame, highlighted ? selection.fill : ground);
 
-    // The classic light and dark greys: two thirds and one third white.
-    const QColor lightGrey = grey(2.0 / 3.0);
-    const QColor darkGrey = grey(1.0 / 3.0);
+    // The classic light and dark greys: two thirds and one third white; on a selected row the
+    // selection's texts.
+    const QColor lightGrey = highlighted ? selection.detail : grey(2.0 / 3.0);
+    const QColor darkGrey = highlighted ? selection.detail : grey(1.0 / 3.0);
+    const QColor black = highlighted ? selection.text : QColor(Qt::black);
     QTextOption oneLine;
     oneLine.setWrapMode(QTextOption::NoWrap);
 
@@ -65,7 +73,7 @@ void ScanEntryCell::paint(
     const double textX = x + 65;
     const double nameWidth = std::max(0.0, w - (x + 65) - 20);
     painter->setFont(systemFont(18));
-    painter->setPen(dimmed ? lightGrey : QColor(Qt::black));
+    painter->setPen(dimmed ? lightGrey : black);
     const QString name
         = painter->fontMetrics().elidedText(record->name(), Qt::ElideRight, int(nameWidth));
     painter->drawText(QRectF(textX, y + 7, nameWidth, 25), name, oneLine);
@@ -85,7 +93,7 @@ void ScanEntryCell::paint(
     if (services >= 1) {
         const QString text
             = services == 1 ? tr("%1 Service").arg(services) : tr("%1 Services").arg(services);
-        painter->setPen(dimmed ? lightGrey : grey(0.65));
+        painter->setPen(dimmed || highlighted ? lightGrey : grey(0.65));
         painter->drawText(QPointF(x + w - 75, y + 45 + small.ascent()), text);
     }
 
@@ -107,7 +115,7 @@ void ScanEntryCell::paint(
     }
 
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QPen(highlighted ? grey(0.92) : QColor(Qt::white), 0.5));
+    painter->setPen(QPen(highlighted ? selection.fill.lighter(115) : QColor(Qt::white), 0.5));
     painter->drawLine(QPointF(x, y + 0.5), QPointF(x + w, y + 0.5));
     painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.2f), 0.5));
     painter->drawLine(QPointF(x, y + h - 0.5), QPointF(x + w, y + h - 0.5));

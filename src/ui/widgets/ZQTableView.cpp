@@ -1,13 +1,53 @@
 #include "ui/widgets/ZQTableView.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QStyleOptionViewItem>
 
 namespace ui {
 
 namespace {
+
+double relativeLuminance(const QColor &colour)
+{
+    const auto channel
+        = [](float c) { return c <= 0.04045f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF())
+        + 0.0722 * channel(rgb.blueF());
+}
+
+QColor mix(const QColor &from, const QColor &to, double share)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    const auto blend = [share](float x, float y) { return float(x + (y - x) * share); };
+    return QColor::fromRgbF(
+        blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()), blend(a.blueF(), b.blueF()));
+}
+
+// `colour`, moved step by step away from `ground` (towards black on a light ground, white on a
+// dark one) until the two are `contrast` apart.
+QColor apartFrom(const QColor &ground, QColor colour, double contrast)
+{
+    const QColor away = relativeLuminance(ground) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor start = colour;
+    for (int step = 1; step <= 10 && contrastRatio(colour, ground) < contrast; ++step)
+        colour = mix(start, away, step / 10.0);
+    return colour;
+}
+
+QColor readableOn(const QColor &fill, const QColor &preferred)
+{
+    if (contrastRatio(preferred, fill) >= kSelectedRowTextContrast)
+        return preferred;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrastRatio(black, fill) >= contrastRatio(white, fill) ? black : white;
+}
 
 int selectedRow(QAbstractItemView *view)
 {
@@ -71,6 +111,39 @@ bool performKeyPressFromKeyDown(
     default:
         return false;
     }
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option, const QColor &ground)
+{
+    const bool keyboard
+        = option.widget && option.widget->hasFocus() && (option.state & QStyle::State_Active);
+    const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+    SelectedRowColors colours;
+    if (keyboard) {
+        colours.fill = apartFrom(ground, highlight, kSelectedRowContrastWithFocus);
+        colours.text = readableOn(
+            colours.fill, option.palette.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        colours.fill = mix(ground, highlight, 0.5);
+        for (int step = 6;
+             step <= 10 && contrastRatio(colours.fill, ground) < kSelectedRowContrastWithoutFocus;
+             ++step)
+            colours.fill = mix(ground, highlight, step / 10.0);
+        colours.fill = apartFrom(ground, colours.fill, kSelectedRowContrastWithoutFocus);
+        colours.text = readableOn(colours.fill, option.palette.color(QPalette::Text));
+    }
+    // The quieter lines: a third of the way to the fill, where that still reads.
+    const QColor quieter = mix(colours.text, colours.fill, 1.0 / 3.0);
+    colours.detail
+        = contrastRatio(quieter, colours.fill) >= kSelectedRowTextContrast ? quieter : colours.text;
+    return colours;
 }
 
 void makeEditableSelectedCellOfColumn(QTableView *view, int column)
