@@ -1,7 +1,9 @@
 #include "scan/portscan/ZQPortScanManager.h"
 
+#include "model/entities/SaveContext.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQPortScan.h"
+#include "platform/Logging.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -171,8 +173,12 @@ void ZQPortScanManager::portScannerDidUpdateScanning(ZQPortScanner *scanner)
 void ZQPortScanManager::portScannerDidFinishScanning(ZQPortScanner *scanner)
 {
     updateQueueWithFinishedPortscan(scanner);
-    if (ZQPortScan *record = scanner->portScan())
+    if (ZQPortScan *record = scanner->portScan()) {
+        // The results go to the store as soon as the scan ends, stopped or not: a crash or a
+        // kill later on loses none of them.
+        model::saveContextOrLog(record->managedObjectContext(), lcScan, "addSavedScanToCoreData");
         post(ZQPortScanManagerDidFinishScanningNotification, record);
+    }
     // Its worker has ended; it goes once this callback has returned.
     scanner->deleteLater();
 }

@@ -27,7 +27,8 @@ inline const QString ZQNetworkScannerNoPortRangeSelected
     = QStringLiteral("ZQNetworkScannerNoPortRangeSelected");
 
 // The process-wide queue of TCP port scans: at most kMaxRunningScanners scanners at once, the
-// other requests wait in the order they came. Main thread only.
+// other requests wait in the order they came. When a scanner ends (finished or stopped), the
+// context of its record is saved. Main thread only.
 class ZQPortScanManager : public QObject, public ZQPortScannerDelegate
 {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "model/entities/ZQPortScan.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/store/StoreCoordinator.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "scan/portscan/ZQPortScanner.h"
 #include "scan/portscan/ZQPortscanPresets.h"
@@ -82,6 +83,47 @@ QList<int> numbersOf(const ZQPortScan *record)
     return numbers;
 }
 
+// What a store holds of its port scans, read through a coordinator of its own, as the next
+// start of the program would after a crash.
+struct StoredPortScans
+{
+    int scans = 0;
+    int portRows = 0; // every port row, whether it belongs to a scan or not
+    QList<int> ports; // of the one scan
+    qint64 scanned = -1;
+    qint64 total = -1;
+    bool finished = false;
+    bool scanning = true;
+    bool dated = false;
+    bool ofAHost = false;
+};
+
+StoredPortScans readAfresh(const EntityFixture &store)
+{
+    using namespace platform::store;
+    StoreError error;
+    auto again = StoreCoordinator::open(
+        store.store->sharedModel(), store.dir.filePath(QStringLiteral("storedata")), &error);
+    if (!again)
+        qFatal("store did not open again: %s", qPrintable(error.description()));
+    ManagedObjectContext ctx(ManagedObjectContext::ConcurrencyType::MainQueue, again);
+    StoredPortScans stored;
+    const QList<ZQPortScan *> scans = ctx.fetch<ZQPortScan>();
+    stored.scans = int(scans.size());
+    stored.portRows = int(ctx.fetch<ZQNetworkPort>().size());
+    if (scans.size() == 1) {
+        const ZQPortScan *scan = scans.first();
+        stored.ports = numbersOf(scan);
+        stored.scanned = scan->numberOfScannedPorts();
+        stored.total = scan->totalNumberOfPortsToScan();
+        stored.finished = scan->isFinished();
+        stored.scanning = scan->isScanning();
+        stored.dated = scan->date().isValid();
+        stored.ofAHost = scan->parentNetHostPortScan() != nullptr;
+    }
+    return stored;
+}
+
 } // namespace
 
 class TestZQPortScanManager : public QObject
@@ -100,6 +142,7 @@ private slots:
     void oneRecordNeverHasTwoScanners_data();
     void oneRecordNeverHasTwoScanners();
     void preselectedPortsAreUsedOnceInOrder();
+    void resultsAreStoredWhenTheScanEnds();
 
 private:
     QList<ZQNetHost *> hosts(EntityFixture &store, int count);
@@ -353,6 +396,48 @@ void TestZQPortScanManager::preselectedPortsAreUsedOnceInOrder()
     QVERIFY(manager.preselectedPorts().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(host->portScan()->isFinished(), 10000);
     QCOMPARE(found, QList<int>({ 80, 22 }));
+}
+
+void TestZQPortScanManager::resultsAreStoredWhenTheScanEnds()
+{
+    TARVIK_REQUIRE_LAB();
+    platform::UserDefaults::standard().setValue(kTimeoutKey, 0.4);
+    const QList<int> open = portscanlab::openPorts();
+    const int closed = portscanlab::closedPorts().first();
+    EntityFixture store;
+    ZQNetHost *host = hosts(store, 1).first();
+    const QString ip = lab::Lab::host("h4").ip;
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+
+    // Nothing quits or saves here but the queue.
+    manager.setPreselectedPorts(open + QList<int> { closed });
+    manager.portScanIPOfNetHost(ip, host);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 1, 10000);
+    StoredPortScans stored = readAfresh(store);
+    QCOMPARE(stored.scans, 1);
+    QCOMPARE(stored.ports, open);
+    QCOMPARE(stored.portRows, int(open.size()));
+    QCOMPARE(stored.scanned, qint64(open.size() + 1));
+    QCOMPARE(stored.total, qint64(open.size() + 1));
+    QVERIFY(stored.finished);
+    QVERIFY(!stored.scanning);
+    QVERIFY(stored.dated);
+    QVERIFY(stored.ofAHost);
+
+    // A rescan of the host replaces the results in the same record; the old ports go.
+    manager.setPreselectedPorts({ 80, closed });
+    manager.portScanIPOfNetHost(ip, host);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 2, 10000);
+    stored = readAfresh(store);
+    QCOMPARE(stored.scans, 1);
+    QCOMPARE(stored.ports, QList<int>({ 80 }));
+    QCOMPARE(stored.portRows, 1);
+    QCOMPARE(stored.scanned, qint64(2));
+    QCOMPARE(stored.total, qint64(2));
+    QVERIFY(stored.finished);
 }
 
 QTEST_GUILESS_MAIN(TestZQPortScanManager)

@@ -1,7 +1,5 @@
 #include "ui/scanner/details/HostDetailsPortsViewController.h"
 
-#include "model/entities/GlobalData.h"
-#include "model/entities/SaveContext.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkInterface.h"
@@ -10,7 +8,6 @@
 #include "model/entities/ZQPortScan.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "platform/store/ManagedObjectContext.h"
 #include "scan/details/HostDetailsData.h"
 #include "scan/portscan/ZQLaunchURLInterface.h"
 #include "scan/portscan/ZQPortScanManager.h"
@@ -22,12 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
-
-Q_LOGGING_CATEGORY(lcPorts, "tarvik.ui.ports")
 
 HostDetailsPortsViewHeaderCell::HostDetailsPortsViewHeaderCell(QWidget *parent)
     : QWidget(parent)
@@ -240,8 +234,7 @@ void HostDetailsPortsViewController::scannerDidFinish(ZQPortScan *record)
         syncUI();
         m_headerCell->progressIndicator->hide();
     }
-    model::saveContextOrLog(
-        GlobalData::sharedInstance()->managedObjectContext(), lcPorts, "addSavedScanToCoreData");
+    // The queue has saved the record when its scanner ended.
 }
 
 void HostDetailsPortsViewController::stopAllPortscans()
