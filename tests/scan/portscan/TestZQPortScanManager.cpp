@@ -143,6 +143,7 @@ private slots:
     void oneRecordNeverHasTwoScanners();
     void preselectedPortsAreUsedOnceInOrder();
     void resultsAreStoredWhenTheScanEnds();
+    void cancelInFlightKeepsWhatWasFound();
 
 private:
     QList<ZQNetHost *> hosts(EntityFixture &store, int count);
@@ -438,6 +439,69 @@ void TestZQPortScanManager::resultsAreStoredWhenTheScanEnds()
     QCOMPARE(stored.scanned, qint64(2));
     QCOMPARE(stored.total, qint64(2));
     QVERIFY(stored.finished);
+}
+
+void TestZQPortScanManager::cancelInFlightKeepsWhatWasFound()
+{
+    TARVIK_REQUIRE_LAB();
+    platform::UserDefaults::standard().setValue(kTimeoutKey, 0.3);
+    const QList<int> open = portscanlab::openPorts();
+    const int closed = portscanlab::closedPorts().first();
+    // The open ports answer at once; then each dropped port costs the whole time-out, so the
+    // scan would run for about 12 s.
+    QList<int> ports = open;
+    for (int i = 0; i < 40; ++i)
+        ports << portscanlab::droppedPorts().at(i % 2);
+    EntityFixture store;
+    ZQNetHost *host = hosts(store, 1).first();
+    const QString ip = lab::Lab::host("h4").ip;
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+
+    manager.setPreselectedPorts(ports);
+    manager.portScanIPOfNetHost(ip, host);
+    ZQPortScan *record = host->portScan();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !recorder.named(ZQPortScanManagerDidUpdateScanningNotification).isEmpty(), 10000);
+    QVERIFY(record->isScanning());
+    manager.stopAllScans();
+
+    // At once: the scan is told as stopped and no longer scanning.
+    QCOMPARE(recorder.of(record).count(QStringLiteral("DidStopScanningNotification")), 1);
+    QVERIFY(!record->isScanning());
+    QVERIFY(manager.currentlyScanningPortScannersArray().isEmpty());
+    // The worker ends the probe in hand and finishes: what was found stays.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 1, 10000);
+    QTRY_VERIFY(manager.findChildren<ZQPortScanner *>().isEmpty());
+    const qint64 tried = record->numberOfScannedPorts();
+    QVERIFY2(
+        tried == open.size() + 1 || tried == open.size() + 2, qPrintable(QString::number(tried)));
+    QCOMPARE(numbersOf(record), open);
+    QCOMPARE(record->numberOfResponses(), qint64(open.size()));
+    QCOMPARE(record->totalNumberOfPortsToScan(), qint64(ports.size()));
+    QVERIFY(record->isFinished());
+    QVERIFY(!record->isScanning());
+    QVERIFY(record->date().isValid());
+    StoredPortScans stored = readAfresh(store);
+    QCOMPARE(stored.ports, open);
+    QCOMPARE(stored.scanned, tried);
+    QCOMPARE(stored.total, qint64(ports.size()));
+    QVERIFY(stored.finished);
+    QVERIFY(!stored.scanning);
+
+    // The next scan of the host runs in full.
+    manager.setPreselectedPorts({ 80, closed });
+    manager.portScanIPOfNetHost(ip, host);
+    QCOMPARE(host->portScan(), record);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        recorder.named(ZQPortScanManagerDidFinishScanningNotification).size(), 2, 10000);
+    QCOMPARE(numbersOf(record), QList<int>({ 80 }));
+    QCOMPARE(record->numberOfScannedPorts(), qint64(2));
+    QVERIFY(record->isFinished());
+    stored = readAfresh(store);
+    QCOMPARE(stored.ports, QList<int>({ 80 }));
+    QCOMPARE(stored.portRows, 1);
 }
 
 QTEST_GUILESS_MAIN(TestZQPortScanManager)
