@@ -84,6 +84,7 @@ private slots:
     void servicesAndTheirDetails();
     void portScanOfThePortHost();
     void stopAndHostChangeDuringAScan();
+    void stopShowsTheScanAsItEnded();
 
 private:
     ZQNetHost *labHost(const lab::LabHost &h, bool withMac = true);
@@ -387,6 +388,42 @@ void TestHostDetailsPane::stopAndHostChangeDuringAScan()
     QTRY_COMPARE(ports->headerCell()->mainTextField->text(), QStringLiteral("Scanning ..."));
     QTest::mouseClick(ports->headerCell()->rescanButton, Qt::LeftButton);
     QTRY_COMPARE(ports->headerCell()->rescanButton->text(), QStringLiteral("Rescan"));
+}
+
+void TestHostDetailsPane::stopShowsTheScanAsItEnded()
+{
+    TARVIK_REQUIRE_LAB();
+    auto &defaults = platform::UserDefaults::standard();
+    for (const char *key : { "kCommonPortsChosen", "kFileSharingPortsChosen",
+             "kWellKnownPortsChosen", "kRegisteredPortsChosen", "kPrivatePortsChosen" })
+        defaults.setValue(QString::fromLatin1(key), false);
+    // 80 is open, 81 closed and 82 dropped: the scan waits the whole second on 82.
+    defaults.setValue(QStringLiteral("kPortRangeChosen"), true);
+    defaults.setValue(QStringLiteral("kStartPortOSX"), 80);
+    defaults.setValue(QStringLiteral("kEndPortOSX"), 82);
+    defaults.setValue(QStringLiteral("kCurrentPortscanTimeoutOSX"), 1.0);
+    HostDetailViewController pane;
+    show(pane);
+    pane.servicesAndPortsSegmentedButtonClicked(1);
+    HostDetailsPortsViewController *ports
+        = pane.scanNetworkServicesAndPortsViewController()->hostDetailsPortsViewController();
+    ZQNetHost *host = labHost(lab::Lab::hostWithRole(QStringLiteral("ports")));
+    pane.setNetworkHost(host);
+    ports->coordinatePortscan();
+    QTRY_COMPARE(
+        ports->headerCell()->detailTextField->text(), QStringLiteral("Scanned 2 of 3 ports."));
+    QTest::mouseClick(ports->headerCell()->rescanButton, Qt::LeftButton);
+    QCOMPARE(ports->headerCell()->rescanButton->text(), QStringLiteral("Rescan"));
+
+    // The probe of 82 was in hand at the stop; its result and the finish come later, and the
+    // header counts them.
+    ZQPortScan *record = host->portScan();
+    QTRY_VERIFY_WITH_TIMEOUT(record->isFinished(), 10000);
+    QTRY_COMPARE(ports->headerCell()->detailTextField->text(),
+        QStringLiteral("Found 1 open port (%1 scanned).").arg(record->numberOfScannedPorts()));
+    QCOMPARE(shownPorts(ports), QList<int>({ 80 }));
+    QCOMPARE(ports->headerCell()->rescanButton->text(), QStringLiteral("Rescan"));
+    QVERIFY(ports->headerCell()->progressIndicator->isHidden());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestHostDetailsPane)

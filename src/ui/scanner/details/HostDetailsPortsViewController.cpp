@@ -209,15 +209,22 @@ void HostDetailsPortsViewController::watch(ZQPortScan *record)
     QList<quint64> tokens;
     tokens << center.addObserver(
         ZQPortScanManagerDidFindPortNotification, record, ifShown([this] { syncUI(); }), this);
+    // After a stop the worker still reports the probe it had in hand, so the notices are
+    // followed until the finish: the header then shows the scan as it ended, not as it stood
+    // at the stop.
     tokens << center.addObserver(ZQPortScanManagerDidUpdateScanningNotification, record,
-        ifShown([this] { updateHeader(); }), this);
-    auto finished = [this, record](const platform::Notification &) {
-        scannerDidFinish(const_cast<ZQPortScan *>(record));
-    };
+        ifShown([this, guard] {
+            if (guard->isScanning())
+                updateHeader();
+            else
+                syncUI();
+        }),
+        this);
     tokens << center.addObserver(
-        ZQPortScanManagerDidFinishScanningNotification, record, finished, this);
+        ZQPortScanManagerDidStopScanningNotification, record, ifShown([this] { syncUI(); }), this);
     tokens << center.addObserver(
-        ZQPortScanManagerDidStopScanningNotification, record, finished, this);
+        ZQPortScanManagerDidFinishScanningNotification, record,
+        [this, record](const platform::Notification &) { scannerDidFinish(record); }, this);
     m_watched.insert(record, tokens);
 }
 

@@ -59,7 +59,8 @@ private:
 
     HostDetailsPortsViewHeaderCell *m_headerCell = nullptr;
     // The notices this tab follows, by the record that posts them: each record's are removed
-    // by that record's own finish or stop, never by another's.
+    // by that record's own finish, never by another's. A request stopped before it ran never
+    // finishes; its record stays followed, which a later scan of it reuses.
     QHash<const ZQPortScan *, QList<quint64>> m_watched;
     bool m_stopObserved = false;
 };
