@@ -606,31 +606,35 @@ ObjectID StoreCoordinator::objectIDForURI(const QUrl &uri) const
     return ObjectID(e, m.captured(2).toLongLong());
 }
 
-qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
+bool StoreCoordinator::knowRows(const EntityDescription &entity, StoreError *error)
 {
     RowCounter &rows = m_rows[size_t(entity.index)];
-    if (!rows.known.load(std::memory_order_acquire)) {
-        std::lock_guard lock(m_rowsMutex);
-        if (!rows.known.load(std::memory_order_relaxed)) {
-            StoreError error;
-            qint64 highest = 0;
-            bool read = false;
-            if (std::shared_ptr<SqliteConnection> db = connection(&error)) {
-                std::lock_guard dbLock(db->mutex());
-                read = queryInt(
-                    *db, QStringLiteral("SELECT max(pk) FROM ") + entity.tableName(), highest, &error);
-            }
-            if (read) {
-                // Numbers from here on stay above any handed out while the table could not be
-                // read (a closed store, whose saves fail); those may repeat stored rows.
-                rows.next = std::max(rows.next.load(), highest + 1);
-                rows.known.store(true, std::memory_order_release);
-            } else {
-                qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
-            }
-        }
+    if (rows.known.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard lock(m_rowsMutex);
+    if (rows.known.load(std::memory_order_relaxed))
+        return true;
+    qint64 highest = 0;
+    bool read = false;
+    if (std::shared_ptr<SqliteConnection> db = connection(error)) {
+        std::lock_guard dbLock(db->mutex());
+        read = queryInt(
+            *db, QStringLiteral("SELECT max(pk) FROM ") + entity.tableName(), highest, error);
     }
-    return rows.next.fetch_add(1);
+    if (!read)
+        return false;
+    // Numbers from here on stay above any handed out while the table could not be read.
+    rows.next = std::max(rows.next.load(), highest + 1);
+    rows.known.store(true, std::memory_order_release);
+    return true;
+}
+
+qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
+{
+    StoreError error;
+    if (!knowRows(entity, &error))
+        qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
+    return m_rows[size_t(entity.index)].next.fetch_add(1);
 }
 
 void StoreCoordinator::readRow(
@@ -997,6 +1001,19 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
     std::shared_ptr<SqliteConnection> db = connection(error);
     if (!db)
         return false;
+    // A new object numbered while its table could not be read may have a stored row's number:
+    // the save fails for the reason the table could not be read (damage, say), not on a
+    // repeated number.
+    const EntityDescription *checked = nullptr;
+    for (const SaveRequest::Row &row : request.inserts) {
+        if (row.id.entity() == checked)
+            continue;
+        checked = row.id.entity();
+        if (!knowRows(*checked, error)) {
+            qCWarning(lcStore) << "save failed:" << (error ? error->description() : QString());
+            return false;
+        }
+    }
     std::lock_guard writer(m_writeMutex);
     std::lock_guard lock(db->mutex());
     if (!db->exec(QStringLiteral("BEGIN IMMEDIATE"), error))

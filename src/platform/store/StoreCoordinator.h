@@ -127,6 +127,9 @@ private:
     bool prepareSchema(SqliteConnection &db, StoreError *error);
     bool createSchema(SqliteConnection &db, StoreError *error);
     bool migrateSchema(SqliteConnection &db, StoreError *error);
+    // Reads the entity's highest row once, so that allocateRow() numbers past it; false with
+    // *error while the table cannot be read.
+    bool knowRows(const EntityDescription &entity, StoreError *error);
     // The calling thread's connection, opened on first use; null with *error when closed.
     std::shared_ptr<SqliteConnection> connection(StoreError *error);
     // The statement for a batch: `sql` with "IN (?, ...)" of the batch's size rounded up to a

@@ -32,6 +32,7 @@ private slots:
     void readOnlyFolderShowsTheStoreWithoutWriting();
     void integrityCheckFindsDamageTheOpenDoesNotRead();
     void damagedStoreIsMovedAsideForANewOne();
+    void newRowsOfATableThatCannotBeReadFailAsDamage();
 };
 
 namespace {
@@ -108,6 +109,14 @@ void damageAScanPage(const QString &path)
     QVERIFY(f.open(QIODevice::ReadWrite));
     QVERIFY(f.seek((page - 1) * size));
     f.write(QByteArray(int(size), char(0x5a)));
+}
+
+// A store of 300 scans with one damaged page (damageAScanPage); answers the damaged file.
+QByteArray makeDamagedStore(const QString &folder)
+{
+    fillStore(folder, 300);
+    damageAScanPage(folder + "/storedata");
+    return contents(folder + "/storedata");
 }
 
 } // namespace
@@ -471,9 +480,7 @@ void TestStoreStack::damagedStoreIsMovedAsideForANewOne()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("storedata");
-    fillStore(dir.path(), 300);
-    damageAScanPage(path);
-    const QByteArray before = contents(path);
+    const QByteArray before = makeDamagedStore(dir.path());
     StoreStack stack([] { return makeStoreTestModel(); }, dir.path());
     QVERIFY(stack.managedObjectContext());
     QSignalSpy released(&stack, &StoreStack::stackReleased);
@@ -490,6 +497,34 @@ void TestStoreStack::damagedStoreIsMovedAsideForANewOne()
     ManagedObjectContext *fresh = stack.managedObjectContext();
     QVERIFY(fresh);
     QCOMPARE(fresh->countForFetchRequest(FetchRequest("Scan")), 0);
+}
+
+void TestStoreStack::newRowsOfATableThatCannotBeReadFailAsDamage()
+{
+    // The scans' last page is where the store looks for the highest row when the first new
+    // scan is made.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("storedata");
+    const QByteArray before = makeDamagedStore(dir.path());
+    StoreStack stack([] { return makeStoreTestModel(); }, dir.path());
+    ManagedObjectContext *ctx = stack.managedObjectContext();
+    QVERIFY(ctx);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Scan\""));
+    ctx->insertNewObject<Scan>()->setName("new");
+
+    // The save is refused for the damage, not for a row number the file already holds.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^save failed:"));
+    StoreError error;
+    QVERIFY(!ctx->save(&error));
+    QVERIFY2(error.isDamage(), qPrintable(error.description()));
+    QVERIFY(ctx->hasChanges());
+    QCOMPARE(contents(path), before);
+
+    // Other tables still take new rows.
+    ctx->rollback();
+    ctx->insertNewObject("Tag")->setValue("label", "red");
+    QVERIFY(ctx->save());
+    QCOMPARE(ctx->countForFetchRequest(FetchRequest("Tag")), 1);
 }
 
 QTEST_MAIN(TestStoreStack)
