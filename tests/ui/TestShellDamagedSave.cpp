@@ -20,7 +20,10 @@
 
 // A save that meets damage in the store once the program runs (the start and its check found
 // none): the user is told of the damage as the check tells of it, and the new store that the
-// alert offers takes what the save could not keep. One launch per process.
+// alert offers takes what the save could not keep. One launch per process, so the file is built
+// twice: the damage is met in the scans' indexes, which only the save writes, or (built with
+// DAMAGE_WHERE_ROWS_ARE_NUMBERED) in the scans' last page, where the store looks for the highest
+// row as the first new scan is made.
 class TestShellDamagedSave : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,13 @@ void TestShellDamagedSave::scanThatCannotBeSavedGoesIntoTheNewStore()
         = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(
             container, delegate->persistentStoreCoordinator());
     platform::store::ManagedObjectContext *scanContext = scanner->scanMOC();
+#ifdef DAMAGE_WHERE_ROWS_ARE_NUMBERED
+    QVERIFY(homefixture::damagePages(storePath,
+        "SELECT pageno FROM dbstat WHERE name = 'e_ZQNetworkScan' AND pagetype = 'leaf' "
+        "ORDER BY pageno DESC LIMIT 1"));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("^cannot read the rows of \"ZQNetworkScan\""));
+#endif
     auto *network = scanContext->insertNewObject<ZQNetwork>();
     network->setName(QStringLiteral("home"));
     auto *scan = scanContext->insertNewObject<ZQNetworkScan>();
@@ -69,13 +79,16 @@ void TestShellDamagedSave::scanThatCannotBeSavedGoesIntoTheNewStore()
     host->setUniqueHostInstance(device);
     network->addUniqueHostsInNetworkObject(device);
 
+#ifndef DAMAGE_WHERE_ROWS_ARE_NUMBERED
     // The disk fails now, in the scans' indexes, which the save of a new scan writes to and
     // nothing has read yet. (The rows were numbered as the objects were made, before.)
     QVERIFY(homefixture::damagePages(storePath,
         "SELECT pageno FROM dbstat WHERE name IN "
         "(SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'e_ZQNetworkScan')"));
+#endif
     const QByteArray damaged = contents(storePath);
 
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^save failed:"));
     QTest::ignoreMessage(
         QtWarningMsg, QRegularExpression("^Core Data Unresolved error .+ in saveScan$"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^a save met damage in the store"));
