@@ -31,7 +31,7 @@ void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
     QVERIFY(homefixture::damagePages(storePath,
         "SELECT pageno FROM dbstat WHERE name = 'e_ZQNetworkScan' AND pagetype = 'leaf' "
         "ORDER BY pageno DESC LIMIT 1"));
-    const QByteArray damaged = contents(storePath);
+    QByteArray damaged = contents(storePath);
     platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the store is damaged"));
     QSignalSpy checked(
@@ -58,6 +58,28 @@ void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
     QCOMPARE(static_cast<QAbstractButton *>(box->defaultButton()), keep);
     // The check only read the file.
     QCOMPARE(contents(storePath), damaged);
+
+    // Kept in use, the same damage is not asked about again by the next start's check; damage
+    // found anew is.
+    auto checkAgain = [&] {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the store is damaged"));
+        delegate->storeStack()->stopIntegrityCheck();
+        delegate->storeStack()->startIntegrityCheck();
+        return checked.wait(30000);
+    };
+    keep->click();
+    QTRY_VERIFY(uitest::visibleAlerts().isEmpty());
+    QVERIFY(checkAgain());
+    QVERIFY(uitest::visibleAlerts().isEmpty());
+    QVERIFY(homefixture::damagePages(storePath,
+        "SELECT pageno FROM dbstat WHERE name IN "
+        "(SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'e_ZQNetworkScan')"));
+    damaged = contents(storePath);
+    QVERIFY(checkAgain());
+    box = uitest::openAlert("damagedStoreAlert");
+    QVERIFY(box);
+    startNew = uitest::buttonTitled(box, "Start New Database");
+    QVERIFY(startNew);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("store error"));
     startNew->click();

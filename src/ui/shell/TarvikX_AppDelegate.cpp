@@ -9,6 +9,7 @@
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "ui/prefs/MainPreferencesWindowController.h"
@@ -29,7 +30,9 @@
 
 namespace {
 TarvikX_AppDelegate *s_instance = nullptr;
-}
+// The damage the user chose to keep using: the store's UUID and what the check found.
+const QString kKeptDamageKey = QStringLiteral("damagedStoreKeptInUse");
+} // namespace
 
 TarvikX_AppDelegate *TarvikX_AppDelegate::instance()
 {
@@ -197,7 +200,21 @@ void TarvikX_AppDelegate::presentUnwritableSettings()
 
 void TarvikX_AppDelegate::presentDamagedStore(const platform::store::StoreError &error)
 {
+    // Damage that the user chose to keep using is not asked about again at every start; other
+    // findings, or another file, are.
+    if (platform::UserDefaults::standard().value(kKeptDamageKey).toStringList()
+        == keptDamage(error)) {
+        qCInfo(lcUi) << "the damage found was kept in use before: not asking again";
+        return;
+    }
     showDamagedStoreAlert(error, false);
+}
+
+QStringList TarvikX_AppDelegate::keptDamage(const platform::store::StoreError &error)
+{
+    const std::shared_ptr<platform::store::StoreCoordinator> store
+        = m_storeStack->persistentStoreCoordinator();
+    return { store ? store->storeUUID() : QString(), error.message };
 }
 
 bool TarvikX_AppDelegate::presentSaveFailure(const platform::store::StoreError &error,
@@ -233,12 +250,20 @@ void TarvikX_AppDelegate::showDamagedStoreAlert(
         : tr("Part of \"%1\" cannot be read. The scans that can still be read are shown, but "
              "saving into the damaged file may fail.\n\nYou can start a new, empty scan "
              "database instead: the damaged file is then kept beside it, as it is now, under a "
-             "new name.")
+             "new name. If you keep using it, you are asked again only when other damage is "
+             "found.")
               .arg(file);
+    // Keeping the file after the check remembers what the check found.
+    const QStringList kept = failedSave ? QStringList() : keptDamage(error);
     QMessageBox *box = ZQAlert::showSheetModalForWindow(
         frontmostMainWindowController(), tr("The scan database is damaged."), text,
         QMessageBox::Warning, tr("Keep Using It"), { tr("Start New Database") },
-        [this](int) { startNewStoreInPlaceOfDamagedOne(); }, [this] { m_forNewStore.clear(); });
+        [this](int) { startNewStoreInPlaceOfDamagedOne(); },
+        [this, kept] {
+            m_forNewStore.clear();
+            if (!kept.isEmpty())
+                platform::UserDefaults::standard().setValue(kKeptDamageKey, kept);
+        });
     box->setObjectName(QStringLiteral("damagedStoreAlert"));
     box->setDetailedText(error.message);
     // Return changes nothing: a new store takes the readable scans out of view, so it is
@@ -255,6 +280,7 @@ void TarvikX_AppDelegate::startNewStoreInPlaceOfDamagedOne()
     const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
     platform::store::StoreError notice;
     if (m_storeStack->moveDamagedStoreAside()) {
+        platform::UserDefaults::standard().remove(kKeptDamageKey);
         notice.message = tr("A new scan database was started.");
         notice.failureReason
             = tr("The damaged file was kept as \"%1\".")

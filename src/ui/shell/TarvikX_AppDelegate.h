@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 class MainWindowController;
@@ -153,6 +154,8 @@ private:
     void showPresentedErrors();
     void presentUnwritableSettings();
     void showDamagedStoreAlert(const platform::store::StoreError &error, bool failedSave);
+    // What "Keep Using It" on the check's alert remembers of the damage `error` tells of.
+    QStringList keptDamage(const platform::store::StoreError &error);
     void startNewStoreInPlaceOfDamagedOne();
     // Saves what failed saves left for a new store into it; answers a line for the user.
     QString carryIntoNewStore();
