@@ -163,7 +163,11 @@ void makeEditableSelectedCellOfColumn(QTableView *view, int column)
 
 ZQTableView::ZQTableView(QWidget *parent)
     : QTableView(parent)
-{ }
+{
+    // The arrows move between rows; Tab leaves the table. Stepping through the rows with Tab
+    // changed the selection (and what the panes beside it show) on the way out.
+    setTabKeyNavigation(false);
+}
 
 void ZQTableView::keyPressEvent(QKeyEvent *event)
 {

@@ -6,10 +6,13 @@
 #include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
 #include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQSegmentedButton.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStandardItemModel>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace widgettest;
@@ -78,6 +81,8 @@ private slots:
     void outlineKeysPassOverHeadings_data();
     void outlineKeysPassOverHeadings();
     void textFieldsStandFromTheTop();
+    void tabLeavesATable_data();
+    void tabLeavesATable();
     void basicNode();
 
 private:
@@ -620,6 +625,42 @@ void TestSharedViews::textFieldsStandFromTheTop()
     view.setDataValues({ "10.0.0.1" });
     QCOMPARE(view.findChildren<QLabel *>().size(), 1);
     QCOMPARE(view.textFieldArray().first()->text(), QString("10.0.0.1"));
+}
+
+void TestSharedViews::tabLeavesATable_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab") << true;
+}
+
+// Tab and Shift+Tab go on to the next control and leave the selected row as it was.
+void TestSharedViews::tabLeavesATable()
+{
+    QFETCH(bool, backwards);
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *table = new ZQTableView(&window);
+    auto *after = new QLineEdit(&window);
+    auto *layout = new QVBoxLayout(&window);
+    for (QWidget *w : { static_cast<QWidget *>(before), static_cast<QWidget *>(table),
+             static_cast<QWidget *>(after) })
+        layout->addWidget(w);
+    QStandardItemModel model;
+    for (const char *name : { "router", "nas", "printer" })
+        model.appendRow(new QStandardItem(QString::fromLatin1(name)));
+    table->setModel(&model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    table->selectRow(1);
+    table->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget(), backwards ? before : after);
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->selectionModel()->selectedRows().first().row(), 1);
 }
 
 void TestSharedViews::basicNode()
