@@ -1,6 +1,7 @@
 #include "ui/bonjour/BonjourBrowserCells.h"
 
 #include "bonjour/BonjourServiceDetails.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <algorithm>
 
@@ -32,9 +33,13 @@ void drawText(QPainter *painter, const QRect &rect, const QString &text, int poi
         QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width()));
 }
 
-void drawSelection(QPainter *painter, const QRect &rect, const QPalette &palette)
+// The highlight is the list's selection colour, strong only in the column that has the
+// keyboard, so the eye finds where the arrows will act.
+ui::SelectedRowColors drawSelection(
+    QPainter *painter, const QRect &rect, const QStyleOptionViewItem &option)
 {
-    painter->fillRect(rect, palette.color(QPalette::Highlight));
+    const ui::SelectedRowColors colours = ui::selectedRowColors(option, grey(0.95));
+    painter->fillRect(rect, colours.fill);
     QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
     shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.1));
     shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.05));
@@ -42,6 +47,7 @@ void drawSelection(QPainter *painter, const QRect &rect, const QPalette &palette
     painter->setPen(QColor::fromRgbF(0, 0, 0, 0.2));
     painter->drawLine(rect.topLeft(), rect.topRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    return colours;
 }
 
 // The ground of a row and the line under it: alternate rows shade down from `alternateTop`
@@ -74,15 +80,16 @@ void BonjourBrowserStandardCell::paint(
     drawGround(painter, rect, index.row() % 2 == 1, 0.93);
     const bool selected = option.state & QStyle::State_Selected;
     int inset = 0;
+    QColor text = grey(0.3);
     if (selected) {
-        drawSelection(painter, rect, option.palette);
+        text = drawSelection(painter, rect, option).text;
         const QIcon arrow = QApplication::style()->standardIcon(QStyle::SP_ArrowRight);
         arrow.paint(painter, QRect(rect.right() - 18 - 8, rect.center().y() - 8, 16, 16));
         inset = 25;
     }
     drawText(painter, rect, index.data().toString(),
-        QApplication::font().pointSize() > 0 ? QApplication::font().pointSize() : 10,
-        selected ? option.palette.color(QPalette::HighlightedText) : grey(0.3), 10, 8, inset);
+        QApplication::font().pointSize() > 0 ? QApplication::font().pointSize() : 10, text, 10, 8,
+        inset);
     painter->restore();
 }
 
@@ -109,10 +116,8 @@ void BonjourBrowserDetailsCell::paint(
     drawGround(
         painter, rect, index.data(bonjour::BonjourServiceDetails::AlternateRole).toBool(), 0.92);
     const bool selected = option.state & QStyle::State_Selected;
-    if (selected)
-        drawSelection(painter, rect, option.palette);
-    drawText(painter, rect, index.data().toString(), 14,
-        selected ? option.palette.color(QPalette::HighlightedText) : grey(0.3), 10, 8);
+    const QColor text = selected ? drawSelection(painter, rect, option).text : grey(0.3);
+    drawText(painter, rect, index.data().toString(), 14, text, 10, 8);
     painter->restore();
 }
 

@@ -10,6 +10,7 @@
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
 #include "ui/bonjour/BonjourServicePublisherViewController.h"
 #include "ui/shell/ShellNotifications.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,7 @@ private slots:
     void popUpAndLabelFollowTheDomains();
     void searchFollowsTheBrowseMode();
     void focusMovesBetweenColumns();
+    void selectionIsStrongWhereTheKeyboardIs();
     void closedPopUpStepsOverTheManageItem_data();
     void closedPopUpStepsOverTheManageItem();
     void manageItemOpensTheEditorFromTheOpenPopUp();
@@ -276,6 +278,40 @@ void TestBonjourBrowserMode::manageItemOpensTheEditorFromTheOpenPopUp()
     QTRY_VERIFY(mode.bonjourBrowserDomainEditor()->isVisible());
     QCOMPARE(box->currentText(), QStringLiteral("local."));
     mode.bonjourBrowserDomainEditor()->reject();
+}
+
+// The selected service type is drawn strongly while its column has the keyboard and quietly
+// once the keyboard has moved on, yet stays clear of the row ground both ways.
+void TestBonjourBrowserMode::selectionIsStrongWhereTheKeyboardIs()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    mode.serviceViewController()->didFindService({ "_http", "_tcp.local.", "local.", 1 }, false);
+    QTRY_VERIFY(mode.secondColumnTable()->isVisible());
+    BonjourBrowserTableView *first = mode.firstColumnTable();
+    QTRY_COMPARE(first->selectionModel()->selectedRows().size(), 1);
+    mode.zqViewWillAppear(false); // the arrows move between the columns from here
+    const auto selectedFill = [first] {
+        return QColor(first->viewport()->grab().toImage().pixel(
+            5, BonjourBrowserStandardCell::RowHeight / 2));
+    };
+    const QColor ground = QColor::fromRgbF(0.95f, 0.95f, 0.95f);
+
+    first->setFocus();
+    QTRY_VERIFY(first->hasFocus());
+    const QColor withKeyboard = selectedFill();
+    QTest::keyClick(first, Qt::Key_Right);
+    QTRY_VERIFY(mode.secondColumnTable()->hasFocus());
+    const QColor withoutKeyboard = selectedFill();
+
+    QVERIFY2(ui::contrastRatio(withKeyboard, withoutKeyboard) >= 1.5,
+        qPrintable(withKeyboard.name() + " / " + withoutKeyboard.name()));
+    QVERIFY2(ui::contrastRatio(withKeyboard, ground) >= ui::kSelectedRowContrastWithFocus,
+        qPrintable(withKeyboard.name()));
+    QVERIFY2(ui::contrastRatio(withoutKeyboard, ground) >= ui::kSelectedRowContrastWithoutFocus,
+        qPrintable(withoutKeyboard.name()));
+    mode.zqViewWillDisappear(false);
 }
 
 void TestBonjourBrowserMode::domainEditorSavesAndCancels()
