@@ -31,9 +31,15 @@ public:
         return a.m_entity == b.m_entity && a.m_row == b.m_row;
     }
     friend bool operator!=(const ObjectID &a, const ObjectID &b) { return !(a == b); }
+    // Every registered object is found through this hash, several times while it loads, so it
+    // is one multiply: rows of an entity are small dense numbers, which the golden-ratio
+    // constant spreads over the table; the fold brings the high bits down to the low ones a
+    // table of any size uses.
     friend size_t qHash(const ObjectID &id, size_t seed = 0)
     {
-        return qHashMulti(seed, id.m_entity, id.m_row);
+        const quint64 k = (quint64(id.m_row) ^ (quint64(quintptr(id.m_entity)) << 24))
+            * 0x9E3779B97F4A7C15ull;
+        return size_t(k ^ (k >> 29)) ^ seed;
     }
 
 private:
