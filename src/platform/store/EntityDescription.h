@@ -91,6 +91,7 @@ struct RelationshipDescription
     bool ordered = false; // to-many only: members keep the order they were added in
     DeleteRule deleteRule = DeleteRule::Nullify;
     int index = -1; // position among the entity's relationships
+    int toManySlot = -1; // to-many: position among the entity's to-many relationships
 
     // Resolved when the model is finished.
     const EntityDescription *entity = nullptr;
@@ -121,9 +122,9 @@ struct EntityDescription
     std::vector<AttributeDescription> attributes;
     std::vector<RelationshipDescription> relationships;
     const ManagedObjectModel *model = nullptr;
-    // Set when the model is finished: objects of an entity without to-many relationships keep
-    // no per-relationship member lists.
-    bool hasToMany = false;
+    // Set when the model is finished: an object keeps a member list for each to-many
+    // relationship of its entity, none for the to-one ones.
+    int toManyCount = 0;
     // The attributes' default values by index: a new object's values start as a copy.
     std::vector<QVariant> defaultValues;
     // Every attribute and every to-one relationship: a whole row.

@@ -126,7 +126,7 @@ void ManagedObject::ensureComplete() const
 void ManagedObject::ensureToMany(const RelationshipDescription &r) const
 {
     ensureLoaded();
-    if (!m_toMany[size_t(r.index)].loaded && m_context)
+    if (!m_toMany[size_t(r.toManySlot)].loaded && m_context)
         m_context->loadToMany(const_cast<ManagedObject *>(this), r);
 }
 
@@ -314,7 +314,7 @@ QList<ObjectID> ManagedObject::toManyIDs(const QString &key) const
     if (!m_context)
         return {};
     ensureToMany(*r);
-    return m_toMany[size_t(r->index)].ids;
+    return m_toMany[size_t(r->toManySlot)].ids;
 }
 
 ManagedObject *ManagedObject::memberWithID(const ObjectID &id) const
@@ -338,7 +338,7 @@ qsizetype ManagedObject::toManyCount(const QString &key) const
     if (!r || !r->toMany || !m_context)
         return 0;
     ensureToMany(*r);
-    return m_toMany[size_t(r->index)].ids.size();
+    return m_toMany[size_t(r->toManySlot)].ids.size();
 }
 
 bool ManagedObject::toManyContains(const QString &key, const ManagedObject *member) const
@@ -347,7 +347,7 @@ bool ManagedObject::toManyContains(const QString &key, const ManagedObject *memb
     if (!r || !r->toMany || !member || !m_context)
         return false;
     ensureToMany(*r);
-    const QList<ObjectID> &ids = m_toMany[size_t(r->index)].ids;
+    const QList<ObjectID> &ids = m_toMany[size_t(r->toManySlot)].ids;
     const ObjectID id = member->objectID();
     if (r->ordered)
         return ids.contains(id);
@@ -402,7 +402,7 @@ void ManagedObject::rawSetToOne(const RelationshipDescription &r, const ObjectID
 
 bool ManagedObject::rawInsertMember(const RelationshipDescription &r, const ObjectID &id)
 {
-    QList<ObjectID> &ids = m_toMany[size_t(r.index)].ids;
+    QList<ObjectID> &ids = m_toMany[size_t(r.toManySlot)].ids;
     if (r.ordered) {
         if (ids.contains(id))
             return false;
@@ -423,7 +423,7 @@ bool ManagedObject::rawInsertMember(const RelationshipDescription &r, const Obje
 
 bool ManagedObject::rawRemoveMember(const RelationshipDescription &r, const ObjectID &id)
 {
-    QList<ObjectID> &ids = m_toMany[size_t(r.index)].ids;
+    QList<ObjectID> &ids = m_toMany[size_t(r.toManySlot)].ids;
     if (r.ordered)
         return ids.removeOne(id);
     const auto it = std::lower_bound(ids.begin(), ids.end(), id, rowLess);
@@ -579,7 +579,7 @@ void ManagedObject::setToMany(
         for (ManagedObject *o : members)
             if (o && !order.contains(o->objectID()))
                 order << o->objectID();
-        QList<ObjectID> &ids = m_toMany[size_t(r.index)].ids;
+        QList<ObjectID> &ids = m_toMany[size_t(r.toManySlot)].ids;
         if (ids != order && ids.size() == order.size()) {
             ids = order;
             markChanged(keyIndex(r));

@@ -176,7 +176,7 @@ private:
     // The keys whose values are loaded (once not a fault). The vectors above reach as far as
     // the last of them: all the way once the object holds its whole row.
     ColumnSet m_columns;
-    std::vector<ToMany> m_toMany; // per relationship; unused for to-one
+    std::vector<ToMany> m_toMany; // per to-many relationship (its toManySlot)
     // Per key: attributes, then relationships. Empty until the first change is recorded (most
     // objects are only read, and new ones record none).
     std::vector<bool> m_changed;

@@ -161,8 +161,8 @@ ManagedObject *ManagedObjectContext::registerObject(
     o->m_fault = true;
     if (withValues)
         giveEmptyValues(o);
-    if (e->hasToMany)
-        o->m_toMany.resize(e->relationships.size());
+    if (e->toManyCount)
+        o->m_toMany.resize(size_t(e->toManyCount));
     m_objects.insert(ObjectID(e, row), o);
     return o;
 }
@@ -510,7 +510,7 @@ void ManagedObjectContext::completeObjects(const QList<ManagedObject *> &objects
 
 bool ManagedObjectContext::loadToMany(ManagedObject *o, const RelationshipDescription &r)
 {
-    ManagedObject::ToMany &t = o->m_toMany[size_t(r.index)];
+    ManagedObject::ToMany &t = o->m_toMany[size_t(r.toManySlot)];
     t.loaded = true;
     t.ids.clear();
     if (o->m_inserted)
@@ -661,7 +661,7 @@ bool ManagedObjectContext::loadToManyBatch(ManagedObject *o, const RelationshipD
     size_t &cursor = m_relationshipCursor[&r];
     while (cursor < q.objects.size() && owners.size() < StoreCoordinator::kBatchSize) {
         ManagedObject *s = q.objects[cursor++];
-        if (s != o && !s->m_fault && joinsBatch(s) && !s->m_toMany[size_t(r.index)].loaded)
+        if (s != o && !s->m_fault && joinsBatch(s) && !s->m_toMany[size_t(r.toManySlot)].loaded)
             owners << s;
     }
     return loadToManyFor(owners, r);
@@ -693,7 +693,7 @@ bool ManagedObjectContext::loadToManyFor(const QList<ManagedObject *> &owners,
     filled.reserve(qsizetype(members.size()));
     size_t next = 0;
     for (ManagedObject *owner : std::as_const(byRow)) {
-        ManagedObject::ToMany &t = owner->m_toMany[size_t(r.index)];
+        ManagedObject::ToMany &t = owner->m_toMany[size_t(r.toManySlot)];
         t.loaded = true;
         t.ids.clear();
         while (next < members.size() && members[next].owner < owner->m_row)
@@ -769,7 +769,7 @@ void ManagedObjectContext::prefetch(const QList<ManagedObject *> &objects, const
         if (r->toMany) {
             QList<ManagedObject *> pending;
             for (ManagedObject *o : std::as_const(level))
-                if (!o->m_fault && !o->m_inserted && !o->m_toMany[size_t(r->index)].loaded
+                if (!o->m_fault && !o->m_inserted && !o->m_toMany[size_t(r->toManySlot)].loaded
                     && o->m_context == this)
                     pending << o;
             // What a fetch asks to bring along comes whole.
@@ -823,7 +823,7 @@ bool ManagedObjectContext::toManyForChild(
     if (!o)
         return false;
     o->ensureToMany(r);
-    ids = o->m_toMany[size_t(r.index)].ids;
+    ids = o->m_toMany[size_t(r.toManySlot)].ids;
     return true;
 }
 
@@ -1097,7 +1097,7 @@ bool ManagedObjectContext::saveToStore(SaveChanges &changes, StoreError *error)
             if (!r.ordered
                 || !(all || o->keyChanged(o->m_entity->attributes.size() + size_t(r.index))))
                 continue;
-            const QList<ObjectID> &ids = o->m_toMany[size_t(r.index)].ids;
+            const QList<ObjectID> &ids = o->m_toMany[size_t(r.toManySlot)].ids;
             for (qsizetype i = 0; i < ids.size(); ++i)
                 request.orders.push_back({ &r, ids[i].row(), qint64(i) });
         }
@@ -1179,7 +1179,7 @@ void ManagedObjectContext::acceptChildChanges(ManagedObjectContext *child,
                 p->setToOne(r, d.isNull() ? nullptr : objectWithID(d));
             } else if (r.ordered) {
                 QList<ManagedObject *> members;
-                for (const ObjectID &id : c->m_toMany[size_t(r.index)].ids)
+                for (const ObjectID &id : c->m_toMany[size_t(r.toManySlot)].ids)
                     members << objectWithID(id);
                 p->setToMany(r, members);
             }
@@ -1325,7 +1325,7 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
             }
             continue;
         }
-        ManagedObject::ToMany &t = o->m_toMany[size_t(r.index)];
+        ManagedObject::ToMany &t = o->m_toMany[size_t(r.toManySlot)];
         if (!t.loaded)
             continue;
         const QList<ObjectID> before = t.ids;
@@ -1381,7 +1381,7 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes)
                         && other->m_toOne[size_t(r.index)] == id) {
                         other->rawSetToOne(r, {});
                         other->emitChange(r.name, -1);
-                    } else if (r.toMany && other->m_toMany[size_t(r.index)].loaded
+                    } else if (r.toMany && other->m_toMany[size_t(r.toManySlot)].loaded
                         && other->rawRemoveMember(r, id)) {
                         other->emitChange(r.name, -1);
                     }

@@ -143,7 +143,7 @@ bool ManagedObjectModel::finish(QString *error)
             if (!r.toMany)
                 r.column = column++;
             else
-                e.hasToMany = true;
+                r.toManySlot = e.toManyCount++;
             const bool ownsOneToOne = !r.toMany && !r.inverse->toMany && r.inverse != &r
                 && r.deleteRule == DeleteRule::Cascade
                 && r.inverse->deleteRule != DeleteRule::Cascade;
