@@ -79,7 +79,7 @@ ManagedObjectContext::~ManagedObjectContext()
 
 void ManagedObjectContext::teardown()
 {
-    for (ManagedObject *o : std::as_const(m_objects))
+    for (ManagedObject *o : m_objects.values())
         delete o;
     m_objects.clear();
     m_graveyard.clear();
@@ -688,7 +688,6 @@ bool ManagedObjectContext::loadToManyFor(const QList<ManagedObject *> &owners,
         qCWarning(lcStore) << "batch load failed" << error.message;
         return false;
     }
-    m_objects.reserve(m_objects.size() + qsizetype(members.size()));
     QList<ManagedObject *> filled;
     filled.reserve(qsizetype(members.size()));
     size_t next = 0;
@@ -884,7 +883,6 @@ QList<ManagedObject *> ManagedObjectContext::executeFetchRequest(
 
     QList<ManagedObject *> result;
     result.reserve(rows.size());
-    m_objects.reserve(m_objects.size() + rows.size());
     for (FetchedRow &f : rows) {
         ManagedObject *o = m_objects.value(f.id);
         if (o) {

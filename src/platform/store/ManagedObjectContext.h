@@ -2,6 +2,7 @@
 
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectTable.h"
 #include "platform/store/RowSnapshot.h"
 #include "platform/store/SaveChanges.h"
 #include "platform/store/StoreError.h"
@@ -241,7 +242,7 @@ private:
     std::atomic<Qt::HANDLE> m_lockOwner = nullptr;
     mutable bool m_warnedThread = false;
 
-    QHash<ObjectID, ManagedObject *> m_objects; // registered, owned
+    ObjectTable m_objects; // registered, owned
     QSet<ManagedObject *> m_inserted, m_updated, m_deleted; // an object is in at most one
     QHash<const EntityDescription *, QSet<ManagedObject *>> m_pending; // the three, by entity
     std::vector<std::unique_ptr<ManagedObject>> m_graveyard; // forgotten, kept alive for holders
