@@ -4,6 +4,7 @@
 #include "platform/store/StoreCoordinator.h"
 
 #include <QSignalSpy>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,6 +31,8 @@ private slots:
     void urisSurviveReopenButNotAnotherStore();
     void malformedUrisAnswerNil_data();
     void malformedUrisAnswerNil();
+    void keysToRowsNoTableHasReadAsNil_data();
+    void keysToRowsNoTableHasReadAsNil();
     void cloneCopiesACyclicGraphOnce();
     void changeSignalsAndSilentSetters();
     void failedSaveKeepsChangesAndReportsError();
@@ -469,6 +472,9 @@ void TestObjectStore::malformedUrisAnswerNil_data()
     QTest::newRow("query") << "x-tarvik://%1/Scan/p1?x=1";
     QTest::newRow("temporary") << "x-tarvik:///Scan/t1";
     QTest::newRow("huge row") << "x-tarvik://%1/Scan/p99999999999999999999999";
+    // Rows no table reaches: looked up apart from the dense ones, without a page for them.
+    QTest::newRow("row beyond any table") << "x-tarvik://%1/Scan/p40000000000";
+    QTest::newRow("largest row") << "x-tarvik://%1/Scan/p9223372036854775807";
 }
 
 void TestObjectStore::malformedUrisAnswerNil()
@@ -481,6 +487,54 @@ void TestObjectStore::malformedUrisAnswerNil()
     QCOMPARE(
         ctx.objectWithURI(QUrl(uri.contains("%1") ? uri.arg(store->storeUUID()) : uri)), nullptr);
     QCOMPARE(ctx.countForFetchRequest(FetchRequest("Scan")), 1);
+}
+
+void TestObjectStore::keysToRowsNoTableHasReadAsNil_data()
+{
+    QTest::addColumn<qint64>("row");
+    QTest::newRow("past the last row") << qint64(1000);
+    QTest::newRow("beyond any table") << qint64(40000000000);
+    QTest::newRow("largest") << std::numeric_limits<qint64>::max();
+    QTest::newRow("negative") << qint64(-7);
+}
+
+// A damaged or foreign file can hold a key to a row that no table has, however far: the
+// destination reads as an empty object and the rest of the graph works on.
+void TestObjectStore::keysToRowsNoTableHasReadAsNil()
+{
+    QFETCH(qint64, row);
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        makeSample(ctx);
+        QVERIFY(ctx.save());
+    }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(m_dir->filePath("storedata").toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql = "UPDATE e_Host SET r_scan = " + QByteArray::number(row)
+        + " WHERE c_name = 'b'";
+    QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    FetchRequest request("Host");
+    request.sortedBy(SortDescriptor::asc("name"));
+    const QList<ManagedObject *> hosts = ctx.executeFetchRequest(request);
+    QCOMPARE(names(hosts), QStringList({ "a", "b", "c" }));
+    for (ManagedObject *host : hosts) {
+        ManagedObject *scan = host->toOne("scan");
+        QVERIFY(scan);
+        if (host->value("name") == "b") {
+            QCOMPARE(scan->objectID().row(), row);
+            QVERIFY(!scan->value("name").isValid());
+        } else {
+            QCOMPARE(scan->value("name").toString(), QString("s"));
+        }
+    }
+    hosts[1]->setValue("number", 20);
+    QVERIFY(ctx.save());
+    QCOMPARE(ctx.countForFetchRequest(FetchRequest("Host")), 3);
 }
 
 void TestObjectStore::cloneCopiesACyclicGraphOnce()
