@@ -148,5 +148,6 @@ struct EntityDescription
     bool hasKey(const QString &key) const { return keys.contains(key); }
     QString tableName() const { return QStringLiteral("e_") + name; }
 };
+static_assert(alignof(EntityDescription) > 1, "an object ID keeps a flag in the lowest bit");
 
 } // namespace platform::store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHashFunctions>
+#include <QtGlobal>
 #include <QMetaType>
 
 namespace platform::store {
@@ -16,19 +17,21 @@ class ObjectID
 public:
     ObjectID() = default;
     ObjectID(const EntityDescription *entity, qint64 row, bool temporary = false)
-        : m_entity(entity)
+        : m_entity(quintptr(entity) | (temporary && entity ? kTemporary : 0))
         , m_row(row)
-        , m_temporary(temporary)
     { }
 
     bool isNull() const { return !m_entity; }
-    const EntityDescription *entity() const { return m_entity; }
+    const EntityDescription *entity() const
+    {
+        return reinterpret_cast<const EntityDescription *>(m_entity & ~kTemporary);
+    }
     qint64 row() const { return m_row; }
-    bool isTemporaryID() const { return m_temporary; }
+    bool isTemporaryID() const { return m_entity & kTemporary; }
 
     friend bool operator==(const ObjectID &a, const ObjectID &b)
     {
-        return a.m_entity == b.m_entity && a.m_row == b.m_row;
+        return ((a.m_entity ^ b.m_entity) & ~kTemporary) == 0 && a.m_row == b.m_row;
     }
     friend bool operator!=(const ObjectID &a, const ObjectID &b) { return !(a == b); }
     // Every registered object is found through this hash, several times while it loads, so it
@@ -37,15 +40,17 @@ public:
     // table of any size uses.
     friend size_t qHash(const ObjectID &id, size_t seed = 0)
     {
-        const quint64 k = (quint64(id.m_row) ^ (quint64(quintptr(id.m_entity)) << 24))
+        const quint64 k = (quint64(id.m_row) ^ (quint64(id.m_entity & ~kTemporary) << 24))
             * 0x9E3779B97F4A7C15ull;
         return size_t(k ^ (k >> 29)) ^ seed;
     }
 
 private:
-    const EntityDescription *m_entity = nullptr;
+    // The temporary flag lives in the entity pointer's lowest bit (descriptions are aligned),
+    // so an ID is two words: to-one keys, member lists and the context's tables hold many.
+    static constexpr quintptr kTemporary = 1;
+    quintptr m_entity = 0;
     qint64 m_row = 0;
-    bool m_temporary = false;
 };
 
 } // namespace platform::store
