@@ -390,6 +390,7 @@ QList<qint64> ManagedObjectContext::sortByRow(QList<ManagedObject *> &objects)
 {
     std::sort(objects.begin(), objects.end(),
         [](const ManagedObject *a, const ManagedObject *b) { return a->m_row < b->m_row; });
+    objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
     QList<qint64> rows;
     rows.reserve(objects.size());
     for (const ManagedObject *o : std::as_const(objects))
@@ -674,13 +675,7 @@ bool ManagedObjectContext::loadToManyFor(const QList<ManagedObject *> &owners,
         return true;
     // The members come by owner row: the owners in the same order meet them in one walk.
     QList<ManagedObject *> byRow = owners;
-    std::sort(byRow.begin(), byRow.end(),
-        [](const ManagedObject *a, const ManagedObject *b) { return a->m_row < b->m_row; });
-    byRow.erase(std::unique(byRow.begin(), byRow.end()), byRow.end());
-    QList<qint64> keys;
-    keys.reserve(byRow.size());
-    for (const ManagedObject *owner : std::as_const(byRow))
-        keys << owner->m_row;
+    const QList<qint64> keys = sortByRow(byRow);
     std::vector<StoreCoordinator::MemberRow> members;
     StoreError error;
     if (!m_coordinator->loadToManyRows(

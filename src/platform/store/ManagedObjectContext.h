@@ -194,7 +194,7 @@ private:
     bool joinsBatch(const ManagedObject *object) const;
     bool loadFaultBatch(ManagedObject *object);
     // Sorts objects into row order (the order a batch's rows come in, so that both meet in
-    // one walk) and answers their rows.
+    // one walk), drops repeats and answers their rows.
     static QList<qint64> sortByRow(QList<ManagedObject *> &objects);
     bool loadFaults(const QList<ManagedObject *> &faults); // one query, one entity
     bool loadFaults(const QList<ManagedObject *> &faults, const ColumnSet &columns);
