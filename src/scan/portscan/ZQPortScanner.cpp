@@ -73,8 +73,6 @@ void ZQPortScanner::asynchronousPortscanIPAtPorts(const QString &ip, const QList
         return;
     }
     m_isScanning = true;
-    if (m_portScan)
-        m_portScan->setIsScanning(true);
     m_shouldBeScanning = true;
     m_isFinished = false;
     m_numberOfResponses = 0;
@@ -84,6 +82,9 @@ void ZQPortScanner::asynchronousPortscanIPAtPorts(const QString &ip, const QList
         m_portScan->setTotalNumberOfPortsToScan(ports.size());
         m_portScan->setDate(m_scanStartDate);
     }
+    // A record that held an earlier run shows this one from its start: until the first port
+    // answers, its counts would otherwise still be the old run's against the new total.
+    updateCoreDataWithFoundPort();
     m_worker
         = std::thread(&ZQPortScanner::workerLoop, this, QPointer<ZQPortScanner>(this), ip, ports);
 }

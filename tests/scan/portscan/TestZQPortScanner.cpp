@@ -68,6 +68,7 @@ private slots:
     void probe();
     void ipv6LiteralIsProbedOverIPv6();
     void emptyListOnlyFinishes();
+    void startShowsTheNewRunAtOnce();
     void stopDuringAPort();
 };
 
@@ -169,6 +170,37 @@ void TestZQPortScanner::emptyListOnlyFinishes()
     QTRY_VERIFY(recorder.finished());
     QCOMPARE(recorder.events, QStringList({ "finish" }));
     QCOMPARE(record->numberOfScannedPorts(), qint64(0));
+    QVERIFY(record->isFinished());
+}
+
+void TestZQPortScanner::startShowsTheNewRunAtOnce()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHostIPv6));
+    const int port = server.serverPort();
+    Recorder recorder;
+    ScanRun run(kLabTimeout, &recorder);
+    // The record as an earlier run of 40 ports left it.
+    ZQPortScan *record = run.record;
+    record->setIsFinished(true);
+    record->setNumberOfScannedPorts(40);
+    record->setNumberOfResponses(3);
+    record->setTotalNumberOfPortsToScan(40);
+    record->setScanDuration(12.0);
+
+    run.scanner.asynchronousPortscanIPAtPorts(QStringLiteral("::1"), { port, port });
+    // No port has answered yet: the record already counts the new run, not the old one.
+    QVERIFY(record->isScanning());
+    QVERIFY(!record->isFinished());
+    QCOMPARE(record->numberOfScannedPorts(), qint64(0));
+    QCOMPARE(record->numberOfResponses(), qint64(0));
+    QCOMPARE(record->totalNumberOfPortsToScan(), qint64(2));
+    QCOMPARE(record->progress(), 0.0);
+    QVERIFY(record->scanDuration() < 12.0);
+
+    QTRY_VERIFY(recorder.finished());
+    QCOMPARE(record->numberOfScannedPorts(), qint64(2));
+    QCOMPARE(record->numberOfResponses(), qint64(2));
     QVERIFY(record->isFinished());
 }
 

@@ -424,6 +424,16 @@ void TestHostDetailsPane::stopShowsTheScanAsItEnded()
     QCOMPARE(shownPorts(ports), QList<int>({ 80 }));
     QCOMPARE(ports->headerCell()->rescanButton->text(), QStringLiteral("Rescan"));
     QVERIFY(ports->headerCell()->progressIndicator->isHidden());
+
+    // A rescan counts from nothing before its first port answers, not from the last run.
+    QTest::mouseClick(ports->headerCell()->rescanButton, Qt::LeftButton);
+    QCOMPARE(ports->headerCell()->mainTextField->text(), QStringLiteral("Scanning ..."));
+    QCOMPARE(ports->headerCell()->detailTextField->text(), QStringLiteral("Scanned 0 of 3 ports."));
+    QCOMPARE(ports->headerCell()->progressIndicator->value(), 0);
+    QVERIFY(!ports->headerCell()->progressIndicator->isHidden());
+    QCOMPARE(ports->headerCell()->rescanButton->text(), QStringLiteral("Stop"));
+    QTest::mouseClick(ports->headerCell()->rescanButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(record->isFinished(), 10000);
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestHostDetailsPane)
