@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UiTestSupport.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -7,9 +8,13 @@
 
 #include <sqlite3.h>
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QtTest>
 
 // A home as the last run left it, and a home that cannot be written, for the launch tests.
 namespace homefixture {
@@ -81,5 +86,44 @@ inline bool mountReadOnly(const QString &folder)
     return mount({ QStringLiteral("--bind"), folder, folder })
         && mount({ QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), folder });
 }
+
+// Answers the shown damaged-store alert with "Start New Database" and answers the notice that
+// a new store was started; null when there was no such alert or no such notice came.
+inline QMessageBox *startNewDatabase()
+{
+    QMessageBox *box = uitest::openAlert(QStringLiteral("damagedStoreAlert"));
+    QAbstractButton *startNew
+        = box ? uitest::buttonTitled(box, QStringLiteral("Start New Database")) : nullptr;
+    if (!startNew)
+        return nullptr;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("store error")));
+    startNew->click();
+    if (!QTest::qWaitFor(
+            [] { return uitest::openAlert(QStringLiteral("storeErrorAlert")) != nullptr; }))
+        return nullptr;
+    QMessageBox *notice = uitest::openAlert(QStringLiteral("storeErrorAlert"));
+    return notice->text() == QStringLiteral("A new scan database was started.") ? notice : nullptr;
+}
+
+// Another connection holding the store's write lock, so that no save can go through.
+class StoreWriteLock
+{
+public:
+    explicit StoreWriteLock(const QString &storePath)
+    {
+        m_held = sqlite3_open(qPrintable(storePath), &m_db) == SQLITE_OK
+            && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~StoreWriteLock()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    bool isHeld() const { return m_held; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
 
 } // namespace homefixture

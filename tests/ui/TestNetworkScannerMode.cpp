@@ -1,3 +1,4 @@
+#include "HomeFixture.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
@@ -35,8 +36,6 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
-#include <sqlite3.h>
-
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLabel>
@@ -54,6 +53,7 @@ using platform::store::ManagedObjectContext;
 
 namespace {
 
+using homefixture::StoreWriteLock;
 using uitest::buttonTitled;
 using uitest::openAlert;
 
@@ -92,27 +92,6 @@ struct HostRow
     qint64 sortKey;
     const char *mac;
     int services;
-};
-
-// Another connection holding the store's write lock, so that no save can go through.
-class StoreWriteLock
-{
-public:
-    explicit StoreWriteLock(const QString &storePath)
-    {
-        m_held = sqlite3_open(qPrintable(storePath), &m_db) == SQLITE_OK
-            && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~StoreWriteLock()
-    {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(m_db);
-    }
-    bool isHeld() const { return m_held; }
-
-private:
-    sqlite3 *m_db = nullptr;
-    bool m_held = false;
 };
 
 } // namespace

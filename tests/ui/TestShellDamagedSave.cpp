@@ -110,11 +110,8 @@ void TestShellDamagedSave::scanThatCannotBeSavedGoesIntoTheNewStore()
     // The failed save wrote nothing.
     QCOMPARE(contents(storePath), damaged);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("store error"));
-    startNew->click();
-    QTRY_VERIFY(uitest::openAlert("storeErrorAlert"));
-    QMessageBox *notice = uitest::openAlert("storeErrorAlert");
-    QCOMPARE(notice->text(), QString("A new scan database was started."));
+    QMessageBox *notice = homefixture::startNewDatabase();
+    QVERIFY(notice);
     const QString kept = delegate->storeStack()->lastMovedAsidePath();
     QVERIFY2(kept.startsWith(storePath + ".damaged-"), qPrintable(kept));
     QCOMPARE(contents(kept), damaged);

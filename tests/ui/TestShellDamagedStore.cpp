@@ -76,17 +76,10 @@ void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
         "(SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'e_ZQNetworkScan')"));
     damaged = contents(storePath);
     QVERIFY(checkAgain());
-    box = uitest::openAlert("damagedStoreAlert");
-    QVERIFY(box);
-    startNew = uitest::buttonTitled(box, "Start New Database");
-    QVERIFY(startNew);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("store error"));
-    startNew->click();
     // The damaged file is kept, as it was, and a new, empty store takes its place.
-    QTRY_VERIFY(uitest::openAlert("storeErrorAlert"));
-    QMessageBox *notice = uitest::openAlert("storeErrorAlert");
-    QCOMPARE(notice->text(), QString("A new scan database was started."));
+    QMessageBox *notice = homefixture::startNewDatabase();
+    QVERIFY(notice);
     const QString kept = delegate->storeStack()->lastMovedAsidePath();
     QVERIFY2(kept.startsWith(storePath + ".damaged-"), qPrintable(kept));
     QVERIFY(notice->informativeText().contains(QDir::toNativeSeparators(kept)));

@@ -158,6 +158,23 @@ void ZQPortScanManager::stopAllScans()
     m_waiting.clear();
 }
 
+void ZQPortScanManager::saveResultsOf(const QList<ZQPortScan *> &records)
+{
+    // Every context once: a failure is told once, not once per record.
+    QList<platform::store::ManagedObjectContext *> contexts;
+    for (ZQPortScan *record : records) {
+        platform::store::ManagedObjectContext *context
+            = record ? record->managedObjectContext() : nullptr;
+        if (context && !contexts.contains(context))
+            contexts << context;
+    }
+    for (platform::store::ManagedObjectContext *context : contexts) {
+        platform::store::StoreError error;
+        if (!model::saveContextOrLog(context, lcScan, "addSavedScanToCoreData", &error))
+            emit saveFailed(error, context);
+    }
+}
+
 void ZQPortScanManager::portScannerDidFindPort(ZQPortScanner *scanner, int)
 {
     if (ZQPortScan *record = scanner->portScan())
@@ -176,7 +193,7 @@ void ZQPortScanManager::portScannerDidFinishScanning(ZQPortScanner *scanner)
     if (ZQPortScan *record = scanner->portScan()) {
         // The results go to the store as soon as the scan ends, stopped or not: a crash or a
         // kill later on loses none of them.
-        model::saveContextOrLog(record->managedObjectContext(), lcScan, "addSavedScanToCoreData");
+        saveResultsOf({ record });
         post(ZQPortScanManagerDidFinishScanningNotification, record);
     }
     // Its worker has ended; it goes once this callback has returned.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/store/StoreError.h"
 #include "scan/portscan/ZQPortScanManagerContainer.h"
 #include "scan/portscan/ZQPortScannerDelegate.h"
 
@@ -10,6 +11,10 @@
 class ZQNetHost;
 class ZQPortScan;
 class ZQPortScanner;
+
+namespace platform::store {
+class ManagedObjectContext;
+}
 
 // Posted on the main thread with the ZQPortScan record as sender and no user info.
 inline const QString ZQPortScanManagerDidStartScanningNotification
@@ -80,7 +85,14 @@ public:
     void portScannerDidUpdateScanning(ZQPortScanner *scanner) override;
     void portScannerDidFinishScanning(ZQPortScanner *scanner) override;
 
+signals:
+    // Saving what a scan left in `context` failed. It was logged; the changes stay pending in
+    // the context, and whoever listens tells the user.
+    void saveFailed(
+        const platform::store::StoreError &error, platform::store::ManagedObjectContext *context);
+
 private:
+    void saveResultsOf(const QList<ZQPortScan *> &records);
     static QList<int> portsOfPresetBits();
     void stopScansOf(ZQPortScan *record);
     static void post(const QString &name, const void *sender);

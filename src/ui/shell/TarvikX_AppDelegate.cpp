@@ -52,6 +52,8 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     connect(m_storeStack.get(), &platform::store::StoreStack::damageFound, this,
         &TarvikX_AppDelegate::presentDamagedStore);
     GlobalData::setStoreStack(m_storeStack.get());
+    connect(ZQPortScanManager::sharedInstance(), &ZQPortScanManager::saveFailed, this,
+        &TarvikX_AppDelegate::presentPortScanSaveFailure);
     // The menus' wake coordinator stops its sessions and its context thread while the event
     // loop still runs.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
@@ -231,6 +233,21 @@ bool TarvikX_AppDelegate::presentSaveFailure(const platform::store::StoreError &
         m_forNewStore.push_back({ std::move(changes), std::move(carried) });
     showDamagedStoreAlert(error, true);
     return true;
+}
+
+void TarvikX_AppDelegate::presentPortScanSaveFailure(
+    const platform::store::StoreError &error, platform::store::ManagedObjectContext *context)
+{
+    if (presentSaveFailure(error, context))
+        return;
+    platform::store::StoreError told = error;
+    told.message = tr("The port scan could not be saved.");
+    told.failureReason
+        = tr("The scan database could not be written (%1). The ports found stay in TarvikX "
+             "and are saved with the next change that can be written, or when TarvikX quits; "
+             "it asks before quitting without them.")
+              .arg(error.message.isEmpty() ? error.description() : error.message);
+    presentError(told);
 }
 
 void TarvikX_AppDelegate::showDamagedStoreAlert(

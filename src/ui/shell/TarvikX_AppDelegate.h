@@ -154,6 +154,10 @@ private:
     void showPresentedErrors();
     void presentUnwritableSettings();
     void showDamagedStoreAlert(const platform::store::StoreError &error, bool failedSave);
+    // What a port scan left in `context` could not be saved: told as any failed save is, the
+    // results staying pending.
+    void presentPortScanSaveFailure(
+        const platform::store::StoreError &error, platform::store::ManagedObjectContext *context);
     // What "Keep Using It" on the check's alert remembers of the damage `error` tells of.
     QStringList keptDamage(const platform::store::StoreError &error);
     void startNewStoreInPlaceOfDamagedOne();
