@@ -125,6 +125,8 @@ void ZQPortScanManager::addPortscanToQueue(const ZQPortScanManagerContainer &con
         ports = selectedAndSortedPorts();
     }
     if (ports.isEmpty()) {
+        // The request reset its record when it was made: the store learns that, too.
+        saveResultsOf({ container.portScan.data() });
         post(ZQNetworkScannerNoPortRangeSelected, this);
         return;
     }
@@ -156,6 +158,12 @@ void ZQPortScanManager::stopAllScans()
         post(ZQPortScanManagerDidStopScanningNotification, scanner->portScan());
     m_running.clear();
     m_waiting.clear();
+    // A waiting request reset its record when it was made and never reaches a finish that
+    // would save it; the stopped running ones save when their workers end.
+    QList<ZQPortScan *> parked;
+    for (const ZQPortScanManagerContainer &container : waiting)
+        parked << container.portScan.data();
+    saveResultsOf(parked);
 }
 
 void ZQPortScanManager::saveResultsOf(const QList<ZQPortScan *> &records)

@@ -32,8 +32,10 @@ inline const QString ZQNetworkScannerNoPortRangeSelected
     = QStringLiteral("ZQNetworkScannerNoPortRangeSelected");
 
 // The process-wide queue of TCP port scans: at most kMaxRunningScanners scanners at once, the
-// other requests wait in the order they came. When a scanner ends (finished or stopped), the
-// context of its record is saved. Main thread only.
+// other requests wait in the order they came. Whenever a request ends, the context of its
+// record is saved, so the store holds what the record shows: when its scanner ends (finished
+// or stopped), when it is dropped for want of ports and when it is stopped while it waits.
+// Main thread only.
 class ZQPortScanManager : public QObject, public ZQPortScannerDelegate
 {
     Q_OBJECT
@@ -58,7 +60,8 @@ public:
     // Scans the host at `ip` into its ZQPortScan record (made when it has none, reset when it
     // has one). A scan of the same record that is still running or waiting is stopped first.
     void portScanIPOfNetHost(const QString &ip, ZQNetHost *netHost);
-    // Stops every running scan and drops every waiting one.
+    // Stops every running scan and drops every waiting one, saving the waiting ones' records
+    // as their requests left them.
     void stopAllScans();
 
     // The port list of the next scanner that starts; used once.

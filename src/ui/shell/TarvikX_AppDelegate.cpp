@@ -148,7 +148,7 @@ bool TarvikX_AppDelegate::deleteCoreDataStore()
     // A scan still running would write its context into the folder being removed, and a port
     // scan into a record of the old store.
     stopEveryScan();
-    ZQPortScanManager::sharedInstance()->stopAllScans();
+    stopPortScansOfStoreGoingAway();
     return m_storeStack->deleteCoreDataStore();
 }
 
@@ -235,6 +235,14 @@ bool TarvikX_AppDelegate::presentSaveFailure(const platform::store::StoreError &
     return true;
 }
 
+void TarvikX_AppDelegate::stopPortScansOfStoreGoingAway()
+{
+    // Stopping saves the records of waiting requests into the store that is about to go; a
+    // failure there is no news to the user, who is replacing it.
+    const QSignalBlocker quiet(ZQPortScanManager::sharedInstance());
+    ZQPortScanManager::sharedInstance()->stopAllScans();
+}
+
 void TarvikX_AppDelegate::presentPortScanSaveFailure(
     const platform::store::StoreError &error, platform::store::ManagedObjectContext *context)
 {
@@ -293,7 +301,7 @@ void TarvikX_AppDelegate::startNewStoreInPlaceOfDamagedOne()
 {
     // As when the store is deleted: nothing may write into the file while it goes.
     stopEveryScan();
-    ZQPortScanManager::sharedInstance()->stopAllScans();
+    stopPortScansOfStoreGoingAway();
     const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
     platform::store::StoreError notice;
     if (m_storeStack->moveDamagedStoreAside()) {

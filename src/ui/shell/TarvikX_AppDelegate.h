@@ -151,6 +151,7 @@ private:
     // Saves the main context's changes; a failure is only logged (`when` says what was going on).
     void saveWithoutAsking(const char *when);
     void stopEveryScan();
+    void stopPortScansOfStoreGoingAway();
     void showPresentedErrors();
     void presentUnwritableSettings();
     void showDamagedStoreAlert(const platform::store::StoreError &error, bool failedSave);

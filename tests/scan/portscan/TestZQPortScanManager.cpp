@@ -98,7 +98,8 @@ struct StoredPortScans
     bool ofAHost = false;
 };
 
-StoredPortScans readAfresh(const EntityFixture &store)
+// `of`: the one scan to read when the store holds several.
+StoredPortScans readAfresh(const EntityFixture &store, const ZQPortScan *of = nullptr)
 {
     using namespace platform::store;
     StoreError error;
@@ -111,8 +112,10 @@ StoredPortScans readAfresh(const EntityFixture &store)
     const QList<ZQPortScan *> scans = ctx.fetch<ZQPortScan>();
     stored.scans = int(scans.size());
     stored.portRows = int(ctx.fetch<ZQNetworkPort>().size());
-    if (scans.size() == 1) {
-        const ZQPortScan *scan = scans.first();
+    const ZQPortScan *scan = of
+        ? qobject_cast<ZQPortScan *>(ctx.objectWithURI(store.ctx->uriForObject(of)))
+        : (scans.size() == 1 ? scans.first() : nullptr);
+    if (scan) {
         stored.ports = numbersOf(scan);
         stored.scanned = scan->numberOfScannedPorts();
         stored.total = scan->totalNumberOfPortsToScan();
@@ -144,11 +147,15 @@ private slots:
     void preselectedPortsAreUsedOnceInOrder();
     void resultsAreStoredWhenTheScanEnds();
     void cancelInFlightKeepsWhatWasFound();
+    void requestThatNeverRunsIsStored_data();
+    void requestThatNeverRunsIsStored();
 
 private:
     QList<ZQNetHost *> hosts(EntityFixture &store, int count);
     // Twelve hosts, each scanned for the lab host's dropped port, so each scan lasts 0.4 s.
-    QList<ZQNetHost *> requestTwelveScans(EntityFixture &store, ZQPortScanManager &manager);
+    // `last`, when given, is the twelfth.
+    QList<ZQNetHost *> requestTwelveScans(
+        EntityFixture &store, ZQPortScanManager &manager, ZQNetHost *last = nullptr);
 
     QTemporaryDir m_config;
 };
@@ -169,7 +176,7 @@ void TestZQPortScanManager::init()
 }
 
 QList<ZQNetHost *> TestZQPortScanManager::requestTwelveScans(
-    EntityFixture &store, ZQPortScanManager &manager)
+    EntityFixture &store, ZQPortScanManager &manager, ZQNetHost *last)
 {
     auto &defaults = platform::UserDefaults::standard();
     const int dropped = portscanlab::droppedPorts().first();
@@ -177,7 +184,8 @@ QList<ZQNetHost *> TestZQPortScanManager::requestTwelveScans(
     defaults.setValue(kPresetTypeKey, 16);
     defaults.setValue(kCustomStartKey, dropped);
     defaults.setValue(kCustomEndKey, dropped);
-    const QList<ZQNetHost *> twelve = hosts(store, 12);
+    const QList<ZQNetHost *> twelve
+        = last ? hosts(store, 11) + QList<ZQNetHost *> { last } : hosts(store, 12);
     for (ZQNetHost *host : twelve)
         manager.portScanIPOfNetHost(lab::Lab::host("h4").ip, host);
     return twelve;
@@ -502,6 +510,66 @@ void TestZQPortScanManager::cancelInFlightKeepsWhatWasFound()
     stored = readAfresh(store);
     QCOMPARE(stored.ports, QList<int>({ 80 }));
     QCOMPARE(stored.portRows, 1);
+}
+
+void TestZQPortScanManager::requestThatNeverRunsIsStored_data()
+{
+    QTest::addColumn<bool>("parked");
+    QTest::newRow("no port to try") << false;
+    QTest::newRow("parked, then stopped") << true;
+}
+
+void TestZQPortScanManager::requestThatNeverRunsIsStored()
+{
+    QFETCH(bool, parked);
+    if (parked)
+        TARVIK_REQUIRE_LAB();
+    // The host's stored results of an earlier scan.
+    EntityFixture store;
+    ZQNetHost *host = hosts(store, 1).first();
+    auto *record = store.ctx->insertNewObject<ZQPortScan>();
+    host->setPortScan(record);
+    for (int number : { 22, 80 }) {
+        auto *port = store.ctx->insertNewObject<ZQNetworkPort>();
+        port->setNumber(number);
+        record->addPortsObject(port);
+    }
+    record->setDate(QDateTime::currentDateTime());
+    record->setIsFinished(true);
+    record->setNumberOfScannedPorts(2);
+    record->setTotalNumberOfPortsToScan(2);
+    QVERIFY(store.ctx->save());
+
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+    if (parked) {
+        requestTwelveScans(store, manager, host);
+        QCOMPARE(manager.waitingForScanManagerContainerArray().size(), 1);
+        manager.stopAllScans();
+    } else {
+        platform::UserDefaults::standard().setValue(kPresetTypeKey, 0);
+        manager.portScanIPOfNetHost(QStringLiteral("192.0.2.1"), host);
+        QCOMPARE(recorder.named(ZQNetworkScannerNoPortRangeSelected).size(), 1);
+    }
+
+    // The request reset the record and never ran: the store says the same, at once, with the
+    // earlier scan's counts that the record keeps.
+    QCOMPARE(host->portScan(), record);
+    QVERIFY(record->ports().isEmpty());
+    QVERIFY(!record->date().isValid());
+    StoredPortScans stored = readAfresh(store, record);
+    QVERIFY(stored.ofAHost);
+    QCOMPARE(stored.ports, QList<int>());
+    QVERIFY(!stored.dated);
+    QCOMPARE(stored.scanned, qint64(2));
+    QVERIFY(stored.finished);
+    QVERIFY(!stored.scanning);
+    if (parked) {
+        QTRY_VERIFY_WITH_TIMEOUT(manager.findChildren<ZQPortScanner *>().isEmpty(), 10000);
+        QCOMPARE(recorder.of(record),
+            QStringList({ "DidStartScanningNotification", "DidStopScanningNotification" }));
+    }
+    QCOMPARE(readAfresh(store, record).portRows, 0);
 }
 
 QTEST_GUILESS_MAIN(TestZQPortScanManager)
