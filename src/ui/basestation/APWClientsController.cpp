@@ -7,6 +7,7 @@
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/widgets/APWGraphBox.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -416,7 +416,7 @@ void ZedAdedIzuvuWifiClientChartColorCell::paint(
 APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaults *defaults)
     : QWidget(parent)
     , m_defaults(defaults ? defaults : &platform::UserDefaults::standard())
-    , m_table(new QTableView(this))
+    , m_table(new ZQTableView(this))
     , m_model(new APWClientsTableModel(this))
     , m_graphBox(new APWGraphBox(this))
     , m_plot(new APWWiFiClientStrengthPlotView)

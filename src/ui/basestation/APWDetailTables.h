@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ZQTableView.h"
+
 #include <QHeaderView>
 #include <QList>
 #include <QStringList>
@@ -10,7 +12,7 @@ namespace apwdetail {
 
 inline QTableWidget *makeTable(QWidget *parent)
 {
-    auto *table = new QTableWidget(parent);
+    auto *table = new ZQTableWidget(parent);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->hide();

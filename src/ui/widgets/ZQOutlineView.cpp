@@ -1,10 +1,9 @@
 #include "ui/widgets/ZQOutlineView.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
 
 ZQOutlineView::ZQOutlineView(QWidget *parent)
-    : QTreeView(parent)
+    : SharedTableKeys(parent)
 {
     setIndentation(15);
     setRootIsDecorated(false);
@@ -41,15 +40,6 @@ void ZQOutlineView::expandFromModel(const QModelIndex &parent, int role)
         if (isExpanded(node))
             expandFromModel(node, role);
     }
-}
-
-void ZQOutlineView::keyPressEvent(QKeyEvent *event)
-{
-    if (ui::performKeyPressFromKeyDown(this, m_handlers, event)) {
-        event->accept();
-        return;
-    }
-    QTreeView::keyPressEvent(event);
 }
 
 // Headings (rows that cannot be selected) are passed over: the cursor goes on in the

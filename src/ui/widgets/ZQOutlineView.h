@@ -10,7 +10,7 @@
 // roleNames) is true, so the expansion of a source list comes back from the model. Keys go
 // to the shared table key handling first; the arrow keys pass over headings (rows that
 // cannot be selected).
-class ZQOutlineView : public QTreeView
+class ZQOutlineView : public ui::SharedTableKeys<QTreeView>
 {
     Q_OBJECT
     Q_DISABLE_COPY(ZQOutlineView)
@@ -18,16 +18,11 @@ class ZQOutlineView : public QTreeView
 public:
     explicit ZQOutlineView(QWidget *parent = nullptr);
 
-    ZQTableKeyHandlers &keyHandlers() { return m_handlers; }
-
     void reset() override;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void expandFromModel(const QModelIndex &parent, int role);
-
-    ZQTableKeyHandlers m_handlers;
 };

@@ -160,20 +160,3 @@ void makeEditableSelectedCellOfColumn(QTableView *view, int column)
 }
 
 } // namespace ui
-
-ZQTableView::ZQTableView(QWidget *parent)
-    : QTableView(parent)
-{
-    // The arrows move between rows; Tab leaves the table. Stepping through the rows with Tab
-    // changed the selection (and what the panes beside it show) on the way out.
-    setTabKeyNavigation(false);
-}
-
-void ZQTableView::keyPressEvent(QKeyEvent *event)
-{
-    if (ui::performKeyPressFromKeyDown(this, m_handlers, event)) {
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}

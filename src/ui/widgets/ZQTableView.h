@@ -3,10 +3,11 @@
 #include <functional>
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QTableView>
+#include <QTableWidget>
 
 class QAbstractItemView;
-class QKeyEvent;
 class QStyleOptionViewItem;
 
 // What a table's owner does with its keys. An empty handler means the owner does not take
@@ -55,21 +56,53 @@ double contrastRatio(const QColor &a, const QColor &b);
 // several selected rows or a hidden column.
 void makeEditableSelectedCellOfColumn(QTableView *view, int column);
 
+// A view of the program's tables and lists: its keys go to the shared key rule first (and to
+// the view's own handling when the rule does not take them), and Tab and Shift+Tab go on to the
+// next control while the arrows move between rows. Qt's tables step through their cells on Tab
+// instead, which changed the selection (and what the panes beside show) on the way out.
+template<class View> class SharedTableKeys : public View
+{
+public:
+    explicit SharedTableKeys(QWidget *parent = nullptr)
+        : View(parent)
+    {
+        this->setTabKeyNavigation(false);
+    }
+
+    ZQTableKeyHandlers &keyHandlers() { return m_handlers; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (performKeyPressFromKeyDown(this, m_handlers, event)) {
+            event->accept();
+            return;
+        }
+        View::keyPressEvent(event);
+    }
+
+private:
+    ZQTableKeyHandlers m_handlers;
+};
+
 } // namespace ui
 
-class ZQTableView : public QTableView
+// The program's table over a model.
+class ZQTableView : public ui::SharedTableKeys<QTableView>
 {
     Q_OBJECT
     Q_DISABLE_COPY(ZQTableView)
 
 public:
-    explicit ZQTableView(QWidget *parent = nullptr);
+    using SharedTableKeys::SharedTableKeys;
+};
 
-    ZQTableKeyHandlers &keyHandlers() { return m_handlers; }
+// The program's table over items of its own, for read-only rows filled one by one.
+class ZQTableWidget : public ui::SharedTableKeys<QTableWidget>
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(ZQTableWidget)
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    ZQTableKeyHandlers m_handlers;
+public:
+    using SharedTableKeys::SharedTableKeys;
 };

@@ -5,6 +5,7 @@
 #include "model/entities/ZQWSScanResultEntry.h"
 #include "model/net/ZQWiFiHelpers.h"
 #include "ui/widgets/APWGraphBox.h"
+#include "ui/widgets/ZQTableView.h"
 #include "ui/wifi/ZQVoltmeterView.h"
 #include "ui/wifi/ZQWSSignalStrengthPlotView.h"
 #include "wifi/WiFiAntennaTableModel.h"
@@ -14,14 +15,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
 
 QTableView *makeTable(QAbstractItemModel *model, const QList<int> &hiddenColumns, QWidget *parent)
 {
-    auto *table = new QTableView(parent);
+    auto *table = new ZQTableView(parent);
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

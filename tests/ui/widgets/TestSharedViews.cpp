@@ -1,4 +1,11 @@
+#include "basestation/APBSClient.h"
+#include "basestation/APBSRepresentation.h"
+#include "basestation/APBSWiFiStatus.h"
+#include "model/entities/EntityFixture.h"
+#include "model/entities/ZQWSAntenna.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/basestation/APWClientsController.h"
+#include "ui/scanner/details/HostDetailsAbstractViewController.h"
 #include "ui/widgets/APWGraphBox.h"
 #include "ui/widgets/TreeHelpers.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -7,11 +14,14 @@
 #include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQSegmentedButton.h"
 #include "ui/widgets/ZQTableView.h"
+#include "ui/wifi/WiFiScannerDetailController.h"
+#include "wifi/WiFiAntennaTableModel.h"
 
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -629,38 +639,97 @@ void TestSharedViews::textFieldsStandFromTheTop()
 
 void TestSharedViews::tabLeavesATable_data()
 {
+    QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("backwards");
-    QTest::newRow("Tab") << false;
-    QTest::newRow("Shift+Tab") << true;
+    for (const char *table :
+        { "shared table", "Wi-Fi access points", "host details", "base-station clients" }) {
+        QTest::addRow("%s, Tab", table) << QString::fromLatin1(table) << false;
+        QTest::addRow("%s, Shift+Tab", table) << QString::fromLatin1(table) << true;
+    }
 }
 
-// Tab and Shift+Tab go on to the next control and leave the selected row as it was.
+// Tab and Shift+Tab take the keyboard out of a table and leave the selected row as it was: in
+// the shared table and in the read-only tables of the panes, each holding three rows.
 void TestSharedViews::tabLeavesATable()
 {
+    QFETCH(QString, table);
     QFETCH(bool, backwards);
+    // What the tables show outlives the window.
+    QStandardItemModel names;
+    EntityFixture store;
+    APBSRepresentation station(
+        QStringLiteral("198.51.100.1"), QStringLiteral("public"), QStringLiteral("Station"));
+    const QStringList rows = { QStringLiteral("02:11:22:33:44:01"),
+        QStringLiteral("02:11:22:33:44:02"), QStringLiteral("02:11:22:33:44:03") };
     QWidget window;
-    auto *before = new QLineEdit(&window);
-    auto *table = new ZQTableView(&window);
-    auto *after = new QLineEdit(&window);
     auto *layout = new QVBoxLayout(&window);
-    for (QWidget *w : { static_cast<QWidget *>(before), static_cast<QWidget *>(table),
-             static_cast<QWidget *>(after) })
-        layout->addWidget(w);
-    QStandardItemModel model;
-    for (const char *name : { "router", "nas", "printer" })
-        model.appendRow(new QStandardItem(QString::fromLatin1(name)));
-    table->setModel(&model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *before = new QLineEdit(&window);
+    layout->addWidget(before);
+
+    QAbstractItemView *view = nullptr;
+    if (table == QLatin1String("shared table")) {
+        auto *shared = new ZQTableView(&window);
+        for (const QString &row : rows)
+            names.appendRow(new QStandardItem(row));
+        shared->setModel(&names);
+        shared->setSelectionBehavior(QAbstractItemView::SelectRows);
+        shared->setSelectionMode(QAbstractItemView::SingleSelection);
+        layout->addWidget(shared);
+        view = shared;
+    } else if (table == QLatin1String("Wi-Fi access points")) {
+        auto *pane = new WiFiScannerDetailController(&window);
+        QList<ZQWSAntenna *> antennas;
+        for (const QString &bssid : rows) {
+            antennas << store.ctx->insertNewObject<ZQWSAntenna>();
+            antennas.last()->setBssid(bssid);
+        }
+        pane->antennasOfNetworkArrayController()->setAntennas(antennas);
+        layout->addWidget(pane);
+        view = pane->antennaTable();
+    } else if (table == QLatin1String("host details")) {
+        auto *pane = new HostDetailsAbstractViewController(&window);
+        QTableWidget *details = pane->tableView();
+        details->setColumnCount(2);
+        details->setRowCount(int(rows.size()));
+        for (int row = 0; row < rows.size(); ++row) {
+            details->setItem(row, 0, new QTableWidgetItem(QStringLiteral("MAC Address")));
+            details->setItem(row, 1, new QTableWidgetItem(rows.at(row)));
+        }
+        layout->addWidget(pane);
+        view = details;
+    } else {
+        auto *pane = new APWClientsController(&window);
+        pane->setApbsRepresentation(&station);
+        QList<APBSClientRef> clients;
+        for (const QString &mac : rows) {
+            auto client = std::make_shared<APBSClient>();
+            client->setMacAddress(mac);
+            client->addWifiStrengthSnapshot({ QDateTime(), -55, -92 });
+            clients << client;
+        }
+        station.wifiStatus()->addNewClients(clients);
+        layout->addWidget(pane);
+        view = pane->wifiClientsTable();
+    }
+    auto *after = new QLineEdit(&window);
+    layout->addWidget(after);
+    window.resize(640, 640);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    table->selectRow(1);
-    table->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(table->hasFocus());
-    QTest::keyClick(table, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
-    QCOMPARE(QApplication::focusWidget(), backwards ? before : after);
-    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(table->selectionModel()->selectedRows().first().row(), 1);
+    QCOMPARE(view->model()->rowCount(), 3);
+    view->selectionModel()->select(view->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->setCurrentIndex(view->model()->index(1, 0));
+    view->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY2(focused && focused != view && !view->isAncestorOf(focused),
+        qPrintable(focused ? focused->metaObject()->className() : QStringLiteral("nothing")));
+    if (table == QLatin1String("shared table"))
+        QCOMPARE(focused, backwards ? before : after);
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(view->selectionModel()->selectedRows().first().row(), 1);
 }
 
 void TestSharedViews::basicNode()

@@ -1,17 +1,17 @@
 #include "ui/scanner/details/HostDetailsAbstractViewController.h"
 
 #include "model/entities/ZQNetHost.h"
+#include "ui/widgets/ZQTableView.h"
 #include "ui/widgets/ZQWarningViewController.h"
 
 #include <QDesktopServices>
 #include <QHeaderView>
-#include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 HostDetailsAbstractViewController::HostDetailsAbstractViewController(QWidget *parent)
     : QWidget(parent)
-    , m_tableView(new QTableWidget(this))
+    , m_tableView(new ZQTableWidget(this))
     , m_urlOpener([](const QString &url) { QDesktopServices::openUrl(QUrl(url)); })
 {
     m_tableView->setObjectName(QStringLiteral("tableView"));

@@ -4,6 +4,7 @@
 #include "scan/details/HostDetailsData.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,17 +13,16 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 // Rows are dragged out as plain text: the first dragged row's text.
-class DetailTable : public QTableWidget
+class DetailTable : public ZQTableWidget
 {
 public:
-    using QTableWidget::QTableWidget;
+    using ZQTableWidget::ZQTableWidget;
 
 protected:
     QMimeData *mimeData(const QList<QTableWidgetItem *> &items) const override
