@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -171,6 +172,20 @@ WakeOnLanFavoritesEditingViewController::WakeOnLanFavoritesEditingViewController
 }
 
 WakeOnLanFavoritesEditingViewController::~WakeOnLanFavoritesEditingViewController() = default;
+
+// The sheet opens with the keyboard in the hardware address, its text selected: the first
+// field to fill in, and the one Save checks. The icon button before it stays one Shift+Tab
+// away. A window brought back from the window system keeps the field the user was in.
+void WakeOnLanFavoritesEditingViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_mac->setFocus(Qt::OtherFocusReason);
+    // Selected once the dialog has handed the field the keyboard: that hand-over can clear a
+    // selection made before it.
+    QMetaObject::invokeMethod(m_mac, &QLineEdit::selectAll, Qt::QueuedConnection);
+}
 
 ManagedObjectContext *WakeOnLanFavoritesEditingViewController::editingContext()
 {

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QPropertyAnimation;
+class QShowEvent;
 class QToolButton;
 class ZQFavoriteContainer;
 
@@ -86,6 +87,9 @@ public:
 signals:
     // The sheet is done (saved or cancelled) and should close.
     void sheetShouldEnd(bool saved);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void updateInterface();

@@ -114,6 +114,7 @@ private slots:
     void newFavouritesKeepTheirOwnPasswords();
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
+    void editorOpensOnTheHardwareAddress();
     void customCommands();
     void capabilityPopoverStartsAfresh();
     void wakeSubmenu();
@@ -822,6 +823,38 @@ void TestIPToolsViews::editorSheetGrowsAndWatchesTheSavedAddress()
     QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.9");
     QCOMPARE(view->statusCheckerView()->ipAddress(), "192.0.2.9");
     QVERIFY(view->onlineStatusTF()->text() != "Unknown status (no IP address)");
+}
+
+// Each opening of the sheet puts the keyboard in the hardware address with its text selected,
+// wherever it was when the sheet last closed; the icon button is one Shift+Tab before it.
+void TestIPToolsViews::editorOpensOnTheHardwareAddress()
+{
+    QWidget window;
+    window.resize(800, 600);
+    auto *view = new WakeOnLanViewControllerOSX(&window);
+    view->resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    ZQFavoriteContainer *f = favourite("pc");
+    f->wolFavorite()->setMacAddress("00:00:0c:12:34:56");
+    QVERIFY(mainContext()->save());
+    view->setActiveFavorite(f);
+    for (int opening = 1; opening <= 2; ++opening) {
+        view->showEditingView();
+        QDialog *panel = view->favoritesEditingPanel();
+        QVERIFY(QTest::qWaitForWindowActive(panel));
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        QLineEdit *mac = editor->macAddressTextField();
+        QTRY_COMPARE(QApplication::focusWidget(), mac);
+        QCOMPARE(mac->selectedText(), "00:00:0c:12:34:56");
+        QTest::keyClick(mac, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), editor->iconButtonView());
+        // Closed from another field: the next opening still starts in the address.
+        editor->ipAddressTextField()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), editor->ipAddressTextField());
+        editor->cancelButtonPressed();
+        QTRY_VERIFY(!panel->isVisible());
+    }
 }
 
 void TestIPToolsViews::customCommands()
