@@ -1,4 +1,6 @@
+#include "iptools/IPToolsFavoritesTreeController.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -7,18 +9,23 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/basestation/ZedAdedIzuvuEntryCell.h"
+#include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ScanEntryCell.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanProgressViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQTableView.h"
 
 #include <memory>
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
@@ -284,6 +291,7 @@ void TestHostList::rowGroundAndLines()
 
 void TestHostList::selectedRowStandsOut_data()
 {
+    QTest::addColumn<QString>("list");
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<bool>("listHasKeyboard");
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -303,54 +311,115 @@ void TestHostList::selectedRowStandsOut_data()
     QPalette deep = light;
     deep.setColor(QPalette::Highlight, QColor(16, 24, 48));
     deep.setColor(QPalette::HighlightedText, Qt::black);
-    for (const auto &[name, palette] : { std::pair { "light", light }, std::pair { "dark", dark },
-             std::pair { "pale highlight", pale }, std::pair { "deep highlight", deep } }) {
-        QTest::addRow("%s, with the keyboard", name) << palette << true;
-        QTest::addRow("%s, without the keyboard", name) << palette << false;
+    for (const char *list : { "host list", "favourites outline", "base-station list" }) {
+        for (const auto &[name, palette] :
+            { std::pair { "light", light }, std::pair { "dark", dark },
+                std::pair { "pale highlight", pale }, std::pair { "deep highlight", deep } }) {
+            QTest::addRow("%s, %s, with the keyboard", list, name)
+                << QString::fromLatin1(list) << palette << true;
+            QTest::addRow("%s, %s, without the keyboard", list, name)
+                << QString::fromLatin1(list) << palette << false;
+        }
     }
 }
 
-// The selected host stands clearly apart from its neighbours, with the keyboard in the list
-// and without it, and its name reads on it.
+// The selected row stands clearly apart from its neighbours, with the keyboard in the list
+// and without it, and its name reads on it: in the host list, the IP tools' favourites and the
+// list of base stations.
 void TestHostList::selectedRowStandsOut()
 {
+    QFETCH(QString, list);
     QFETCH(QPalette, palette);
     QFETCH(bool, listHasKeyboard);
+    // What the lists show outlives the window.
+    CurrentScanArrayController controller;
+    QStandardItemModel stations;
     QWidget window;
     window.setPalette(palette);
     window.resize(kWidth, 3 * kHeight + 30);
-    auto *table = new ScanEntrysTableView(&window);
-    table->setGeometry(0, 0, kWidth, 3 * kHeight);
     auto *other = new QLineEdit(&window);
     other->setGeometry(0, 3 * kHeight, kWidth, 30);
-    CurrentScanArrayController controller;
-    table->setModel(&controller);
-    table->setItemDelegate(new ScanEntryCell(table));
-    auto *scan = context()->insertNewObject<ZQNetworkScan>();
-    addHost(scan, nullptr, "nas", "10.0.0.21", 2);
-    addHost(scan, nullptr, "printer", "10.0.0.22", 0);
-    controller.setCurrentScan(scan);
+
+    QAbstractItemView *view = nullptr;
+    QWidget *shown = nullptr; // the list, or the pane that holds it
+    QModelIndex selected, plain;
+    QRect nameArea; // where the name is drawn, from the row's top-left corner
+    if (list == QLatin1String("host list")) {
+        auto *table = new ScanEntrysTableView(&window);
+        table->setModel(&controller);
+        table->setItemDelegate(new ScanEntryCell(table));
+        auto *scan = context()->insertNewObject<ZQNetworkScan>();
+        addHost(scan, nullptr, "nas", "10.0.0.21", 2);
+        addHost(scan, nullptr, "printer", "10.0.0.22", 0);
+        controller.setCurrentScan(scan);
+        view = table;
+        shown = table;
+        selected = controller.index(0, 0);
+        plain = controller.index(1, 0);
+        nameArea = QRect(65, 10, 75, 17);
+    } else if (list == QLatin1String("favourites outline")) {
+        auto *pane = new IPToolsFavoritesViewController(&window);
+        pane->zqViewWillAppear(false);
+        ZQFavoriteContainer *first = pane->treeController()->addNewFavorite(nullptr);
+        ZQFavoriteContainer *second = pane->treeController()->addNewFavorite(nullptr);
+        pane->selectContainer(first);
+        view = pane->outlineView();
+        shown = pane;
+        selected = pane->treeController()->indexForContainer(first);
+        plain = pane->treeController()->indexForContainer(second);
+        nameArea = QRect(40, 4, 60, 13);
+    } else {
+        auto *stationList = new QListView(&window);
+        for (const char *name : { "Attic Station", "Cellar Station" }) {
+            auto *row = new QStandardItem;
+            row->setData(QString::fromLatin1(name), ZedAdedIzuvuRoutersModel::NameRole);
+            row->setData(QStringLiteral("Base Station"), ZedAdedIzuvuRoutersModel::TypeRole);
+            row->setData(QStringLiteral("10.0.0.1"), ZedAdedIzuvuRoutersModel::PrimaryIPRole);
+            stations.appendRow(row);
+        }
+        stationList->setModel(&stations);
+        stationList->setItemDelegate(new ZedAdedIzuvuEntryCell(stationList));
+        stationList->setSpacing(0);
+        view = stationList;
+        shown = stationList;
+        selected = stations.index(0, 0);
+        plain = stations.index(1, 0);
+        nameArea = QRect(65, 10, 75, 18);
+    }
+    shown->setGeometry(0, 0, kWidth, 3 * kHeight);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    table->selectRow(0);
-    (listHasKeyboard ? static_cast<QWidget *>(table) : other)->setFocus();
-    QTRY_VERIFY(listHasKeyboard ? table->hasFocus() : other->hasFocus());
+    view->selectionModel()->select(
+        selected, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    (listHasKeyboard ? static_cast<QWidget *>(view) : other)->setFocus();
+    QTRY_VERIFY(listHasKeyboard ? view->hasFocus() : other->hasFocus());
 
-    const QImage shot = table->viewport()->grab().toImage();
-    const QColor selected = shot.pixel(2, 30);
-    const QColor plain = shot.pixel(2, kHeight + 30);
-    QVERIFY2(near(plain.rgb(), grey(0.95)), qPrintable(describe(plain.rgb())));
-    const double apart = ui::contrastRatio(selected, plain);
+    const QImage shot = window.grab().toImage();
+    const auto corner = [view, &window](const QModelIndex &index) {
+        return view->viewport()->mapTo(&window, view->visualRect(index).topLeft());
+    };
+    const QPoint selectedCorner = corner(selected);
+    const QPoint plainCorner = corner(plain);
+    const QColor selectedFill = shot.pixel(selectedCorner + QPoint(2, 30));
+    // The fill runs the whole row, the indentation of a nested row too.
+    const QPoint rowStart(
+        view->viewport()->mapTo(&window, QPoint(0, 0)).x() + 2, selectedCorner.y() + 30);
+    QCOMPARE(describe(shot.pixel(rowStart)), describe(selectedFill.rgb()));
+    const QColor plainGround = shot.pixel(plainCorner + QPoint(2, 30));
+    if (list == QLatin1String("host list"))
+        QVERIFY2(near(plainGround.rgb(), grey(0.95)), qPrintable(describe(plainGround.rgb())));
+    const double apart = ui::contrastRatio(selectedFill, plainGround);
     QVERIFY2(apart >= (listHasKeyboard ? ui::kSelectedRowContrastWithFocus
                                        : ui::kSelectedRowContrastWithoutFocus),
         qPrintable(QStringLiteral("%1 on %2: %3")
-                       .arg(describe(selected.rgb()), describe(plain.rgb()))
+                       .arg(describe(selectedFill.rgb()), describe(plainGround.rgb()))
                        .arg(apart)));
     // The strongest pixel of the name stands out from the fill as plain text does.
     double name = 1;
-    for (int y = 10; y < 27; ++y)
-        for (int x = 65; x < 140; ++x)
-            name = std::max(name, ui::contrastRatio(shot.pixel(x, y), selected));
+    const QRect area = nameArea.translated(selectedCorner);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            name = std::max(name, ui::contrastRatio(shot.pixel(x, y), selectedFill));
     QVERIFY2(name >= ui::kSelectedRowTextContrast, qPrintable(QString::number(name)));
 }
 

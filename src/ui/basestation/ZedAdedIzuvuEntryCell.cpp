@@ -3,6 +3,7 @@
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "model/env/ZQIconInterface.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -102,8 +103,11 @@ void ZedAdedIzuvuEntryCell::paint(
     const QRectF frame = option.rect;
     painter->save();
     const bool highlighted = option.state & QStyle::State_Selected;
-    painter->fillRect(
-        frame, highlighted ? option.palette.color(QPalette::Highlight) : QColor(Qt::white));
+    // A selected row takes the lists' selection colours, with the keyboard in the list or not.
+    const QColor ground(Qt::white);
+    const ui::SelectedRowColors selection
+        = highlighted ? ui::selectedRowColors(option, ground) : ui::SelectedRowColors {};
+    painter->fillRect(frame, highlighted ? selection.fill : ground);
     QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
     gradient.setColorAt(0.0, QColor(0, 0, 0, int(0.05 * 255)));
     gradient.setColorAt(1.0, QColor(0, 0, 0, int(0.01 * 255)));
@@ -121,11 +125,10 @@ void ZedAdedIzuvuEntryCell::paint(
             painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(font).elidedText(text, Qt::ElideRight, int(textWidth)));
         };
-        // On the selection the texts take its text colour, as in every other list: black and
-        // grey would hardly read on the highlight.
-        const QColor highlightedText = option.palette.color(QPalette::HighlightedText);
-        const QColor nameColor = highlighted ? highlightedText : QColor(Qt::black);
-        const QColor detailColor = highlighted ? highlightedText : QColor(Qt::darkGray);
+        // On the selection the texts take its text colours: black and grey would hardly read
+        // on every fill.
+        const QColor nameColor = highlighted ? selection.text : QColor(Qt::black);
+        const QColor detailColor = highlighted ? selection.detail : QColor(Qt::darkGray);
         draw(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString(), nameFont, nameColor, 7, 25);
         draw(index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString(), smallFont, detailColor, 27,
             16);
@@ -145,7 +148,7 @@ void ZedAdedIzuvuEntryCell::paint(
         QRectF(frame.x() + frame.width() - 35, frame.y() + frame.height() / 2 - 12, 24, 24),
         bubble);
 
-    painter->setPen(QPen(Qt::white, 0.5));
+    painter->setPen(QPen(highlighted ? selection.fill.lighter(115) : QColor(Qt::white), 0.5));
     painter->drawLine(
         QPointF(frame.left(), frame.top() + 0.5), QPointF(frame.right(), frame.top() + 0.5));
     painter->setPen(QPen(QColor(0, 0, 0, int(0.2 * 255)), 0.5));

@@ -9,6 +9,7 @@
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQOutlineView.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -54,17 +55,20 @@ public:
             painter->restore();
             return;
         }
+        // A selected row takes the lists' selection colours, with the keyboard in the outline
+        // or not.
         const bool selected = opt.state & QStyle::State_Selected;
+        const ui::SelectedRowColors selection
+            = selected ? ZQOutlineView::selectedRowColors(opt) : ui::SelectedRowColors {};
         if (selected)
-            painter->fillRect(opt.rect, opt.palette.highlight());
+            painter->fillRect(opt.rect, selection.fill);
         const QRect r = opt.rect;
         const QIcon icon = type == ZQFavoriteContainer::GroupType
             ? ui::ImageStore::icon(QStringLiteral("genericFolder"))
             : ZQIconInterface::icnsImageForImageName(index.data(Tree::IconNameRole).toString());
         icon.paint(painter, QRect(r.left() + 2, r.top() + 2, 32, 32));
-        const QColor text = selected ? QColor::fromRgbF(1, 1, 1) : QColor::fromRgbF(0.1, 0.1, 0.1);
-        const QColor detail
-            = selected ? QColor::fromRgbF(0.9, 0.9, 0.9) : QColor::fromRgbF(0.4, 0.4, 0.4);
+        const QColor text = selected ? selection.text : QColor::fromRgbF(0.1, 0.1, 0.1);
+        const QColor detail = selected ? selection.detail : QColor::fromRgbF(0.4, 0.4, 0.4);
         int right = r.right() - 4;
         if (index.data(Tree::SshEnabledRole).toBool()) {
             ui::ImageStore::icon(QStringLiteral("NSLockLockedTemplate"))

@@ -1,6 +1,9 @@
 #include "ui/widgets/ZQOutlineView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 ZQOutlineView::ZQOutlineView(QWidget *parent)
     : SharedTableKeys(parent)
@@ -40,6 +43,23 @@ void ZQOutlineView::expandFromModel(const QModelIndex &parent, int role)
         if (isExpanded(node))
             expandFromModel(node, role);
     }
+}
+
+ui::SelectedRowColors ZQOutlineView::selectedRowColors(const QStyleOptionViewItem &option)
+{
+    return ui::selectedRowColors(option, option.palette.color(QPalette::Window));
+}
+
+void ZQOutlineView::drawBranches(
+    QPainter *painter, const QRect &rect, const QModelIndex &index) const
+{
+    if (selectionModel() && selectionModel()->isSelected(index)) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.state |= QStyle::State_Selected;
+        painter->fillRect(rect, selectedRowColors(option).fill);
+    }
+    QTreeView::drawBranches(painter, rect, index);
 }
 
 // Headings (rows that cannot be selected) are passed over: the cursor goes on in the

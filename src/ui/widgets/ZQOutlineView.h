@@ -20,8 +20,16 @@ public:
 
     void reset() override;
 
+    // The selection colours of a row: the outline is clear, so its rows lie on the window's
+    // ground.
+    static ui::SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option);
+
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // A selected row's indentation takes the row's selection fill, under the disclosure mark:
+    // the outline's own highlight there would not match the cell beside it.
+    void drawBranches(
+        QPainter *painter, const QRect &rect, const QModelIndex &index) const override;
 
 private:
     void expandFromModel(const QModelIndex &parent, int role);

@@ -28,8 +28,10 @@
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/WidgetTestSupport.h"
 #include "ui/widgets/ZQMultipleTextFieldsOutlineView.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QAreaSeries>
 #include <QHeaderView>
@@ -486,8 +488,9 @@ private slots:
                 .arg(paneWidth == 1000 && !nameWhole ? QStringLiteral("-long-name") : QString()));
     }
 
-    // Drawn on the blue selection, every text of the row takes the highlighted-text colour.
-    void selectedStationRowDrawsHighlightedText()
+    // Drawn on the selection, each text of the row reads on the fill beside it: the name, the
+    // type and the address.
+    void selectedStationRowTextsRead()
     {
         QStandardItemModel model(1, 1);
         const QModelIndex index = model.index(0, 0);
@@ -496,17 +499,20 @@ private slots:
         model.setData(
             index, QStringLiteral("198.51.100.1"), ZedAdedIzuvuRoutersModel::PrimaryIPRole);
         const QRect rect(0, 0, 260, ZedAdedIzuvuEntryCell::kRowHeight);
-        // Pure blue under pure red: any grey or black ink would carry green or no red.
         const QImage image = paintSelected(ZedAdedIzuvuEntryCell(), rect, index);
-        // The texts' column, short of the status dot on the right and the edge lines.
-        const QRect texts(65, 2, rect.width() - 100, rect.height() - 4);
-        const Ink ink = inkIn(image, texts);
         widgettest::saveImage(image, QStringLiteral("basestation-row-selected.png"));
-        QVERIFY2(ink.mostGreen < 40, qPrintable(QString::number(ink.mostGreen)));
-        // The name, the type and the address each show red ink.
-        QVERIFY(ink.inRows(7, 27)); // name
-        QVERIFY(ink.inRows(29, 43)); // type
-        QVERIFY(ink.inRows(47, 61)); // address
+        // Each line's strongest pixel in the texts' column, short of the status dot on the
+        // right, against the fill at the row's left edge on the same pixel row.
+        for (const auto &[line, top, bottom] : { std::tuple { "name", 7, 27 },
+                 std::tuple { "type", 29, 43 }, std::tuple { "address", 47, 61 } }) {
+            double strongest = 1;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 65; x < rect.width() - 35; ++x)
+                    strongest = std::max(strongest,
+                        ui::contrastRatio(image.pixelColor(x, y), image.pixelColor(2, y)));
+            QVERIFY2(strongest >= ui::kSelectedRowTextContrast,
+                qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(line)).arg(strongest)));
+        }
     }
 
     // Every text of a selected client row is drawn in the highlighted-text colour: the name and
@@ -650,8 +656,8 @@ private slots:
         QTest::newRow("IPv4 and IPv6")
             << QStringList { QStringLiteral("198.51.100.28"), QStringLiteral("169.254.1.5") }
             << QStringList { linkLocal };
-        QTest::newRow("two IPv6")
-            << QStringList() << QStringList { QStringLiteral("fe80::1"), linkLocal };
+        QTest::newRow("two IPv6") << QStringList()
+                                  << QStringList { QStringLiteral("fe80::1"), linkLocal };
     }
     void sidebarCutsALongIPv6Address()
     {
@@ -697,7 +703,8 @@ private slots:
             QVERIFY(fields.first()->toolTip().isEmpty());
         }
         widgettest::saveScreenshot(sidebar,
-            QStringLiteral("basestation-sidebar-ipv6-%1.png").arg(QTest::currentDataTag())
+            QStringLiteral("basestation-sidebar-ipv6-%1.png")
+                .arg(QTest::currentDataTag())
                 .replace(' ', '-'));
 
         // With the room, the whole address and no tip.
