@@ -251,7 +251,7 @@ void TestZQWOLCapabilityMonitor::sleepProxyBrowse()
             QStringLiteral("--service"),
             QStringLiteral("_sleep-proxy._udp|70-35-60-63 Lab Proxy|5353|"),
             QStringLiteral("--lifetime"), QStringLiteral("60") });
-    // The publisher says goodbye on SIGTERM only once it is ready.
+    // Browsing starts once the service is announced.
     QByteArray output;
     QTRY_VERIFY_WITH_TIMEOUT(
         (output += publisher->readAllStandardOutput()).contains("ready"), 20000);
