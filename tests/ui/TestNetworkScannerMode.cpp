@@ -537,7 +537,6 @@ void TestNetworkScannerMode::countText()
     buildHistory();
     remember(m_loose);
     MainWindowController *w = openWindow();
-    ScanInteractionController *mode = w->scanInteractionController();
     // Typing in the search field alone brings the count up to date.
     w->currentSearchField()->setText(filter);
     QCOMPARE(w->mainTableViewCountLabel()->isVisible(), visible);
