@@ -324,8 +324,8 @@ void TestHostList::selectedRowStandsOut_data()
 }
 
 // The selected row stands clearly apart from its neighbours, with the keyboard in the list
-// and without it, and its name reads on it: in the host list, the IP tools' favourites and the
-// list of base stations.
+// and without it, and the names read on both: in the host list, the IP tools' favourites and
+// the list of base stations.
 void TestHostList::selectedRowStandsOut()
 {
     QFETCH(QString, list);
@@ -414,13 +414,21 @@ void TestHostList::selectedRowStandsOut()
         qPrintable(QStringLiteral("%1 on %2: %3")
                        .arg(describe(selectedFill.rgb()), describe(plainGround.rgb()))
                        .arg(apart)));
-    // The strongest pixel of the name stands out from the fill as plain text does.
-    double name = 1;
-    const QRect area = nameArea.translated(selectedCorner);
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            name = std::max(name, ui::contrastRatio(shot.pixel(x, y), selectedFill));
-    QVERIFY2(name >= ui::kSelectedRowTextContrast, qPrintable(QString::number(name)));
+    // The strongest pixel of each name stands out from its row's ground as plain text does:
+    // on the selection, and in the row beside it.
+    const auto nameContrast = [&](const QPoint &corner, const QColor &ground) {
+        double strongest = 1;
+        const QRect area = nameArea.translated(corner);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                strongest = std::max(strongest, ui::contrastRatio(shot.pixel(x, y), ground));
+        return strongest;
+    };
+    const double selectedName = nameContrast(selectedCorner, selectedFill);
+    QVERIFY2(
+        selectedName >= ui::kSelectedRowTextContrast, qPrintable(QString::number(selectedName)));
+    const double plainName = nameContrast(plainCorner, plainGround);
+    QVERIFY2(plainName >= ui::kSelectedRowTextContrast, qPrintable(QString::number(plainName)));
 }
 
 void TestHostList::rowIcons_data()

@@ -67,8 +67,13 @@ public:
             ? ui::ImageStore::icon(QStringLiteral("genericFolder"))
             : ZQIconInterface::icnsImageForImageName(index.data(Tree::IconNameRole).toString());
         icon.paint(painter, QRect(r.left() + 2, r.top() + 2, 32, 32));
-        const QColor text = selected ? selection.text : QColor::fromRgbF(0.1, 0.1, 0.1);
-        const QColor detail = selected ? selection.detail : QColor::fromRgbF(0.4, 0.4, 0.4);
+        // The dark greys of a light ground; on a dark one (a dark theme behind the clear
+        // outline) they would not read.
+        const QColor ground = ZQOutlineView::rowGround(opt);
+        const QColor text
+            = selected ? selection.text : ui::readableOn(ground, QColor::fromRgbF(0.1, 0.1, 0.1));
+        const QColor detail
+            = selected ? selection.detail : ui::readableOn(ground, QColor::fromRgbF(0.4, 0.4, 0.4));
         int right = r.right() - 4;
         if (index.data(Tree::SshEnabledRole).toBool()) {
             ui::ImageStore::icon(QStringLiteral("NSLockLockedTemplate"))

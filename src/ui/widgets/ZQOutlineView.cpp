@@ -45,9 +45,14 @@ void ZQOutlineView::expandFromModel(const QModelIndex &parent, int role)
     }
 }
 
+QColor ZQOutlineView::rowGround(const QStyleOptionViewItem &option)
+{
+    return option.palette.color(QPalette::Window);
+}
+
 ui::SelectedRowColors ZQOutlineView::selectedRowColors(const QStyleOptionViewItem &option)
 {
-    return ui::selectedRowColors(option, option.palette.color(QPalette::Window));
+    return ui::selectedRowColors(option, rowGround(option));
 }
 
 void ZQOutlineView::drawBranches(

@@ -20,8 +20,8 @@ public:
 
     void reset() override;
 
-    // The selection colours of a row: the outline is clear, so its rows lie on the window's
-    // ground.
+    // The ground of a row: the outline is clear, so its rows lie on the window's ground.
+    static QColor rowGround(const QStyleOptionViewItem &option);
     static ui::SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option);
 
 protected:

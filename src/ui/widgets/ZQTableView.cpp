@@ -41,14 +41,6 @@ QColor apartFrom(const QColor &ground, QColor colour, double contrast)
     return colour;
 }
 
-QColor readableOn(const QColor &fill, const QColor &preferred)
-{
-    if (contrastRatio(preferred, fill) >= kSelectedRowTextContrast)
-        return preferred;
-    const QColor black(Qt::black), white(Qt::white);
-    return contrastRatio(black, fill) >= contrastRatio(white, fill) ? black : white;
-}
-
 int selectedRow(QAbstractItemView *view)
 {
     auto *selection = view->selectionModel();
@@ -111,6 +103,14 @@ bool performKeyPressFromKeyDown(
     default:
         return false;
     }
+}
+
+QColor readableOn(const QColor &fill, const QColor &preferred)
+{
+    if (contrastRatio(preferred, fill) >= kSelectedRowTextContrast)
+        return preferred;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrastRatio(black, fill) >= contrastRatio(white, fill) ? black : white;
 }
 
 double contrastRatio(const QColor &a, const QColor &b)

@@ -52,6 +52,10 @@ SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option, const QC
 // The contrast ratio of two colours by their relative luminance: 1 alike, 21 black on white.
 double contrastRatio(const QColor &a, const QColor &b);
 
+// A text colour that reads on `fill` (kSelectedRowTextContrast): `preferred` where it does,
+// else black or white, whichever stands further from it.
+QColor readableOn(const QColor &fill, const QColor &preferred);
+
 // Starts editing the cell of `column` in the single selected row; does nothing with no or
 // several selected rows or a hidden column.
 void makeEditableSelectedCellOfColumn(QTableView *view, int column);
