@@ -91,7 +91,7 @@ void ServiceBrowser::stop()
     ++m_generation;
     m_watches.clear();
     m_pending.clear();
-    m_domainsSeen.clear();
+    m_seen.clear();
 }
 
 void ServiceBrowser::recordChanged(const DnsRecord &record, bool added)
@@ -119,21 +119,23 @@ void ServiceBrowser::recordChanged(const DnsRecord &record, bool added)
 void ServiceBrowser::flush()
 {
     QList<Pending> batch = std::exchange(m_pending, {});
-    if (m_mode == Mode::Domains) {
-        // Several zones may name the same domain: it is found once and removed once.
-        QList<Pending> changes;
-        for (const Pending &entry : std::as_const(batch)) {
-            const QString key = entry.domain.toLower();
-            if (entry.added == m_domainsSeen.contains(key))
-                continue;
-            if (entry.added)
-                m_domainsSeen.append(key);
-            else
-                m_domainsSeen.removeAll(key);
-            changes.append(entry);
-        }
-        batch = changes;
+    // Each domain and each instance is found once and removed once: several zones may name
+    // the same domain, and a responder that claims a shared record again with the cache-flush
+    // bit makes the cache report it anew.
+    QList<Pending> changes;
+    for (const Pending &entry : std::as_const(batch)) {
+        const QString key = m_mode == Mode::Domains
+            ? entry.domain.toLower()
+            : entry.service.type.toLower() + QLatin1Char('/') + entry.service.name.toLower();
+        if (entry.added == m_seen.contains(key))
+            continue;
+        if (entry.added)
+            m_seen.insert(key);
+        else
+            m_seen.remove(key);
+        changes.append(entry);
     }
+    batch = changes;
     QPointer<ServiceBrowser> self(this);
     for (qsizetype i = 0; i < batch.size() && self; ++i) {
         const Pending &next = batch[i];

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 namespace platform::dnssd {
 
@@ -70,7 +71,7 @@ private:
     std::vector<std::unique_ptr<RecordWatch>> m_watches;
     QList<Pending> m_pending;
     int m_generation = 0; // a stopped search's delayed report is dropped
-    QStringList m_domainsSeen; // domain mode: each domain once, however many sources name it
+    QSet<QString> m_seen; // the domains or instances reported found and not yet removed
 };
 
 } // namespace platform::dnssd

@@ -83,6 +83,7 @@ private slots:
     void findsAndResolvesEveryService();
     void findsWhatTheReferenceBrowserFinds();
     void serviceThatLeavesIsRemoved();
+    void flushedSharedRecordIsFoundOnce();
     void resolutionWaitsForTheLaterAddressFamily();
     void resolutionTrustsTheHostsNsecRecord_data();
     void resolutionTrustsTheHostsNsecRecord();
@@ -176,6 +177,52 @@ void TestDnssdLab::serviceThatLeavesIsRemoved()
     QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 1, 5000);
     QCOMPARE(removed[0][0].value<ServiceInstance>().name, QStringLiteral("Short Visit"));
     QCOMPARE(removed[0][1].toBool(), false);
+}
+
+// Some devices send a service type's PTR records, which are shared, with the cache-flush bit.
+// One such claim retires the type's other instances for a second; an instance claimed again
+// within that second is still the one that was found, and is not found a second time.
+void TestDnssdLab::flushedSharedRecordIsFoundOnce()
+{
+    const lab::LabHost host = lab::Lab::hostWithRole(QStringLiteral("zeroconf"));
+    const QString type = QStringLiteral("_tarvik-flush._tcp.");
+    std::unique_ptr<QProcess> responder = lab::Lab::startIn(host.ns,
+        { QStringLiteral("/usr/bin/python3"),
+            lab::Lab::scriptsDir() + QStringLiteral("/fixtures/mdns_flushed_ptr.py"),
+            QStringLiteral("--address"), host.ip, QStringLiteral("--type"),
+            type + QStringLiteral("local.") });
+    QVERIFY(responder);
+    QByteArray output; // QTRY evaluates its condition once more at the end: keep what was read
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += responder->readAllStandardOutput()).contains("ready"), 10000);
+
+    ServiceBrowser browser;
+    QSignalSpy found(&browser, &ServiceBrowser::didFindService);
+    QSignalSpy removed(&browser, &ServiceBrowser::didRemoveService);
+    QVERIFY(browser.searchForServicesOfType(type, QStringLiteral("local.")));
+    const auto names = [](const QSignalSpy &spy) {
+        QStringList list;
+        for (const QList<QVariant> &call : spy)
+            list << call[0].value<ServiceInstance>().name;
+        return list;
+    };
+    responder->write("announce First\n");
+    QTRY_COMPARE_WITH_TIMEOUT(names(found), QStringList { QStringLiteral("First") }, 5000);
+    // "Last" follows on the same socket: once it is found, every claim before it was read.
+    responder->write("wait 1.2\nannounce Second\nwait 0.05\nannounce First\nannounce Last\n");
+    QTRY_VERIFY_WITH_TIMEOUT(names(found).contains(QStringLiteral("Last")), 10000);
+    QCOMPARE(names(found),
+        (QStringList { QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Last") }));
+
+    responder->write("goodbye First\ngoodbye Second\ngoodbye Last\n");
+    QTRY_COMPARE_WITH_TIMEOUT(removed.size(), 3, 10000);
+    QStringList gone = names(removed);
+    gone.sort();
+    QCOMPARE(gone,
+        (QStringList { QStringLiteral("First"), QStringLiteral("Last"), QStringLiteral("Second") }));
+    QCOMPARE(found.size(), 3);
+    responder->closeWriteChannel();
+    QVERIFY(responder->waitForFinished(10000));
 }
 
 void TestDnssdLab::resolutionWaitsForTheLaterAddressFamily()
