@@ -67,6 +67,18 @@ QList<int> shownPorts(HostDetailsPortsViewController *tab)
     return out;
 }
 
+// The port-scan settings of a plain range: no preset list, ports `first` to `last`.
+void choosePortRange(int first, int last)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    for (const char *key : { "kCommonPortsChosen", "kFileSharingPortsChosen",
+             "kWellKnownPortsChosen", "kRegisteredPortsChosen", "kPrivatePortsChosen" })
+        defaults.setValue(QString::fromLatin1(key), false);
+    defaults.setValue(QStringLiteral("kPortRangeChosen"), true);
+    defaults.setValue(QStringLiteral("kStartPortOSX"), first);
+    defaults.setValue(QStringLiteral("kEndPortOSX"), last);
+}
+
 } // namespace
 
 // The host details pane over real lab hosts: the online watch pings them, the ports tab scans
@@ -297,13 +309,8 @@ void TestHostDetailsPane::servicesAndTheirDetails()
 void TestHostDetailsPane::portScanOfThePortHost()
 {
     TARVIK_REQUIRE_LAB();
+    choosePortRange(20, 640);
     auto &defaults = platform::UserDefaults::standard();
-    for (const char *key : { "kCommonPortsChosen", "kFileSharingPortsChosen",
-             "kWellKnownPortsChosen", "kRegisteredPortsChosen", "kPrivatePortsChosen" })
-        defaults.setValue(QString::fromLatin1(key), false);
-    defaults.setValue(QStringLiteral("kPortRangeChosen"), true);
-    defaults.setValue(QStringLiteral("kStartPortOSX"), 20);
-    defaults.setValue(QStringLiteral("kEndPortOSX"), 640);
     defaults.setValue(QStringLiteral("kAllPortsSearchViaInternetChosen"), false);
     defaults.setValue(QStringLiteral("kInternetPortSearchChosen"), true);
 
@@ -393,15 +400,10 @@ void TestHostDetailsPane::stopAndHostChangeDuringAScan()
 void TestHostDetailsPane::stopShowsTheScanAsItEnded()
 {
     TARVIK_REQUIRE_LAB();
-    auto &defaults = platform::UserDefaults::standard();
-    for (const char *key : { "kCommonPortsChosen", "kFileSharingPortsChosen",
-             "kWellKnownPortsChosen", "kRegisteredPortsChosen", "kPrivatePortsChosen" })
-        defaults.setValue(QString::fromLatin1(key), false);
     // 80 is open, 81 closed and 82 dropped: the scan waits the whole second on 82.
-    defaults.setValue(QStringLiteral("kPortRangeChosen"), true);
-    defaults.setValue(QStringLiteral("kStartPortOSX"), 80);
-    defaults.setValue(QStringLiteral("kEndPortOSX"), 82);
-    defaults.setValue(QStringLiteral("kCurrentPortscanTimeoutOSX"), 1.0);
+    choosePortRange(80, 82);
+    platform::UserDefaults::standard().setValue(
+        QStringLiteral("kCurrentPortscanTimeoutOSX"), 1.0);
     HostDetailViewController pane;
     show(pane);
     pane.servicesAndPortsSegmentedButtonClicked(1);
