@@ -3,8 +3,11 @@
 #include "UiTestSupport.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +16,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QtTest>
 
@@ -35,6 +39,22 @@ inline bool saveLastRunScans(const QString &folder, const QStringList &names)
     for (const QString &name : names)
         ctx->insertNewObject<ZQNetworkScan>()->setName(name);
     return ctx->save();
+}
+
+// Starts the program after a last run that left the scans of those names, and waits for the
+// store's check of the file: false unless the window came up and the check found nothing to
+// tell.
+inline bool launchAfterLastRun(const QStringList &names)
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    if (!saveLastRunScans(delegate->applicationSupportDirectory(), names))
+        return false;
+    platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
+    QSignalSpy checked(
+        delegate->storeStack(), &platform::store::StoreStack::integrityCheckFinished);
+    delegate->applicationDidFinishLaunching();
+    return delegate->windowController() && delegate->windowController()->isVisible()
+        && checked.wait(30000) && uitest::visibleAlerts().isEmpty();
 }
 
 // A last run with many scans, their names long enough to fill some twenty pages of the scans'

@@ -5,7 +5,6 @@
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQPortScan.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
@@ -14,7 +13,6 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -60,15 +58,7 @@ void TestShellPortScanSave::initTestCase()
     auto *delegate = TarvikX_AppDelegate::instance();
     // A locked store fails a save at once instead of after the usual wait.
     delegate->storeStack()->setBusyTimeoutForTests(50);
-    QVERIFY(homefixture::saveLastRunScans(
-        delegate->applicationSupportDirectory(), { QStringLiteral("home") }));
-    platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
-    QSignalSpy checked(
-        delegate->storeStack(), &platform::store::StoreStack::integrityCheckFinished);
-    delegate->applicationDidFinishLaunching();
-    QVERIFY(delegate->windowController() && delegate->windowController()->isVisible());
-    QVERIFY(checked.wait(30000));
-    QVERIFY(uitest::visibleAlerts().isEmpty());
+    QVERIFY(homefixture::launchAfterLastRun({ QStringLiteral("home") }));
 }
 
 ZQNetHost *TestShellPortScanSave::savedHost(const QString &name)

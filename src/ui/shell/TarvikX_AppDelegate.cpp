@@ -5,6 +5,7 @@
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoritesInterface.h"
+#include "model/entities/ZQPortScan.h"
 #include "model/ident/ZQMACVendorLookup.h"
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
 #include "scan/portscan/ZQPortScanManager.h"
+#include "scan/portscan/ZQPortScanner.h"
 #include "ui/prefs/MainPreferencesWindowController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
@@ -231,8 +233,42 @@ bool TarvikX_AppDelegate::presentSaveFailure(const platform::store::StoreError &
     UnsavedChanges changes = UnsavedChanges::takeFrom(context);
     if (!changes.isEmpty())
         m_forNewStore.push_back({ std::move(changes), std::move(carried) });
+    if (context && context->isOnContextThread()) {
+        PendingChanges held = PendingChanges::readFrom(context);
+        const auto same = std::find_if(m_failedSaves.begin(), m_failedSaves.end(),
+            [context](const FailedSave &f) { return f.context == context; });
+        if (same != m_failedSaves.end())
+            same->held = std::move(held);
+        else
+            m_failedSaves.push_back({ context, std::move(held) });
+    }
     showDamagedStoreAlert(error, true);
     return true;
+}
+
+void TarvikX_AppDelegate::dropFailedChanges()
+{
+    const ZQPortScanManager *queue = ZQPortScanManager::sharedInstance();
+    auto portScanWritesInto = [queue](const platform::store::ManagedObjectContext *context) {
+        for (const ZQPortScanner *scanner : queue->currentlyScanningPortScannersArray())
+            if (scanner->portScan() && scanner->portScan()->managedObjectContext() == context)
+                return true;
+        for (const ZQPortScanManagerContainer &waiting :
+            queue->waitingForScanManagerContainerArray())
+            if (waiting.portScan && waiting.portScan->managedObjectContext() == context)
+                return true;
+        return false;
+    };
+    for (const FailedSave &failed : std::exchange(m_failedSaves, {})) {
+        platform::store::ManagedObjectContext *context = failed.context;
+        if (!context)
+            continue;
+        if (portScanWritesInto(context) || PendingChanges::readFrom(context) != failed.held) {
+            qCInfo(lcUi) << "changes came after a save met the damage: the next save tries both";
+            continue;
+        }
+        context->rollback();
+    }
 }
 
 void TarvikX_AppDelegate::stopPortScansOfStoreGoingAway()
@@ -286,6 +322,7 @@ void TarvikX_AppDelegate::showDamagedStoreAlert(
         [this](int) { startNewStoreInPlaceOfDamagedOne(); },
         [this, kept] {
             m_forNewStore.clear();
+            dropFailedChanges();
             if (!kept.isEmpty())
                 platform::UserDefaults::standard().setValue(kKeptDamageKey, kept);
         });
@@ -302,6 +339,8 @@ void TarvikX_AppDelegate::startNewStoreInPlaceOfDamagedOne()
     // As when the store is deleted: nothing may write into the file while it goes.
     stopEveryScan();
     stopPortScansOfStoreGoingAway();
+    // The main context goes with the file; the new store takes what it could not save.
+    m_failedSaves.clear();
     const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
     platform::store::StoreError notice;
     if (m_storeStack->moveDamagedStoreAside()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/shell/PendingChanges.h"
 #include "ui/shell/UnsavedChanges.h"
 
 #include <functional>
@@ -122,8 +123,9 @@ public:
     using CarriedObjects = QHash<platform::store::ObjectID, platform::store::ManagedObject *>;
     // A save of `context` failed. When it failed on damage in the file, tells so as the
     // store's check does (one alert) and answers true: should the user start a new store, what
-    // `context` could not save is saved into it and `carried` gets the new objects. Any other
-    // failure answers false and is the caller's to tell.
+    // `context` could not save is saved into it and `carried` gets the new objects; should the
+    // user keep the damaged file, it is dropped from `context`, so that later saves of other
+    // changes go through. Any other failure answers false and is the caller's to tell.
     bool presentSaveFailure(const platform::store::StoreError &error,
         platform::store::ManagedObjectContext *context,
         std::function<void(const CarriedObjects &)> carried = {});
@@ -161,6 +163,11 @@ private:
         const platform::store::StoreError &error, platform::store::ManagedObjectContext *context);
     // What "Keep Using It" on the check's alert remembers of the damage `error` tells of.
     QStringList keptDamage(const platform::store::StoreError &error);
+    // "Keep Using It": what the saves that met the damage could not keep is dropped from their
+    // contexts, as the alert says. A context changed since its failed save, or that a port
+    // scan still writes into, keeps all of it: what came later was never tried, and the next
+    // save tries both (telling again should the damage stop it).
+    void dropFailedChanges();
     void startNewStoreInPlaceOfDamagedOne();
     // Saves what failed saves left for a new store into it; answers a line for the user.
     QString carryIntoNewStore();
@@ -185,6 +192,13 @@ private:
         std::function<void(const CarriedObjects &)> carried;
     };
     std::vector<ForNewStore> m_forNewStore;
+    // The contexts whose saves met the damage, each with what it held at its last such save.
+    struct FailedSave
+    {
+        QPointer<platform::store::ManagedObjectContext> context;
+        PendingChanges held;
+    };
+    std::vector<FailedSave> m_failedSaves;
     std::unique_ptr<platform::store::StoreStack> m_storeStack;
     QThreadPool *m_sharedOperationQueue = nullptr;
     std::function<void()> m_terminator;
