@@ -405,6 +405,12 @@ ColumnSet &ManagedObjectContext::wantedColumns(const EntityDescription *e)
     return m_wanted[size_t(e->index)];
 }
 
+ColumnSet ManagedObjectContext::columnsToRead(const EntityDescription *e)
+{
+    const ColumnSet wanted = wantedColumns(e);
+    return wanted.isEmpty() ? ColumnSet { 0, e->allColumns.toOne } : wanted;
+}
+
 void ManagedObjectContext::loadColumns(ManagedObject *o, const ColumnSet &keys)
 {
     if (batchLoading())
@@ -593,7 +599,7 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
         return true;
     if (m_parent)
         return loadFaultsFromParent(faults);
-    return loadFaults(faults, wantedColumns(faults.first()->m_entity));
+    return loadFaults(faults, columnsToRead(faults.first()->m_entity));
 }
 
 bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults, const ColumnSet &columns)
@@ -679,7 +685,7 @@ bool ManagedObjectContext::loadToManyFor(const QList<ManagedObject *> &owners,
     std::vector<StoreCoordinator::MemberRow> members;
     StoreError error;
     if (!m_coordinator->loadToManyRows(
-            r, keys, columns ? *columns : wantedColumns(r.destination), members, &error)) {
+            r, keys, columns ? *columns : columnsToRead(r.destination), members, &error)) {
         qCWarning(lcStore) << "batch load failed" << error.message;
         return false;
     }

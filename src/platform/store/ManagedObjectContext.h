@@ -173,6 +173,10 @@ private:
     // its row first. A child context's objects always hold whole rows.
     void loadColumns(ManagedObject *object, const ColumnSet &keys);
     ColumnSet &wantedColumns(const EntityDescription *entity);
+    // What a batch of the entity reads: the wanted keys, or its to-one keys while nothing is
+    // wanted yet (a relationship's first members: their destinations are what is reached
+    // next, and small numbers cost little beside a second read of every row).
+    ColumnSet columnsToRead(const EntityDescription *entity);
     bool loadMissingBatch(ManagedObject *object);
     // One query per entity and batch: `objects` (loaded, of one entity) gain `columns`.
     bool loadMissingFor(const QList<ManagedObject *> &objects, const ColumnSet &columns);

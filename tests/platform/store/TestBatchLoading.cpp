@@ -21,6 +21,7 @@ private slots:
     void batchesKeepTheContextsOwnState();
     void faultsLoadTogetherAndWakeOnce();
     void prefetchLoadsEveryStepOfTheKeyPath();
+    void membersComeWithTheirToOneKeys();
     void manyToManyLoadsInBatches();
     void childContextFaultsLoadThroughOneTrip();
     void faultsRegisteredOutOfRowOrderGetTheirOwnRows_data();
@@ -214,6 +215,25 @@ void TestBatchLoading::prefetchLoadsEveryStepOfTheKeyPath()
         QCOMPARE(ips(all[i]).size(), i % 4);
         QCOMPARE(all[i]->valueForKeyPath("note.text").toString(),
             i % 3 == 0 ? QStringLiteral("n%1").arg(i) : QString());
+    }
+}
+
+// Members of an entity nothing was read of yet come with their to-one keys: reaching a
+// destination from them needs no second read of their rows.
+void TestBatchLoading::membersComeWithTheirToOneKeys()
+{
+    const int hosts = StoreCoordinator::kBatchSize + 10;
+    writeSample(hosts);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QList<ManagedObject *> list
+        = ctx.executeFetchRequest(FetchRequest("Scan")).first()->toMany("hosts");
+    QCOMPARE(list.size(), hosts);
+    store->close();
+    for (int i = 0; i < hosts; ++i) {
+        const ManagedObject *note = list[i]->toOne("note");
+        QCOMPARE(note != nullptr, i % 3 == 0);
+        QCOMPARE(list[i]->toOne("scan"), list.first()->toOne("scan"));
     }
 }
 
