@@ -42,13 +42,18 @@ QColor grey(double level)
     return QColor::fromRgbF(float(level), float(level), float(level), 1.0f);
 }
 
+// The ground of a plain host row: the palette's alternate ground.
+QColor hostRowGround()
+{
+    return QApplication::palette().color(QPalette::AlternateBase);
+}
+
 // A row as the cell should draw one text: the row's ground, then the text in the given size
 // and colour with its top-left corner at the point.
-QImage referenceText(
-    double ground, const QString &text, int pixelSize, const QColor &colour, QPointF topLeft)
+QImage referenceText(const QString &text, int pixelSize, const QColor &colour, QPointF topLeft)
 {
     QImage image(kWidth, kHeight, QImage::Format_ARGB32);
-    image.fill(grey(ground));
+    image.fill(hostRowGround());
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     QFont font;
@@ -244,14 +249,12 @@ void TestHostList::rowTexts()
     const QRect secondBand(65, 27, kWidth - 65 - 80, 17);
     const QRect thirdBand(65, 45, kWidth - 65 - 80, 17);
     const QRect countBand(kWidth - 75, 45, 75, 17);
+    QCOMPARE(differenceIn(row, referenceText("nas", 18, name, { 65, 7 }), nameBand), QString());
     QCOMPARE(
-        differenceIn(row, referenceText(0.95, "nas", 18, name, { 65, 7 }), nameBand), QString());
-    QCOMPARE(differenceIn(row, referenceText(0.95, second, 12, detail, { 65, 27 }), secondBand),
-        QString());
-    QCOMPARE(differenceIn(row, referenceText(0.95, third, 12, detail, { 65, 45 }), thirdBand),
-        QString());
-    QCOMPARE(differenceIn(row, referenceText(0.95, servicesText, 12, count, { kWidth - 75.0, 45 }),
-                 countBand),
+        differenceIn(row, referenceText(second, 12, detail, { 65, 27 }), secondBand), QString());
+    QCOMPARE(differenceIn(row, referenceText(third, 12, detail, { 65, 45 }), thirdBand), QString());
+    QCOMPARE(
+        differenceIn(row, referenceText(servicesText, 12, count, { kWidth - 75.0, 45 }), countBand),
         QString());
 }
 
@@ -269,10 +272,10 @@ void TestHostList::rowGroundAndLines()
     const QImage row = paintRow(addHost(scan, nullptr, "nas", "10.0.0.21", 0), highlighted, false);
     const QColor ground = row.pixel(2, 30);
     if (highlighted)
-        QVERIFY2(ui::contrastRatio(ground, grey(0.95)) >= ui::kSelectedRowContrastWithoutFocus,
+        QVERIFY2(ui::contrastRatio(ground, hostRowGround()) >= ui::kSelectedRowContrastWithoutFocus,
             qPrintable(describe(row.pixel(2, 30))));
     else
-        QVERIFY2(near(row.pixel(2, 30), grey(0.95)), qPrintable(describe(row.pixel(2, 30))));
+        QVERIFY2(near(row.pixel(2, 30), hostRowGround()), qPrintable(describe(row.pixel(2, 30))));
     // Half-point lines across the top and bottom pixel rows, so each covers half a row: a
     // lighter one on top (white on a plain row), black at alpha 0.2 below.
     QVERIFY2(near(row.pixel(200, 1), ground), qPrintable(describe(row.pixel(200, 1))));
@@ -280,7 +283,8 @@ void TestHostList::rowGroundAndLines()
     if (highlighted)
         QVERIFY2(top.lightnessF() > ground.lightnessF(), qPrintable(describe(top.rgb())));
     else
-        QVERIFY2(near(top.rgb(), grey((0.95 + 1.0) / 2)), qPrintable(describe(top.rgb())));
+        QVERIFY2(near(top.rgb(), grey((hostRowGround().lightnessF() + 1.0) / 2)),
+            qPrintable(describe(top.rgb())));
     const QRgb bottom = row.pixel(200, kHeight - 1);
     const QColor expectedBottom
         = QColor::fromRgbF(ground.redF() * 0.9f, ground.greenF() * 0.9f, ground.blueF() * 0.9f);
@@ -300,6 +304,7 @@ void TestHostList::selectedRowStandsOut_data()
     dark.setColor(QPalette::Window, QColor(53, 53, 53));
     dark.setColor(QPalette::WindowText, Qt::white);
     dark.setColor(QPalette::Base, QColor(42, 42, 42));
+    dark.setColor(QPalette::AlternateBase, QColor(66, 66, 66));
     dark.setColor(QPalette::Text, Qt::white);
     dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
     dark.setColor(QPalette::HighlightedText, Qt::white);
@@ -323,9 +328,9 @@ void TestHostList::selectedRowStandsOut_data()
     }
 }
 
-// The selected row stands clearly apart from its neighbours, with the keyboard in the list
-// and without it, and the names read on both: in the host list, the IP tools' favourites and
-// the list of base stations.
+// The rows follow the palette, and the selected row stands clearly apart from its neighbours,
+// with the keyboard in the list and without it, and the names read on both: in the host list,
+// the IP tools' favourites and the list of base stations.
 void TestHostList::selectedRowStandsOut()
 {
     QFETCH(QString, list);
@@ -405,9 +410,15 @@ void TestHostList::selectedRowStandsOut()
     const QPoint rowStart(
         view->viewport()->mapTo(&window, QPoint(0, 0)).x() + 2, selectedCorner.y() + 30);
     QCOMPARE(describe(shot.pixel(rowStart)), describe(selectedFill.rgb()));
+    // A plain row follows the palette: it lies close to the window's ground, light in a light
+    // window and dark in a dark one, not as a light slab in a dark window.
     const QColor plainGround = shot.pixel(plainCorner + QPoint(2, 30));
-    if (list == QLatin1String("host list"))
-        QVERIFY2(near(plainGround.rgb(), grey(0.95)), qPrintable(describe(plainGround.rgb())));
+    const QColor windowGround = palette.color(QPalette::Window);
+    const double besideWindow = ui::contrastRatio(plainGround, windowGround);
+    QVERIFY2(besideWindow <= 1.5,
+        qPrintable(QStringLiteral("%1 in %2: %3")
+                       .arg(describe(plainGround.rgb()), describe(windowGround.rgb()))
+                       .arg(besideWindow)));
     const double apart = ui::contrastRatio(selectedFill, plainGround);
     QVERIFY2(apart >= (listHasKeyboard ? ui::kSelectedRowContrastWithFocus
                                        : ui::kSelectedRowContrastWithoutFocus),
@@ -458,10 +469,10 @@ void TestHostList::rowIcons()
     record->setIcon(icon);
     const QImage row = paintRow(record, false, dimmed);
 
-    const double ground = 0.95 * 255;
-    const QColor blended(int(std::lround(ground * (1 - opacity))),
-        int(std::lround(ground * (1 - opacity))),
-        int(std::lround(255 * opacity + ground * (1 - opacity))));
+    const QColor ground = hostRowGround();
+    const QColor blended(int(std::lround(ground.red() * (1 - opacity))),
+        int(std::lround(ground.green() * (1 - opacity))),
+        int(std::lround(255 * opacity + ground.blue() * (1 - opacity))));
     const QRect inside = drawn.adjusted(1, 1, -2, -2);
     for (const QPoint &p : { inside.topLeft(), inside.topRight(), inside.bottomLeft(),
              inside.bottomRight(), inside.center() })
@@ -472,7 +483,7 @@ void TestHostList::rowIcons()
     for (const QPoint &p :
         { outside.topLeft(), outside.bottomRight(), QPoint(outside.left(), drawn.center().y()),
             QPoint(outside.right(), drawn.center().y()) })
-        QVERIFY2(near(row.pixel(p), grey(0.95)),
+        QVERIFY2(near(row.pixel(p), ground),
             qPrintable(
                 QStringLiteral("(%1,%2) %3").arg(p.x()).arg(p.y()).arg(describe(row.pixel(p)))));
 }
@@ -645,7 +656,8 @@ void TestHostList::tableShowsTheViewBehindIt()
     QCOMPARE(table->verticalHeader()->sectionSize(0), ScanEntryCell::RowHeight);
     const QImage shot = modeView.grab().toImage();
     // The row paints its own ground.
-    QVERIFY2(near(shot.pixel(150, 30), grey(0.95), 2), qPrintable(describe(shot.pixel(150, 30))));
+    QVERIFY2(
+        near(shot.pixel(150, 30), hostRowGround(), 2), qPrintable(describe(shot.pixel(150, 30))));
     // Below the one row the mode view's own grey shows.
     QCOMPARE(QColor(shot.pixel(150, 200)), QColor(230, 232, 235));
 }

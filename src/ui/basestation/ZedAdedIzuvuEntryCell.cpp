@@ -103,11 +103,13 @@ void ZedAdedIzuvuEntryCell::paint(
     const QRectF frame = option.rect;
     painter->save();
     const bool highlighted = option.state & QStyle::State_Selected;
-    // A selected row takes the lists' selection colours, with the keyboard in the list or not.
-    const QColor ground(Qt::white);
+    // The rows lie on the palette's list ground, so a dark theme gets dark rows. A selected row
+    // takes the lists' selection colours, with the keyboard in the list or not.
+    const QColor ground = option.palette.color(QPalette::Base);
     const ui::SelectedRowColors selection
         = highlighted ? ui::selectedRowColors(option, ground) : ui::SelectedRowColors {};
-    painter->fillRect(frame, highlighted ? selection.fill : ground);
+    const QColor fill = highlighted ? selection.fill : ground;
+    painter->fillRect(frame, fill);
     QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
     gradient.setColorAt(0.0, QColor(0, 0, 0, int(0.05 * 255)));
     gradient.setColorAt(1.0, QColor(0, 0, 0, int(0.01 * 255)));
@@ -126,8 +128,12 @@ void ZedAdedIzuvuEntryCell::paint(
                 QFontMetrics(font).elidedText(text, Qt::ElideRight, int(textWidth)));
         };
         // On the selection the texts take its text colours: black and grey would hardly read
-        // on every fill.
-        const QColor nameColor = highlighted ? selection.text : QColor(Qt::black);
+        // on every fill. Elsewhere the name takes the palette's text where it reads on the
+        // ground; the middle grey of the details stands as far from a dark ground as from a
+        // light one.
+        const QColor nameColor = highlighted
+            ? selection.text
+            : ui::readableOn(ground, option.palette.color(QPalette::Text));
         const QColor detailColor = highlighted ? selection.detail : QColor(Qt::darkGray);
         draw(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString(), nameFont, nameColor, 7, 25);
         draw(index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString(), smallFont, detailColor, 27,
@@ -148,7 +154,7 @@ void ZedAdedIzuvuEntryCell::paint(
         QRectF(frame.x() + frame.width() - 35, frame.y() + frame.height() / 2 - 12, 24, 24),
         bubble);
 
-    painter->setPen(QPen(highlighted ? selection.fill.lighter(115) : QColor(Qt::white), 0.5));
+    painter->setPen(QPen(fill.lighter(115), 0.5)); // a lighter line: white on a light ground
     painter->drawLine(
         QPointF(frame.left(), frame.top() + 0.5), QPointF(frame.right(), frame.top() + 0.5));
     painter->setPen(QPen(QColor(0, 0, 0, int(0.2 * 255)), 0.5));

@@ -50,21 +50,27 @@ void ScanEntryCell::paint(
     const QRectF frame = option.rect;
     const double x = frame.x(), y = frame.y(), w = frame.width(), h = frame.height();
 
-    // A selected row takes the list's selection colours: a slightly darker grey was hard to
-    // tell from its neighbours, with the keyboard in the list or not.
-    const QColor ground = grey(0.95);
+    // The rows lie on the palette's alternate ground, a shade off the plain list ground, so a
+    // dark theme gets dark rows. A selected row takes the list's selection colours: a slightly
+    // darker grey was hard to tell from its neighbours, with the keyboard in the list or not.
+    const QColor ground = option.palette.color(QPalette::AlternateBase);
     const ui::SelectedRowColors selection
         = highlighted ? ui::selectedRowColors(option, ground) : ui::SelectedRowColors {};
+    const QColor fill = highlighted ? selection.fill : ground;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->fillRect(frame, highlighted ? selection.fill : ground);
+    painter->fillRect(frame, fill);
 
-    // The classic light and dark greys: two thirds and one third white; on a selected row the
-    // selection's texts.
+    // The palette's text and the classic dark grey (one third white) where they read on the
+    // ground, else black or white; on a selected row the selection's texts. The light grey of a
+    // dimmed row and of the service count (two thirds white) is meant to be faint, and a middle
+    // grey stays as faint on a dark ground as on a light one.
     const QColor lightGrey = highlighted ? selection.detail : grey(2.0 / 3.0);
-    const QColor darkGrey = highlighted ? selection.detail : grey(1.0 / 3.0);
-    const QColor black = highlighted ? selection.text : QColor(Qt::black);
+    const QColor darkGrey
+        = highlighted ? selection.detail : ui::readableOn(ground, grey(1.0 / 3.0));
+    const QColor black = highlighted ? selection.text
+                                     : ui::readableOn(ground, option.palette.color(QPalette::Text));
     QTextOption oneLine;
     oneLine.setWrapMode(QTextOption::NoWrap);
 
@@ -115,7 +121,7 @@ void ScanEntryCell::paint(
     }
 
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QPen(highlighted ? selection.fill.lighter(115) : QColor(Qt::white), 0.5));
+    painter->setPen(QPen(fill.lighter(115), 0.5)); // a lighter line: white on a light ground
     painter->drawLine(QPointF(x, y + 0.5), QPointF(x + w, y + 0.5));
     painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.2f), 0.5));
     painter->drawLine(QPointF(x, y + h - 0.5), QPointF(x + w, y + h - 0.5));
