@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 BonjourBrowserDomainEditor::BonjourBrowserDomainEditor(
@@ -16,7 +15,7 @@ BonjourBrowserDomainEditor::BonjourBrowserDomainEditor(
     : QDialog(parent)
     , m_model(new bonjour::BonjourDomainEditorModel(defaults, this))
     , m_systemView(new QListView(this))
-    , m_userTable(new QTableView(this))
+    , m_userTable(new ZQTableView(this))
     , m_add(new QPushButton(QStringLiteral("+"), this))
     , m_remove(new QPushButton(QStringLiteral("-"), this))
     , m_save(new QPushButton(tr("Save"), this))

@@ -4,7 +4,7 @@
 
 class QListView;
 class QPushButton;
-class QTableView;
+class ZQTableView;
 
 namespace bonjour {
 class BonjourDomainEditorModel;
@@ -32,7 +32,7 @@ public:
 
     bonjour::BonjourDomainEditorModel *model() const { return m_model; }
     QListView *systemDomainsView() const { return m_systemView; }
-    QTableView *userDomainsTableView() const { return m_userTable; }
+    ZQTableView *userDomainsTableView() const { return m_userTable; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     QPushButton *addButton() const { return m_add; }
@@ -41,7 +41,7 @@ public:
 private:
     bonjour::BonjourDomainEditorModel *m_model;
     QListView *m_systemView;
-    QTableView *m_userTable;
+    ZQTableView *m_userTable;
     QPushButton *m_add;
     QPushButton *m_remove;
     QPushButton *m_save;

@@ -1,12 +1,13 @@
 #include "ui/bonjour/BonjourListSheet.h"
 
+#include "ui/widgets/ZQTableView.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QTableView>
 
 namespace ui {
 
-void setUpListSheetTable(QTableView *table)
+void setUpListSheetTable(ZQTableView *table)
 {
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);

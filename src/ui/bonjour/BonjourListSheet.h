@@ -5,6 +5,7 @@
 
 class QHBoxLayout;
 class QTableView;
+class ZQTableView;
 
 // What the Bonjour browser's two list sheets (the user's domains, the services to publish)
 // share: a table edited in place, with "+" and "-" under it beside Cancel and Save.
@@ -18,8 +19,10 @@ struct ListSheetButtons
     QPushButton *save;
 };
 
-// Whole rows, one at a time, no row numbers, the last column out to the edge.
-void setUpListSheetTable(QTableView *table);
+// Whole rows, one at a time, no row numbers, the last column out to the edge. The table is the
+// program's own, so its keys are those of every other table: Tab goes on to the buttons,
+// Return edits the selected row.
+void setUpListSheetTable(ZQTableView *table);
 
 // The buttons in a row: "+" and "-" at the left, Cancel and Save (the default) at the right.
 QHBoxLayout *listSheetButtonRow(const ListSheetButtons &buttons);

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -44,7 +43,7 @@ BonjourServicePublisherViewController::BonjourServicePublisherViewController(
     : QDialog(parent)
     , m_defaults(defaults)
     , m_model(new bonjour::BonjourPublishListModel(this))
-    , m_table(new QTableView(this))
+    , m_table(new ZQTableView(this))
     , m_message(new QLabel(this))
     , m_add(new QPushButton(QStringLiteral("+"), this))
     , m_remove(new QPushButton(QStringLiteral("-"), this))

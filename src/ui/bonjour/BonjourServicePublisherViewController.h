@@ -4,7 +4,7 @@
 
 class QLabel;
 class QPushButton;
-class QTableView;
+class ZQTableView;
 
 namespace bonjour {
 class BonjourPublishListModel;
@@ -34,7 +34,7 @@ public:
     void allServicesRemoveButtonPressed();
 
     bonjour::BonjourPublishListModel *allServicesArrayController() const { return m_model; }
-    QTableView *tableView() const { return m_table; }
+    ZQTableView *tableView() const { return m_table; }
     QLabel *messageLabel() const { return m_message; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -44,7 +44,7 @@ public:
 private:
     platform::UserDefaults &m_defaults;
     bonjour::BonjourPublishListModel *m_model;
-    QTableView *m_table;
+    ZQTableView *m_table;
     QLabel *m_message;
     QPushButton *m_add;
     QPushButton *m_remove;

@@ -78,6 +78,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // A key that an open cell editor passes on (Return, once it has ended the edit) belongs
+        // to that edit: taken as the table's, Return would open the row's first cell next.
+        if (this->state() == QAbstractItemView::EditingState && !this->hasFocus()) {
+            View::keyPressEvent(event);
+            return;
+        }
         if (performKeyPressFromKeyDown(this, m_handlers, event)) {
             event->accept();
             return;

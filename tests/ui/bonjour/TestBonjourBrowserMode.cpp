@@ -35,6 +35,40 @@ QStringList popUpTitles(QComboBox *box)
     return titles;
 }
 
+// One of the browser's two list sheets, open, with what a test touches.
+struct ListSheet
+{
+    QDialog *sheet;
+    QTableView *table;
+    QPushButton *minus;
+    QPushButton *save;
+};
+
+// Stores three entries in both lists ("a.test.", "b.test.", "c.test."; a service's type is
+// its name), then opens the domain editor or the sheet of services over the mode.
+ListSheet openListSheet(
+    platform::UserDefaults &defaults, BonjourBrowserInteractionController &mode, bool domains)
+{
+    QList<UserDomainEntry> userDomains;
+    QList<ZQBBPublishedServiceEntry> services;
+    for (const QString name : { "a.test.", "b.test.", "c.test." }) {
+        userDomains.append({ name, true });
+        services.append({ name, name, std::nullopt, std::nullopt });
+    }
+    storeUserDomains(defaults, userDomains);
+    saveServicesToPublish(defaults, services);
+    if (domains) {
+        mode.manageUserBrowseDomains();
+        BonjourBrowserDomainEditor *editor = mode.bonjourBrowserDomainEditor();
+        return { editor, editor->userDomainsTableView(), editor->removeButton(),
+            editor->saveButton() };
+    }
+    mode.managePublishedServicesButtonPressed();
+    BonjourServicePublisherViewController *publisher = mode.servicePublisherViewController();
+    return { publisher, publisher->tableView(), publisher->removeButton(),
+        publisher->saveButton() };
+}
+
 QStringList shownRows(QAbstractItemView *view)
 {
     QStringList rows;
@@ -65,6 +99,8 @@ private slots:
     void unreadablePublishListIsKeptUntilSaved();
     void minusRemovesTheSelectedRow_data();
     void minusRemovesTheSelectedRow();
+    void sheetCellsAreEditedInPlace_data();
+    void sheetCellsAreEditedInPlace();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -439,35 +475,9 @@ void TestBonjourBrowserMode::minusRemovesTheSelectedRow()
     QFETCH(bool, domains);
     QFETCH(int, selected);
     QFETCH(QStringList, kept);
-    QList<UserDomainEntry> userDomains;
-    QList<ZQBBPublishedServiceEntry> services;
-    for (const QString name : { "a.test.", "b.test.", "c.test." }) {
-        userDomains.append({ name, true });
-        services.append({ name, std::nullopt, std::nullopt, std::nullopt });
-    }
-    storeUserDomains(*m_defaults, userDomains);
-    saveServicesToPublish(*m_defaults, services);
     BonjourBrowserInteractionController mode(*m_defaults);
     mode.show();
-    QDialog *sheet = nullptr;
-    QTableView *table = nullptr;
-    QPushButton *minus = nullptr;
-    QPushButton *save = nullptr;
-    if (domains) {
-        mode.manageUserBrowseDomains();
-        BonjourBrowserDomainEditor *editor = mode.bonjourBrowserDomainEditor();
-        sheet = editor;
-        table = editor->userDomainsTableView();
-        minus = editor->removeButton();
-        save = editor->saveButton();
-    } else {
-        mode.managePublishedServicesButtonPressed();
-        BonjourServicePublisherViewController *publisher = mode.servicePublisherViewController();
-        sheet = publisher;
-        table = publisher->tableView();
-        minus = publisher->removeButton();
-        save = publisher->saveButton();
-    }
+    const auto [sheet, table, minus, save] = openListSheet(*m_defaults, mode, domains);
     QTRY_VERIFY(sheet->isVisible());
     if (selected >= 0)
         table->selectRow(selected);
@@ -483,6 +493,79 @@ void TestBonjourBrowserMode::minusRemovesTheSelectedRow()
             stored << entry.name.value_or(QStringLiteral("(unset)"));
     }
     QCOMPARE(stored, kept);
+}
+
+void TestBonjourBrowserMode::sheetCellsAreEditedInPlace_data()
+{
+    QTest::addColumn<bool>("domains"); // the domain editor, else the sheet of services
+    QTest::addColumn<QString>("gesture");
+    QTest::addColumn<bool>("rowSelected");
+    QTest::addColumn<int>("column"); // the cell that opens
+    const int domain = BonjourUserDomainsModel::DomainColumn;
+    const int name = BonjourPublishListModel::NameColumn;
+    const int type = BonjourPublishListModel::TypeColumn;
+    // Return opens the first cell that takes text; F2 and a double-click the cell they are on.
+    QTest::newRow("domains, Return") << true << "Return" << true << domain;
+    QTest::newRow("domains, F2") << true << "F2" << true << domain;
+    QTest::newRow("domains, double-click") << true << "double-click" << true << domain;
+    QTest::newRow("services, Return") << false << "Return" << true << name;
+    QTest::newRow("services, F2 on the type") << false << "F2" << true << type;
+    QTest::newRow("services, double-click on the type") << false << "double-click" << true << type;
+    QTest::newRow("domains, Return, no row selected") << true << "Return" << false << domain;
+    QTest::newRow("services, Return, no row selected") << false << "Return" << false << name;
+}
+
+// The texts of a sheet's rows are edited where they stand: Return on the selected row, F2 on a
+// cell or a double-click opens the cell, and Return in it ends the edit and gives the keyboard
+// back to the table; the sheet stays open until Save or Cancel. With no row selected Return
+// has nothing to edit and only beeps.
+void TestBonjourBrowserMode::sheetCellsAreEditedInPlace()
+{
+    QFETCH(bool, domains);
+    QFETCH(QString, gesture);
+    QFETCH(bool, rowSelected);
+    QFETCH(int, column);
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    const ListSheet listSheet = openListSheet(*m_defaults, mode, domains);
+    QDialog *sheet = listSheet.sheet;
+    QTableView *table = listSheet.table;
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    const QPersistentModelIndex cell = table->model()->index(1, column);
+    if (rowSelected)
+        table->selectRow(1);
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+
+    if (gesture == QLatin1String("Return")) {
+        QTest::keyClick(table, Qt::Key_Return);
+    } else if (gesture == QLatin1String("F2")) {
+        table->setCurrentIndex(cell);
+        QTest::keyClick(table, Qt::Key_F2);
+    } else {
+        // A double-click starts with a click: the view opens the cell the press was on.
+        const QPoint at = table->visualRect(cell).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    }
+    QVERIFY(sheet->isVisible());
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!rowSelected) {
+        QVERIFY(!editor);
+        QVERIFY(table->hasFocus());
+        return;
+    }
+    QVERIFY(editor);
+    QCOMPARE(table->currentIndex(), QModelIndex(cell));
+    QCOMPARE(editor->text(), QStringLiteral("b.test."));
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("d.test."));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(cell.data().toString(), QStringLiteral("d.test."));
+    QTRY_VERIFY(table->hasFocus());
+    QCOMPARE(table->currentIndex(), QModelIndex(cell));
+    QVERIFY(sheet->isVisible());
 }
 
 QTEST_MAIN(TestBonjourBrowserMode)

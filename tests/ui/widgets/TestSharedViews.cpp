@@ -1,10 +1,15 @@
 #include "basestation/APBSClient.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
+#include "bonjour/BonjourDomains.h"
+#include "bonjour/BonjourPublishList.h"
 #include "model/entities/EntityFixture.h"
 #include "model/entities/ZQWSAntenna.h"
+#include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWClientsController.h"
+#include "ui/bonjour/BonjourBrowserDomainEditor.h"
+#include "ui/bonjour/BonjourServicePublisherViewController.h"
 #include "ui/scanner/details/HostDetailsAbstractViewController.h"
 #include "ui/widgets/APWGraphBox.h"
 #include "ui/widgets/TreeHelpers.h"
@@ -17,11 +22,14 @@
 #include "ui/wifi/WiFiScannerDetailController.h"
 #include "wifi/WiFiAntennaTableModel.h"
 
+#include <functional>
+
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -641,15 +649,16 @@ void TestSharedViews::tabLeavesATable_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<bool>("backwards");
-    for (const char *table :
-        { "shared table", "Wi-Fi access points", "host details", "base-station clients" }) {
+    for (const char *table : { "shared table", "Wi-Fi access points", "host details",
+             "base-station clients", "services to publish", "own Bonjour domains" }) {
         QTest::addRow("%s, Tab", table) << QString::fromLatin1(table) << false;
         QTest::addRow("%s, Shift+Tab", table) << QString::fromLatin1(table) << true;
     }
 }
 
 // Tab and Shift+Tab take the keyboard out of a table and leave the selected row as it was: in
-// the shared table and in the read-only tables of the panes, each holding three rows.
+// the shared table, in the read-only tables of the panes and in the tables edited in place in
+// the Bonjour browser's sheets, each holding three rows.
 void TestSharedViews::tabLeavesATable()
 {
     QFETCH(QString, table);
@@ -661,6 +670,9 @@ void TestSharedViews::tabLeavesATable()
         QStringLiteral("198.51.100.1"), QStringLiteral("public"), QStringLiteral("Station"));
     const QStringList rows = { QStringLiteral("02:11:22:33:44:01"),
         QStringLiteral("02:11:22:33:44:02"), QStringLiteral("02:11:22:33:44:03") };
+    QTemporaryDir settingsFolder;
+    platform::UserDefaults defaults(settingsFolder.filePath(QStringLiteral("defaults.conf")));
+    std::function<QWidget *()> openSheet; // a sheet opens over the window once that is shown
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *before = new QLineEdit(&window);
@@ -697,7 +709,7 @@ void TestSharedViews::tabLeavesATable()
         }
         layout->addWidget(pane);
         view = details;
-    } else {
+    } else if (table == QLatin1String("base-station clients")) {
         auto *pane = new APWClientsController(&window);
         pane->setApbsRepresentation(&station);
         QList<APBSClientRef> clients;
@@ -710,12 +722,36 @@ void TestSharedViews::tabLeavesATable()
         station.wifiStatus()->addNewClients(clients);
         layout->addWidget(pane);
         view = pane->wifiClientsTable();
+    } else if (table == QLatin1String("services to publish")) {
+        QList<bonjour::ZQBBPublishedServiceEntry> services;
+        for (const QString &name : rows)
+            services.append({ name, std::nullopt, std::nullopt, std::nullopt });
+        bonjour::saveServicesToPublish(defaults, services);
+        auto *sheet = new BonjourServicePublisherViewController(defaults, &window);
+        openSheet = [sheet, &window] {
+            sheet->showServicesEditorPanelInWindow(&window);
+            return sheet;
+        };
+        view = sheet->tableView();
+    } else {
+        QList<bonjour::UserDomainEntry> domains;
+        for (const QString &domain : rows)
+            domains.append({ domain, true });
+        bonjour::storeUserDomains(defaults, domains);
+        auto *sheet = new BonjourBrowserDomainEditor(defaults, &window);
+        openSheet = [sheet, &window] {
+            sheet->showDomainEditorPanelInWindow(&window);
+            return sheet;
+        };
+        view = sheet->userDomainsTableView();
     }
     auto *after = new QLineEdit(&window);
     layout->addWidget(after);
     window.resize(640, 640);
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (openSheet)
+        QVERIFY(QTest::qWaitForWindowActive(openSheet()));
     QCOMPARE(view->model()->rowCount(), 3);
     view->selectionModel()->select(view->model()->index(1, 0),
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
