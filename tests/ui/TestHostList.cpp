@@ -1,6 +1,7 @@
 #include "iptools/IPToolsFavoritesTreeController.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoriteWOL.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -329,8 +330,8 @@ void TestHostList::selectedRowStandsOut_data()
 }
 
 // The rows follow the palette, and the selected row stands clearly apart from its neighbours,
-// with the keyboard in the list and without it, and the names read on both: in the host list,
-// the IP tools' favourites and the list of base stations.
+// with the keyboard in the list and without it, and the names (and a favourite's lock) read on
+// both: in the host list, the IP tools' favourites and the list of base stations.
 void TestHostList::selectedRowStandsOut()
 {
     QFETCH(QString, list);
@@ -349,6 +350,7 @@ void TestHostList::selectedRowStandsOut()
     QWidget *shown = nullptr; // the list, or the pane that holds it
     QModelIndex selected, plain;
     QRect nameArea; // where the name is drawn, from the row's top-left corner
+    bool locked = false; // favourites that allow SSH carry a lock at the row's right end
     if (list == QLatin1String("host list")) {
         auto *table = new ScanEntrysTableView(&window);
         table->setModel(&controller);
@@ -367,6 +369,9 @@ void TestHostList::selectedRowStandsOut()
         pane->zqViewWillAppear(false);
         ZQFavoriteContainer *first = pane->treeController()->addNewFavorite(nullptr);
         ZQFavoriteContainer *second = pane->treeController()->addNewFavorite(nullptr);
+        for (ZQFavoriteContainer *favorite : { first, second })
+            favorite->wolFavorite()->setSshEnabled(true);
+        locked = true;
         pane->selectContainer(first);
         view = pane->outlineView();
         shown = pane;
@@ -426,20 +431,32 @@ void TestHostList::selectedRowStandsOut()
                        .arg(describe(selectedFill.rgb()), describe(plainGround.rgb()))
                        .arg(apart)));
     // The strongest pixel of each name stands out from its row's ground as plain text does:
-    // on the selection, and in the row beside it.
-    const auto nameContrast = [&](const QPoint &corner, const QColor &ground) {
+    // on the selection, and in the row beside it; so does the lock of a favourite.
+    const auto strongestContrast = [&](const QRect &area, const QColor &ground) {
         double strongest = 1;
-        const QRect area = nameArea.translated(corner);
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
                 strongest = std::max(strongest, ui::contrastRatio(shot.pixel(x, y), ground));
         return strongest;
     };
-    const double selectedName = nameContrast(selectedCorner, selectedFill);
+    const double selectedName
+        = strongestContrast(nameArea.translated(selectedCorner), selectedFill);
     QVERIFY2(
         selectedName >= ui::kSelectedRowTextContrast, qPrintable(QString::number(selectedName)));
-    const double plainName = nameContrast(plainCorner, plainGround);
+    const double plainName = strongestContrast(nameArea.translated(plainCorner), plainGround);
     QVERIFY2(plainName >= ui::kSelectedRowTextContrast, qPrintable(QString::number(plainName)));
+    if (!locked)
+        return;
+    const auto lockArea = [&](const QModelIndex &index) {
+        const QRect row = view->visualRect(index);
+        const QRect end(row.right() - 20, row.top(), 20, row.height());
+        return QRect(view->viewport()->mapTo(&window, end.topLeft()), end.size());
+    };
+    const double selectedLock = strongestContrast(lockArea(selected), selectedFill);
+    QVERIFY2(
+        selectedLock >= ui::kSelectedRowTextContrast, qPrintable(QString::number(selectedLock)));
+    const double plainLock = strongestContrast(lockArea(plain), plainGround);
+    QVERIFY2(plainLock >= ui::kSelectedRowTextContrast, qPrintable(QString::number(plainLock)));
 }
 
 void TestHostList::rowIcons_data()

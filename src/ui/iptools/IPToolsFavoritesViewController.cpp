@@ -76,8 +76,8 @@ public:
             = selected ? selection.detail : ui::readableOn(ground, QColor::fromRgbF(0.4, 0.4, 0.4));
         int right = r.right() - 4;
         if (index.data(Tree::SshEnabledRole).toBool()) {
-            ui::ImageStore::icon(QStringLiteral("NSLockLockedTemplate"))
-                .paint(painter, QRect(right - 14, r.top() + 11, 14, 14));
+            ui::ImageStore::paintTemplate(painter, QStringLiteral("NSLockLockedTemplate"),
+                QRect(right - 14, r.top() + 11, 14, 14), text);
             right -= 18;
         }
         const QRect textRect(r.left() + 40, r.top() + 2, right - r.left() - 40, 17);

@@ -131,6 +131,22 @@ QPixmap pixmap(const QString &name, const QSize &size)
     return cached;
 }
 
+void paintTemplate(QPainter *painter, const QString &name, const QRect &rect, const QColor &colour)
+{
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap shape = pixmap(name, rect.size() * ratio);
+    QPixmap tinted(shape.size());
+    tinted.fill(Qt::transparent);
+    {
+        QPainter tint(&tinted);
+        tint.drawPixmap(0, 0, shape);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(tinted.rect(), colour);
+    }
+    tinted.setDevicePixelRatio(ratio);
+    painter->drawPixmap(rect.topLeft(), tinted);
+}
+
 QIcon icon(const QString &name)
 {
     QIcon result;
