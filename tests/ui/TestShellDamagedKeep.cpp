@@ -4,12 +4,16 @@
 #include "model/entities/ZQNetworkPort.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQPortScan.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
+#include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -27,6 +31,7 @@ private slots:
     void initTestCase();
     void keptFileDropsWhatFailedAndSavesWhatFollows();
     void changeMadeAfterTheFailureIsNotDroppedUntried();
+    void portScanStillRunningKeepsItsRecord();
     void quitAfterKeepingAsksOnlyForWhatIsPending();
 
 private:
@@ -139,6 +144,44 @@ void TestShellDamagedKeep::changeMadeAfterTheFailureIsNotDroppedUntried()
     QCOMPARE(m_printer->plainName(), QString("printer upstairs"));
     QVERIFY(!m_nas->portScan());
     QCOMPARE(storedHostNames(), QStringList({ "nas", "printer upstairs" }));
+}
+
+void TestShellDamagedKeep::portScanStillRunningKeepsItsRecord()
+{
+    // A listener whose one-place queue of connections is full and is not taken from: the
+    // scanner's connect waits, so its scan runs until the listener takes its queue again.
+    QTcpServer listener;
+    listener.setListenBacklogSize(0);
+    QVERIFY(listener.listen(QHostAddress::LocalHostIPv6));
+    listener.pauseAccepting();
+    QTcpSocket queued;
+    queued.connectToHost(QHostAddress::LocalHostIPv6, listener.serverPort());
+    QVERIFY(queued.waitForConnected(5000));
+    platform::UserDefaults::standard().setValue(ZQPortScanManager::kTimeoutKey, 60.0);
+    ZQPortScanManager *queue = ZQPortScanManager::sharedInstance();
+    queue->setPreselectedPorts({ listener.serverPort() });
+    queue->portScanIPOfNetHost(QStringLiteral("::1"), m_printer);
+    ZQPortScan *record = m_printer->portScan();
+    QVERIFY(record && record->isScanning());
+
+    // The record is among what the failed save held, but the scan still writes into it.
+    QVERIFY(keepUsingIt(failToSavePortOf(m_nas)));
+    QCOMPARE(m_printer->portScan(), record);
+    QCOMPARE(record->managedObjectContext(), m_context);
+    QVERIFY(m_context->hasChanges());
+
+    // Its end saves it, which meets the damage with the port before it: told again, and now
+    // both go.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^save failed:"));
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression("^Core Data Unresolved error .+ in addSavedScanToCoreData$"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^a save met damage in the store"));
+    listener.resumeAccepting();
+    QTRY_VERIFY_WITH_TIMEOUT(uitest::openAlert(QStringLiteral("damagedStoreAlert")), 20000);
+    QVERIFY(!record->isScanning());
+    QVERIFY(keepUsingIt(uitest::openAlert(QStringLiteral("damagedStoreAlert"))));
+    QVERIFY(!m_context->hasChanges());
+    QVERIFY(!m_printer->portScan());
 }
 
 void TestShellDamagedKeep::quitAfterKeepingAsksOnlyForWhatIsPending()
