@@ -88,16 +88,6 @@ std::shared_ptr<platform::store::StoreCoordinator> GlobalData::persistentStoreCo
     return m_persistentStoreCoordinator;
 }
 
-bool GlobalData::saveMainContext(const char *where)
-{
-    platform::store::StoreError error;
-    if (model::saveContextOrLog(managedObjectContext(), lcModel, where, &error))
-        return true;
-    // A failed save is reported and the program goes on: the changes stay pending.
-    emit saveFailed(error);
-    return false;
-}
-
 ZQCoreDataDefaults *GlobalData::coreDataDefaults()
 {
     if (m_coreDataDefaults)
@@ -114,7 +104,8 @@ ZQCoreDataDefaults *GlobalData::coreDataDefaults()
     }
     auto *record = ctx->insertNewObject<ZQCoreDataDefaults>();
     m_coreDataDefaults = record;
-    if (saveMainContext("HistoryInterface"))
+    // A failed save is logged and the program goes on: the record stays pending.
+    if (model::saveContextOrLog(ctx, lcModel, "HistoryInterface"))
         platform::UserDefaults::standard().setValue(
             kCoreDataDefaultsKey, ctx->uriForObject(record));
     return record;
@@ -234,11 +225,7 @@ bool GlobalData::saveChangesToMOC()
     ManagedObjectContext *ctx = managedObjectContext();
     if (!ctx || !ctx->hasChanges())
         return true;
-    platform::store::StoreError error;
-    if (model::saveContextOrLog(ctx, lcModel, nullptr, &error))
-        return true;
-    emit saveFailed(error);
-    return false;
+    return model::saveContextOrLog(ctx, lcModel, nullptr);
 }
 
 QList<ZQNetworkScan *> GlobalData::recentScansFromCoreData()

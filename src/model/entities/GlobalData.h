@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/store/StoreError.h"
-
 #include <memory>
 
 #include <QObject>
@@ -91,14 +89,9 @@ public:
     bool savePingFavouritsDataPlist();
     QVariantMap selectedScan;
 
-signals:
-    // A save failed; it was logged and the program goes on.
-    void saveFailed(const platform::store::StoreError &error);
-
 private:
     GlobalData();
     ~GlobalData() override;
-    bool saveMainContext(const char *where);
     QVariantMap loadTable(const QString &name);
     QVariantList loadUserList(const QString &fileName, QString *path);
     void mergeScratchSave(const QVariant &changes);

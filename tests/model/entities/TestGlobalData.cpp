@@ -145,7 +145,6 @@ void TestGlobalData::failedSaveIsReportedAndTheProgramGoesOn()
     GlobalData *g = GlobalData::sharedInstance();
     QVERIFY(g->managedObjectContext());
     g->persistentStoreCoordinator()->close();
-    QSignalSpy failed(g, &GlobalData::saveFailed);
     // Each place keeps its own words in the log.
     QTest::ignoreMessage(QtWarningMsg,
         QRegularExpression(
@@ -154,10 +153,8 @@ void TestGlobalData::failedSaveIsReportedAndTheProgramGoesOn()
         QtWarningMsg, QRegularExpression(QStringLiteral("^Unresolved error .+, .+$")));
     ZQCoreDataDefaults *record = g->coreDataDefaults();
     QVERIFY(record); // the record exists in memory; the process did not end
-    QCOMPARE(failed.count(), 1);
     QVERIFY(!platform::UserDefaults::standard().value("pCoreDataDefaultsAppInstance").isValid());
     QVERIFY(!g->saveChangesToMOC());
-    QCOMPARE(failed.count(), 2);
 }
 
 void TestGlobalData::cloneOfAFavouriteTree()
