@@ -157,8 +157,8 @@ private:
     void showPresentedErrors();
     void presentUnwritableSettings();
     void showDamagedStoreAlert(const platform::store::StoreError &error, bool failedSave);
-    // What a port scan left in `context` could not be saved: told as any failed save is, the
-    // results staying pending.
+    // What a port scan left in `context` could not be saved: told as any failed save is. The
+    // results stay pending, unless the file is damaged and the user keeps it, which drops them.
     void presentPortScanSaveFailure(
         const platform::store::StoreError &error, platform::store::ManagedObjectContext *context);
     // What "Keep Using It" on the check's alert remembers of the damage `error` tells of.
