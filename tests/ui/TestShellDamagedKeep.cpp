@@ -12,6 +12,7 @@
 #include "ui/IsolatedTestMain.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -32,6 +33,7 @@ private slots:
     void keptFileDropsWhatFailedAndSavesWhatFollows();
     void changeMadeAfterTheFailureIsNotDroppedUntried();
     void portScanStillRunningKeepsItsRecord();
+    void failedSaveJoiningTheChecksAlertIsToldOf();
     void quitAfterKeepingAsksOnlyForWhatIsPending();
 
 private:
@@ -182,6 +184,29 @@ void TestShellDamagedKeep::portScanStillRunningKeepsItsRecord()
     QVERIFY(keepUsingIt(uitest::openAlert(QStringLiteral("damagedStoreAlert"))));
     QVERIFY(!m_context->hasChanges());
     QVERIFY(!m_printer->portScan());
+}
+
+void TestShellDamagedKeep::failedSaveJoiningTheChecksAlertIsToldOf()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QSignalSpy checked(
+        delegate->storeStack(), &platform::store::StoreStack::integrityCheckFinished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the store is damaged"));
+    delegate->storeStack()->stopIntegrityCheck();
+    delegate->storeStack()->startIntegrityCheck();
+    QVERIFY(checked.wait(30000));
+    QMessageBox *box = uitest::openAlert(QStringLiteral("damagedStoreAlert"));
+    QVERIFY(box);
+    const QString dropped = QStringLiteral("the changes are not kept");
+    QVERIFY(!box->informativeText().contains(dropped));
+
+    // A save that meets the damage while the check's alert is up joins that alert, whose
+    // "Keep Using It" then drops what the save held: the alert now says so.
+    QCOMPARE(failToSavePortOf(m_nas), box);
+    QVERIFY2(box->informativeText().contains(dropped), qPrintable(box->informativeText()));
+    QVERIFY(keepUsingIt(box));
+    QVERIFY(!m_context->hasChanges());
+    QVERIFY(!m_nas->portScan());
 }
 
 void TestShellDamagedKeep::quitAfterKeepingAsksOnlyForWhatIsPending()

@@ -297,23 +297,30 @@ void TarvikX_AppDelegate::presentPortScanSaveFailure(
 void TarvikX_AppDelegate::showDamagedStoreAlert(
     const platform::store::StoreError &error, bool failedSave)
 {
-    // One alert tells of the damage; what a later failed save left joins its answer.
-    if (m_damagedStoreAlert && m_damagedStoreAlert->isVisible())
-        return;
     const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
-    const QString text = failedSave
-        ? tr("Part of \"%1\" cannot be read, so the latest changes could not be saved into it. "
-             "The scans that can still be read are shown.\n\nYou can start a new, empty scan "
-             "database instead: the changes are saved into it, and the damaged file is kept "
-             "beside it, as it is now, under a new name. If you keep using the damaged file, "
-             "the changes are not kept.")
-              .arg(file)
-        : tr("Part of \"%1\" cannot be read. The scans that can still be read are shown, but "
-             "saving into the damaged file may fail.\n\nYou can start a new, empty scan "
-             "database instead: the damaged file is then kept beside it, as it is now, under a "
-             "new name. If you keep using it, you are asked again only when other damage is "
-             "found.")
-              .arg(file);
+    auto textFor = [&file](bool failed) {
+        return failed
+            ? tr("Part of \"%1\" cannot be read, so the latest changes could not be saved into it. "
+                 "The scans that can still be read are shown.\n\nYou can start a new, empty scan "
+                 "database instead: the changes are saved into it, and the damaged file is kept "
+                 "beside it, as it is now, under a new name. If you keep using the damaged file, "
+                 "the changes are not kept.")
+                  .arg(file)
+            : tr("Part of \"%1\" cannot be read. The scans that can still be read are shown, but "
+                 "saving into the damaged file may fail.\n\nYou can start a new, empty scan "
+                 "database instead: the damaged file is then kept beside it, as it is now, under a "
+                 "new name. If you keep using it, you are asked again only when other damage is "
+                 "found.")
+                  .arg(file);
+    };
+    // One alert tells of the damage; what a later failed save left joins its answer, which
+    // then also settles what becomes of those changes: the alert says so.
+    if (m_damagedStoreAlert && m_damagedStoreAlert->isVisible()) {
+        if (failedSave)
+            m_damagedStoreAlert->setInformativeText(textFor(true));
+        return;
+    }
+    const QString text = textFor(failedSave);
     // Keeping the file after the check remembers what the check found.
     const QStringList kept = failedSave ? QStringList() : keptDamage(error);
     QMessageBox *box = ZQAlert::showSheetModalForWindow(
