@@ -1,3 +1,4 @@
+#include "bonjour/BonjourServiceDetails.h"
 #include "iptools/IPToolsFavoritesTreeController.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQFavoriteContainer.h"
@@ -6,11 +7,15 @@
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQWSAntenna.h"
+#include "model/entities/ZQWSNetwork.h"
+#include "model/entities/ZQWSScanResultEntry.h"
 #include "model/env/ZQUserAddedIconManager.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
+#include "ui/bonjour/BonjourBrowserCells.h"
 #include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ScanEntryCell.h"
@@ -19,6 +24,8 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQTableView.h"
+#include "ui/wifi/WiFiScanEntryCells.h"
+#include "wifi/WiFiNetworkListModel.h"
 
 #include <memory>
 
@@ -317,7 +324,8 @@ void TestHostList::selectedRowStandsOut_data()
     QPalette deep = light;
     deep.setColor(QPalette::Highlight, QColor(16, 24, 48));
     deep.setColor(QPalette::HighlightedText, Qt::black);
-    for (const char *list : { "host list", "favourites outline", "base-station list" }) {
+    for (const char *list : { "host list", "favourites outline", "base-station list",
+             "Bonjour column", "Bonjour details", "Wi-Fi list" }) {
         for (const auto &[name, palette] :
             { std::pair { "light", light }, std::pair { "dark", dark },
                 std::pair { "pale highlight", pale }, std::pair { "deep highlight", deep } }) {
@@ -331,7 +339,8 @@ void TestHostList::selectedRowStandsOut_data()
 
 // The rows follow the palette, and the selected row stands clearly apart from its neighbours,
 // with the keyboard in the list and without it, and the names (and a favourite's lock) read on
-// both: in the host list, the IP tools' favourites and the list of base stations.
+// both: in the host list, the IP tools' favourites, the list of base stations, the Bonjour
+// browser's columns and the Wi-Fi list.
 void TestHostList::selectedRowStandsOut()
 {
     QFETCH(QString, list);
@@ -339,7 +348,7 @@ void TestHostList::selectedRowStandsOut()
     QFETCH(bool, listHasKeyboard);
     // What the lists show outlives the window.
     CurrentScanArrayController controller;
-    QStandardItemModel stations;
+    QStandardItemModel rows;
     QWidget window;
     window.setPalette(palette);
     window.resize(kWidth, 3 * kHeight + 30);
@@ -378,6 +387,48 @@ void TestHostList::selectedRowStandsOut()
         selected = pane->treeController()->indexForContainer(first);
         plain = pane->treeController()->indexForContainer(second);
         nameArea = QRect(40, 4, 60, 13);
+    } else if (list.startsWith(QLatin1String("Bonjour"))) {
+        const bool details = list == QLatin1String("Bonjour details");
+        auto *table = new BonjourBrowserTableView(details, &window);
+        for (const char *name : { "_http._tcp.", "_ssh._tcp." }) {
+            auto *row = new QStandardItem(QString::fromLatin1(name));
+            // The second value row of a details group lies on the alternate ground.
+            row->setData(rows.rowCount() == 1, bonjour::BonjourServiceDetails::AlternateRole);
+            rows.appendRow(row);
+        }
+        table->setModel(&rows);
+        view = table;
+        shown = table;
+        selected = rows.index(0, 0);
+        plain = rows.index(1, 0);
+        nameArea = QRect(10, 8, 60, 20);
+    } else if (list == QLatin1String("Wi-Fi list")) {
+        auto *table = new QTableView(&window);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->verticalHeader()->setDefaultSectionSize(WiFiScanEntryTableRowView::RowHeight);
+        for (const char *name : { "Harbour", "Meadow" }) {
+            // Measured in the latest round, so the name is meant to read in full.
+            auto *network = context()->insertNewObject<ZQWSNetwork>();
+            network->setSsid(QString::fromLatin1(name));
+            auto *antenna = context()->insertNewObject<ZQWSAntenna>();
+            network->addAntennasObject(antenna);
+            auto *entry = context()->insertNewObject<ZQWSScanResultEntry>();
+            entry->setResultType(ZQWSAntenna::kMeasured);
+            entry->setDate(QDateTime::currentDateTimeUtc());
+            antenna->addScanEntrysObject(entry);
+            auto *row = new QStandardItem;
+            row->setData(
+                QVariant::fromValue<QObject *>(network), WiFiNetworkListModel::NetworkRole);
+            rows.appendRow(row);
+        }
+        table->setModel(&rows);
+        table->setItemDelegate(new WiFiScanEntryNameCell(table));
+        view = table;
+        shown = table;
+        selected = rows.index(0, 0);
+        plain = rows.index(1, 0);
+        nameArea = QRect(12, 4, 80, 20);
     } else {
         auto *stationList = new QListView(&window);
         for (const char *name : { "Attic Station", "Cellar Station" }) {
@@ -385,15 +436,15 @@ void TestHostList::selectedRowStandsOut()
             row->setData(QString::fromLatin1(name), ZedAdedIzuvuRoutersModel::NameRole);
             row->setData(QStringLiteral("Base Station"), ZedAdedIzuvuRoutersModel::TypeRole);
             row->setData(QStringLiteral("10.0.0.1"), ZedAdedIzuvuRoutersModel::PrimaryIPRole);
-            stations.appendRow(row);
+            rows.appendRow(row);
         }
-        stationList->setModel(&stations);
+        stationList->setModel(&rows);
         stationList->setItemDelegate(new ZedAdedIzuvuEntryCell(stationList));
         stationList->setSpacing(0);
         view = stationList;
         shown = stationList;
-        selected = stations.index(0, 0);
-        plain = stations.index(1, 0);
+        selected = rows.index(0, 0);
+        plain = rows.index(1, 0);
         nameArea = QRect(65, 10, 75, 18);
     }
     shown->setGeometry(0, 0, kWidth, 3 * kHeight);

@@ -38,32 +38,43 @@ void drawText(QPainter *painter, const QRect &rect, const QString &text, int poi
 ui::SelectedRowColors drawSelection(
     QPainter *painter, const QRect &rect, const QStyleOptionViewItem &option)
 {
-    const ui::SelectedRowColors colours = ui::selectedRowColors(option, grey(0.95));
+    const ui::SelectedRowColors colours
+        = ui::selectedRowColors(option, ui::alternatingRowsSelectionGround(option));
+    // Flat: a darkening shade on top would pull a dark theme's fill back towards its ground.
     painter->fillRect(rect, colours.fill);
-    QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
-    shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.1));
-    shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.05));
-    painter->fillRect(rect, shade);
     painter->setPen(QColor::fromRgbF(0, 0, 0, 0.2));
     painter->drawLine(rect.topLeft(), rect.topRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     return colours;
 }
 
-// The ground of a row and the line under it: alternate rows shade down from `alternateTop`
-// grey, the others are flat.
-void drawGround(QPainter *painter, const QRect &rect, bool alternate, double alternateTop)
+// The ground of a row and the line under it, from the palette so a dark theme gets dark rows:
+// alternate rows shade down to the alternate ground from `alternateTopDarker` (a
+// QColor::darker factor) above it, the others lie flat on the list ground. The line is a shade
+// below the ground. Answers the ground the row's texts stand on.
+QColor drawGround(
+    QPainter *painter, const QStyleOptionViewItem &option, bool alternate, int alternateTopDarker)
 {
+    const QRect &rect = option.rect;
+    const QColor ground
+        = option.palette.color(alternate ? QPalette::AlternateBase : QPalette::Base);
     if (alternate) {
-        QLinearGradient ground(rect.topLeft(), rect.bottomLeft());
-        ground.setColorAt(0, grey(alternateTop));
-        ground.setColorAt(1, grey(0.95));
-        painter->fillRect(rect, ground);
+        QLinearGradient shade(rect.topLeft(), rect.bottomLeft());
+        shade.setColorAt(0, ground.darker(alternateTopDarker));
+        shade.setColorAt(1, ground);
+        painter->fillRect(rect, shade);
     } else {
-        painter->fillRect(rect, grey(0.97));
+        painter->fillRect(rect, ground);
     }
-    painter->setPen(grey(0.85));
+    painter->setPen(ground.darker(114));
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    return ground;
+}
+
+// The quiet dark grey of the texts where it reads on the ground, else black or white.
+QColor textOn(const QColor &ground)
+{
+    return ui::readableOn(ground, grey(0.3));
 }
 
 } // namespace
@@ -77,10 +88,10 @@ void BonjourBrowserStandardCell::paint(
 {
     painter->save();
     const QRect rect = option.rect;
-    drawGround(painter, rect, index.row() % 2 == 1, 0.93);
+    const QColor ground = drawGround(painter, option, index.row() % 2 == 1, 102);
     const bool selected = option.state & QStyle::State_Selected;
     int inset = 0;
-    QColor text = grey(0.3);
+    QColor text = textOn(ground);
     if (selected) {
         text = drawSelection(painter, rect, option).text;
         const QIcon arrow = QApplication::style()->standardIcon(QStyle::SP_ArrowRight);
@@ -113,10 +124,10 @@ void BonjourBrowserDetailsCell::paint(
         painter->restore();
         return;
     }
-    drawGround(
-        painter, rect, index.data(bonjour::BonjourServiceDetails::AlternateRole).toBool(), 0.92);
+    const QColor ground = drawGround(
+        painter, option, index.data(bonjour::BonjourServiceDetails::AlternateRole).toBool(), 103);
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor text = selected ? drawSelection(painter, rect, option).text : grey(0.3);
+    const QColor text = selected ? drawSelection(painter, rect, option).text : textOn(ground);
     drawText(painter, rect, index.data().toString(), 14, text, 10, 8);
     painter->restore();
 }

@@ -4,9 +4,9 @@
 
 #include <QStyledItemDelegate>
 
-// The rows of the browser's first two columns: grey one-line text on a light ground with a
-// line at the bottom, odd rows in a soft gradient; a selected row is filled with the
-// highlight colour and points right to the next column.
+// The rows of the browser's first two columns: dark grey one-line text on the palette's list
+// ground with a line at the bottom, odd rows in a soft gradient onto its alternate ground; a
+// selected row is filled with the highlight colour and points right to the next column.
 class BonjourBrowserStandardCell : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -21,8 +21,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// The details column's rows: group headers on a slate band in white, value rows in grey on
-// white or, for every second value of a group, a soft gradient.
+// The details column's rows: group headers on a slate band in white, value rows in dark grey
+// on the palette's list ground or, for every second value of a group, a soft gradient onto its
+// alternate ground.
 class BonjourBrowserDetailsCell : public QStyledItemDelegate
 {
     Q_OBJECT

@@ -146,6 +146,14 @@ SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option, const QC
     return colours;
 }
 
+QColor alternatingRowsSelectionGround(const QStyleOptionViewItem &option)
+{
+    const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor base = option.palette.color(QPalette::Base);
+    const QColor alternate = option.palette.color(QPalette::AlternateBase);
+    return contrastRatio(alternate, highlight) <= contrastRatio(base, highlight) ? alternate : base;
+}
+
 void makeEditableSelectedCellOfColumn(QTableView *view, int column)
 {
     if (!view->model() || column < 0 || column >= view->model()->columnCount()

@@ -49,6 +49,11 @@ inline constexpr double kSelectedRowTextContrast = 4.5;
 // palette's highlighted or plain text where they read on the fill, else black or white.
 SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option, const QColor &ground);
 
+// The ground a selection is held apart from in a list whose rows alternate between the list
+// ground and the alternate ground: of the two, the one nearer the palette's highlight, so the
+// selection clears the rows of both kinds beside it and looks alike on either.
+QColor alternatingRowsSelectionGround(const QStyleOptionViewItem &option);
+
 // The contrast ratio of two colours by their relative luminance: 1 alike, 21 black on white.
 double contrastRatio(const QColor &a, const QColor &b);
 

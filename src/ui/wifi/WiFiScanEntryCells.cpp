@@ -1,6 +1,7 @@
 #include "ui/wifi/WiFiScanEntryCells.h"
 
 #include "model/entities/ZQWSNetwork.h"
+#include "ui/widgets/ZQTableView.h"
 #include "ui/wifi/ZQWiFiBarsView.h"
 #include "wifi/WiFiNetworkListModel.h"
 #include "wifi/WiFiSignal.h"
@@ -29,40 +30,50 @@ QFont smallFont(const QFont &base)
 
 } // namespace
 
-void WiFiScanEntryTableRowView::drawBackgroundInRect(
-    QPainter *painter, const QRect &rect, int row, bool selected)
+WiFiScanEntryTableRowView::TextColors WiFiScanEntryTableRowView::drawBackground(
+    QPainter *painter, const QStyleOptionViewItem &option, int row)
 {
+    const QRect &rect = option.rect;
+    const bool alternate = row % 2 == 1;
+    const QColor ground
+        = option.palette.color(alternate ? QPalette::AlternateBase : QPalette::Base);
+    const bool selected = option.state & QStyle::State_Selected;
+    const ui::SelectedRowColors selection = selected
+        ? ui::selectedRowColors(option, ui::alternatingRowsSelectionGround(option))
+        : ui::SelectedRowColors {};
     painter->save();
-    painter->fillRect(rect, Qt::white);
-    if (row % 2 == 0) {
-        painter->fillRect(rect, white(0.97));
-    } else {
+    if (selected) {
+        painter->fillRect(rect, selection.fill);
+    } else if (alternate) {
         QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-        gradient.setColorAt(0.5, white(0.918));
-        gradient.setColorAt(1.0, white(0.943));
+        gradient.setColorAt(0.5, ground.darker(103));
+        gradient.setColorAt(1.0, ground);
         painter->fillRect(rect, gradient);
+    } else {
+        painter->fillRect(rect, ground);
     }
-    if (selected)
-        painter->fillRect(rect, QColor(56, 117, 215, 70));
-    painter->setPen(QPen(white(0.851), 1));
+    painter->setPen(QPen((selected ? selection.fill : ground).darker(114), 1));
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->restore();
+    if (selected)
+        return { selection.text, selection.detail };
+    return { ui::readableOn(ground, option.palette.color(QPalette::Text)), white(0.6) };
 }
 
 WiFiScanEntryNameCell::WiFiScanEntryNameCell(QObject *parent)
     : QStyledItemDelegate(parent)
 { }
 
-QColor WiFiScanEntryNameCell::ssidColorForNetwork(const ZQWSNetwork *network)
+QColor WiFiScanEntryNameCell::ssidColorForNetwork(const ZQWSNetwork *network, const QColor &seen)
 {
-    return network && network->measurementAge() == 0 ? QColor(Qt::black) : white(0.6);
+    return network && network->measurementAge() == 0 ? seen : white(0.6);
 }
 
 void WiFiScanEntryNameCell::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    WiFiScanEntryTableRowView::drawBackgroundInRect(
-        painter, option.rect, index.row(), option.state & QStyle::State_Selected);
+    const WiFiScanEntryTableRowView::TextColors colours
+        = WiFiScanEntryTableRowView::drawBackground(painter, option, index.row());
     const ZQWSNetwork *network = networkOf(index);
     if (!network)
         return;
@@ -71,13 +82,15 @@ void WiFiScanEntryNameCell::paint(
     QFont name = option.font;
     name.setPointSizeF(13);
     painter->setFont(name);
-    painter->setPen(ssidColorForNetwork(network));
+    painter->setPen(option.state & QStyle::State_Selected
+            ? colours.text
+            : ssidColorForNetwork(network, colours.text));
     const QRect top(text.left(), text.top(), text.width(), text.height() / 2 + 2);
     painter->drawText(top, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
         QFontMetrics(name).elidedText(network->ssid(), Qt::ElideRight, top.width()));
     const QFont vendorFont = smallFont(option.font);
     painter->setFont(vendorFont);
-    painter->setPen(white(0.6));
+    painter->setPen(colours.detail);
     const QRect bottom(
         text.left(), top.bottom() + 2, text.width(), text.bottom() - top.bottom() - 2);
     painter->drawText(bottom, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
@@ -109,8 +122,8 @@ void WiFiScanEntrySignalCell::setDisplayMode(int mode)
 void WiFiScanEntrySignalCell::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    WiFiScanEntryTableRowView::drawBackgroundInRect(
-        painter, option.rect, index.row(), option.state & QStyle::State_Selected);
+    const WiFiScanEntryTableRowView::TextColors colours
+        = WiFiScanEntryTableRowView::drawBackground(painter, option, index.row());
     const ZQWSNetwork *network = networkOf(index);
     if (!network)
         return;
@@ -123,7 +136,7 @@ void WiFiScanEntrySignalCell::paint(
     }
     painter->save();
     painter->setFont(smallFont(option.font));
-    painter->setPen(white(0.6));
+    painter->setPen(colours.detail);
     painter->drawText(option.rect.adjusted(4, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
         tr("%1 dBm").arg(network->strongestSignal()));
     painter->restore();

@@ -6,13 +6,21 @@
 class QPainter;
 class ZQWSNetwork;
 
-// The row background of the Wi-Fi list: white, even rows a very light grey, odd rows a soft
-// downward gradient, and a grey line along the bottom edge.
+// The row background of the Wi-Fi list, from the palette so a dark theme gets dark rows: even
+// rows on the list ground, odd rows a soft downward gradient onto the alternate ground, a
+// selected row the lists' selection colours, and a line a shade darker along the bottom edge.
+// Answers the colours of the row's texts.
 class WiFiScanEntryTableRowView
 {
 public:
     static constexpr int RowHeight = 44;
-    static void drawBackgroundInRect(QPainter *painter, const QRect &rect, int row, bool selected);
+    struct TextColors
+    {
+        QColor text; // the main line: the palette's text where it reads, else black or white
+        QColor detail; // the quieter lines: a middle grey, faint on a light and a dark ground
+    };
+    static TextColors drawBackground(
+        QPainter *painter, const QStyleOptionViewItem &option, int row);
 };
 
 // The name cell: the SSID, grey when the network was not measured in the latest round, and
@@ -25,7 +33,9 @@ class WiFiScanEntryNameCell : public QStyledItemDelegate
 public:
     explicit WiFiScanEntryNameCell(QObject *parent = nullptr);
 
-    static QColor ssidColorForNetwork(const ZQWSNetwork *network);
+    // `seen` for a network measured in the latest round (the row's main text colour), else grey.
+    static QColor ssidColorForNetwork(
+        const ZQWSNetwork *network, const QColor &seen = QColor(Qt::black));
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
