@@ -36,6 +36,8 @@ private:
     void writeSample(int hosts);
     std::shared_ptr<StoreCoordinator> open();
     static QStringList ips(const ManagedObject *host);
+    // The sample scan's hosts, fetched in `ctx` (the first time anything of them is read).
+    static QList<ManagedObject *> hostsOfTheScan(Ctx &ctx);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::shared_ptr<ManagedObjectModel> m_model;
@@ -84,6 +86,11 @@ QStringList TestBatchLoading::ips(const ManagedObject *host)
     for (const ManagedObject *a : host->toMany("addresses"))
         out << a->value("ip").toString();
     return out;
+}
+
+QList<ManagedObject *> TestBatchLoading::hostsOfTheScan(Ctx &ctx)
+{
+    return ctx.executeFetchRequest(FetchRequest("Scan")).first()->toMany("hosts");
 }
 
 void TestBatchLoading::batchesKeepTheContextsOwnState()
@@ -226,8 +233,7 @@ void TestBatchLoading::membersComeWithTheirToOneKeys()
     writeSample(hosts);
     auto store = open();
     Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
-    const QList<ManagedObject *> list
-        = ctx.executeFetchRequest(FetchRequest("Scan")).first()->toMany("hosts");
+    const QList<ManagedObject *> list = hostsOfTheScan(ctx);
     QCOMPARE(list.size(), hosts);
     store->close();
     for (int i = 0; i < hosts; ++i) {
@@ -419,8 +425,7 @@ void TestBatchLoading::rowsHeldInPartAnswerEveryKey()
     writeSample(hosts);
     auto store = open();
     Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
-    const QList<ManagedObject *> list
-        = ctx.executeFetchRequest(FetchRequest("Scan")).first()->toMany("hosts");
+    const QList<ManagedObject *> list = hostsOfTheScan(ctx);
     QCOMPARE(list.size(), hosts);
     for (int i = 0; i < hosts; ++i)
         QCOMPARE(list[i]->value("number").toInt(), i);
