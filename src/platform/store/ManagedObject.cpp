@@ -137,6 +137,8 @@ int ManagedObject::keyIndex(const RelationshipDescription &r) const
 
 void ManagedObject::markChanged(int keyIndex)
 {
+    if (m_context)
+        ++m_context->m_changeCount; // new objects too, which record no changed keys
     if (m_deleted || !m_context || m_inserted)
         return;
     ensureComplete();

@@ -169,6 +169,7 @@ ManagedObject *ManagedObjectContext::registerObject(
 
 void ManagedObjectContext::setState(ManagedObject *o, QSet<ManagedObject *> *set)
 {
+    ++m_changeCount;
     m_inserted.remove(o);
     m_updated.remove(o);
     m_deleted.remove(o);
@@ -220,6 +221,7 @@ ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
     o->m_inserted = true;
     // New, so in none of the state sets yet.
     m_inserted.insert(o);
+    ++m_changeCount;
     m_pending[e].insert(o);
     o->awakeFromInsert();
     return o;

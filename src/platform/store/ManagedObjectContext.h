@@ -114,6 +114,10 @@ public:
     int countForFetchRequest(const FetchRequest &request, StoreError *error = nullptr);
 
     bool hasChanges() const;
+    // Counts the changes made in the context: objects inserted, deleted or entering or leaving
+    // a pending state, values and relationships set. Two equal readings mean nothing changed
+    // in between (what a failed save held is then all the context holds).
+    quint64 changeCount() const { return m_changeCount; }
     QList<ManagedObject *> insertedObjects() const;
     QList<ManagedObject *> updatedObjects() const;
     QList<ManagedObject *> deletedObjects() const;
@@ -246,6 +250,7 @@ private:
     std::atomic<Qt::HANDLE> m_lockOwner = nullptr;
     mutable bool m_warnedThread = false;
 
+    quint64 m_changeCount = 0;
     ObjectTable m_objects; // registered, owned
     QSet<ManagedObject *> m_inserted, m_updated, m_deleted; // an object is in at most one
     QHash<const EntityDescription *, QSet<ManagedObject *>> m_pending; // the three, by entity

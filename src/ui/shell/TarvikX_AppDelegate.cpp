@@ -234,13 +234,12 @@ bool TarvikX_AppDelegate::presentSaveFailure(const platform::store::StoreError &
     if (!changes.isEmpty())
         m_forNewStore.push_back({ std::move(changes), std::move(carried) });
     if (context && context->isOnContextThread()) {
-        PendingChanges held = PendingChanges::readFrom(context);
         const auto same = std::find_if(m_failedSaves.begin(), m_failedSaves.end(),
             [context](const FailedSave &f) { return f.context == context; });
         if (same != m_failedSaves.end())
-            same->held = std::move(held);
+            same->changeCount = context->changeCount();
         else
-            m_failedSaves.push_back({ context, std::move(held) });
+            m_failedSaves.push_back({ context, context->changeCount() });
     }
     showDamagedStoreAlert(error, true);
     return true;
@@ -263,7 +262,7 @@ void TarvikX_AppDelegate::dropFailedChanges()
         platform::store::ManagedObjectContext *context = failed.context;
         if (!context)
             continue;
-        if (portScanWritesInto(context) || PendingChanges::readFrom(context) != failed.held) {
+        if (portScanWritesInto(context) || context->changeCount() != failed.changeCount) {
             qCInfo(lcUi) << "changes came after a save met the damage: the next save tries both";
             continue;
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ui/shell/PendingChanges.h"
 #include "ui/shell/UnsavedChanges.h"
 
 #include <functional>
@@ -192,11 +191,12 @@ private:
         std::function<void(const CarriedObjects &)> carried;
     };
     std::vector<ForNewStore> m_forNewStore;
-    // The contexts whose saves met the damage, each with what it held at its last such save.
+    // The contexts whose saves met the damage, each with its change count at its last such
+    // save: unchanged since, what it holds is all what that save held.
     struct FailedSave
     {
         QPointer<platform::store::ManagedObjectContext> context;
-        PendingChanges held;
+        quint64 changeCount = 0;
     };
     std::vector<FailedSave> m_failedSaves;
     std::unique_ptr<platform::store::StoreStack> m_storeStack;

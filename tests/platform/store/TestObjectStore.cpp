@@ -37,6 +37,8 @@ private slots:
     void changeSignalsAndSilentSetters();
     void failedSaveKeepsChangesAndReportsError();
     void rollbackDropsChanges();
+    void changeCountMovesWithEveryChange_data();
+    void changeCountMovesWithEveryChange();
     void modelGrowingAtTheSameVersion();
     void textSurvivesSaveAndMatchesInSql_data();
     void textSurvivesSaveAndMatchesInSql();
@@ -617,6 +619,50 @@ void TestObjectStore::rollbackDropsChanges()
     QCOMPARE(scan->name(), QString("s"));
     QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "b", "c" }));
     QCOMPARE(ctx.countForFetchRequest(FetchRequest("Host")), 3);
+}
+
+void TestObjectStore::changeCountMovesWithEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("reading") << "read" << false;
+    QTest::newRow("an insert") << "insert" << true;
+    QTest::newRow("a value of a new object") << "new value" << true;
+    QTest::newRow("a value of a stored object") << "stored value" << true;
+    QTest::newRow("a value of an already changed object") << "again" << true;
+    QTest::newRow("a relationship") << "relate" << true;
+    QTest::newRow("a delete") << "delete" << true;
+}
+
+// What a failed save held can be told from what came after it by the count alone, so every
+// kind of change moves it, and reading does not.
+void TestObjectStore::changeCountMovesWithEveryChange()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, counted);
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    Scan *scan = makeSample(ctx);
+    QVERIFY(ctx.save());
+    ManagedObject *host = scan->toMany("hosts").first();
+    ManagedObject *fresh = ctx.insertNewObject("Host");
+    host->setValue("name", "renamed");
+    const quint64 before = ctx.changeCount();
+    if (change == "read")
+        QCOMPARE(names(scan->toMany("hosts")).size(), 3);
+    else if (change == "insert")
+        ctx.insertNewObject("Tag");
+    else if (change == "new value")
+        fresh->setValue("name", "new");
+    else if (change == "stored value")
+        scan->setName("changed");
+    else if (change == "again")
+        host->setValue("number", 9);
+    else if (change == "relate")
+        scan->toMany("hosts").last()->setToOne("scan", nullptr);
+    else if (change == "delete")
+        ctx.deleteObject(scan->toMany("hosts").last());
+    QCOMPARE(ctx.changeCount() != before, counted);
 }
 
 void TestObjectStore::modelGrowingAtTheSameVersion()
