@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/bonjour/BonjourBrowserCells.h"
 #include "ui/iptools/IPToolsFavoritesViewController.h"
@@ -35,7 +36,6 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -93,10 +93,7 @@ bool near(QRgb pixel, const QColor &expected, int tolerance = 3)
         && qAbs(qBlue(pixel) - expected.blue()) <= tolerance;
 }
 
-QString describe(QRgb pixel)
-{
-    return QStringLiteral("%1,%2,%3").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
-}
+using uitest::describe;
 
 } // namespace
 
@@ -306,16 +303,8 @@ void TestHostList::selectedRowStandsOut_data()
     QTest::addColumn<QString>("list");
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<bool>("listHasKeyboard");
-    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-    QPalette light = fusion->standardPalette();
-    QPalette dark = light;
-    dark.setColor(QPalette::Window, QColor(53, 53, 53));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(42, 42, 42));
-    dark.setColor(QPalette::AlternateBase, QColor(66, 66, 66));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
+    const QPalette light = uitest::lightPalette();
+    const QPalette dark = uitest::darkPalette();
     // Palettes whose highlight alone would not do: almost the row's grey, or so dark that
     // its own highlighted text (black) cannot be read on it.
     QPalette pale = light;
@@ -483,12 +472,8 @@ void TestHostList::selectedRowStandsOut()
                        .arg(apart)));
     // The strongest pixel of each name stands out from its row's ground as plain text does:
     // on the selection, and in the row beside it; so does the lock of a favourite.
-    const auto strongestContrast = [&](const QRect &area, const QColor &ground) {
-        double strongest = 1;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                strongest = std::max(strongest, ui::contrastRatio(shot.pixel(x, y), ground));
-        return strongest;
+    const auto strongestContrast = [&shot](const QRect &area, const QColor &ground) {
+        return uitest::strongestContrast(shot, area, ground);
     };
     const double selectedName
         = strongestContrast(nameArea.translated(selectedCorner), selectedFill);

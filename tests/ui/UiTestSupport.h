@@ -1,13 +1,24 @@
 #pragma once
 
+#include "ui/widgets/ZQTableView.h"
+
+#include <algorithm>
+#include <memory>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMessageBox>
+#include <QPalette>
+#include <QRect>
 #include <QString>
+#include <QStyle>
+#include <QStyleFactory>
 
-// What the window tests share: the folder their screenshots go to, and finding the alerts the
-// program shows and their buttons.
+// What the window tests share: the folder their screenshots go to, finding the alerts the
+// program shows and their buttons, and the palettes and measures of the tests that check a
+// view reads under any palette.
 namespace uitest {
 
 // screenshots/ in the build folder, made when missing: written for a reader to look at, never
@@ -49,6 +60,45 @@ inline QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
             return b;
     }
     return nullptr;
+}
+
+// The light palette of Qt's own style, the same on every desktop.
+inline QPalette lightPalette()
+{
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    return fusion->standardPalette();
+}
+
+// A dark palette as dark desktop themes set it: grey window, darker lists, white text.
+inline QPalette darkPalette()
+{
+    QPalette dark = lightPalette();
+    dark.setColor(QPalette::Window, QColor(53, 53, 53));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Base, QColor(42, 42, 42));
+    dark.setColor(QPalette::AlternateBase, QColor(66, 66, 66));
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// How far the strongest pixel inside `area` of a rendered image stands from `ground`, as a
+// contrast ratio: a text or mark there reads when it reaches what text or marks need.
+inline double strongestContrast(const QImage &image, const QRect &area, const QColor &ground)
+{
+    double strongest = 1;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            strongest = std::max(strongest, ui::contrastRatio(image.pixelColor(x, y), ground));
+    return strongest;
+}
+
+// A pixel as "red,green,blue", for failure messages.
+inline QString describe(QRgb pixel)
+{
+    return QStringLiteral("%1,%2,%3").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
 }
 
 } // namespace uitest

@@ -21,26 +21,6 @@ double relativeLuminance(const QColor &colour)
         + 0.0722 * channel(rgb.blueF());
 }
 
-QColor mix(const QColor &from, const QColor &to, double share)
-{
-    const QColor a = from.toRgb();
-    const QColor b = to.toRgb();
-    const auto blend = [share](float x, float y) { return float(x + (y - x) * share); };
-    return QColor::fromRgbF(
-        blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()), blend(a.blueF(), b.blueF()));
-}
-
-// `colour`, moved step by step away from `ground` (towards black on a light ground, white on a
-// dark one) until the two are `contrast` apart.
-QColor apartFrom(const QColor &ground, QColor colour, double contrast)
-{
-    const QColor away = relativeLuminance(ground) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
-    const QColor start = colour;
-    for (int step = 1; step <= 10 && contrastRatio(colour, ground) < contrast; ++step)
-        colour = mix(start, away, step / 10.0);
-    return colour;
-}
-
 int selectedRow(QAbstractItemView *view)
 {
     auto *selection = view->selectionModel();
@@ -105,6 +85,24 @@ bool performKeyPressFromKeyDown(
     }
 }
 
+QColor mixColors(const QColor &from, const QColor &to, double share)
+{
+    const QColor a = from.toRgb();
+    const QColor b = to.toRgb();
+    const auto blend = [share](float x, float y) { return float(x + (y - x) * share); };
+    return QColor::fromRgbF(
+        blend(a.redF(), b.redF()), blend(a.greenF(), b.greenF()), blend(a.blueF(), b.blueF()));
+}
+
+QColor apartFrom(const QColor &ground, QColor colour, double contrast)
+{
+    const QColor away = relativeLuminance(ground) > 0.18 ? QColor(Qt::black) : QColor(Qt::white);
+    const QColor start = colour;
+    for (int step = 1; step <= 10 && contrastRatio(colour, ground) < contrast; ++step)
+        colour = mixColors(start, away, step / 10.0);
+    return colour;
+}
+
 QColor readableOn(const QColor &fill, const QColor &preferred)
 {
     if (contrastRatio(preferred, fill) >= kSelectedRowTextContrast)
@@ -131,16 +129,16 @@ SelectedRowColors selectedRowColors(const QStyleOptionViewItem &option, const QC
         colours.text = readableOn(
             colours.fill, option.palette.color(QPalette::Active, QPalette::HighlightedText));
     } else {
-        colours.fill = mix(ground, highlight, 0.5);
+        colours.fill = mixColors(ground, highlight, 0.5);
         for (int step = 6;
              step <= 10 && contrastRatio(colours.fill, ground) < kSelectedRowContrastWithoutFocus;
              ++step)
-            colours.fill = mix(ground, highlight, step / 10.0);
+            colours.fill = mixColors(ground, highlight, step / 10.0);
         colours.fill = apartFrom(ground, colours.fill, kSelectedRowContrastWithoutFocus);
         colours.text = readableOn(colours.fill, option.palette.color(QPalette::Text));
     }
     // The quieter lines: a third of the way to the fill, where that still reads.
-    const QColor quieter = mix(colours.text, colours.fill, 1.0 / 3.0);
+    const QColor quieter = mixColors(colours.text, colours.fill, 1.0 / 3.0);
     colours.detail
         = contrastRatio(quieter, colours.fill) >= kSelectedRowTextContrast ? quieter : colours.text;
     return colours;

@@ -57,6 +57,14 @@ QColor alternatingRowsSelectionGround(const QStyleOptionViewItem &option);
 // The contrast ratio of two colours by their relative luminance: 1 alike, 21 black on white.
 double contrastRatio(const QColor &a, const QColor &b);
 
+// `from` moved `share` (0 to 1) of the way to `to`, channel by channel.
+QColor mixColors(const QColor &from, const QColor &to, double share);
+
+// `colour`, moved step by step away from `ground` (towards black on a light ground, white on a
+// dark one) until the two are `contrast` apart; so a colour chosen for its hue still reads on
+// whatever ground the palette gives.
+QColor apartFrom(const QColor &ground, QColor colour, double contrast);
+
 // A text colour that reads on `fill` (kSelectedRowTextContrast): `preferred` where it does,
 // else black or white, whichever stands further from it.
 QColor readableOn(const QColor &fill, const QColor &preferred);

@@ -1,5 +1,7 @@
 #include "ui/wifi/ZQVoltmeterView.h"
 
+#include "ui/widgets/ZQTableView.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,11 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// How far the gauge's texts and its coloured marks stand from the plate, as contrast ratios:
+// those of text and of graphics that must be made out.
+constexpr double kTextContrast = 4.5;
+constexpr double kMarkContrast = 3.0;
 
 // The direction of a needle turned `degrees` counter-clockwise from straight up.
 QPointF direction(double degrees)
@@ -73,19 +80,23 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    // The plate.
+    // The plate: a faint shade from half-way to the list ground down to the window's, so the
+    // gauge sits in the window as its lists do, light in a light window and dark in a dark one.
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = ui::apartFrom(window, palette().color(QPalette::WindowText), kTextContrast);
     const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient shade(plate.topLeft(), plate.bottomLeft());
-    shade.setColorAt(0, QColor::fromRgbF(0.97, 0.97, 0.95));
-    shade.setColorAt(1, QColor::fromRgbF(0.86, 0.86, 0.83));
-    p.setPen(QPen(QColor::fromRgbF(0.55, 0.55, 0.55), 1));
+    shade.setColorAt(0, ui::mixColors(window, palette().color(QPalette::Base), 0.5));
+    shade.setColorAt(1, window);
+    p.setPen(QPen(ui::mixColors(window, text, 0.4), 1));
     p.setBrush(shade);
     p.drawRoundedRect(plate, 6, 6);
 
     const QPointF centre = pivot();
     const double r = radius();
 
-    // Coloured bands: weak, fair, good.
+    // Coloured bands: weak, fair, good; each darkened on a light plate or lightened on a dark
+    // one as far as it takes to stand out.
     const struct
     {
         double from, to;
@@ -98,7 +109,8 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
         // to twelve (100 %).
         const double start = 180.0 - band.from * 0.9;
         const double span = -(band.to - band.from) * 0.9;
-        p.setPen(QPen(band.colour, 5, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(
+            QPen(ui::apartFrom(window, band.colour, kMarkContrast), 5, Qt::SolidLine, Qt::FlatCap));
         p.drawArc(arcRect.adjusted(4, 4, -4, -4), int(start * 16), int(span * 16));
     }
 
@@ -109,7 +121,7 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
     for (int percent = 0; percent <= 100; percent += 10) {
         const QPointF d = direction(rotationForPercent(percent));
         const double inner = percent % 50 == 0 ? r - 16 : r - 11;
-        p.setPen(QPen(QColor::fromRgbF(0.25, 0.25, 0.25), percent % 50 == 0 ? 1.5 : 1));
+        p.setPen(QPen(text, percent % 50 == 0 ? 1.5 : 1));
         p.drawLine(centre + d * inner, centre + d * (r - 6));
         if (percent % 50 == 0) {
             const QPointF at = centre + d * (r - 27);
@@ -120,9 +132,10 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
 
     // The needle and its hub.
     const QPointF tip = centre + direction(m_displayedRotation) * (r - 4);
-    p.setPen(QPen(QColor(170, 30, 25), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ui::apartFrom(window, QColor(170, 30, 25), kMarkContrast), 2.2, Qt::SolidLine,
+        Qt::RoundCap));
     p.drawLine(centre, tip);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgbF(0.2, 0.2, 0.2));
+    p.setBrush(text);
     p.drawEllipse(centre, 5, 5);
 }

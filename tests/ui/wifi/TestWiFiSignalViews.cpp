@@ -4,10 +4,14 @@
 #include "model/entities/ZQWSScanResult.h"
 #include "model/entities/ZQWSScanResultEntry.h"
 #include "model/net/ZQWiFiHelpers.h"
+#include "ui/UiTestSupport.h"
 #include "ui/wifi/ZQVoltmeterView.h"
 #include "ui/wifi/ZQWSSignalStrengthPlotView.h"
 #include "ui/wifi/ZQWiFiBarsView.h"
 #include "wifi/WiFiSignal.h"
+
+#include <cmath>
+#include <numbers>
 
 #include <QAreaSeries>
 #include <QPainter>
@@ -42,6 +46,8 @@ private slots:
     void gaugeAngles();
     void gaugeAnimatesFromItsLastRotation();
     void gaugeWithoutAnimationKeepsTheNeedle();
+    void gaugeFollowsThePalette_data();
+    void gaugeFollowsThePalette();
     void barImages();
     void barsRedrawOnlyOnChange();
     void barsOfANetwork_data();
@@ -135,6 +141,83 @@ void TestWiFiSignalViews::gaugeWithoutAnimationKeepsTheNeedle()
     QCOMPARE(gauge.pointerPosition(), 90.0);
     QCOMPARE(gauge.currentPointerRotation(), 45.0);
     QCOMPARE(gauge.displayedRotation(), 45.0);
+}
+
+void TestWiFiSignalViews::gaugeFollowsThePalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << uitest::lightPalette();
+    QTest::newRow("dark") << uitest::darkPalette();
+}
+
+// The gauge follows the palette as the lists do: its plate lies close to the window's ground,
+// light in a light window and dark in a dark one, and its labels, ticks, coloured bands and
+// needle stand out from the plate under either.
+void TestWiFiSignalViews::gaugeFollowsThePalette()
+{
+    QFETCH(QPalette, palette);
+    ZQVoltmeterView gauge;
+    gauge.setPalette(palette);
+    gauge.resize(gauge.sizeHint());
+    gauge.setPointerPosition(25, true);
+    QTRY_COMPARE(gauge.displayedRotation(), ZQVoltmeterView::rotationForPercent(25));
+    const QImage shot = gauge.grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/wifi-gauge-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+    // The plate, down its left edge, clear of the dial, the frame and the rounded corners.
+    constexpr int plateX = 12;
+    const QColor window = palette.color(QPalette::Window);
+    for (int y = 8; y < shot.height() - 8; ++y) {
+        const QColor plate = shot.pixelColor(plateX, y);
+        QVERIFY2(ui::contrastRatio(plate, window) <= 1.5,
+            qPrintable(QStringLiteral("row %1: %2 in %3")
+                           .arg(y)
+                           .arg(uitest::describe(plate.rgb()), uitest::describe(window.rgb()))));
+    }
+
+    // Where each part is drawn: the dial turns about a pivot 18 points in from the right and 14
+    // up from the bottom; labels sit 27 points inside its radius, ticks end 6 inside it, and
+    // the bands run 4 inside it.
+    const QPointF pivot(shot.width() - 18.0, shot.height() - 14.0);
+    const double radius = std::min(shot.width() - 36.0, shot.height() - 24.0);
+    const auto at = [&](double percent, double distance) {
+        const double turn = ZQVoltmeterView::rotationForPercent(percent) * std::numbers::pi / 180.0;
+        return pivot + QPointF(-std::sin(turn), -std::cos(turn)) * distance;
+    };
+    const auto around = [](QPointF centre, int halfWidth, int halfHeight) {
+        return QRect(qRound(centre.x()) - halfWidth, qRound(centre.y()) - halfHeight,
+            2 * halfWidth + 1, 2 * halfHeight + 1);
+    };
+    struct Part
+    {
+        QString name;
+        QRect area;
+        double contrast; // what it needs against the plate
+    };
+    // Text reads at 4.5:1, a mark is made out at 3:1.
+    constexpr double textContrast = 4.5;
+    constexpr double markContrast = 3.0;
+    QList<Part> parts;
+    for (const int label : { 0, 50, 100 })
+        parts.append({ QStringLiteral("label %1").arg(label), around(at(label, radius - 27), 13, 6),
+            textContrast });
+    for (const int tick : { 10, 20, 30, 40, 60, 70, 80, 90 })
+        parts.append({ QStringLiteral("tick %1").arg(tick), around(at(tick, radius - 9.5), 1, 1),
+            markContrast });
+    for (const auto &[band, percent] :
+        { std::pair { "weak", 15 }, std::pair { "fair", 45 }, std::pair { "good", 80 } })
+        parts.append({ QStringLiteral("%1 band").arg(QLatin1String(band)),
+            around(at(percent, radius - 4), 1, 1), markContrast });
+    parts.append({ QStringLiteral("needle"), around(at(25, radius / 2), 1, 1), markContrast });
+    for (const Part &part : parts) {
+        const QColor plate = shot.pixelColor(plateX, part.area.center().y());
+        const double contrast = uitest::strongestContrast(shot, part.area, plate);
+        QVERIFY2(contrast >= part.contrast,
+            qPrintable(QStringLiteral("%1 on %2: %3")
+                           .arg(part.name, uitest::describe(plate.rgb()))
+                           .arg(contrast)));
+    }
 }
 
 void TestWiFiSignalViews::barImages()
