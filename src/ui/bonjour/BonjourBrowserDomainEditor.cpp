@@ -28,7 +28,7 @@ BonjourBrowserDomainEditor::BonjourBrowserDomainEditor(
     m_systemView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_userTable->setObjectName(QStringLiteral("userDomainsTableView"));
     m_userTable->setModel(m_model->userDomainsModel());
-    ui::setUpListSheetTable(m_userTable);
+    ui::setUpListSheetTable(m_userTable, [this] { userDomainsRemoveButtonPressed(); });
     m_userTable->horizontalHeader()->setSectionResizeMode(
         bonjour::BonjourUserDomainsModel::StateColumn, QHeaderView::ResizeToContents);
 

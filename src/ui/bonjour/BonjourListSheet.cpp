@@ -7,8 +7,10 @@
 
 namespace ui {
 
-void setUpListSheetTable(ZQTableView *table)
+void setUpListSheetTable(ZQTableView *table, std::function<void()> removeSelection)
 {
+    table->keyHandlers().deleteSelection
+        = [remove = std::move(removeSelection)](QAbstractItemView *) { remove(); };
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

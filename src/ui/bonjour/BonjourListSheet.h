@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPushButton>
 
@@ -21,8 +23,9 @@ struct ListSheetButtons
 
 // Whole rows, one at a time, no row numbers, the last column out to the edge. The table is the
 // program's own, so its keys are those of every other table: Tab goes on to the buttons,
-// Return edits the selected row.
-void setUpListSheetTable(ZQTableView *table);
+// Return edits the selected row, and Delete or Backspace calls `removeSelection`, the sheet's
+// handler of "-" (a beep with no row selected; an open cell editor keeps those keys).
+void setUpListSheetTable(ZQTableView *table, std::function<void()> removeSelection);
 
 // The buttons in a row: "+" and "-" at the left, Cancel and Save (the default) at the right.
 QHBoxLayout *listSheetButtonRow(const ListSheetButtons &buttons);

@@ -56,7 +56,7 @@ BonjourServicePublisherViewController::BonjourServicePublisherViewController(
     m_table->setModel(m_model);
     m_table->setItemDelegateForColumn(
         bonjour::BonjourPublishListModel::ProtocolColumn, new ProtocolDelegate(m_table));
-    ui::setUpListSheetTable(m_table);
+    ui::setUpListSheetTable(m_table, [this] { allServicesRemoveButtonPressed(); });
     // Typing on a row names it; a row nobody typed in keeps its fields unset.
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
         | QAbstractItemView::AnyKeyPressed);

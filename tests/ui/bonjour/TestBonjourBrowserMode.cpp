@@ -97,8 +97,8 @@ private slots:
     void publishSheetRoundTrip();
     void publishSheetNamesTheAddedRowAsTyped();
     void unreadablePublishListIsKeptUntilSaved();
-    void minusRemovesTheSelectedRow_data();
-    void minusRemovesTheSelectedRow();
+    void minusOrDeleteRemovesTheSelectedRow_data();
+    void minusOrDeleteRemovesTheSelectedRow();
     void sheetCellsAreEditedInPlace_data();
     void sheetCellsAreEditedInPlace();
 
@@ -456,32 +456,78 @@ void TestBonjourBrowserMode::unreadablePublishListIsKeptUntilSaved()
     QCOMPARE(m_defaults->value(kServicesToPublishKey).typeId(), QMetaType::QVariantList);
 }
 
-void TestBonjourBrowserMode::minusRemovesTheSelectedRow_data()
+void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow_data()
 {
     QTest::addColumn<bool>("domains"); // the domain editor, else the sheet of services
+    QTest::addColumn<QString>("gesture"); // "-" pressed, or the key typed in the table
     QTest::addColumn<int>("selected"); // -1: no row selected
+    QTest::addColumn<bool>("editing"); // the selected row's text cell is open in an editor
     QTest::addColumn<QStringList>("kept");
+    const QStringList all { "a.test.", "b.test.", "c.test." };
     for (const bool domains : { true, false }) {
         const char *sheet = domains ? "domains" : "services";
-        QTest::addRow("%s, first", sheet) << domains << 0 << QStringList { "b.test.", "c.test." };
-        QTest::addRow("%s, last", sheet) << domains << 2 << QStringList { "a.test.", "b.test." };
-        QTest::addRow("%s, none selected", sheet)
-            << domains << -1 << QStringList { "a.test.", "b.test.", "c.test." };
+        for (const char *gesture : { "-", "Delete", "Backspace" }) {
+            QTest::addRow("%s, %s, first", sheet, gesture)
+                << domains << gesture << 0 << false << QStringList { "b.test.", "c.test." };
+            QTest::addRow("%s, %s, last", sheet, gesture)
+                << domains << gesture << 2 << false << QStringList { "a.test.", "b.test." };
+            QTest::addRow("%s, %s, none selected", sheet, gesture)
+                << domains << gesture << -1 << false << all;
+        }
+        // In an open editor the keys edit its text; the row stays.
+        for (const char *key : { "Delete", "Backspace" })
+            QTest::addRow("%s, %s, in the editor", sheet, key)
+                << domains << key << 1 << true << all;
     }
 }
 
-void TestBonjourBrowserMode::minusRemovesTheSelectedRow()
+// "-", Delete and Backspace in the table remove the selected row of either sheet and no other,
+// remove nothing with no row selected, and leave the row alone while its cell is edited.
+void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow()
 {
     QFETCH(bool, domains);
+    QFETCH(QString, gesture);
     QFETCH(int, selected);
+    QFETCH(bool, editing);
     QFETCH(QStringList, kept);
     BonjourBrowserInteractionController mode(*m_defaults);
     mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
     const auto [sheet, table, minus, save] = openListSheet(*m_defaults, mode, domains);
-    QTRY_VERIFY(sheet->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
     if (selected >= 0)
         table->selectRow(selected);
-    QTest::mouseClick(minus, Qt::LeftButton);
+    const int textColumn = domains ? int(BonjourUserDomainsModel::DomainColumn)
+                                   : int(BonjourPublishListModel::NameColumn);
+    const auto shownTexts = [table, textColumn] {
+        QStringList texts;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            texts << table->model()->index(row, textColumn).data().toString();
+        return texts;
+    };
+    QLineEdit *editor = nullptr;
+    if (editing) {
+        table->setCurrentIndex(table->model()->index(selected, textColumn));
+        QTest::keyClick(table, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), kept.at(selected));
+    }
+
+    if (gesture == QLatin1String("-"))
+        QTest::mouseClick(minus, Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(),
+            gesture == QLatin1String("Delete") ? Qt::Key_Delete : Qt::Key_Backspace);
+    if (editor) {
+        // The whole text was selected on opening, so either key clears it.
+        QCOMPARE(editor->text(), QString());
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(table->hasFocus());
+    }
+    QCOMPARE(shownTexts(), kept);
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QStringList stored;
