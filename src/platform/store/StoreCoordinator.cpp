@@ -140,6 +140,12 @@ QString cachedSchemaDigest(const std::shared_ptr<const ManagedObjectModel> &mode
     return digest;
 }
 
+// The next spare row as the metadata keeps it (a store that never stored one keeps none).
+qint64 spareRowFrom(const QString &stored)
+{
+    return std::max(StoreCoordinator::kSpareRows, stored.toLongLong());
+}
+
 } // namespace
 
 StoreCoordinator::StoreCoordinator(std::shared_ptr<const ManagedObjectModel> model, QString path)
@@ -329,7 +335,8 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
     if (shape.hasMetadata && shape.version == m_model->version()) {
         // The usual open: the file already has this model's schema, nothing to write.
         sqlite3_stmt *s = db.prepare(
-            QStringLiteral("SELECT key, value FROM z_metadata WHERE key IN ('uuid', 'schema')"),
+            QStringLiteral(
+                "SELECT key, value FROM z_metadata WHERE key IN ('uuid', 'schema', 'spareRow')"),
             error);
         if (!s)
             return false;
@@ -340,7 +347,10 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
                 = SqliteConnection::fromColumn(s, 0, AttributeType::String).toString();
             const QString value
                 = SqliteConnection::fromColumn(s, 1, AttributeType::String).toString();
-            (key == QLatin1String("uuid") ? uuid : digest) = value;
+            if (key == QLatin1String("spareRow"))
+                m_spareRow = spareRowFrom(value);
+            else
+                (key == QLatin1String("uuid") ? uuid : digest) = value;
         }
         if (!uuid.isEmpty() && digest == cachedSchemaDigest(m_model)) {
             m_uuid = uuid;
@@ -392,6 +402,16 @@ bool StoreCoordinator::createSchema(SqliteConnection &db, StoreError *error)
 // the model dropped stay in the file unread.
 bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
 {
+    {
+        sqlite3_stmt *s = db.prepare(
+            QStringLiteral("SELECT value FROM z_metadata WHERE key = 'spareRow'"), error);
+        if (!s)
+            return false;
+        StatementReset reset(s);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            m_spareRow = spareRowFrom(
+                SqliteConnection::fromColumn(s, 0, AttributeType::String).toString());
+    }
     if (m_uuid.isEmpty()) {
         sqlite3_stmt *s
             = db.prepare(QStringLiteral("SELECT value FROM z_metadata WHERE key = 'uuid'"), error);
@@ -618,13 +638,15 @@ bool StoreCoordinator::knowRows(const EntityDescription &entity, StoreError *err
     bool read = false;
     if (std::shared_ptr<SqliteConnection> db = connection(error)) {
         std::lock_guard dbLock(db->mutex());
-        read = queryInt(
-            *db, QStringLiteral("SELECT max(pk) FROM ") + entity.tableName(), highest, error);
+        read = queryInt(*db,
+            QStringLiteral("SELECT max(pk) FROM %1 WHERE pk < %2")
+                .arg(entity.tableName())
+                .arg(kSpareRows),
+            highest, error);
     }
     if (!read)
         return false;
-    // Numbers from here on stay above any handed out while the table could not be read.
-    rows.next = std::max(rows.next.load(), highest + 1);
+    rows.next = highest + 1;
     rows.known.store(true, std::memory_order_release);
     return true;
 }
@@ -632,9 +654,12 @@ bool StoreCoordinator::knowRows(const EntityDescription &entity, StoreError *err
 qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
 {
     StoreError error;
-    if (!knowRows(entity, &error))
-        qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
-    return m_rows[size_t(entity.index)].next.fetch_add(1);
+    if (knowRows(entity, &error))
+        return m_rows[size_t(entity.index)].next.fetch_add(1);
+    // Counting from where the counter stands could repeat a stored row: once the table is
+    // read, the new object's save would fail on it.
+    qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
+    return m_spareRow.fetch_add(1);
 }
 
 void StoreCoordinator::readRow(
@@ -1001,9 +1026,8 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
     std::shared_ptr<SqliteConnection> db = connection(error);
     if (!db)
         return false;
-    // A new object numbered while its table could not be read may have a stored row's number:
-    // the save fails for the reason the table could not be read (damage, say), not on a
-    // repeated number.
+    // A table that still cannot be read fails the save for that reason (damage, say) before
+    // anything is written.
     const EntityDescription *checked = nullptr;
     for (const SaveRequest::Row &row : request.inserts) {
         if (row.id.entity() == checked)
@@ -1097,8 +1121,11 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
     // Sorted by (entity, row) packed in one key, so the sort compares plain numbers.
     std::vector<std::pair<std::pair<int, qint64>, const SaveRequest::Row *>> inserts;
     inserts.reserve(request.inserts.size());
-    for (const SaveRequest::Row &row : request.inserts)
+    qint64 highest = 0;
+    for (const SaveRequest::Row &row : request.inserts) {
         inserts.push_back({ { row.id.entity()->index, row.id.row() }, &row });
+        highest = std::max(highest, row.id.row());
+    }
     std::sort(inserts.begin(), inserts.end(),
         [](const auto &a, const auto &b) { return a.first < b.first; });
     // Several rows of one entity go in per statement (a power of two of them, so that few
@@ -1136,6 +1163,18 @@ bool StoreCoordinator::save(const SaveRequest &request, StoreError *error)
             ok = runRow(s);
         }
         i += rows;
+    }
+    // Spare rows stored: the next one goes into the metadata with them, never lower than
+    // what it holds (another coordinator of the file may have stored further ones).
+    if (ok && highest >= kSpareRows) {
+        sqlite3_stmt *s = statementFor(QStringLiteral(
+            "INSERT INTO z_metadata (key, value) VALUES ('spareRow', ?) ON CONFLICT (key) "
+            "DO UPDATE SET value = max(CAST(value AS INTEGER), CAST(excluded.value AS INTEGER))"));
+        ok = s != nullptr;
+        if (ok) {
+            sqlite3_bind_int64(s, 1, highest + 1);
+            ok = runRow(s);
+        }
     }
     for (size_t i = 0; ok && i < request.updates.size(); ++i) {
         const SaveRequest::Row &row = request.updates[i];

@@ -85,7 +85,13 @@ public:
     void releaseConnectionForCurrentThread();
 
     // Row-level operations for contexts.
+    // A row for a new object that no stored row of the entity holds, whenever it is saved: one
+    // past the table's highest (read on the entity's first allocation), or, while the table
+    // cannot be read (a file another connection holds, damage, a closed store), a spare row.
     qint64 allocateRow(const EntityDescription &entity);
+    // Spare rows count from here: far above any a table's own count reaches, so the count
+    // never meets them, and below the longest row a URI names.
+    static constexpr qint64 kSpareRows = 1'000'000'000'000'000;
     bool loadRow(const ObjectID &id, RowSnapshot &row, StoreError *error = nullptr);
     bool loadToMany(const ObjectID &id, const RelationshipDescription &r, QList<ObjectID> &ids,
         StoreError *error = nullptr);
@@ -127,8 +133,8 @@ private:
     bool prepareSchema(SqliteConnection &db, StoreError *error);
     bool createSchema(SqliteConnection &db, StoreError *error);
     bool migrateSchema(SqliteConnection &db, StoreError *error);
-    // Reads the entity's highest row once, so that allocateRow() numbers past it; false with
-    // *error while the table cannot be read.
+    // Reads the entity's highest row below the spare rows once, so that allocateRow() numbers
+    // past it; false with *error while the table cannot be read.
     bool knowRows(const EntityDescription &entity, StoreError *error);
     // The calling thread's connection, opened on first use; null with *error when closed.
     std::shared_ptr<SqliteConnection> connection(StoreError *error);
@@ -163,6 +169,10 @@ private:
         std::atomic<qint64> next = 1;
     };
     std::unique_ptr<RowCounter[]> m_rows;
+    // The next spare row, for every entity: read at the open from the metadata, where each save
+    // that stores spare rows leaves the next one in the same transaction, so that no later run
+    // hands out a spare row again either.
+    std::atomic<qint64> m_spareRow = kSpareRows;
     std::mutex m_rowsMutex; // reading a table's highest row
     // "INSERT INTO <table> (<columns>) VALUES ", one row's "(?, ...)", and the statements
     // for 2^i rows, made on first use (by save(), under m_writeMutex).

@@ -42,6 +42,8 @@ private slots:
     void modelGrowingAtTheSameVersion();
     void textSurvivesSaveAndMatchesInSql_data();
     void textSurvivesSaveAndMatchesInSql();
+    void rowsNumberedWhileATableIsBusyRepeatNoStoredRow_data();
+    void rowsNumberedWhileATableIsBusyRepeatNoStoredRow();
 
 private:
     std::shared_ptr<StoreCoordinator> open(StoreError *error = nullptr);
@@ -734,6 +736,142 @@ void TestObjectStore::textSurvivesSaveAndMatchesInSql()
         = ctx.executeFetchRequest(FetchRequest("Host", Key("name") == text));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first(), hosts[0]);
+}
+
+namespace {
+
+// Another connection that takes the whole file for itself: while it holds it, no other
+// connection can open or read the file.
+class FileLock
+{
+public:
+    explicit FileLock(const QString &path)
+    {
+        m_held = sqlite3_open(qPrintable(path), &m_db) == SQLITE_OK
+            && sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                   nullptr, nullptr)
+                == SQLITE_OK;
+    }
+    ~FileLock() { release(); }
+    bool isHeld() const { return m_held; }
+    void release()
+    {
+        if (!m_db)
+            return;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_held = false;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
+};
+
+} // namespace
+
+void TestObjectStore::rowsNumberedWhileATableIsBusyRepeatNoStoredRow_data()
+{
+    QTest::addColumn<bool>("laterInsert"); // the read works again at an insert, not the save
+    QTest::addColumn<bool>("inChild"); // the objects are made in a child of the saving context
+    QTest::addColumn<int>("runs"); // each a new open of the store, busy again
+    QTest::addColumn<bool>("grown"); // later runs open it with a newer model, migrating it
+    QTest::newRow("read works again at a later insert") << true << false << 1 << false;
+    QTest::newRow("read works again only at the save") << false << false << 1 << false;
+    QTest::newRow("objects made in a child context") << false << true << 1 << false;
+    QTest::newRow("busy again in a later run") << false << false << 2 << false;
+    QTest::newRow("busy again in a later run that migrates") << false << false << 2 << true;
+}
+
+// New objects get their rows while their tables cannot be read (the file is held by another
+// connection for a moment); the file becomes readable again before the save. Every object
+// saves under a row of its own, and the rows already stored keep what they hold.
+void TestObjectStore::rowsNumberedWhileATableIsBusyRepeatNoStoredRow()
+{
+    QFETCH(bool, laterInsert);
+    QFETCH(bool, inChild);
+    QFETCH(int, runs);
+    QFETCH(bool, grown);
+    const QString path = m_dir->filePath("storedata");
+    QList<QUrl> storedHosts;
+    QUrl storedScan;
+    {
+        auto store = open();
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        Scan *scan = makeSample(ctx);
+        QVERIFY(ctx.save());
+        storedScan = ctx.uriForObject(scan);
+        for (ManagedObject *h : scan->toMany("hosts"))
+            storedHosts << ctx.uriForObject(h);
+    }
+    QHash<QUrl, QString> newScans;
+    for (int run = 0; run < runs; ++run) {
+        StoreError error;
+        if (grown && run > 0)
+            m_model = makeStoreTestModel(2, true);
+        auto store = StoreCoordinator::open(m_model, path, &error, 50);
+        QVERIFY2(store, qPrintable(error.description()));
+        // The open's connection would keep the file shared; the next use opens another.
+        store->releaseConnectionForCurrentThread();
+        Ctx main(Ctx::ConcurrencyType::MainQueue, store);
+        Ctx child(Ctx::ConcurrencyType::MainQueue, &main);
+        Ctx &ctx = inChild ? child : main;
+        FileLock lock(path);
+        QVERIFY(lock.isHeld());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Scan\""));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Host\""));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Host\""));
+        auto *scan = ctx.insertNewObject<Scan>();
+        const QString name = QStringLiteral("new %1").arg(run);
+        scan->setName(name);
+        for (const QString host : { "n1", "n2" }) {
+            ManagedObject *h = ctx.insertNewObject("Host");
+            h->setValue("name", host);
+            h->setToOne("scan", scan);
+        }
+        lock.release();
+        if (laterInsert) {
+            ManagedObject *h = ctx.insertNewObject("Host");
+            h->setValue("name", "n3");
+            h->setToOne("scan", scan);
+        }
+        QVERIFY2(ctx.save(&error), qPrintable(error.description()));
+        if (inChild)
+            QVERIFY2(main.save(&error), qPrintable(error.description()));
+        Scan *saved = inChild ? static_cast<Scan *>(main.registeredObject(scan->objectID())) : scan;
+        QVERIFY(saved && !saved->objectID().isTemporaryID());
+        newScans.insert(main.uriForObject(saved), name);
+    }
+
+    auto store = open();
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+    const QStringList newHosts
+        = laterInsert ? QStringList { "n1", "n2", "n3" } : QStringList { "n1", "n2" };
+    QCOMPARE(ctx.countForFetchRequest(FetchRequest("Scan")), 1 + runs);
+    QCOMPARE(ctx.countForFetchRequest(FetchRequest("Host")), 3 + runs * newHosts.size());
+    // What was stored before is where it was.
+    auto *scan = qobject_cast<Scan *>(ctx.objectWithURI(storedScan));
+    QVERIFY(scan);
+    QCOMPARE(scan->name(), QString("s"));
+    QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "b", "c" }));
+    QStringList hostNames;
+    for (const QUrl &uri : std::as_const(storedHosts)) {
+        ManagedObject *h = ctx.objectWithURI(uri);
+        QVERIFY(h);
+        QCOMPARE(h->toOne("scan"), scan);
+        hostNames << h->value("name").toString();
+    }
+    QCOMPARE(hostNames, QStringList({ "a", "b", "c" }));
+    // And each new scan is found by its URI, with its own hosts.
+    for (auto it = newScans.cbegin(); it != newScans.cend(); ++it) {
+        auto *fresh = qobject_cast<Scan *>(ctx.objectWithURI(it.key()));
+        QVERIFY2(fresh, qPrintable(it.key().toString()));
+        QCOMPARE(fresh->name(), it.value());
+        QStringList hosts = names(fresh->toMany("hosts"));
+        hosts.sort();
+        QCOMPARE(hosts, newHosts);
+    }
 }
 
 QTEST_MAIN(TestObjectStore)
