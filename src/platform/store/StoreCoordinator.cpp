@@ -644,6 +644,7 @@ bool StoreCoordinator::knowRows(const EntityDescription &entity, StoreError *err
                 .arg(kSpareRows),
             highest, error);
     }
+    rows.failed.store(!read, std::memory_order_relaxed);
     if (!read)
         return false;
     rows.next = highest + 1;
@@ -653,12 +654,15 @@ bool StoreCoordinator::knowRows(const EntityDescription &entity, StoreError *err
 
 qint64 StoreCoordinator::allocateRow(const EntityDescription &entity)
 {
+    RowCounter &rows = m_rows[size_t(entity.index)];
     StoreError error;
-    if (knowRows(entity, &error))
-        return m_rows[size_t(entity.index)].next.fetch_add(1);
+    if (!rows.failed.load(std::memory_order_relaxed)) {
+        if (knowRows(entity, &error))
+            return rows.next.fetch_add(1);
+        qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
+    }
     // Counting from where the counter stands could repeat a stored row: once the table is
     // read, the new object's save would fail on it.
-    qCWarning(lcStore) << "cannot read the rows of" << entity.name << error.message;
     return m_spareRow.fetch_add(1);
 }
 

@@ -166,6 +166,9 @@ private:
     struct RowCounter
     {
         std::atomic<bool> known = false;
+        // The last read failed: new objects take spare rows without waiting on the file again
+        // (each wait takes the whole busy timeout) until a save reads the table once more.
+        std::atomic<bool> failed = false;
         std::atomic<qint64> next = 1;
     };
     std::unique_ptr<RowCounter[]> m_rows;

@@ -819,9 +819,11 @@ void TestObjectStore::rowsNumberedWhileATableIsBusyRepeatNoStoredRow()
         Ctx &ctx = inChild ? child : main;
         FileLock lock(path);
         QVERIFY(lock.isHeld());
+        // Each table is tried once: the second host takes a spare row without waiting on the
+        // file again.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Scan\""));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Host\""));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^cannot read the rows of \"Host\""));
+        QTest::failOnWarning(QRegularExpression("^cannot read the rows of"));
         auto *scan = ctx.insertNewObject<Scan>();
         const QString name = QStringLiteral("new %1").arg(run);
         scan->setName(name);
