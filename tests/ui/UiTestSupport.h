@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 // What the window tests share: the folder their screenshots go to, finding the alerts the
 // program shows and their buttons, and the palettes and measures of the tests that check a
@@ -69,7 +70,8 @@ inline QPalette lightPalette()
     return fusion->standardPalette();
 }
 
-// A dark palette as dark desktop themes set it: grey window, darker lists, white text.
+// A dark palette as dark desktop themes set it: grey window and buttons, darker lists, white
+// text; the shades of the bevels (light, mid, dark, shadow) stay as the light palette has them.
 inline QPalette darkPalette()
 {
     QPalette dark = lightPalette();
@@ -78,6 +80,8 @@ inline QPalette darkPalette()
     dark.setColor(QPalette::Base, QColor(42, 42, 42));
     dark.setColor(QPalette::AlternateBase, QColor(66, 66, 66));
     dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Button, QColor(53, 53, 53));
+    dark.setColor(QPalette::ButtonText, Qt::white);
     dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
     dark.setColor(QPalette::HighlightedText, Qt::white);
     return dark;
@@ -99,6 +103,28 @@ inline double strongestContrast(const QImage &image, const QRect &area, const QC
 inline QString describe(QRgb pixel)
 {
     return QStringLiteral("%1,%2,%3").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+// How far a view's own ground may stand from the window's before it glares (or sinks) in the
+// window, as a contrast ratio.
+inline constexpr double kGroundNearTheWindow = 2.5;
+
+// What is wrong with `text` (a widget inside `window`, of which `shot` is a grab) under
+// `window`'s palette: its ground, taken at the top right corner of `ground`, stands too far from
+// the window's ground, or its strongest pixel too close to that ground. Empty when it reads.
+inline QString textOnGroundFault(
+    const QImage &shot, const QWidget &window, const QWidget &ground, const QWidget &text)
+{
+    const QColor windowGround = window.palette().color(QPalette::Window);
+    const QColor ownGround = shot.pixelColor(ground.mapTo(&window, QPoint(ground.width() - 2, 1)));
+    if (ui::contrastRatio(ownGround, windowGround) > kGroundNearTheWindow)
+        return QStringLiteral("ground %1 in a window of %2")
+            .arg(describe(ownGround.rgb()), describe(windowGround.rgb()));
+    const double contrast
+        = strongestContrast(shot, QRect(text.mapTo(&window, QPoint()), text.size()), ownGround);
+    if (contrast < ui::kTextContrast)
+        return QStringLiteral("text at %1 on %2").arg(contrast).arg(describe(ownGround.rgb()));
+    return {};
 }
 
 } // namespace uitest

@@ -24,7 +24,6 @@ APBSCapabilityView::APBSCapabilityView(QWidget *parent)
     QFont font = m_label->font();
     font.setPointSize(14);
     m_label->setFont(font);
-    m_label->setForegroundRole(QPalette::Shadow);
     // As wide as the longest state needs, whatever the state: the sidebar, and the charts and
     // the clients table beside it, keep their widths while the states settle.
     int widest = 0;

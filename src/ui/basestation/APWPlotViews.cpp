@@ -216,13 +216,12 @@ APWThroughputPlotViewLegend::APWThroughputPlotViewLegend(QWidget *parent)
     , m_in(new QLabel(this))
     , m_out(new QLabel(this))
 {
+    // The totals keep the window's text colour: the shadow colour they took was a mid grey in a
+    // light window and black in a dark one, where they vanished.
     for (QLabel *label : { m_in, m_out }) {
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, palette().color(QPalette::Shadow));
-        label->setPalette(p);
     }
     QFont inFont(QStringLiteral("Lucida Grande"), 11);
     QFont outFont(QStringLiteral("Lucida Grande"), 10);

@@ -8,6 +8,7 @@
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/RightClickKeepsSelection.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -65,11 +66,7 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     m_proxy->setSourceModel(m_model);
     m_proxy->setDynamicSortFilter(true);
 
-    // The sort bar, grey 0.856.
     m_sortByView->setAutoFillBackground(true);
-    QPalette bar = m_sortByView->palette();
-    bar.setColor(QPalette::Window, QColor::fromRgbF(0.856f, 0.856f, 0.856f));
-    m_sortByView->setPalette(bar);
     auto *sortLayout = new QHBoxLayout(m_sortByView);
     sortLayout->setContentsMargins(4, 2, 4, 2);
     const QStringList titles { tr("IP"), tr("Name"), tr("Type") };
@@ -138,12 +135,9 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    // The warning over the pane for a model the monitor does not support, grey 0.7.
+    // The warning over the pane for a model the monitor does not support.
     m_warningView->setObjectName(QStringLiteral("warningView"));
     m_warningView->setAutoFillBackground(true);
-    QPalette grey = m_warningView->palette();
-    grey.setColor(QPalette::Window, QColor::fromRgbF(0.7f, 0.7f, 0.7f));
-    m_warningView->setPalette(grey);
     auto *warningLayout = new QVBoxLayout(m_warningView);
     auto *warningText
         = new QLabel(tr("This base station model is not supported.\nIts status cannot be shown."));
@@ -158,6 +152,7 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     // The placeholder stands for the pane: nothing of a station shown before, and no control
     // that would act on no station, may show through it.
     m_noSelection->setAutoFillBackground(true);
+    shadeGrounds();
     m_detail->installEventFilter(this);
     m_detailView->installEventFilter(this);
 
@@ -306,6 +301,28 @@ void ZedAdedIzuvuInteractionController::updateSortButtonsVisibility()
     const bool show = m_listPane->width() >= kSortButtonsMinimumWidth;
     for (QPushButton *button : std::as_const(m_sortButtons))
         button->setVisible(show);
+}
+
+void ZedAdedIzuvuInteractionController::shadeGrounds()
+{
+    // The sort bar a shade and the warning a quarter of the way from the window's ground to its
+    // text: light greys in a light window as before, and dark ones in a dark window, where fixed
+    // light greys glared and left the window's white text unreadable on them.
+    const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
+    for (const auto &[view, share] :
+        { std::pair { m_sortByView, 0.09 }, std::pair { m_warningView, 0.25 } }) {
+        QPalette shaded = view->palette();
+        shaded.setColor(QPalette::Window, ui::mixColors(window, text, share));
+        view->setPalette(shaded);
+    }
+}
+
+void ZedAdedIzuvuInteractionController::changeEvent(QEvent *event)
+{
+    ZQViewController::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        shadeGrounds();
 }
 
 bool ZedAdedIzuvuInteractionController::eventFilter(QObject *watched, QEvent *event)

@@ -77,6 +77,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void tableViewSelectionDidChange();
@@ -84,6 +85,8 @@ private:
     void showAirportTypeUnsupportedView();
     void hideAirportTypeUnsupportedView();
     void updateSortButtonsVisibility();
+    // The grounds of the sort bar and of the warning, from the palette.
+    void shadeGrounds();
 
     ZedAdedIzuvuDiscovery *m_discovery;
     ZedAdedIzuvuRoutersModel *m_model;

@@ -14,6 +14,7 @@
 #include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQSegmentedButton.h"
 #include "ui/widgets/ZQSmallWarningPopover.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -238,6 +239,26 @@ WakeOnLanViewControllerOSX::wolMachineStatusViewController()
     return m_machineStatus;
 }
 
+void WakeOnLanViewControllerOSX::shadeConnectViaLabel()
+{
+    // A band a shade off the window's ground with its warm grey text moved away from the band
+    // until it reads: a fixed light band glared in a dark window.
+    const QColor band = ui::mixColors(
+        palette().color(QPalette::Window), palette().color(QPalette::WindowText), 0.02);
+    QPalette shaded = m_connectViaLabel->palette();
+    shaded.setColor(QPalette::Window, band);
+    shaded.setColor(
+        QPalette::WindowText, ui::apartFrom(band, QColor(134, 122, 121), ui::kTextContrast));
+    m_connectViaLabel->setPalette(shaded);
+}
+
+void WakeOnLanViewControllerOSX::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        shadeConnectViaLabel();
+}
+
 void WakeOnLanViewControllerOSX::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -269,9 +290,10 @@ void WakeOnLanViewControllerOSX::zqViewWillAppear(bool)
     showNoSelection(!m_activeFavorite);
     startLookingForHost();
     m_connectViaLabel->setAutoFillBackground(true);
-    m_connectViaLabel->setStyleSheet(
-        QStringLiteral("QLabel { background-color: rgb(234, 234, 234); color: rgb(134, 122, 121); "
-                       "font-size: 9pt; border: none; }"));
+    QFont small = m_connectViaLabel->font();
+    small.setPointSizeF(9);
+    m_connectViaLabel->setFont(small);
+    shadeConnectViaLabel();
     m_connectViaLabel->setAlignment(Qt::AlignCenter);
 }
 

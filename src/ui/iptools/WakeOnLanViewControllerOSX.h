@@ -126,8 +126,11 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // The connect-via band's ground and text, from the palette.
+    void shadeConnectViaLabel();
     enum class SSHAction
     {
         Sleep,

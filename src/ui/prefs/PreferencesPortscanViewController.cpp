@@ -6,6 +6,7 @@
 #include "ui/prefs/PortRangeCheck.h"
 #include "ui/prefs/PreferencesPaneHelpers.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,6 @@ QLabel *descriptionLabel(const QList<int> &ports, QWidget *parent)
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     label->setFont(small);
-    label->setStyleSheet(QStringLiteral("color: palette(mid);"));
     return label;
 }
 
@@ -111,6 +111,7 @@ PreferencesPortscanViewController::PreferencesPortscanViewController(QWidget *pa
     m_toIPTextField->setObjectName(QStringLiteral("toIPTextField"));
     m_portscanErrorTextField->setTextFormat(Qt::PlainText);
     m_portscanErrorTextField->setWordWrap(true);
+    colourTexts();
 
     auto *groupsBox = new QGroupBox(tr("Ports to scan"), this);
     auto *groupsGrid = new QGridLayout(groupsBox);
@@ -242,10 +243,34 @@ void PreferencesPortscanViewController::chooseCommonPortsWhenNothingIsChosen()
     defaults().setValue(QStringLiteral("kCommonPortsChosen"), true);
 }
 
+void PreferencesPortscanViewController::colourTexts()
+{
+    // The port lists a step quieter than the window's text and the error in its red, each moved
+    // away from the window's ground until it reads: the style's mid grey all but vanished in a
+    // light window, and the dark red in a dark one.
+    const QColor window = palette().color(QPalette::Window);
+    const QColor quieter = ui::apartFrom(window,
+        ui::mixColors(palette().color(QPalette::WindowText), window, 0.4), ui::kTextContrast);
+    const auto colour = [](QLabel *label, const QColor &text) {
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, text);
+        label->setPalette(p);
+    };
+    for (const Group &group : groups())
+        colour(group.description, quieter);
+    colour(m_portscanErrorTextField, ui::apartFrom(window, QColor(0xc0, 0, 0), ui::kTextContrast));
+}
+
+void PreferencesPortscanViewController::changeEvent(QEvent *event)
+{
+    ZQPreferencesViewController::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourTexts();
+}
+
 void PreferencesPortscanViewController::setMessage(const QString &text)
 {
     m_portscanErrorTextField->setText(text);
-    m_portscanErrorTextField->setStyleSheet(QStringLiteral("color: #c00000;"));
 }
 
 void PreferencesPortscanViewController::viewWillAppear()
@@ -260,7 +285,6 @@ void PreferencesPortscanViewController::viewWillAppear()
         defaults().setValue(kPortRangeChosen, false);
     }
     if (!m_portscanRangeMarkButton->isChecked()) {
-        m_portscanErrorTextField->setStyleSheet(QStringLiteral("color: #c00000;"));
         m_portscanErrorTextField->hide();
     } else if (validateStartAndEndport()) {
         m_portscanErrorTextField->hide();

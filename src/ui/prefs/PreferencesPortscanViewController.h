@@ -67,6 +67,9 @@ public:
     QCheckBox *internetPortSearchButton() const { return m_internetPortSearchButton; }
     QCheckBox *allPortsSearchViaInternetButton() const { return m_allPortsSearchViaInternetButton; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     struct Group
     {
@@ -80,6 +83,8 @@ private:
     void storeGroup(QCheckBox *box, const char *key);
     void storePorts();
     void setMessage(const QString &text);
+    // The quieter port lists and the error, in colours that read on the palette's ground.
+    void colourTexts();
 
     QCheckBox *m_commonPortsMarkButton;
     QCheckBox *m_fileSharingPortsMarkButton;

@@ -42,6 +42,8 @@ inline constexpr double kSelectedRowContrastWithFocus = 3.0;
 inline constexpr double kSelectedRowContrastWithoutFocus = 1.6;
 // What the texts keep against the fill.
 inline constexpr double kSelectedRowTextContrast = 4.5;
+// What a text keeps against whatever ground it is drawn on.
+inline constexpr double kTextContrast = 4.5;
 
 // The palette's highlight while the list has the keyboard (it is the focus widget of the
 // active window), a lighter mix of it into the ground otherwise; in both cases pushed further

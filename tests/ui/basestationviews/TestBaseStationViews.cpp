@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/NetService.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDebugWindow.h"
 #include "ui/basestation/APWDetailSidebarController.h"
@@ -20,6 +21,7 @@
 #include "ui/basestation/Badger.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
@@ -41,6 +43,7 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QSystemTrayIcon>
@@ -48,6 +51,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -502,17 +506,79 @@ private slots:
         const QImage image = paintSelected(ZedAdedIzuvuEntryCell(), rect, index);
         widgettest::saveImage(image, QStringLiteral("basestation-row-selected.png"));
         // Each line's strongest pixel in the texts' column, short of the status dot on the
-        // right, against the fill at the row's left edge on the same pixel row.
+        // right, against the fill at the row's left edge half-way down the line.
         for (const auto &[line, top, bottom] : { std::tuple { "name", 7, 27 },
                  std::tuple { "type", 29, 43 }, std::tuple { "address", 47, 61 } }) {
-            double strongest = 1;
-            for (int y = top; y < bottom; ++y)
-                for (int x = 65; x < rect.width() - 35; ++x)
-                    strongest = std::max(strongest,
-                        ui::contrastRatio(image.pixelColor(x, y), image.pixelColor(2, y)));
+            const double strongest
+                = uitest::strongestContrast(image, QRect(65, top, rect.width() - 100, bottom - top),
+                    image.pixelColor(2, (top + bottom) / 2));
             QVERIFY2(strongest >= ui::kSelectedRowTextContrast,
                 qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(line)).arg(strongest)));
         }
+    }
+
+    void viewsFollowThePalette_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QPalette>("palette");
+        for (const char *view :
+            { "throughput legend", "capability", "sort bar", "unsupported model warning" }) {
+            QTest::addRow("%s, light", view) << QString::fromLatin1(view) << uitest::lightPalette();
+            QTest::addRow("%s, dark", view) << QString::fromLatin1(view) << uitest::darkPalette();
+        }
+    }
+
+    // The texts on the window's ground and the grounds the mode shades itself follow the
+    // palette: each ground lies near the window's, light in a light window and dark in a dark
+    // one, and each text reads on its ground.
+    void viewsFollowThePalette()
+    {
+        QFETCH(QString, view);
+        QFETCH(QPalette, palette);
+        QWidget window;
+        window.setPalette(palette);
+        auto *layout = new QVBoxLayout(&window);
+        QWidget *ground = nullptr;
+        QWidget *text = nullptr;
+        if (view == QLatin1String("throughput legend")) {
+            auto *legend = new APWThroughputPlotViewLegend;
+            legend->setFixedSize(300, 20);
+            layout->addWidget(legend);
+            ground = legend;
+            text = legend->inLabel();
+        } else if (view == QLatin1String("capability")) {
+            auto *capability = new APBSCapabilityView;
+            capability->setFixedSize(240, 20);
+            layout->addWidget(capability);
+            ground = capability;
+            for (QLabel *label : capability->findChildren<QLabel *>())
+                text = label->text().isEmpty() ? text : label;
+        } else {
+            auto *mode = new ZedAdedIzuvuInteractionController;
+            mode->setFixedSize(1000, 500);
+            layout->addWidget(mode);
+            if (view == QLatin1String("sort bar")) {
+                ground = mode->sortByView();
+                for (QPushButton *button : mode->sortButtons())
+                    text = button->isChecked() ? text : button;
+            } else {
+                ground = mode->warningView();
+                ground->setGeometry(300, 0, 700, 500);
+                ground->show();
+                ground->raise();
+                text = ground->findChild<QLabel *>();
+            }
+        }
+        QVERIFY(text);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shot = window.grab().toImage();
+        widgettest::saveImage(shot,
+            QStringLiteral("basestation-palette-%1.png")
+                .arg(QString::fromLatin1(QTest::currentDataTag())
+                         .replace(QRegularExpression("\\W+"), "-")));
+        const QString fault = uitest::textOnGroundFault(shot, window, *ground, *text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     // Every text of a selected client row is drawn in the highlighted-text colour: the name and

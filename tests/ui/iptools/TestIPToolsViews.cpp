@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/iptools/IPToolsViewController.h"
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
@@ -31,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -115,6 +117,8 @@ private slots:
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
+    void connectBandFollowsThePalette_data();
+    void connectBandFollowsThePalette();
     void customCommands();
     void capabilityPopoverStartsAfresh();
     void wakeSubmenu();
@@ -855,6 +859,40 @@ void TestIPToolsViews::editorOpensOnTheHardwareAddress()
         editor->cancelButtonPressed();
         QTRY_VERIFY(!panel->isVisible());
     }
+}
+
+void TestIPToolsViews::connectBandFollowsThePalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << uitest::lightPalette();
+    QTest::newRow("dark") << uitest::darkPalette();
+}
+
+// The band telling how a favourite reached over the Internet is connected to lies near the
+// window's ground under either palette, and its text reads on it.
+void TestIPToolsViews::connectBandFollowsThePalette()
+{
+    QFETCH(QPalette, palette);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->setPalette(palette);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    ZQFavoriteContainer *f = favourite("desk", true, QStringLiteral("198.51.100.7"), "admin");
+    f->wolFavorite()->setConnectViaInternetEnabled(true);
+    QVERIFY(mainContext()->save());
+    pane->treeController()->rearrangeObjects();
+    pane->selectContainer(f);
+    QLabel *band = window->ipToolsViewController()->wolViewController()->connectViaLabel();
+    QTRY_VERIFY(band->isVisible());
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(band->graphicsEffect());
+    QTRY_VERIFY(!fade || fade->opacity() == 1.0);
+    const QImage shot = window->grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/iptools-palette-%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag())));
+    const QString fault = uitest::textOnGroundFault(shot, *window, *band, *band);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestIPToolsViews::customCommands()

@@ -97,6 +97,8 @@ private slots:
     void generalBoxesLoadAndExcludeEachOther();
     void deleteSavedScans_data();
     void deleteSavedScans();
+    void portscanTextsFollowThePalette_data();
+    void portscanTextsFollowThePalette();
     void screenshots();
 
 private:
@@ -458,6 +460,49 @@ void TestPreferencePanes::deleteSavedScans()
         QVERIFY(!mode->currentScan());
         QCOMPARE(mode->tableViewErrorStatus()->text(), QString("No Scan Saved"));
     }
+}
+
+void TestPreferencePanes::portscanTextsFollowThePalette_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QPalette>("palette");
+    for (const char *text : { "port list", "error" }) {
+        QTest::addRow("%s, light", text) << QString::fromLatin1(text) << uitest::lightPalette();
+        QTest::addRow("%s, dark", text) << QString::fromLatin1(text) << uitest::darkPalette();
+    }
+}
+
+// The quieter lists of a group's ports and the red error under the range read on the window's
+// ground under either palette.
+void TestPreferencePanes::portscanTextsFollowThePalette()
+{
+    QFETCH(QString, text);
+    QFETCH(QPalette, palette);
+    preferences()->setPalette(palette);
+    const auto restore = qScopeGuard([] { preferences()->setPalette(QPalette()); });
+    showPane("PortscanPreferences");
+    PreferencesPortscanViewController *p = portscan();
+    if (p->portscanRangeMarkButton()->isChecked())
+        p->portscanRangeMarkButton()->click();
+    typeInto(p->fromIPTextField(), "200");
+    typeInto(p->toIPTextField(), "100");
+    p->portscanRangeMarkButton()->click();
+    QVERIFY(p->portscanErrorTextField()->isVisible());
+    QLabel *shown = p->portscanErrorTextField();
+    if (text == QLatin1String("port list")) {
+        for (QLabel *label : p->findChildren<QLabel *>())
+            shown = label->text().endsWith(QLatin1String("ports)")) ? label : shown;
+    }
+    QVERIFY(shown->isVisible() && !shown->text().isEmpty());
+    const QImage shot = preferences()->grab().toImage();
+    shot.save(screenshotFolder()
+        + QStringLiteral("/preferences-palette-%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QLatin1String(", "), QLatin1String("-"))
+                       .replace(u' ', u'-')));
+    const QString fault = uitest::textOnGroundFault(shot, *preferences(), *shown, *shown);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    leavePortscan();
 }
 
 void TestPreferencePanes::screenshots()
