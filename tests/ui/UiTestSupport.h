@@ -109,22 +109,30 @@ inline QString describe(QRgb pixel)
 // window, as a contrast ratio.
 inline constexpr double kGroundNearTheWindow = 2.5;
 
-// What is wrong with `text` (a widget inside `window`, of which `shot` is a grab) under
-// `window`'s palette: its ground, taken at the top right corner of `ground`, stands too far from
-// the window's ground, or its strongest pixel too close to that ground. Empty when it reads.
+// What is wrong with a text drawn inside `textArea` of `shot` (a grab of a window whose ground
+// is `windowGround`): its own ground, taken at `groundAt`, stands too far from the window's, or
+// the text's strongest pixel too close to that ground. Empty when it reads.
 inline QString textOnGroundFault(
-    const QImage &shot, const QWidget &window, const QWidget &ground, const QWidget &text)
+    const QImage &shot, const QColor &windowGround, QPoint groundAt, const QRect &textArea)
 {
-    const QColor windowGround = window.palette().color(QPalette::Window);
-    const QColor ownGround = shot.pixelColor(ground.mapTo(&window, QPoint(ground.width() - 2, 1)));
+    const QColor ownGround = shot.pixelColor(groundAt);
     if (ui::contrastRatio(ownGround, windowGround) > kGroundNearTheWindow)
         return QStringLiteral("ground %1 in a window of %2")
             .arg(describe(ownGround.rgb()), describe(windowGround.rgb()));
-    const double contrast
-        = strongestContrast(shot, QRect(text.mapTo(&window, QPoint()), text.size()), ownGround);
+    const double contrast = strongestContrast(shot, textArea, ownGround);
     if (contrast < ui::kTextContrast)
         return QStringLiteral("text at %1 on %2").arg(contrast).arg(describe(ownGround.rgb()));
     return {};
+}
+
+// The same for the widget `text` inside `window`, on the ground found at the top right corner
+// of `ground`.
+inline QString textOnGroundFault(
+    const QImage &shot, const QWidget &window, const QWidget &ground, const QWidget &text)
+{
+    return textOnGroundFault(shot, window.palette().color(QPalette::Window),
+        ground.mapTo(&window, QPoint(ground.width() - 2, 1)),
+        QRect(text.mapTo(&window, QPoint()), text.size()));
 }
 
 } // namespace uitest

@@ -171,8 +171,11 @@ QColor ZedAdedIzuvuWifiClientCell::textColor(
     const QStyleOptionViewItem &option, const QColor &unselected)
 {
     // On the selection the texts take its text colour, as in every other list: black and
-    // grey would hardly read on the highlight.
-    return highlighted(option) ? option.palette.color(QPalette::HighlightedText) : unselected;
+    // grey would hardly read on the highlight. Elsewhere they keep their greys, moved away from
+    // a dark list ground until they read.
+    return highlighted(option)
+        ? option.palette.color(QPalette::HighlightedText)
+        : ui::apartFrom(option.palette.color(QPalette::Base), unselected, ui::kTextContrast);
 }
 
 // The row background alone (the mode cell) needs no width of its own.
@@ -197,13 +200,16 @@ void ZedAdedIzuvuWifiClientCell::drawBackground(
 {
     const QRectF r = option.rect;
     painter->save();
-    painter->fillRect(
-        r, highlighted(option) ? option.palette.color(QPalette::Highlight) : Qt::white);
+    // The rows lie on the palette's list ground (white in a light theme): a fixed white table
+    // glared in a dark window.
+    const QColor fill = highlighted(option) ? option.palette.color(QPalette::Highlight)
+                                            : option.palette.color(QPalette::Base);
+    painter->fillRect(r, fill);
     QLinearGradient shade(r.topLeft(), r.bottomLeft());
     shade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.05f));
     shade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.03f));
     painter->fillRect(r, shade);
-    painter->setPen(QPen(Qt::white, 0.5));
+    painter->setPen(QPen(fill.lighter(115), 0.5)); // a lighter line: white on a light ground
     painter->drawLine(QPointF(r.left(), r.top() + 0.5), QPointF(r.right(), r.top() + 0.5));
     painter->setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.2f), 0.5));
     painter->drawLine(QPointF(r.left(), r.bottom() - 0.5), QPointF(r.right(), r.bottom() - 0.5));
@@ -220,7 +226,8 @@ void ZedAdedIzuvuWifiClientCell::drawEngravedText(QPainter *painter,
     painter->setFont(font);
     const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, box.width());
     if (!highlighted(option)) {
-        painter->setPen(Qt::white);
+        // The engraving: a lighter copy below, white on a light ground.
+        painter->setPen(option.palette.color(QPalette::Base).lighter(115));
         painter->drawText(box.translated(0, 1), Qt::AlignLeft | Qt::AlignTop, shown);
     }
     painter->setPen(textColor(option, kDarkGrey));

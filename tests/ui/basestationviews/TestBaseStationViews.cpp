@@ -521,8 +521,8 @@ private slots:
     {
         QTest::addColumn<QString>("view");
         QTest::addColumn<QPalette>("palette");
-        for (const char *view :
-            { "throughput legend", "capability", "sort bar", "unsupported model warning" }) {
+        for (const char *view : { "throughput legend", "capability", "sort bar",
+                 "unsupported model warning", "clients table" }) {
             QTest::addRow("%s, light", view) << QString::fromLatin1(view) << uitest::lightPalette();
             QTest::addRow("%s, dark", view) << QString::fromLatin1(view) << uitest::darkPalette();
         }
@@ -540,6 +540,7 @@ private slots:
         auto *layout = new QVBoxLayout(&window);
         QWidget *ground = nullptr;
         QWidget *text = nullptr;
+        QTableView *table = nullptr; // or the name cell of its first row
         if (view == QLatin1String("throughput legend")) {
             auto *legend = new APWThroughputPlotViewLegend;
             legend->setFixedSize(300, 20);
@@ -553,6 +554,15 @@ private slots:
             ground = capability;
             for (QLabel *label : capability->findChildren<QLabel *>())
                 text = label->text().isEmpty() ? text : label;
+        } else if (view == QLatin1String("clients table")) {
+            auto *clients = new APWClientsController(nullptr, m_defaults.get());
+            clients->setApbsRepresentation(m_rep.get());
+            m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -55, -92) });
+            m_rep->wifiStatus()->connectedClientsDict().value("00:1b:63:00:00:01")->setName("desk");
+            clients->displayModeChanged();
+            clients->setFixedSize(900, 300);
+            layout->addWidget(clients);
+            table = clients->wifiClientsTable();
         } else {
             auto *mode = new ZedAdedIzuvuInteractionController;
             mode->setFixedSize(1000, 500);
@@ -569,7 +579,7 @@ private slots:
                 text = ground->findChild<QLabel *>();
             }
         }
-        QVERIFY(text);
+        QVERIFY(text || table);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QImage shot = window.grab().toImage();
@@ -577,7 +587,19 @@ private slots:
             QStringLiteral("basestation-palette-%1.png")
                 .arg(QString::fromLatin1(QTest::currentDataTag())
                          .replace(QRegularExpression("\\W+"), "-")));
-        const QString fault = uitest::textOnGroundFault(shot, window, *ground, *text);
+        QString fault;
+        if (table) {
+            // The name beside the icon, on the ground at the cell's top right, below the line
+            // lighter than the row along its top.
+            const QRect cell
+                = table->visualRect(table->model()->index(0, APWClientsTableModel::Name));
+            const QPoint corner = table->viewport()->mapTo(&window, cell.topLeft());
+            fault = uitest::textOnGroundFault(shot, palette.color(QPalette::Window),
+                corner + QPoint(cell.width() - 3, 3),
+                QRect(corner + QPoint(50, 0), cell.size() - QSize(50, 0)));
+        } else {
+            fault = uitest::textOnGroundFault(shot, window, *ground, *text);
+        }
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
