@@ -12,9 +12,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// How far the gauge's texts and its coloured marks stand from the plate, as contrast ratios:
-// those of text and of graphics that must be made out.
-constexpr double kTextContrast = 4.5;
+// How far the gauge's coloured marks stand from the plate, as a contrast ratio: that of
+// graphics that must be made out (its texts keep ui::kTextContrast).
 constexpr double kMarkContrast = 3.0;
 
 // The direction of a needle turned `degrees` counter-clockwise from straight up.
@@ -83,7 +82,8 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
     // The plate: a faint shade from half-way to the list ground down to the window's, so the
     // gauge sits in the window as its lists do, light in a light window and dark in a dark one.
     const QColor window = palette().color(QPalette::Window);
-    const QColor text = ui::apartFrom(window, palette().color(QPalette::WindowText), kTextContrast);
+    const QColor text
+        = ui::apartFrom(window, palette().color(QPalette::WindowText), ui::kTextContrast);
     const QRectF plate = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient shade(plate.topLeft(), plate.bottomLeft());
     shade.setColorAt(0, ui::mixColors(window, palette().color(QPalette::Base), 0.5));
