@@ -140,10 +140,24 @@ QString cachedSchemaDigest(const std::shared_ptr<const ManagedObjectModel> &mode
     return digest;
 }
 
-// The next spare row as the metadata keeps it (a store that never stored one keeps none).
-qint64 spareRowFrom(const QString &stored)
+// The store's metadata, by key; false with *error when it cannot be read.
+bool readMetadata(SqliteConnection &db, QHash<QString, QString> &metadata, StoreError *error)
 {
-    return std::max(StoreCoordinator::kSpareRows, stored.toLongLong());
+    sqlite3_stmt *s = db.prepare(QStringLiteral("SELECT key, value FROM z_metadata"), error);
+    if (!s)
+        return false;
+    StatementReset reset(s);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        metadata.insert(SqliteConnection::fromColumn(s, 0, AttributeType::String).toString(),
+            SqliteConnection::fromColumn(s, 1, AttributeType::String).toString());
+    return true;
+}
+
+// The next spare row as the metadata keeps it (a store that never stored one keeps none).
+qint64 spareRowFrom(const QHash<QString, QString> &metadata)
+{
+    return std::max(
+        StoreCoordinator::kSpareRows, metadata.value(QStringLiteral("spareRow")).toLongLong());
 }
 
 } // namespace
@@ -334,25 +348,13 @@ bool StoreCoordinator::prepareSchema(SqliteConnection &db, StoreError *error)
     }
     if (shape.hasMetadata && shape.version == m_model->version()) {
         // The usual open: the file already has this model's schema, nothing to write.
-        sqlite3_stmt *s = db.prepare(
-            QStringLiteral(
-                "SELECT key, value FROM z_metadata WHERE key IN ('uuid', 'schema', 'spareRow')"),
-            error);
-        if (!s)
+        QHash<QString, QString> metadata;
+        if (!readMetadata(db, metadata, error))
             return false;
-        StatementReset reset(s);
-        QString uuid, digest;
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const QString key
-                = SqliteConnection::fromColumn(s, 0, AttributeType::String).toString();
-            const QString value
-                = SqliteConnection::fromColumn(s, 1, AttributeType::String).toString();
-            if (key == QLatin1String("spareRow"))
-                m_spareRow = spareRowFrom(value);
-            else
-                (key == QLatin1String("uuid") ? uuid : digest) = value;
-        }
-        if (!uuid.isEmpty() && digest == cachedSchemaDigest(m_model)) {
+        m_spareRow = spareRowFrom(metadata);
+        const QString uuid = metadata.value(QStringLiteral("uuid"));
+        if (!uuid.isEmpty()
+            && metadata.value(QStringLiteral("schema")) == cachedSchemaDigest(m_model)) {
             m_uuid = uuid;
             return true;
         }
@@ -402,24 +404,12 @@ bool StoreCoordinator::createSchema(SqliteConnection &db, StoreError *error)
 // the model dropped stay in the file unread.
 bool StoreCoordinator::migrateSchema(SqliteConnection &db, StoreError *error)
 {
-    {
-        sqlite3_stmt *s = db.prepare(
-            QStringLiteral("SELECT value FROM z_metadata WHERE key = 'spareRow'"), error);
-        if (!s)
-            return false;
-        StatementReset reset(s);
-        if (sqlite3_step(s) == SQLITE_ROW)
-            m_spareRow = spareRowFrom(
-                SqliteConnection::fromColumn(s, 0, AttributeType::String).toString());
-    }
+    QHash<QString, QString> metadata;
+    if (!readMetadata(db, metadata, error))
+        return false;
+    m_spareRow = spareRowFrom(metadata);
     if (m_uuid.isEmpty()) {
-        sqlite3_stmt *s
-            = db.prepare(QStringLiteral("SELECT value FROM z_metadata WHERE key = 'uuid'"), error);
-        if (!s)
-            return false;
-        StatementReset reset(s);
-        if (sqlite3_step(s) == SQLITE_ROW)
-            m_uuid = SqliteConnection::fromColumn(s, 0, AttributeType::String).toString();
+        m_uuid = metadata.value(QStringLiteral("uuid"));
         if (m_uuid.isEmpty()) {
             setError(
                 error, StoreError::IncompatibleModel, QStringLiteral("the store has no identity"));
