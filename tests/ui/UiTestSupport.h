@@ -13,8 +13,10 @@
 #include <QPalette>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTest>
 #include <QWidget>
 
 // What the window tests share: the folder their screenshots go to, finding the alerts the
@@ -85,6 +87,24 @@ inline QPalette darkPalette()
     dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
     dark.setColor(QPalette::HighlightedText, Qt::white);
     return dark;
+}
+
+// The rows of a test that renders views under both palettes: a "palette" column with a light
+// and a dark row; with views named, a "view" column before it and both rows for each view.
+inline void addPaletteRows(const QStringList &views = {})
+{
+    if (views.isEmpty()) {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << lightPalette();
+        QTest::newRow("dark") << darkPalette();
+        return;
+    }
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QPalette>("palette");
+    for (const QString &view : views) {
+        QTest::addRow("%s, light", qPrintable(view)) << view << lightPalette();
+        QTest::addRow("%s, dark", qPrintable(view)) << view << darkPalette();
+    }
 }
 
 // How far the strongest pixel inside `area` of a rendered image stands from `ground`, as a

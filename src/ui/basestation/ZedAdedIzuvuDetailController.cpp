@@ -20,6 +20,7 @@
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -103,10 +104,7 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     m_notAnsweringTF->setWordWrap(true);
     m_notAnsweringTF->setAutoFillBackground(true);
     m_notAnsweringTF->setMargin(4);
-    QPalette warning = m_notAnsweringTF->palette();
-    warning.setColor(QPalette::Window, QColor(255, 236, 179));
-    warning.setColor(QPalette::WindowText, QColor(90, 60, 0));
-    m_notAnsweringTF->setPalette(warning);
+    shadeNotAnswering();
     m_notAnsweringTF->hide();
     main->addWidget(m_notAnsweringTF);
     main->addWidget(m_tabs, 1);
@@ -182,6 +180,23 @@ void ZedAdedIzuvuDetailController::showSystemStatus()
             QRectF(QPointF(0, 0), m_systemStatusBubble->size()), device->systemStatusImageName());
     }
     m_systemStatusBubble->setPixmap(bubble);
+}
+
+void ZedAdedIzuvuDetailController::shadeNotAnswering()
+{
+    // An amber mixed into the window's ground, with its brown text moved away from it until it
+    // reads: a pale yellow in a light window as before, a dark amber in a dark one, where a fixed
+    // pale strip glared.
+    ui::setGroundAndText(m_notAnsweringTF,
+        ui::mixColors(palette().color(QPalette::Window), QColor(255, 193, 7), 0.3),
+        QColor(90, 60, 0));
+}
+
+void ZedAdedIzuvuDetailController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        shadeNotAnswering();
 }
 
 bool ZedAdedIzuvuDetailController::eventFilter(QObject *watched, QEvent *event)

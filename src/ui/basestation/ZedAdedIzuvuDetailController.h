@@ -85,9 +85,11 @@ public:
         const QString &newName, const QString &newIconName) override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void shadeNotAnswering();
     void postWarningRequest();
     void fitTitle();
     void showIcon(const QString &iconName);

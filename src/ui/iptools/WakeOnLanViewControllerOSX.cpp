@@ -243,13 +243,10 @@ void WakeOnLanViewControllerOSX::shadeConnectViaLabel()
 {
     // A band a shade off the window's ground with its warm grey text moved away from the band
     // until it reads: a fixed light band glared in a dark window.
-    const QColor band = ui::mixColors(
-        palette().color(QPalette::Window), palette().color(QPalette::WindowText), 0.02);
-    QPalette shaded = m_connectViaLabel->palette();
-    shaded.setColor(QPalette::Window, band);
-    shaded.setColor(
-        QPalette::WindowText, ui::apartFrom(band, QColor(134, 122, 121), ui::kTextContrast));
-    m_connectViaLabel->setPalette(shaded);
+    ui::setGroundAndText(m_connectViaLabel,
+        ui::mixColors(
+            palette().color(QPalette::Window), palette().color(QPalette::WindowText), 0.02),
+        QColor(134, 122, 121));
 }
 
 void WakeOnLanViewControllerOSX::changeEvent(QEvent *event)

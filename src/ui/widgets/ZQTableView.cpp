@@ -103,6 +103,14 @@ QColor apartFrom(const QColor &ground, QColor colour, double contrast)
     return colour;
 }
 
+void setGroundAndText(QWidget *view, const QColor &ground, const QColor &text)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, ground);
+    palette.setColor(QPalette::WindowText, apartFrom(ground, text, kTextContrast));
+    view->setPalette(palette);
+}
+
 QColor readableOn(const QColor &fill, const QColor &preferred)
 {
     if (contrastRatio(preferred, fill) >= kSelectedRowTextContrast)

@@ -67,6 +67,10 @@ QColor mixColors(const QColor &from, const QColor &to, double share);
 // whatever ground the palette gives.
 QColor apartFrom(const QColor &ground, QColor colour, double contrast);
 
+// Gives `view` a ground of its own, and `text` on it moved away from it until it reads
+// (kTextContrast).
+void setGroundAndText(QWidget *view, const QColor &ground, const QColor &text);
+
 // A text colour that reads on `fill` (kSelectedRowTextContrast): `preferred` where it does,
 // else black or white, whichever stands further from it.
 QColor readableOn(const QColor &fill, const QColor &preferred);

@@ -519,13 +519,8 @@ private slots:
 
     void viewsFollowThePalette_data()
     {
-        QTest::addColumn<QString>("view");
-        QTest::addColumn<QPalette>("palette");
-        for (const char *view : { "throughput legend", "capability", "sort bar",
-                 "unsupported model warning", "clients table" }) {
-            QTest::addRow("%s, light", view) << QString::fromLatin1(view) << uitest::lightPalette();
-            QTest::addRow("%s, dark", view) << QString::fromLatin1(view) << uitest::darkPalette();
-        }
+        uitest::addPaletteRows({ "throughput legend", "capability", "sort bar",
+            "unsupported model warning", "clients table", "not answering" });
     }
 
     // The texts on the window's ground and the grounds the mode shades itself follow the
@@ -563,6 +558,15 @@ private slots:
             clients->setFixedSize(900, 300);
             layout->addWidget(clients);
             table = clients->wifiClientsTable();
+        } else if (view == QLatin1String("not answering")) {
+            auto *detail = new ZedAdedIzuvuDetailController;
+            detail->setFixedSize(900, 500);
+            layout->addWidget(detail);
+            // As a station that stopped answering shows it.
+            QLabel *strip = detail->notAnsweringTF();
+            strip->setText(QStringLiteral("The base station does not answer."));
+            strip->show();
+            ground = text = strip;
         } else {
             auto *mode = new ZedAdedIzuvuInteractionController;
             mode->setFixedSize(1000, 500);

@@ -145,9 +145,7 @@ void TestWiFiSignalViews::gaugeWithoutAnimationKeepsTheNeedle()
 
 void TestWiFiSignalViews::gaugeFollowsThePalette_data()
 {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << uitest::lightPalette();
-    QTest::newRow("dark") << uitest::darkPalette();
+    uitest::addPaletteRows();
 }
 
 // The gauge follows the palette as the lists do: its plate lies close to the window's ground,
