@@ -1,6 +1,9 @@
 #include "ui/widgets/ZQSegmentedButton.h"
 
 #include "platform/Logging.h"
+#include "ui/widgets/ZQTableView.h"
+
+#include <algorithm>
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,10 +15,22 @@
 
 namespace {
 
-QColor grey(int level)
+// `colour` with `by` (-1 to 1) added to each channel: the same step of shade on a dark ground
+// as on a light one, where lighter() and darker() would barely move a dark grey.
+QColor shade(const QColor &colour, float by)
 {
-    return QColor(level, level, level);
+    const QColor rgb = colour.toRgb();
+    const auto add = [by](float c) { return std::clamp(c + by, 0.0f, 1.0f); };
+    return QColor::fromRgbF(add(rgb.redF()), add(rgb.greenF()), add(rgb.blueF()));
 }
+
+// Steps of shade from the palette's button colour: the plate runs from a little darker at the
+// bottom to a little lighter at the top, with a lighter edge under it and under each dividing
+// line, and the held segment is lit as its top. On Fusion's light buttons these are the light
+// greys the button always had; on a dark palette, dark greys near the window's ground.
+constexpr float kPlateBottom = -9 / 255.0f;
+constexpr float kPlateTop = 8 / 255.0f;
+constexpr float kLightEdge = 12 / 255.0f;
 
 const QList<ZQSegment> &defaultData()
 {
@@ -63,7 +78,6 @@ ZQSegmentedButton::ZQSegmentedButton(
     const QRect &frame, const QList<ZQSegment> &data, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
-    , m_borderColor(grey(200))
 {
     setGeometry(frame);
     checkHeight();
@@ -75,7 +89,6 @@ ZQSegmentedButton::ZQSegmentedButton(const QRect &frame, const QStringList &titl
     const QStringList &selectors, QObject *target, QWidget *parent)
     : QWidget(parent)
     , m_target(target)
-    , m_borderColor(grey(200))
 {
     setGeometry(frame);
     const qsizetype count = qMin(titles.size(), selectors.size());
@@ -136,6 +149,14 @@ void ZQSegmentedButton::setRadius(int radius)
     update();
 }
 
+QColor ZQSegmentedButton::borderColor() const
+{
+    // Between the button and its text, as the grey of old on light buttons.
+    return m_borderColor.isValid() ? m_borderColor
+                                   : ui::mixColors(palette().color(QPalette::Button),
+                                       palette().color(QPalette::ButtonText), 0.16);
+}
+
 void ZQSegmentedButton::setBorderColor(const QColor &color)
 {
     m_borderColor = color;
@@ -150,16 +171,16 @@ QRectF ZQSegmentedButton::fromBottomUp(qreal x, qreal y, qreal w, qreal h) const
 void ZQSegmentedButton::updateTitles()
 {
     static constexpr int titleHeight = 17;
+    const qsizetype made = m_titles.size();
     while (m_titles.size() < m_data.size()) {
         auto *label = new QLabel(this);
         label->setAlignment(Qt::AlignCenter);
         label->setTextInteractionFlags(Qt::NoTextInteraction);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, grey(88));
-        label->setPalette(palette);
         m_titles.append(label);
     }
+    if (m_titles.size() > made)
+        colourTitles();
     for (qsizetype i = 0; i < m_titles.size(); ++i) {
         QLabel *label = m_titles.at(i);
         if (i >= m_data.size()) {
@@ -171,6 +192,27 @@ void ZQSegmentedButton::updateTitles()
         label->setText(m_data.at(i).title);
         label->show();
     }
+}
+
+void ZQSegmentedButton::colourTitles()
+{
+    // A grey a third of the way from the button's text to the button, kept readable on the
+    // plate whatever the palette.
+    const QColor button = palette().color(QPalette::Button);
+    const QColor title = ui::apartFrom(button,
+        ui::mixColors(palette().color(QPalette::ButtonText), button, 0.35), ui::kTextContrast);
+    for (QLabel *label : std::as_const(m_titles)) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, title);
+        label->setPalette(palette);
+    }
+}
+
+void ZQSegmentedButton::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        colourTitles();
 }
 
 void ZQSegmentedButton::resizeEvent(QResizeEvent *event)
@@ -187,13 +229,16 @@ void ZQSegmentedButton::paintEvent(QPaintEvent *)
     const qreal w = width();
     const qreal h = height();
     const qreal r = m_radius;
+    const QColor button = palette().color(QPalette::Button);
+    const QColor border = borderColor();
+    const QColor lightEdge = shade(button, kLightEdge);
 
     const QRectF body(0.5, 0.5, w - 1, h - 2);
-    QLinearGradient shade(body.bottomLeft(), body.topLeft());
-    shade.setColorAt(0, grey(230));
-    shade.setColorAt(1, grey(247));
-    painter.setPen(m_borderColor);
-    painter.setBrush(shade);
+    QLinearGradient plate(body.bottomLeft(), body.topLeft());
+    plate.setColorAt(0, shade(button, kPlateBottom));
+    plate.setColorAt(1, shade(button, kPlateTop));
+    painter.setPen(border);
+    painter.setBrush(plate);
     painter.drawRoundedRect(body, r, r);
 
     // The light lower edge: up the sides to the height of the corner radius.
@@ -204,7 +249,7 @@ void ZQSegmentedButton::paintEvent(QPaintEvent *)
     edge.lineTo(w - 0.5 - r, bottom);
     edge.quadTo(QPointF(w - 0.5, bottom), QPointF(w - 0.5, bottom - r));
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(grey(251));
+    painter.setPen(lightEdge);
     painter.drawPath(edge);
 
     const int count = numberOfCells();
@@ -216,7 +261,7 @@ void ZQSegmentedButton::paintEvent(QPaintEvent *)
         const qreal sh = ch + 1;
         if (m_selectedSegment >= 0) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(grey(247));
+            painter.setBrush(shade(button, kPlateTop));
             if (count == 1) {
                 painter.drawRoundedRect(fromBottomUp(x, y + 2, sw, sh - 2), r, r);
             } else if (i == m_selectedSegment) {
@@ -231,9 +276,9 @@ void ZQSegmentedButton::paintEvent(QPaintEvent *)
         }
         if (i > 0) {
             const qreal line = h - y;
-            painter.setPen(m_borderColor);
+            painter.setPen(border);
             painter.drawLine(QPointF(x, line), QPointF(x + sw, line));
-            painter.setPen(grey(251));
+            painter.setPen(lightEdge);
             painter.drawLine(QPointF(x, line + 1), QPointF(x + sw, line + 1));
         }
     }

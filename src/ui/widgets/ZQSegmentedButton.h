@@ -20,6 +20,7 @@ struct ZQSegment
 // that calls its own slot on one target when clicked. The pressed segment is lit while the
 // button is held inside it. With one segment it is a plain rounded button with a grey title,
 // which Tab reaches (a frame in the highlight colour shows it) and Space or Return presses.
+// Its plate, frame and titles are shades of the palette's button colours.
 class ZQSegmentedButton : public QWidget
 {
     Q_OBJECT
@@ -48,7 +49,8 @@ public:
     void setCellHeight(int height);
     int radius() const { return m_radius; }
     void setRadius(int radius);
-    QColor borderColor() const { return m_borderColor; }
+    // The frame's colour: the one set, else one drawn from the palette.
+    QColor borderColor() const;
     void setBorderColor(const QColor &color);
 
     // The segment pressed at the last mouse-down of any segmented button; -1 after a release.
@@ -59,6 +61,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -70,6 +73,7 @@ private:
     // Only a button of one segment takes the keyboard: a key cannot tell the segments apart.
     void updateFocusPolicy();
     void updateTitles();
+    void colourTitles();
     void sendAction(int segment);
     // A rectangle given with y growing upwards from the bottom edge, in widget coordinates.
     QRectF fromBottomUp(qreal x, qreal y, qreal w, qreal h) const;
@@ -81,6 +85,6 @@ private:
     int m_selectedSegment = -1;
     int m_cellHeight = 35;
     int m_radius = 5;
-    QColor m_borderColor;
+    QColor m_borderColor; // invalid: from the palette
     QList<QLabel *> m_titles; // children, by segment
 };

@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 
@@ -117,8 +118,8 @@ private slots:
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
-    void connectBandFollowsThePalette_data();
-    void connectBandFollowsThePalette();
+    void wakeViewFollowsThePalette_data();
+    void wakeViewFollowsThePalette();
     void customCommands();
     void capabilityPopoverStartsAfresh();
     void wakeSubmenu();
@@ -861,17 +862,17 @@ void TestIPToolsViews::editorOpensOnTheHardwareAddress()
     }
 }
 
-void TestIPToolsViews::connectBandFollowsThePalette_data()
+void TestIPToolsViews::wakeViewFollowsThePalette_data()
 {
-    QTest::addColumn<QPalette>("palette");
-    QTest::newRow("light") << uitest::lightPalette();
-    QTest::newRow("dark") << uitest::darkPalette();
+    uitest::addPaletteRows({ "connect band", "wake button" });
 }
 
-// The band telling how a favourite reached over the Internet is connected to lies near the
-// window's ground under either palette, and its text reads on it.
-void TestIPToolsViews::connectBandFollowsThePalette()
+// The band telling how a favourite reached over the Internet is connected to, and the plates of
+// the wake, sleep, shut-down and restart buttons, lie near the window's ground under either
+// palette, and their texts read on them.
+void TestIPToolsViews::wakeViewFollowsThePalette()
 {
+    QFETCH(QString, view);
     QFETCH(QPalette, palette);
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     window->setPalette(palette);
@@ -883,15 +884,28 @@ void TestIPToolsViews::connectBandFollowsThePalette()
     QVERIFY(mainContext()->save());
     pane->treeController()->rearrangeObjects();
     pane->selectContainer(f);
-    QLabel *band = window->ipToolsViewController()->wolViewController()->connectViaLabel();
+    WakeOnLanViewControllerOSX *wol = window->ipToolsViewController()->wolViewController();
+    QLabel *band = wol->connectViaLabel();
     QTRY_VERIFY(band->isVisible());
     auto *fade = qobject_cast<QGraphicsOpacityEffect *>(band->graphicsEffect());
     QTRY_VERIFY(!fade || fade->opacity() == 1.0);
     const QImage shot = window->grab().toImage();
     shot.save(uitest::screenshotFolder()
         + QStringLiteral("/iptools-palette-%1.png")
-              .arg(QString::fromLatin1(QTest::currentDataTag())));
-    const QString fault = uitest::textOnGroundFault(shot, *window, *band, *band);
+              .arg(QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QRegularExpression("\\W+"), "-")));
+    QString fault;
+    if (view == QLatin1String("connect band")) {
+        fault = uitest::textOnGroundFault(shot, *window, *band, *band);
+    } else {
+        // The plate half-way up its left side, and the title short of the plate's edges.
+        ZQSegmentedButton *wake = wol->wakeButton();
+        const auto *title = wake->findChild<QLabel *>();
+        QVERIFY(title && title->text() == "Wake");
+        fault = uitest::textOnGroundFault(shot, palette.color(QPalette::Window),
+            wake->mapTo(window, QPoint(4, wake->height() / 2)),
+            QRect(title->mapTo(window, QPoint(4, 0)), title->size() - QSize(8, 0)));
+    }
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
