@@ -31,10 +31,13 @@
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/ScanProgressViewController.h"
+#include "ui/scanner/details/HostDetailsPortsViewController.h"
+#include "ui/scanner/details/ScanNetworkServicesAndPortsViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQToolbarItem.h"
+#include "ui/widgets/ZQWarningViewController.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -138,6 +141,8 @@ private slots:
     void leftArrowGoesToTheModeBar();
     void wakeOnLan_data();
     void wakeOnLan();
+    void hostDetailsFollowThePalette_data();
+    void hostDetailsFollowThePalette();
 
 private:
     ManagedObjectContext *context()
@@ -1118,6 +1123,78 @@ void TestNetworkScannerMode::wakeOnLan()
     const QNetworkDatagram datagram = listener.receiveDatagram();
     QCOMPARE(datagram.data(), magic);
     QCOMPARE(datagram.destinationAddress(), QHostAddress(broadcast));
+}
+
+void TestNetworkScannerMode::hostDetailsFollowThePalette_data()
+{
+    uitest::addPaletteRows(
+        { "name", "info row", "online status", "not scanned banner", "open ports" });
+}
+
+// The host details pane lies near the window's ground under either palette, and its texts read
+// on it: the host's name, the grey line under an info row's title, the online watch, the banner of
+// a host whose ports were never scanned, and the head of its port-scan results.
+void TestNetworkScannerMode::hostDetailsFollowThePalette()
+{
+    QFETCH(QString, view);
+    QFETCH(QPalette, palette);
+    ZQNetworkScan *scan
+        = makeScan(nullptr, { { "nas", "Synology", "10.0.0.21", 21, "00:11:32:00:00:21", 0 } });
+    ZQNetHost *host = scan->hosts().first();
+    giveAddresses(host, QStringLiteral("10.0.0.21"), QStringLiteral("00:11:32:00:00:21"));
+    if (view == QLatin1String("open ports")) {
+        auto *ports = context()->insertNewObject<ZQPortScan>();
+        host->setPortScan(ports);
+        for (int number : { 22, 80, 445 }) {
+            auto *port = context()->insertNewObject<ZQNetworkPort>();
+            port->setNumber(number);
+            ports->addPortsObject(port);
+        }
+        ports->setNumberOfScannedPorts(1024);
+        ports->setIsFinished(true);
+    }
+    QVERIFY(context()->save());
+    HostDetailViewController pane;
+    pane.setPalette(palette);
+    pane.resize(420, 640);
+    pane.show();
+    pane.hideNoSelectionView();
+    pane.setNetworkHost(host);
+    pane.servicesAndPortsSegmentedButtonClicked(1);
+    HostDetailsPortsViewController *ports
+        = pane.scanNetworkServicesAndPortsViewController()->hostDetailsPortsViewController();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    // Once the ports have faded in over the services.
+    QTRY_VERIFY(ports->isVisible() && !ports->graphicsEffect());
+    const QImage shot = pane.grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/host-details-palette-%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QRegularExpression("\\W+"), "-")));
+    const QWidget *ground = nullptr;
+    const QWidget *text = nullptr;
+    if (view == QLatin1String("name")) {
+        ground = text = pane.nameTextField();
+    } else if (view == QLatin1String("info row")) {
+        const QString line = pane.additionalInfoElements().value(0).subText;
+        for (const QLabel *label : pane.findChildren<QLabel *>())
+            if (!line.isEmpty() && label->text() == line)
+                ground = text = label;
+    } else if (view == QLatin1String("online status")) {
+        ground = pane.statusCheckerView();
+        text = pane.statusCheckerView()->statusLabel();
+    } else if (view == QLatin1String("not scanned banner")) {
+        QVERIFY(ports->isWarningShown());
+        ground = ports->warningViewController();
+        text = ports->warningViewController()->warningLabel();
+    } else {
+        QVERIFY(!ports->isWarningShown());
+        ground = ports->headerCell();
+        text = ports->headerCell()->mainTextField;
+    }
+    QVERIFY(ground && text);
+    const QString fault = uitest::textOnGroundFault(shot, pane, *ground, *text);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestNetworkScannerMode)

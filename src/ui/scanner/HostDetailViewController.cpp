@@ -15,6 +15,7 @@
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQAlert.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -27,6 +28,13 @@
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The grey line under an info row's title.
+const QString kSubTextName = QStringLiteral("additionalInfoSubText");
+
+} // namespace
 
 HostDetailViewController::HostDetailViewController(QWidget *parent)
     : QWidget(parent)
@@ -48,9 +56,7 @@ HostDetailViewController::HostDetailViewController(QWidget *parent)
 {
     setObjectName(QStringLiteral("hostDetailViewController"));
     m_detailsView->setAutoFillBackground(true);
-    QPalette ground = m_detailsView->palette();
-    ground.setColor(QPalette::Window, QColor::fromRgbF(0.98f, 0.98f, 0.98f));
-    m_detailsView->setPalette(ground);
+    shadeDetails();
 
     m_shadedIconView->setObjectName(QStringLiteral("shadedIconView"));
     m_shadedIconView->setFixedSize(72, 72);
@@ -199,6 +205,37 @@ void HostDetailViewController::configureView()
     startCheckingOnlineStatus();
 }
 
+void HostDetailViewController::shadeDetails()
+{
+    // Most of the way from the window's ground to the list's: near white in a light palette as
+    // before, and dark in a dark one, where a fixed near-white pane glared and left the
+    // palette's white texts unreadable on it.
+    QPalette shaded = m_detailsView->palette();
+    shaded.setColor(QPalette::Window,
+        ui::mixColors(palette().color(QPalette::Window), palette().color(QPalette::Base), 0.7));
+    m_detailsView->setPalette(shaded);
+    for (QLabel *sub : m_infoList->findChildren<QLabel *>(kSubTextName))
+        greyOut(sub);
+}
+
+void HostDetailViewController::greyOut(QLabel *sub) const
+{
+    // A grey between the text and the pane's ground, kept readable on it.
+    const QColor ground = m_detailsView->palette().color(QPalette::Window);
+    QPalette grey = sub->palette();
+    grey.setColor(QPalette::WindowText,
+        ui::apartFrom(ground, ui::mixColors(palette().color(QPalette::WindowText), ground, 0.44),
+            ui::kTextContrast));
+    sub->setPalette(grey);
+}
+
+void HostDetailViewController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        shadeDetails();
+}
+
 void HostDetailViewController::createAdditionalInfoElements()
 {
     m_additionalInfoElements = hostdetails::additionalInfoElements(m_networkHost,
@@ -223,9 +260,8 @@ void HostDetailViewController::createAdditionalInfoElements()
         QFont bold = main->font();
         bold.setBold(true);
         main->setFont(bold);
-        QPalette grey = sub->palette();
-        grey.setColor(QPalette::WindowText, QColor(110, 110, 110));
-        sub->setPalette(grey);
+        sub->setObjectName(kSubTextName);
+        greyOut(sub);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(main);

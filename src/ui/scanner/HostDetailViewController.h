@@ -108,7 +108,12 @@ public:
 signals:
     void noteSaveFailed(const QString &reason);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void shadeDetails();
+    void greyOut(QLabel *sub) const;
     void refreshNameAndIcon();
     void presentSelectedTab();
 

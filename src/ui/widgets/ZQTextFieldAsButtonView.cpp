@@ -1,5 +1,7 @@
 #include "ui/widgets/ZQTextFieldAsButtonView.h"
 
+#include "ui/widgets/ZQTableView.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -40,16 +42,20 @@ void ZQTextFieldAsButtonView::paintEvent(QPaintEvent *)
     painter.setFont(font);
     const QString shown = QFontMetrics(font).elidedText(m_labelText, Qt::ElideRight, width());
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    const QColor text = palette().color(QPalette::WindowText);
     if (!m_hovered && !m_pressed) {
-        painter.setPen(Qt::black);
+        painter.setPen(text);
         painter.drawText(rect(), flags, shown);
         return;
     }
-    // The emboss: a white copy one point lower, the grey text over it.
-    painter.setPen(Qt::white);
+    // The emboss: a copy one point lower in white (black under a light text), the text greyed
+    // towards it over it.
+    const QColor white(Qt::white), black(Qt::black);
+    const QColor emboss
+        = ui::contrastRatio(text, white) >= ui::contrastRatio(text, black) ? white : black;
+    painter.setPen(emboss);
     painter.drawText(rect().translated(0, 1), flags, shown);
-    const float grey = m_pressed ? 0.6f : 0.4f;
-    painter.setPen(QColor::fromRgbF(grey, grey, grey));
+    painter.setPen(ui::mixColors(text, emboss, m_pressed ? 0.6 : 0.4));
     painter.drawText(rect(), flags, shown);
     if (m_pressed)
         painter.drawText(rect(), flags, shown);

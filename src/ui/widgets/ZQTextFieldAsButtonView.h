@@ -11,9 +11,9 @@ public:
     virtual void textFieldAsButtonMouseUpInside(ZQTextFieldAsButtonView *) { }
 };
 
-// A one-line text that acts as a button: plain black text, an embossed grey while the
-// pointer is over it or while it is pressed, and a call to its delegate when a click ends.
-// A text too wide for the view ends in an ellipsis.
+// A one-line text that acts as a button: plain text in the window's text colour, an embossed
+// grey while the pointer is over it or while it is pressed, and a call to its delegate when a
+// click ends. A text too wide for the view ends in an ellipsis.
 class ZQTextFieldAsButtonView : public QWidget
 {
     Q_OBJECT

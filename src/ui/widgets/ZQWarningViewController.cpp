@@ -1,6 +1,7 @@
 #include "ui/widgets/ZQWarningViewController.h"
 
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -15,10 +16,7 @@ ZQWarningViewController::ZQWarningViewController(QWidget *parent)
 {
     setObjectName(QStringLiteral("ZQWarningViewController"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(244, 244, 244));
-    pal.setColor(QPalette::WindowText, QColor(90, 90, 90));
-    setPalette(pal);
+    shadeGround();
     m_warningLabel->setTextFormat(Qt::PlainText);
     m_warningLabel->setAlignment(Qt::AlignCenter);
     m_warningLabel->setWordWrap(true);
@@ -49,6 +47,26 @@ void ZQWarningViewController::autoresizeAndAddToView(QWidget *host, QWidget *sib
     else
         raise();
     show();
+}
+
+void ZQWarningViewController::shadeGround()
+{
+    // Drawn from the list's ground and text, which this view leaves as it finds them (it sets
+    // its own window colours): a shade off the list's ground with a grey text, light in a light
+    // palette as before and dark in a dark one, where a fixed light grey glared.
+    const QColor base = palette().color(QPalette::Base);
+    const QColor text = palette().color(QPalette::Text);
+    const QColor ground = ui::mixColors(base, text, 0.043);
+    ui::setGroundAndText(this, ground, ui::mixColors(text, ground, 0.37));
+}
+
+void ZQWarningViewController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Its own setPalette() sends one as well; the colours worked out then are those already
+    // set, and an unchanged palette sends no further one.
+    if (event->type() == QEvent::PaletteChange)
+        shadeGround();
 }
 
 void ZQWarningViewController::actionButtonClicked()

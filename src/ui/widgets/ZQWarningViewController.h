@@ -7,7 +7,8 @@
 class QLabel;
 class QPushButton;
 
-// A grey banner with an icon, a text and an action button that fills the view it is put in.
+// A grey banner, a shade off the palette's list ground, with an icon, a text and an action button
+// that fills the view it is put in.
 class ZQWarningViewController : public QWidget
 {
     Q_OBJECT
@@ -29,9 +30,12 @@ public:
     void actionButtonClicked();
 
 protected:
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void shadeGround();
+
     QLabel *m_warningLabel;
     QLabel *m_warningImageView;
     QPushButton *m_actionButton;
