@@ -32,7 +32,9 @@ QHBoxLayout *listSheetButtonRow(const ListSheetButtons &buttons)
 void removeSelectedListSheetRow(QTableView *table)
 {
     const QModelIndexList rows = table->selectionModel()->selectedRows();
-    if (!rows.isEmpty())
+    if (rows.isEmpty())
+        ui::beep(); // as Delete does: "-" stays enabled with no row selected
+    else
         table->model()->removeRows(rows.first().row(), 1);
 }
 

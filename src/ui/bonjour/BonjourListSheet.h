@@ -42,8 +42,8 @@ QHBoxLayout *listSheetButtonRow(Sheet *sheet, const ListSheetButtons &buttons, v
     return listSheetButtonRow(buttons);
 }
 
-// What "-" does: removes the first selected row from the table's model; nothing when no row
-// is selected.
+// What "-" does: removes the first selected row from the table's model; with no row selected
+// it only beeps, as Delete does.
 void removeSelectedListSheetRow(QTableView *table);
 
 } // namespace ui

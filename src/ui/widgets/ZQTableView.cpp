@@ -12,6 +12,12 @@ namespace ui {
 
 namespace {
 
+std::function<void()> &beepSound()
+{
+    static std::function<void()> sound;
+    return sound;
+}
+
 double relativeLuminance(const QColor &colour)
 {
     const auto channel
@@ -35,6 +41,19 @@ int selectedRow(QAbstractItemView *view)
 
 } // namespace
 
+void beep()
+{
+    if (beepSound())
+        beepSound()();
+    else
+        QApplication::beep();
+}
+
+void setBeepSound(std::function<void()> sound)
+{
+    beepSound() = std::move(sound);
+}
+
 bool performKeyPressFromKeyDown(
     QAbstractItemView *view, const ZQTableKeyHandlers &handlers, QKeyEvent *event)
 {
@@ -52,7 +71,7 @@ bool performKeyPressFromKeyDown(
         if (!handlers.deleteSelection)
             return false;
         if (selectedRow(view) < 0)
-            QApplication::beep();
+            beep();
         else
             handlers.deleteSelection(view);
         return true;
@@ -62,7 +81,7 @@ bool performKeyPressFromKeyDown(
             return false;
         const int row = selectedRow(view);
         if (row < 0) {
-            QApplication::beep();
+            beep();
             return true;
         }
         auto *model = view->model();

@@ -28,6 +28,13 @@ namespace ui {
 bool performKeyPressFromKeyDown(
     QAbstractItemView *view, const ZQTableKeyHandlers &handlers, QKeyEvent *event);
 
+// The sound of a key or button that has nothing to act on: the platform's beep, or what was
+// put in its place.
+void beep();
+// Puts `sound` in place of the platform's beep (tests count it there: offscreen there is no
+// sound); an empty function puts the beep back.
+void setBeepSound(std::function<void()> sound);
+
 // The colours of a selected row in a list whose cells paint their own row ground.
 struct SelectedRowColors
 {

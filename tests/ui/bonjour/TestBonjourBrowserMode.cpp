@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -463,26 +464,28 @@ void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow_data()
     QTest::addColumn<int>("selected"); // -1: no row selected
     QTest::addColumn<bool>("editing"); // the selected row's text cell is open in an editor
     QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("beeps");
     const QStringList all { "a.test.", "b.test.", "c.test." };
     for (const bool domains : { true, false }) {
         const char *sheet = domains ? "domains" : "services";
         for (const char *gesture : { "-", "Delete", "Backspace" }) {
             QTest::addRow("%s, %s, first", sheet, gesture)
-                << domains << gesture << 0 << false << QStringList { "b.test.", "c.test." };
+                << domains << gesture << 0 << false << QStringList { "b.test.", "c.test." } << 0;
             QTest::addRow("%s, %s, last", sheet, gesture)
-                << domains << gesture << 2 << false << QStringList { "a.test.", "b.test." };
+                << domains << gesture << 2 << false << QStringList { "a.test.", "b.test." } << 0;
             QTest::addRow("%s, %s, none selected", sheet, gesture)
-                << domains << gesture << -1 << false << all;
+                << domains << gesture << -1 << false << all << 1;
         }
         // In an open editor the keys edit its text; the row stays.
         for (const char *key : { "Delete", "Backspace" })
             QTest::addRow("%s, %s, in the editor", sheet, key)
-                << domains << key << 1 << true << all;
+                << domains << key << 1 << true << all << 0;
     }
 }
 
 // "-", Delete and Backspace in the table remove the selected row of either sheet and no other,
-// remove nothing with no row selected, and leave the row alone while its cell is edited.
+// remove nothing and beep with no row selected, and leave the row alone while its cell is
+// edited.
 void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow()
 {
     QFETCH(bool, domains);
@@ -490,6 +493,10 @@ void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow()
     QFETCH(int, selected);
     QFETCH(bool, editing);
     QFETCH(QStringList, kept);
+    QFETCH(int, beeps);
+    int heard = 0;
+    ui::setBeepSound([&heard] { ++heard; });
+    const auto quiet = qScopeGuard([] { ui::setBeepSound({}); });
     BonjourBrowserInteractionController mode(*m_defaults);
     mode.show();
     QVERIFY(QTest::qWaitForWindowActive(&mode));
@@ -528,6 +535,7 @@ void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow()
         QTRY_VERIFY(table->hasFocus());
     }
     QCOMPARE(shownTexts(), kept);
+    QCOMPARE(heard, beeps);
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY(!sheet->isVisible());
     QStringList stored;
