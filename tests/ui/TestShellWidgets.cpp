@@ -1,3 +1,4 @@
+#include "ui/UiTestSupport.h"
 #include "ui/widgets/MainToolBarView.h"
 #include "ui/widgets/MainViewSmallBottomBar.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
@@ -126,6 +127,8 @@ private slots:
     void spinnerQuarterPie();
     void spinnerPaintsOnTheMainThreadOnly();
     void spinnerKnowsOnlyTheSpinningStyle();
+    void spinnerFollowsThePalette_data();
+    void spinnerFollowsThePalette();
     void adaptiveSpaceWidth_data();
     void adaptiveSpaceWidth();
     void adaptiveSpaceIgnoresTheActivatingClick();
@@ -296,6 +299,29 @@ void TestShellWidgets::spinnerKnowsOnlyTheSpinningStyle()
     QTest::ignoreMessage(QtWarningMsg, "Non-spinning styles not available.");
     QVERIFY(!spinner.setStyle(ZQSpinningProgressIndicator::Style::Bar));
     QVERIFY(spinner.isIndeterminate());
+}
+
+void TestShellWidgets::spinnerFollowsThePalette_data()
+{
+    uitest::addPaletteRows();
+}
+
+// A spinner nobody gave a colour stands out from the window's ground under either palette, as
+// in the machine's wake-on-LAN status, which waits on the wireless answer with one.
+void TestShellWidgets::spinnerFollowsThePalette()
+{
+    QFETCH(QPalette, palette);
+    QWidget window;
+    window.setPalette(palette);
+    window.resize(40, 40);
+    auto *spinner = new ZQSpinningProgressIndicator(&window);
+    spinner->setGeometry(4, 4, 32, 32);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const double contrast = uitest::strongestContrast(
+        window.grab().toImage(), spinner->geometry(), palette.color(QPalette::Window));
+    // What a mark needs to be seen.
+    QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
 }
 
 void TestShellWidgets::adaptiveSpaceWidth_data()

@@ -39,6 +39,11 @@ void ZQSpinningProgressIndicator::stopAnimation()
     update();
 }
 
+QColor ZQSpinningProgressIndicator::color() const
+{
+    return m_foreColor.isValid() ? m_foreColor : palette().color(QPalette::WindowText);
+}
+
 void ZQSpinningProgressIndicator::setColor(const QColor &color)
 {
     if (color == m_foreColor)
@@ -155,11 +160,11 @@ void ZQSpinningProgressIndicator::paintEvent(QPaintEvent *)
     // Widget y grows downwards; the fins are laid out upwards from the centre as drawn.
     if (m_isIndeterminate) {
         p.rotate(-m_position * 360.0 / m_numFins);
-        QPen pen(m_foreColor);
+        QPen pen;
         pen.setWidthF(size * 11.0 / 128.0);
         pen.setCapStyle(Qt::RoundCap);
         for (int k = 0; k < m_numFins; ++k) {
-            QColor c = m_foreColor;
+            QColor c = color();
             c.setAlphaF(m_isAnimating ? 1.0 - double(k) / m_numFins : 0.2);
             pen.setColor(c);
             p.setPen(pen);
@@ -170,7 +175,7 @@ void ZQSpinningProgressIndicator::paintEvent(QPaintEvent *)
     } else {
         const double w = 1 + size * 0.01;
         const double r = (size - w) / 2.1;
-        QColor c = m_foreColor;
+        QColor c = color();
         c.setAlphaF(1.0);
         p.setPen(QPen(c, w));
         p.setBrush(Qt::NoBrush);

@@ -28,7 +28,9 @@ public:
     bool isAnimating() const { return m_isAnimating; }
     bool hasFrameSource() const { return m_timer.isActive(); }
 
-    QColor color() const { return m_foreColor; }
+    // The colour set, else the window's text colour, so that a spinner nobody coloured reads
+    // on a dark window as on a light one.
+    QColor color() const;
     void setColor(const QColor &color);
     QColor backgroundColor() const { return m_backColor; }
     void setBackgroundColor(const QColor &color);
@@ -73,7 +75,7 @@ private:
     bool m_isIndeterminate = true;
     double m_currentValue = 0.0;
     double m_maxValue = 100.0;
-    QColor m_foreColor = Qt::black;
+    QColor m_foreColor; // invalid: the palette's
     QColor m_backColor;
     bool m_drawBackground = false;
     bool m_displayWhenStopped = true;
