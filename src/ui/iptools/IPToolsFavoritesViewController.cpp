@@ -49,7 +49,9 @@ public:
             bold.setBold(true);
             bold.setCapitalization(QFont::AllUppercase);
             painter->setFont(bold);
-            painter->setPen(opt.palette.color(QPalette::Disabled, QPalette::Text));
+            // The palette's quiet grey, kept readable: Fusion's is too pale on a light ground.
+            painter->setPen(ui::apartFrom(ZQOutlineView::rowGround(opt),
+                opt.palette.color(QPalette::Disabled, QPalette::Text), ui::kTextContrast));
             painter->drawText(opt.rect.adjusted(4, 0, 0, -4), Qt::AlignLeft | Qt::AlignBottom,
                 index.data(Qt::DisplayRole).toString());
             painter->restore();

@@ -118,8 +118,8 @@ private slots:
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
-    void wakeViewFollowsThePalette_data();
-    void wakeViewFollowsThePalette();
+    void modeFollowsThePalette_data();
+    void modeFollowsThePalette();
     void customCommands();
     void capabilityPopoverStartsAfresh();
     void wakeSubmenu();
@@ -862,15 +862,16 @@ void TestIPToolsViews::editorOpensOnTheHardwareAddress()
     }
 }
 
-void TestIPToolsViews::wakeViewFollowsThePalette_data()
+void TestIPToolsViews::modeFollowsThePalette_data()
 {
-    uitest::addPaletteRows({ "connect band", "wake button" });
+    uitest::addPaletteRows({ "favourites heading", "connect band", "wake button" });
 }
 
-// The band telling how a favourite reached over the Internet is connected to, and the plates of
-// the wake, sleep, shut-down and restart buttons, lie near the window's ground under either
-// palette, and their texts read on them.
-void TestIPToolsViews::wakeViewFollowsThePalette()
+// Under either palette the headings of the favourites read on the outline's ground, and the
+// band telling how a favourite reached over the Internet is connected to and the plates of the
+// wake, sleep, shut-down and restart buttons lie near the window's ground with their texts
+// reading on them.
+void TestIPToolsViews::modeFollowsThePalette()
 {
     QFETCH(QString, view);
     QFETCH(QPalette, palette);
@@ -895,7 +896,14 @@ void TestIPToolsViews::wakeViewFollowsThePalette()
               .arg(QString::fromLatin1(QTest::currentDataTag())
                        .replace(QRegularExpression("\\W+"), "-")));
     QString fault;
-    if (view == QLatin1String("connect band")) {
+    if (view == QLatin1String("favourites heading")) {
+        // The heading's text at the bottom left of its row, on the ground at its top right.
+        ZQOutlineView *outline = pane->outlineView();
+        const QRect row = outline->visualRect(outline->model()->index(0, 0));
+        const QPoint corner = outline->viewport()->mapTo(window, row.topLeft());
+        fault = uitest::textOnGroundFault(shot, palette.color(QPalette::Window),
+            corner + QPoint(row.width() - 3, 3), QRect(corner, row.size()));
+    } else if (view == QLatin1String("connect band")) {
         fault = uitest::textOnGroundFault(shot, *window, *band, *band);
     } else {
         // The plate half-way up its left side, and the title short of the plate's edges.
