@@ -143,6 +143,8 @@ private slots:
     void wakeOnLan();
     void hostDetailsFollowThePalette_data();
     void hostDetailsFollowThePalette();
+    void modeFollowsThePalette_data();
+    void modeFollowsThePalette();
 
 private:
     ManagedObjectContext *context()
@@ -1195,6 +1197,42 @@ void TestNetworkScannerMode::hostDetailsFollowThePalette()
     QVERIFY(ground && text);
     const QString fault = uitest::textOnGroundFault(shot, pane, *ground, *text);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+}
+
+void TestNetworkScannerMode::modeFollowsThePalette_data()
+{
+    uitest::addPaletteRows({ "sort bar", "mode ground" });
+}
+
+// The mode's own ground and its sort bar lie near the window's ground under either palette,
+// and the sort bar's text reads on it.
+void TestNetworkScannerMode::modeFollowsThePalette()
+{
+    QFETCH(QString, view);
+    QFETCH(QPalette, palette);
+    buildHistory();
+    MainWindowController *w = openWindow();
+    w->setPalette(palette);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    ScanInteractionController *mode = w->scanInteractionController();
+    const QImage shot = w->grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/scanner-palette-%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QRegularExpression("\\W+"), "-")));
+    if (view == QLatin1String("sort bar")) {
+        const auto *text = mode->sortByView()->findChild<QLabel *>();
+        QVERIFY(text);
+        const QString fault = uitest::textOnGroundFault(shot, *w, *mode->sortByView(), *text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    } else {
+        // Half-way down the right half, where the host details stand with no host selected.
+        const QColor own
+            = shot.pixelColor(mode->mapTo(w, QPoint(mode->width() * 3 / 4, mode->height() / 2)));
+        QVERIFY2(
+            ui::contrastRatio(own, palette.color(QPalette::Window)) <= uitest::kGroundNearTheWindow,
+            qPrintable(uitest::describe(own.rgb())));
+    }
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestNetworkScannerMode)

@@ -33,6 +33,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQAlert.h"
+#include "ui/widgets/ZQTableView.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <QApplication>
@@ -132,16 +133,11 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
     m_hostDetailViewController->setConnectViaMenu(m_connectViaSubMenu);
     m_hostDetailViewController->setUrlOpener([this](const QString &url) { m_urlOpener(url); });
     setAutoFillBackground(true);
-    QPalette light = palette();
-    light.setColor(QPalette::Window, QColor::fromRgbF(0.95f, 0.95f, 0.95f));
-    setPalette(light);
 
     // The sort bar: address, name, vendor.
     m_sortByView->setObjectName(QStringLiteral("sortByView"));
     m_sortByView->setAutoFillBackground(true);
-    QPalette sortGrey = m_sortByView->palette();
-    sortGrey.setColor(QPalette::Window, QColor::fromRgbF(0.856f, 0.856f, 0.856f));
-    m_sortByView->setPalette(sortGrey);
+    shadeGrounds();
     auto *sortRow = new QHBoxLayout(m_sortByView);
     sortRow->setContentsMargins(8, 3, 8, 3);
     sortRow->setSpacing(0);
@@ -897,4 +893,31 @@ void ScanInteractionController::exportCurrentScanReport()
 {
     if (ZQNetworkScan *scan = currentScan())
         NetworkScanReportExportViewController::startExportOfNetworkScan(scan, window());
+}
+
+void ScanInteractionController::shadeGrounds()
+{
+    // The mode a shade from the window's ground towards the list's, and the sort bar a shade from
+    // that towards the text: the light greys of old in a light window, and dark ones in a dark
+    // window, where fixed light greys glared under the window's white texts. The mode sets its
+    // own window colour, so the window's is read where the mode stands.
+    const QPalette outer = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+    const QColor ground
+        = ui::mixColors(outer.color(QPalette::Window), outer.color(QPalette::Base), 0.2);
+    QPalette own = palette();
+    own.setColor(QPalette::Window, ground);
+    setPalette(own);
+    QPalette sortGrey = m_sortByView->palette();
+    sortGrey.setColor(
+        QPalette::Window, ui::mixColors(ground, outer.color(QPalette::WindowText), 0.1));
+    m_sortByView->setPalette(sortGrey);
+}
+
+void ScanInteractionController::changeEvent(QEvent *event)
+{
+    ZQViewController::changeEvent(event);
+    // Its own setPalette() sends one as well; the colours worked out then are those already
+    // set, and an unchanged palette sends no further one.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+        shadeGrounds();
 }

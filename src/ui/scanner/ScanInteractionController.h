@@ -164,7 +164,11 @@ signals:
     // A save the user was told about failed (tests and the log follow it).
     void saveFailureShown(const QString &message);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void shadeGrounds();
     void selectionDidChange();
     void showSaveFailure(const QString &where);
     // A scan that a failed save left was saved into a new store: it is remembered and shown.
