@@ -15,6 +15,7 @@
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/PopUpButton.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -192,9 +193,7 @@ void BonjourBrowserInteractionController::buildViews()
     m_connectView = new QWidget(m_detailsTable->parentWidget());
     m_connectView->setObjectName(QStringLiteral("connectToServiceView"));
     m_connectView->setAutoFillBackground(true);
-    QPalette palette = m_connectView->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0.949, 0.949, 0.949));
-    m_connectView->setPalette(palette);
+    shadeConnectBar();
     auto *connectLayout = new QHBoxLayout(m_connectView);
     m_connectIcon = new QLabel(m_connectView);
     m_connectIcon->setFixedSize(32, 32);
@@ -613,4 +612,21 @@ void BonjourBrowserInteractionController::zqSwitchFirstResponderToTheLeft()
 void BonjourBrowserInteractionController::postFocus(const QString &name)
 {
     platform::NotificationCenter::defaultCenter().post(name, this);
+}
+
+void BonjourBrowserInteractionController::shadeConnectBar()
+{
+    // A fifth of the way from the window's ground to the list's: the light grey of old in a
+    // light window, a dark one in a dark window, where a fixed light bar glared.
+    QPalette shaded = m_connectView->palette();
+    shaded.setColor(QPalette::Window,
+        ui::mixColors(palette().color(QPalette::Window), palette().color(QPalette::Base), 0.2));
+    m_connectView->setPalette(shaded);
+}
+
+void BonjourBrowserInteractionController::changeEvent(QEvent *event)
+{
+    ZQViewController::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_connectView)
+        shadeConnectBar();
 }

@@ -97,7 +97,11 @@ public:
 signals:
     void isWorkingChanged(bool working);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void shadeConnectBar();
     void buildViews();
     void setUp();
     void updateAvailableBonjourDomainsUI();

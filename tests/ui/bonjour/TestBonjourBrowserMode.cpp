@@ -5,6 +5,7 @@
 #include "bonjour/BonjourServiceDetails.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "ui/UiTestSupport.h"
 #include "ui/bonjour/BonjourBrowserCells.h"
 #include "ui/bonjour/BonjourBrowserDomainEditor.h"
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
@@ -102,6 +103,8 @@ private slots:
     void minusOrDeleteRemovesTheSelectedRow();
     void sheetCellsAreEditedInPlace_data();
     void sheetCellsAreEditedInPlace();
+    void connectBarFollowsThePalette_data();
+    void connectBarFollowsThePalette();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -620,6 +623,34 @@ void TestBonjourBrowserMode::sheetCellsAreEditedInPlace()
     QTRY_VERIFY(table->hasFocus());
     QCOMPARE(table->currentIndex(), QModelIndex(cell));
     QVERIFY(sheet->isVisible());
+}
+
+void TestBonjourBrowserMode::connectBarFollowsThePalette_data()
+{
+    uitest::addPaletteRows();
+}
+
+// The bar under a service's details, with its address and Connect button, lies near the
+// window's ground under either palette.
+void TestBonjourBrowserMode::connectBarFollowsThePalette()
+{
+    QFETCH(QPalette, palette);
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.setPalette(palette);
+    mode.resize(1000, 600);
+    // As for a resolved service that can be connected to.
+    mode.connectToServiceView()->show();
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mode));
+    const QImage shot = mode.grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/bonjour-connect-palette-%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag())));
+    QWidget *bar = mode.connectToServiceView();
+    const QColor ground = shot.pixelColor(bar->mapTo(&mode, QPoint(bar->width() - 2, 1)));
+    QVERIFY2(
+        ui::contrastRatio(ground, palette.color(QPalette::Window)) <= uitest::kGroundNearTheWindow,
+        qPrintable(uitest::describe(ground.rgb())));
 }
 
 QTEST_MAIN(TestBonjourBrowserMode)
