@@ -311,11 +311,8 @@ void ZedAdedIzuvuInteractionController::shadeGrounds()
     const QColor window = palette().color(QPalette::Window);
     const QColor text = palette().color(QPalette::WindowText);
     for (const auto &[view, share] :
-        { std::pair { m_sortByView, 0.09 }, std::pair { m_warningView, 0.25 } }) {
-        QPalette shaded = view->palette();
-        shaded.setColor(QPalette::Window, ui::mixColors(window, text, share));
-        view->setPalette(shaded);
-    }
+        { std::pair { m_sortByView, 0.09 }, std::pair { m_warningView, 0.25 } })
+        ui::setGround(view, ui::mixColors(window, text, share));
 }
 
 void ZedAdedIzuvuInteractionController::changeEvent(QEvent *event)

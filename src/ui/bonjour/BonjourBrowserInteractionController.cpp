@@ -618,10 +618,8 @@ void BonjourBrowserInteractionController::shadeConnectBar()
 {
     // A fifth of the way from the window's ground to the list's: the light grey of old in a
     // light window, a dark one in a dark window, where a fixed light bar glared.
-    QPalette shaded = m_connectView->palette();
-    shaded.setColor(QPalette::Window,
+    ui::setGround(m_connectView,
         ui::mixColors(palette().color(QPalette::Window), palette().color(QPalette::Base), 0.2));
-    m_connectView->setPalette(shaded);
 }
 
 void BonjourBrowserInteractionController::changeEvent(QEvent *event)

@@ -210,10 +210,8 @@ void HostDetailViewController::shadeDetails()
     // Most of the way from the window's ground to the list's: near white in a light palette as
     // before, and dark in a dark one, where a fixed near-white pane glared and left the
     // palette's white texts unreadable on it.
-    QPalette shaded = m_detailsView->palette();
-    shaded.setColor(QPalette::Window,
+    ui::setGround(m_detailsView,
         ui::mixColors(palette().color(QPalette::Window), palette().color(QPalette::Base), 0.7));
-    m_detailsView->setPalette(shaded);
     for (QLabel *sub : m_infoList->findChildren<QLabel *>(kSubTextName))
         greyOut(sub);
 }

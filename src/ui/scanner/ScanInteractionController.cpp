@@ -904,13 +904,8 @@ void ScanInteractionController::shadeGrounds()
     const QPalette outer = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
     const QColor ground
         = ui::mixColors(outer.color(QPalette::Window), outer.color(QPalette::Base), 0.2);
-    QPalette own = palette();
-    own.setColor(QPalette::Window, ground);
-    setPalette(own);
-    QPalette sortGrey = m_sortByView->palette();
-    sortGrey.setColor(
-        QPalette::Window, ui::mixColors(ground, outer.color(QPalette::WindowText), 0.1));
-    m_sortByView->setPalette(sortGrey);
+    ui::setGround(this, ground);
+    ui::setGround(m_sortByView, ui::mixColors(ground, outer.color(QPalette::WindowText), 0.1));
 }
 
 void ScanInteractionController::changeEvent(QEvent *event)

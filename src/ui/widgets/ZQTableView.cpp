@@ -122,6 +122,13 @@ QColor apartFrom(const QColor &ground, QColor colour, double contrast)
     return colour;
 }
 
+void setGround(QWidget *view, const QColor &ground)
+{
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, ground);
+    view->setPalette(palette);
+}
+
 void setGroundAndText(QWidget *view, const QColor &ground, const QColor &text)
 {
     QPalette palette = view->palette();

@@ -74,8 +74,9 @@ QColor mixColors(const QColor &from, const QColor &to, double share);
 // whatever ground the palette gives.
 QColor apartFrom(const QColor &ground, QColor colour, double contrast);
 
-// Gives `view` a ground of its own, and `text` on it moved away from it until it reads
-// (kTextContrast).
+// Gives `view` a ground of its own (its palette's window colour; it must fill its background).
+void setGround(QWidget *view, const QColor &ground);
+// The same, and `text` on it moved away from it until it reads (kTextContrast).
 void setGroundAndText(QWidget *view, const QColor &ground, const QColor &text);
 
 // A text colour that reads on `fill` (kSelectedRowTextContrast): `preferred` where it does,
