@@ -20,6 +20,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/SqlQueryBuilder.h"
+#include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreCoordinator.h"
 
 #include <algorithm>
@@ -444,6 +445,8 @@ void runSize(int rounds, int hosts)
 // With no host count both sizes of the usual table run: 1,000 and 10,000 hosts.
 int main(int argc, char **argv)
 {
+    // Both sides run on the engine as the program sets it up, whichever opens a file first.
+    platform::store::SqliteConnection::configureEngine();
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     if (argc > 2) {

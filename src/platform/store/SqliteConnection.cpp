@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 
+#include <mutex>
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -87,9 +88,35 @@ StoreError SqliteConnection::errorFor(int code, const QString &what) const
     return e;
 }
 
+void SqliteConnection::configureEngine()
+{
+    // Pages read by every connection land in one pool of buffers kept for the life of the
+    // process. Without it each connection takes fresh heap blocks for its pages, and the
+    // kernel's first copy into memory it has not written before can cost ten times the copy
+    // itself (seen under a virtual machine: 11 us a page instead of 1); a reused buffer stays
+    // cheap. Pages beyond the pool, or of a larger size, come from the heap as before.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int kPageSize = 4096; // the engine's default, which every store uses
+        int header = 0;
+        if (sqlite3_config(SQLITE_CONFIG_PCACHE_HDRSZ, &header) != SQLITE_OK) {
+            qCWarning(lcStore) << "the storage engine started before its page pool was set";
+            return;
+        }
+        const int slot = (kPageSize + header + 7) & ~7;
+        // Never freed: a connection may still close during the program's exit.
+        char *pool = new char[size_t(slot) * kPagePoolSlots];
+        if (sqlite3_config(SQLITE_CONFIG_PAGECACHE, pool, slot, kPagePoolSlots) != SQLITE_OK) {
+            delete[] pool;
+            qCWarning(lcStore) << "the storage engine refused its page pool";
+        }
+    });
+}
+
 std::shared_ptr<SqliteConnection> SqliteConnection::open(
     const QString &path, StoreError *error, int busyTimeoutMs, Mode mode)
 {
+    configureEngine();
     sqlite3 *db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     QByteArray name = path.toUtf8();

@@ -40,6 +40,12 @@ public:
 
     static std::shared_ptr<SqliteConnection> open(const QString &path, StoreError *error,
         int busyTimeoutMs = kBusyTimeoutMs, Mode mode = Mode::ReadWrite);
+    // The engine's process-wide settings (its page buffers). open() makes them before the first
+    // connection; a program that also opens files with the engine directly calls this first.
+    // Once the engine has started without them, they stay off and a warning says so.
+    static void configureEngine();
+    // How many page buffers the process keeps for every connection to share.
+    static constexpr int kPagePoolSlots = 1024;
     ~SqliteConnection();
 
     std::mutex &mutex() { return m_mutex; }

@@ -3,8 +3,9 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
 
-#include <QSignalSpy>
 #include <sqlite3.h>
+
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +20,7 @@ private slots:
     void init();
     void cleanup();
     void savedGraphReadsBackAfterReopen();
+    void readsUseTheProcessPagePool();
     void predicatesAgreeInSqlAndInMemory_data();
     void predicatesAgreeInSqlAndInMemory();
     void fetchSeesUnsavedInsertsAndHidesDeletes();
@@ -111,6 +113,34 @@ Scan *TestObjectStore::makeSample(Ctx &ctx)
         }
     }
     return scan;
+}
+
+void TestObjectStore::readsUseTheProcessPagePool()
+{
+    {
+        auto store = open();
+        QVERIFY(store);
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        makeSample(ctx);
+        QVERIFY(ctx.save());
+    }
+    int before = 0, peak = 0;
+    sqlite3_status(SQLITE_STATUS_PAGECACHE_USED, &before, &peak, 1);
+    {
+        auto store = open();
+        QVERIFY(store);
+        Ctx ctx(Ctx::ConcurrencyType::MainQueue, store);
+        const QList<Scan *> scans = ctx.fetch<Scan>();
+        QCOMPARE(scans.size(), 1);
+        QCOMPARE(scans.first()->toMany("hosts").size(), 3);
+        int now = 0;
+        sqlite3_status(SQLITE_STATUS_PAGECACHE_USED, &now, &peak, 0);
+        QVERIFY2(now > before, "the reopened store's pages are not in the pool");
+    }
+    // Closing hands the buffers back for the next connection.
+    int after = 0;
+    sqlite3_status(SQLITE_STATUS_PAGECACHE_USED, &after, &peak, 0);
+    QCOMPARE(after, before);
 }
 
 void TestObjectStore::savedGraphReadsBackAfterReopen()
@@ -515,8 +545,8 @@ void TestObjectStore::keysToRowsNoTableHasReadAsNil()
     }
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(m_dir->filePath("storedata").toUtf8().constData(), &db), SQLITE_OK);
-    const QByteArray sql = "UPDATE e_Host SET r_scan = " + QByteArray::number(row)
-        + " WHERE c_name = 'b'";
+    const QByteArray sql
+        = "UPDATE e_Host SET r_scan = " + QByteArray::number(row) + " WHERE c_name = 'b'";
     QCOMPARE(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
