@@ -100,8 +100,11 @@ public:
     // order. loadToManyRows answers the members of a to-many relationship (many-to-many too)
     // of several owners with their rows, by owner row (ascending), each owner's members in
     // relationship order (many-to-many: row order); a member's row always holds the to-one
-    // back to its owner.
-    static constexpr int kBatchSize = 128;
+    // back to its owner. Each query also costs a read transaction (file locks and a check of
+    // the file: system calls, dear under a virtual machine); reading a scan of 10,000 hosts
+    // back took a tenth less time with 512 keys than with 128, and a batch still reads in a
+    // few milliseconds.
+    static constexpr int kBatchSize = 512;
     // The most new rows one INSERT statement takes.
     static constexpr size_t kInsertRows = 32;
     // loadRows hands the rows to `each` one by one, in one buffer (what `each` moves out of
