@@ -129,6 +129,8 @@ private slots:
     void spinnerKnowsOnlyTheSpinningStyle();
     void spinnerFollowsThePalette_data();
     void spinnerFollowsThePalette();
+    void noSelectionViewFollowsThePalette_data();
+    void noSelectionViewFollowsThePalette();
     void adaptiveSpaceWidth_data();
     void adaptiveSpaceWidth();
     void adaptiveSpaceIgnoresTheActivatingClick();
@@ -322,6 +324,38 @@ void TestShellWidgets::spinnerFollowsThePalette()
         window.grab().toImage(), spinner->geometry(), palette.color(QPalette::Window));
     // What a mark needs to be seen.
     QVERIFY2(contrast >= 3, qPrintable(QString::number(contrast)));
+}
+
+void TestShellWidgets::noSelectionViewFollowsThePalette_data()
+{
+    uitest::addPaletteRows({ "message", "spinner" });
+}
+
+// The placeholder of an empty pane reads on the window's ground under either palette, and the
+// palette may change after it was made; yet it stays a quiet placeholder beside the window's
+// own text.
+void TestShellWidgets::noSelectionViewFollowsThePalette()
+{
+    QFETCH(QString, view);
+    QFETCH(QPalette, palette);
+    QWidget window;
+    auto *placeholder = new NoSelectionInfoViewController(&window);
+    placeholder->resize(200, 120);
+    window.resize(200, 120);
+    window.setPalette(palette);
+    placeholder->displayActivityMessage("Connecting ...");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QWidget *shown = view == QLatin1String("message")
+        ? static_cast<QWidget *>(placeholder->messageTextField())
+        : placeholder->activityIndicator();
+    const QColor ground = palette.color(QPalette::Window);
+    const double contrast = uitest::strongestContrast(
+        window.grab().toImage(), QRect(shown->mapTo(&window, QPoint()), shown->size()), ground);
+    QVERIFY2(contrast >= ui::kTextContrast, qPrintable(QString::number(contrast)));
+    // Plainly quieter: under half as far from the ground as the window's text.
+    QVERIFY2(contrast < ui::contrastRatio(palette.color(QPalette::WindowText), ground) / 2,
+        qPrintable(QString::number(contrast)));
 }
 
 void TestShellWidgets::adaptiveSpaceWidth_data()

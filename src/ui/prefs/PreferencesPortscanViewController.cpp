@@ -249,8 +249,7 @@ void PreferencesPortscanViewController::colourTexts()
     // away from the window's ground until it reads: the style's mid grey all but vanished in a
     // light window, and the dark red in a dark one.
     const QColor window = palette().color(QPalette::Window);
-    const QColor quieter = ui::apartFrom(window,
-        ui::mixColors(palette().color(QPalette::WindowText), window, 0.4), ui::kTextContrast);
+    const QColor quieter = ui::quietText(window, palette().color(QPalette::WindowText), 0.4);
     const auto colour = [](QLabel *label, const QColor &text) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, text);

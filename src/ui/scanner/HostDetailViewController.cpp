@@ -221,9 +221,8 @@ void HostDetailViewController::greyOut(QLabel *sub) const
     // A grey between the text and the pane's ground, kept readable on it.
     const QColor ground = m_detailsView->palette().color(QPalette::Window);
     QPalette grey = sub->palette();
-    grey.setColor(QPalette::WindowText,
-        ui::apartFrom(ground, ui::mixColors(palette().color(QPalette::WindowText), ground, 0.44),
-            ui::kTextContrast));
+    grey.setColor(
+        QPalette::WindowText, ui::quietText(ground, palette().color(QPalette::WindowText), 0.44));
     sub->setPalette(grey);
 }
 

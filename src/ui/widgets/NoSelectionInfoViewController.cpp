@@ -1,7 +1,9 @@
 #include "ui/widgets/NoSelectionInfoViewController.h"
 
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
+#include "ui/widgets/ZQTableView.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -14,11 +16,8 @@ NoSelectionInfoViewController::NoSelectionInfoViewController(QWidget *parent)
     m_messageTextField->setTextFormat(Qt::PlainText);
     m_messageTextField->setAlignment(Qt::AlignCenter);
     m_messageTextField->setWordWrap(true);
-    QPalette pal = m_messageTextField->palette();
-    pal.setColor(QPalette::WindowText, QColor(128, 128, 128));
-    m_messageTextField->setPalette(pal);
     m_activityIndicator->setFixedSize(24, 24);
-    m_activityIndicator->setColor(QColor(128, 128, 128));
+    greyOut();
     m_activityIndicator->setDisplayedWhenStopped(false);
     m_activityIndicator->stopAnimation();
 
@@ -27,6 +26,26 @@ NoSelectionInfoViewController::NoSelectionInfoViewController(QWidget *parent)
     layout->addWidget(m_activityIndicator, 0, Qt::AlignHCenter);
     layout->addWidget(m_messageTextField);
     layout->addStretch();
+}
+
+void NoSelectionInfoViewController::greyOut()
+{
+    // Half-way from the window's text to its ground, so the placeholder stays quieter than the
+    // panes' real texts, yet moved apart until it reads: the fixed mid grey it had before fell
+    // short on light and dark windows alike.
+    const QColor ground = palette().color(QPalette::Window);
+    const QColor grey = ui::quietText(ground, palette().color(QPalette::WindowText), 0.5);
+    QPalette pal = m_messageTextField->palette();
+    pal.setColor(QPalette::WindowText, grey);
+    m_messageTextField->setPalette(pal);
+    m_activityIndicator->setColor(grey);
+}
+
+void NoSelectionInfoViewController::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        greyOut();
 }
 
 void NoSelectionInfoViewController::displayMessage(const QString &text)

@@ -20,7 +20,12 @@ public:
     QLabel *messageTextField() const { return m_messageTextField; }
     ZQSpinningProgressIndicator *activityIndicator() const { return m_activityIndicator; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void greyOut();
+
     QLabel *m_messageTextField;
     ZQSpinningProgressIndicator *m_activityIndicator;
 };

@@ -199,8 +199,7 @@ void ZQSegmentedButton::colourTitles()
     // A grey a third of the way from the button's text to the button, kept readable on the
     // plate whatever the palette.
     const QColor button = palette().color(QPalette::Button);
-    const QColor title = ui::apartFrom(button,
-        ui::mixColors(palette().color(QPalette::ButtonText), button, 0.35), ui::kTextContrast);
+    const QColor title = ui::quietText(button, palette().color(QPalette::ButtonText), 0.35);
     for (QLabel *label : std::as_const(m_titles)) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, title);

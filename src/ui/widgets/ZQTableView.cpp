@@ -122,6 +122,11 @@ QColor apartFrom(const QColor &ground, QColor colour, double contrast)
     return colour;
 }
 
+QColor quietText(const QColor &ground, const QColor &text, double share)
+{
+    return apartFrom(ground, mixColors(text, ground, share), kTextContrast);
+}
+
 void setGround(QWidget *view, const QColor &ground)
 {
     QPalette palette = view->palette();

@@ -74,6 +74,10 @@ QColor mixColors(const QColor &from, const QColor &to, double share);
 // whatever ground the palette gives.
 QColor apartFrom(const QColor &ground, QColor colour, double contrast);
 
+// A text a step quieter than `text`: moved `share` (0 to 1) of the way into `ground`, then
+// apart from it again as far as it needs to read there (kTextContrast).
+QColor quietText(const QColor &ground, const QColor &text, double share);
+
 // Gives `view` a ground of its own (its palette's window colour; it must fill its background).
 void setGround(QWidget *view, const QColor &ground);
 // The same, and `text` on it moved away from it until it reads (kTextContrast).
