@@ -49,6 +49,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -112,6 +113,8 @@ private slots:
     void firstBootWithoutAnInterfaceAsksForSettings();
     void scanSettingsCheckTheRange_data();
     void scanSettingsCheckTheRange();
+    void scanSettingsErrorFollowsThePalette_data();
+    void scanSettingsErrorFollowsThePalette();
     void sortingAndFiltering_data();
     void sortingAndFiltering();
     void overviewMode_data();
@@ -424,6 +427,34 @@ void TestNetworkScannerMode::scanSettingsCheckTheRange()
     QVERIFY(sheet->rangeErrorLabel()->text().isEmpty());
     sheet->cancelScanSettingsPanel();
     QVERIFY(!sheet->isVisible());
+}
+
+void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette_data()
+{
+    uitest::addPaletteRows();
+}
+
+// Why a range was refused reads on the sheet's ground under either palette.
+void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette()
+{
+    QFETCH(QPalette, palette);
+    MainWindowController *w = openWindow();
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->showScanSettings();
+    NetworkScannerSettingsViewController *sheet = mode->scannerSettingsViewController();
+    sheet->setPalette(palette);
+    const auto restore = qScopeGuard([sheet] { sheet->setPalette(QPalette()); });
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QTest::keyClicks(sheet->startIPTextField(), "10.0.0");
+    sheet->saveScanSettingsPanel();
+    QLabel *why = sheet->rangeErrorLabel();
+    QVERIFY(why->isVisible() && !why->text().isEmpty());
+    const QImage shot = sheet->grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/scan-settings-error-%1.png").arg(QTest::currentDataTag()));
+    const QString fault = uitest::textOnGroundFault(shot, *sheet, *why, *why);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    sheet->cancelScanSettingsPanel();
 }
 
 void TestNetworkScannerMode::sortingAndFiltering_data()

@@ -6,6 +6,7 @@
 #include "ui/editor/IconChooserEntryCollectionItem.h"
 #include "ui/editor/IconSetItemsModel.h"
 #include "ui/editor/ImageForStringValueTransformer.h"
+#include "ui/widgets/ErrorTextLabel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -33,7 +34,7 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     : QWidget(parent)
     , m_nameTextField(new QLineEdit(this))
     , m_mainIconImageView(new DragDropImageView(this))
-    , m_dropProblemLabel(plainLabel(this))
+    , m_dropProblemLabel(new ErrorTextLabel(this))
     , m_alternativeNames(new QWidget(this))
     , m_bonjourNameLabel(plainLabel(m_alternativeNames))
     , m_netBIOSNameLabel(plainLabel(m_alternativeNames))
@@ -54,7 +55,6 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     m_mainIconImageView->setToolTip(tr("Drop an image here to add it to your own icons."));
     m_dropProblemLabel->setObjectName(QStringLiteral("dropProblemLabel"));
     m_dropProblemLabel->setWordWrap(true);
-    m_dropProblemLabel->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_dropProblemLabel->hide();
     m_bonjourNameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_netBIOSNameLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -5,6 +5,7 @@
 #include "scan/portscan/ZQPortscanPresets.h"
 #include "ui/prefs/PortRangeCheck.h"
 #include "ui/prefs/PreferencesPaneHelpers.h"
+#include "ui/widgets/ErrorTextLabel.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQTableView.h"
 
@@ -99,7 +100,7 @@ PreferencesPortscanViewController::PreferencesPortscanViewController(QWidget *pa
     , m_portscanRangeMarkButton(new QCheckBox(tr("Port Range:"), this))
     , m_fromIPTextField(portField(this))
     , m_toIPTextField(portField(this))
-    , m_portscanErrorTextField(new QLabel(this))
+    , m_portscanErrorTextField(new ErrorTextLabel(this))
     , m_portscanTimeoutButton(new QComboBox(this))
     , m_internetPortSearchButton(
           new QCheckBox(tr("Look up ports without a known service on the internet"), this))
@@ -109,7 +110,6 @@ PreferencesPortscanViewController::PreferencesPortscanViewController(QWidget *pa
     setObjectName(QStringLiteral("preferencesPortscan"));
     m_fromIPTextField->setObjectName(QStringLiteral("fromIPTextField"));
     m_toIPTextField->setObjectName(QStringLiteral("toIPTextField"));
-    m_portscanErrorTextField->setTextFormat(Qt::PlainText);
     m_portscanErrorTextField->setWordWrap(true);
     colourTexts();
 
@@ -245,19 +245,15 @@ void PreferencesPortscanViewController::chooseCommonPortsWhenNothingIsChosen()
 
 void PreferencesPortscanViewController::colourTexts()
 {
-    // The port lists a step quieter than the window's text and the error in its red, each moved
-    // away from the window's ground until it reads: the style's mid grey all but vanished in a
-    // light window, and the dark red in a dark one.
+    // The port lists a step quieter than the window's text: the style's mid grey all but
+    // vanished in a light window.
     const QColor window = palette().color(QPalette::Window);
     const QColor quieter = ui::quietText(window, palette().color(QPalette::WindowText), 0.4);
-    const auto colour = [](QLabel *label, const QColor &text) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, text);
-        label->setPalette(p);
-    };
-    for (const Group &group : groups())
-        colour(group.description, quieter);
-    colour(m_portscanErrorTextField, ui::apartFrom(window, QColor(0xc0, 0, 0), ui::kTextContrast));
+    for (const Group &group : groups()) {
+        QPalette p = group.description->palette();
+        p.setColor(QPalette::WindowText, quieter);
+        group.description->setPalette(p);
+    }
 }
 
 void PreferencesPortscanViewController::changeEvent(QEvent *event)

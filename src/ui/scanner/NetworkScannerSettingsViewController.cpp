@@ -10,6 +10,7 @@
 #include "ui/scanner/NetworkScannerSettingsViewControllerDelegate.h"
 #include "ui/scanner/ScanSettingsInterfaceCell.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ErrorTextLabel.h"
 #include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     , m_availableInterfacesTable(new QListWidget)
     , m_startIPTextField(new QLineEdit)
     , m_endIPTextField(new QLineEdit)
-    , m_rangeErrorLabel(new QLabel)
+    , m_rangeErrorLabel(new ErrorTextLabel)
     , m_scanButton(new QPushButton(tr("Scan")))
     , m_timeoutLabel(new QLabel)
     , m_scannerTimeoutButton(new QComboBox)
@@ -77,9 +78,7 @@ NetworkScannerSettingsViewController::NetworkScannerSettingsViewController(QWidg
     m_endIPTextField->setObjectName(QStringLiteral("endIPTextField"));
     m_scanButton->setObjectName(QStringLiteral("scanSettingsScanButton"));
     m_rangeErrorLabel->setObjectName(QStringLiteral("rangeErrorLabel"));
-    m_rangeErrorLabel->setTextFormat(Qt::PlainText);
     m_rangeErrorLabel->setWordWrap(true);
-    m_rangeErrorLabel->setStyleSheet(QStringLiteral("QLabel { color: #b02020; }"));
     // Room for two lines kept at all times, so the fields stay where they are while the
     // user moves between them.
     m_rangeErrorLabel->setMinimumHeight(2 * m_rangeErrorLabel->fontMetrics().lineSpacing());

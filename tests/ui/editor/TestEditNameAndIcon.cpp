@@ -104,6 +104,8 @@ private slots:
     void droppedImageJoinsOwn();
     void refusedDrops_data();
     void refusedDrops();
+    void refusedDropReadsUnderAnyPalette_data();
+    void refusedDropReadsUnderAnyPalette();
     void closesOnEscapeAndOnAPressElsewhere();
     void closesWithItsOpenersView();
     void iconLabelsShowTheirTitle_data();
@@ -708,6 +710,32 @@ void TestEditNameAndIcon::refusedDrops()
     QCOMPARE(int(userIconFiles().size()), filesBefore);
     QVERIFY(!content()->dropProblemLabel()->isHidden());
     QVERIFY(!content()->dropProblemLabel()->text().isEmpty());
+}
+
+void TestEditNameAndIcon::refusedDropReadsUnderAnyPalette_data()
+{
+    uitest::addPaletteRows();
+}
+
+// Why a dropped file was refused reads on the editor's ground under either palette.
+void TestEditNameAndIcon::refusedDropReadsUnderAnyPalette()
+{
+    QFETCH(QPalette, palette);
+    auto *favorite = mainContext()->insertNewObject<ZQFavoriteContainer>();
+    QVERIFY(EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
+        favorite, nullptr, nullptr));
+    QWidget *popover = manager()->popover();
+    popover->setPalette(palette);
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(plainFile(QStringLiteral("notes.txt"), "just words\n")) });
+    QVERIFY(!drop(&data));
+    QLabel *why = content()->dropProblemLabel();
+    QVERIFY(why->isVisible() && !why->text().isEmpty());
+    const QImage shot = popover->grab().toImage();
+    shot.save(screenshotFolder()
+        + QStringLiteral("/name-icon-editor-refused-drop-%1.png").arg(QTest::currentDataTag()));
+    const QString fault = uitest::textOnGroundFault(shot, *popover, *why, *why);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 void TestEditNameAndIcon::closesOnEscapeAndOnAPressElsewhere()
