@@ -51,6 +51,8 @@ inline constexpr double kSelectedRowContrastWithoutFocus = 1.6;
 inline constexpr double kSelectedRowTextContrast = 4.5;
 // What a text keeps against whatever ground it is drawn on.
 inline constexpr double kTextContrast = 4.5;
+// What a mark that must be made out (a bar, a tick, a needle) keeps against its ground.
+inline constexpr double kMarkContrast = 3.0;
 
 // The palette's highlight while the list has the keyboard (it is the focus widget of the
 // active window), a lighter mix of it into the ground otherwise; in both cases pushed further

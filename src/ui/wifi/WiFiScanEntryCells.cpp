@@ -56,8 +56,10 @@ WiFiScanEntryTableRowView::TextColors WiFiScanEntryTableRowView::drawBackground(
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->restore();
     if (selected)
-        return { selection.text, selection.detail };
-    return { ui::readableOn(ground, option.palette.color(QPalette::Text)), white(0.6) };
+        return { selection.text, selection.detail,
+            ZQWiFiBarsView::barColor(selection.fill, selection.text) };
+    const QColor text = ui::readableOn(ground, option.palette.color(QPalette::Text));
+    return { text, white(0.6), ZQWiFiBarsView::barColor(ground, text) };
 }
 
 WiFiScanEntryNameCell::WiFiScanEntryNameCell(QObject *parent)
@@ -131,7 +133,7 @@ void WiFiScanEntrySignalCell::paint(
         const QSize bars(22, 16);
         const QRect target(option.rect.right() - 12 - bars.width(),
             option.rect.center().y() - bars.height() / 2, bars.width(), bars.height());
-        ZQWiFiBarsView::drawBars(painter, target, wifi::barsForNetwork(network));
+        ZQWiFiBarsView::drawBars(painter, target, wifi::barsForNetwork(network), colours.bars);
         return;
     }
     painter->save();

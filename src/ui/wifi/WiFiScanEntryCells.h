@@ -9,7 +9,7 @@ class ZQWSNetwork;
 // The row background of the Wi-Fi list, from the palette so a dark theme gets dark rows: even
 // rows on the list ground, odd rows a soft downward gradient onto the alternate ground, a
 // selected row the lists' selection colours, and a line a shade darker along the bottom edge.
-// Answers the colours of the row's texts.
+// Answers the colours of the row's texts and signal bars.
 class WiFiScanEntryTableRowView
 {
 public:
@@ -18,6 +18,7 @@ public:
     {
         QColor text; // the main line: the palette's text where it reads, else black or white
         QColor detail; // the quieter lines: a middle grey, faint on a light and a dark ground
+        QColor bars; // the signal bars, made out on the row's ground
     };
     static TextColors drawBackground(
         QPainter *painter, const QStyleOptionViewItem &option, int row);

@@ -12,10 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// How far the gauge's coloured marks stand from the plate, as a contrast ratio: that of
-// graphics that must be made out (its texts keep ui::kTextContrast).
-constexpr double kMarkContrast = 3.0;
-
 // The direction of a needle turned `degrees` counter-clockwise from straight up.
 QPointF direction(double degrees)
 {
@@ -109,8 +105,8 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
         // to twelve (100 %).
         const double start = 180.0 - band.from * 0.9;
         const double span = -(band.to - band.from) * 0.9;
-        p.setPen(
-            QPen(ui::apartFrom(window, band.colour, kMarkContrast), 5, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(
+            ui::apartFrom(window, band.colour, ui::kMarkContrast), 5, Qt::SolidLine, Qt::FlatCap));
         p.drawArc(arcRect.adjusted(4, 4, -4, -4), int(start * 16), int(span * 16));
     }
 
@@ -132,7 +128,7 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
 
     // The needle and its hub.
     const QPointF tip = centre + direction(m_displayedRotation) * (r - 4);
-    p.setPen(QPen(ui::apartFrom(window, QColor(170, 30, 25), kMarkContrast), 2.2, Qt::SolidLine,
+    p.setPen(QPen(ui::apartFrom(window, QColor(170, 30, 25), ui::kMarkContrast), 2.2, Qt::SolidLine,
         Qt::RoundCap));
     p.drawLine(centre, tip);
     p.setPen(Qt::NoPen);

@@ -1,5 +1,7 @@
 #include "ui/wifi/ZQWiFiBarsView.h"
 
+#include "ui/widgets/ZQTableView.h"
+
 #include <array>
 
 #include <QPainter>
@@ -58,28 +60,36 @@ QImage ZQWiFiBarsView::imageForBarCount(int count)
     return images()[size_t(count)];
 }
 
-void ZQWiFiBarsView::drawBars(QPainter *painter, const QRectF &bounds, int count)
+QColor ZQWiFiBarsView::barColor(const QColor &ground, const QColor &text)
+{
+    return ui::apartFrom(ground, ui::mixColors(ground, text, 0.64), ui::kMarkContrast);
+}
+
+void ZQWiFiBarsView::drawBars(
+    QPainter *painter, const QRectF &bounds, int count, const QColor &color)
 {
     const QImage image = imageForBarCount(count);
     if (image.isNull())
         return;
+    // The drawing's shape (its filled bars whole, the empty ones faint) in one colour.
+    const auto tinted = [&image](const QColor &tint) {
+        QImage shape = image;
+        QPainter p(&shape);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(shape.rect(), tint);
+        return shape;
+    };
+    const bool darkBars = ui::contrastRatio(color, Qt::white) > ui::contrastRatio(color, Qt::black);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    // The shadow: the drawing's shape in white, one point lower.
-    QImage shadow = image;
-    {
-        QPainter tint(&shadow);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(shadow.rect(), Qt::white);
-    }
-    painter->drawImage(bounds.translated(0, 1), shadow);
-    painter->setOpacity(0.8);
-    painter->drawImage(bounds, image);
+    painter->drawImage(bounds.translated(0, 1), tinted(darkBars ? Qt::white : Qt::black));
+    painter->drawImage(bounds, tinted(color));
     painter->restore();
 }
 
 void ZQWiFiBarsView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    drawBars(&p, QRectF(rect()), m_numberOfBars);
+    drawBars(&p, QRectF(rect()), m_numberOfBars,
+        barColor(palette().color(QPalette::Window), palette().color(QPalette::WindowText)));
 }

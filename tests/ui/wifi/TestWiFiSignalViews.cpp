@@ -5,16 +5,21 @@
 #include "model/entities/ZQWSScanResultEntry.h"
 #include "model/net/ZQWiFiHelpers.h"
 #include "ui/UiTestSupport.h"
+#include "ui/wifi/WiFiScanEntryCells.h"
 #include "ui/wifi/ZQVoltmeterView.h"
 #include "ui/wifi/ZQWSSignalStrengthPlotView.h"
 #include "ui/wifi/ZQWiFiBarsView.h"
+#include "wifi/WiFiNetworkListModel.h"
 #include "wifi/WiFiSignal.h"
 
 #include <cmath>
 #include <numbers>
 
 #include <QAreaSeries>
+#include <QHeaderView>
 #include <QPainter>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QValueAxis>
 #include <QtTest>
 
@@ -50,6 +55,8 @@ private slots:
     void gaugeFollowsThePalette();
     void barImages();
     void barsRedrawOnlyOnChange();
+    void barsFollowThePalette_data();
+    void barsFollowThePalette();
     void barsOfANetwork_data();
     void barsOfANetwork();
     void signalChart_data();
@@ -261,6 +268,56 @@ void TestWiFiSignalViews::barsRedrawOnlyOnChange()
     view.setNumberOfBars(3);
     QTRY_VERIFY(counter.paints > 0);
     QCOMPARE(view.numberOfBars(), 3);
+}
+
+void TestWiFiSignalViews::barsFollowThePalette_data()
+{
+    uitest::addPaletteRows({ "plain row", "selected row" });
+}
+
+// A strong network's bars in the Wi-Fi list are made out on their row under either palette,
+// on a plain row and on the selection.
+void TestWiFiSignalViews::barsFollowThePalette()
+{
+    QFETCH(QString, view);
+    QFETCH(QPalette, palette);
+    QStandardItemModel rows;
+    for (int i = 0; i < 2; ++i) {
+        auto *network = m_store.ctx->insertNewObject<ZQWSNetwork>();
+        network->addNewAntenna(antennaWith({ -50 }));
+        QCOMPARE(wifi::barsForNetwork(network), 4);
+        auto *row = new QStandardItem;
+        row->setData(QVariant::fromValue<QObject *>(network), WiFiNetworkListModel::NetworkRole);
+        rows.appendRow(row);
+    }
+    QTableView table;
+    table.setPalette(palette);
+    table.horizontalHeader()->hide();
+    table.verticalHeader()->hide();
+    table.verticalHeader()->setDefaultSectionSize(WiFiScanEntryTableRowView::RowHeight);
+    table.horizontalHeader()->setStretchLastSection(true);
+    table.setItemDelegate(new WiFiScanEntrySignalCell(&table));
+    table.setModel(&rows);
+    table.resize(120, 3 * WiFiScanEntryTableRowView::RowHeight);
+    if (view == QLatin1String("selected row"))
+        table.selectRow(0);
+    table.show();
+    table.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&table));
+    const QImage shot = table.viewport()->grab().toImage();
+    shot.save(uitest::screenshotFolder()
+        + QStringLiteral("/wifi-bars-%1.png")
+              .arg(QString::fromLatin1(QTest::currentDataTag())
+                       .replace(QLatin1String(", "), "-")
+                       .replace(u' ', u'-')));
+    const QRect row = table.visualRect(rows.index(0, 0));
+    const QColor ground = shot.pixelColor(row.left() + 2, row.center().y());
+    // Across the bars just above the row's middle: through the bodies of the two tallest, clear
+    // of the shadow at their feet.
+    const QRect across(row.right() - 40, row.center().y() - 1, 40, 1);
+    const double contrast = uitest::strongestContrast(shot, across, ground);
+    QVERIFY2(contrast >= ui::kMarkContrast,
+        qPrintable(QStringLiteral("%1 on %2").arg(contrast).arg(uitest::describe(ground.rgb()))));
 }
 
 void TestWiFiSignalViews::barsOfANetwork_data()
