@@ -1,4 +1,5 @@
 #include "ui/UiTestSupport.h"
+#include "ui/widgets/ImageStore.h"
 #include "ui/widgets/MainToolBarView.h"
 #include "ui/widgets/MainViewSmallBottomBar.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
@@ -16,8 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -131,6 +134,8 @@ private slots:
     void spinnerFollowsThePalette();
     void noSelectionViewFollowsThePalette_data();
     void noSelectionViewFollowsThePalette();
+    void themeImagesFollowThePalette_data();
+    void themeImagesFollowThePalette();
     void adaptiveSpaceWidth_data();
     void adaptiveSpaceWidth();
     void adaptiveSpaceIgnoresTheActivatingClick();
@@ -356,6 +361,37 @@ void TestShellWidgets::noSelectionViewFollowsThePalette()
     // Plainly quieter: under half as far from the ground as the window's text.
     QVERIFY2(contrast < ui::contrastRatio(palette.color(QPalette::WindowText), ground) / 2,
         qPrintable(QString::number(contrast)));
+}
+
+void TestShellWidgets::themeImagesFollowThePalette_data()
+{
+    // The port results' connect arrow, the scanner's two display-mode segments and "Scan".
+    uitest::addPaletteRows({ "connectArrow", "TB_ShowLastScanTemplate", "toolbarHistoryIcon",
+        "TB_ShowLastScanTemplate2" });
+}
+
+// The images of the installed icon theme that take the desktop's text colour are made out on
+// the window under either palette, also when the application's palette changes after the
+// button was made, as when the desktop turns dark.
+void TestShellWidgets::themeImagesFollowThePalette()
+{
+    QFETCH(QString, view);
+    QFETCH(QPalette, palette);
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QToolButton button;
+    button.setAutoRaise(true);
+    button.setIcon(ui::ImageStore::icon(view));
+    button.setIconSize(QSize(16, 16));
+    button.resize(32, 32);
+    QApplication::setPalette(palette);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
+    const QImage shot = button.grab().toImage();
+    const QColor ground = shot.pixelColor(1, 1);
+    const double contrast = uitest::strongestContrast(shot, QRect(8, 8, 16, 16), ground);
+    QVERIFY2(contrast >= ui::kMarkContrast,
+        qPrintable(QStringLiteral("%1 on %2").arg(contrast).arg(uitest::describe(ground.rgb()))));
 }
 
 void TestShellWidgets::adaptiveSpaceWidth_data()

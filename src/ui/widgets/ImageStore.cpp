@@ -1,11 +1,18 @@
 #include "ui/widgets/ImageStore.h"
 
 #include "model/env/IconThemeMap.h"
+#include "ui/widgets/ZQTableView.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmapCache>
+#include <QRegularExpression>
+#include <QSvgRenderer>
 
 namespace ui::ImageStore {
 
@@ -89,6 +96,46 @@ QPixmap variantOf(const QPixmap &base, const QString &variant)
     return pm;
 }
 
+// A theme drawing whose shapes take the desktop's text colour (freedesktop themes mark them
+// with the "ColorScheme-Text" class and set that colour in a style rule of the file) keeps
+// its colour where it can be made out on the application's window, and takes the window's
+// text colour where it cannot: a light theme's dark grey all but vanished on a dark window.
+// Empty when the file is no such drawing or keeps its colour.
+QByteArray recolouredDrawing(const QString &file)
+{
+    if (!file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
+        return {};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QString svg = QString::fromUtf8(in.readAll());
+    static const QRegularExpression rule(
+        QStringLiteral(R"(\.ColorScheme-Text\s*\{\s*color\s*:\s*(#[0-9A-Fa-f]{3,6}))"));
+    const QRegularExpressionMatch match = rule.match(svg);
+    if (!match.hasMatch())
+        return {};
+    const QPalette palette = QGuiApplication::palette();
+    if (ui::contrastRatio(QColor(match.captured(1)), palette.color(QPalette::Window))
+        >= ui::kMarkContrast)
+        return {};
+    svg.replace(match.capturedStart(1), match.capturedLength(1),
+        palette.color(QPalette::WindowText).name());
+    return svg.toUtf8();
+}
+
+QPixmap drawnFrom(const QByteArray &svg, const QSize &size)
+{
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        return {};
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    QPixmap image(size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
 QPixmap renderPixmap(const QString &name, const QSize &size)
 {
     QString variant;
@@ -98,8 +145,10 @@ QPixmap renderPixmap(const QString &name, const QSize &size)
     // The program's icon table first: it finds the installed theme's files without a desktop
     // session, which QIcon::fromTheme needs.
     const QString file = IconThemeMap::shared().themeFileForIconName(base);
-    if (!file.isEmpty())
-        image = QIcon(file).pixmap(size);
+    if (!file.isEmpty()) {
+        const QByteArray recoloured = recolouredDrawing(file);
+        image = recoloured.isEmpty() ? QIcon(file).pixmap(size) : drawnFrom(recoloured, size);
+    }
     const bool known = it != table().constEnd();
     if (image.isNull() && known) {
         const QIcon themed = QIcon::fromTheme(QString::fromLatin1(it->themeName));
@@ -115,14 +164,49 @@ QPixmap renderPixmap(const QString &name, const QSize &size)
     return variantOf(image, variant);
 }
 
+// An image of the store drawn anew for each size and look it is asked for, so that one which
+// follows the desktop's text colour follows a change of the application's palette as well.
+class StoreIconEngine : public QIconEngine
+{
+public:
+    explicit StoreIconEngine(const QString &name)
+        : m_name(name)
+    { }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        // Qt's own icon of the one drawing derives the disabled and selected looks from it.
+        return QIcon(ImageStore::pixmap(m_name, size)).pixmap(size, 1.0, mode, state);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = pixmap(rect.size() * ratio, mode, state);
+        image.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, image);
+    }
+
+    QIconEngine *clone() const override { return new StoreIconEngine(m_name); }
+
+private:
+    QString m_name;
+};
+
 } // namespace
 
 QPixmap pixmap(const QString &name, const QSize &size)
 {
     // Buttons ask on every paint (the mode bar's pulse repaints many times a second), and a
-    // theme image is an SVG to read and render.
-    const QString key
-        = QStringLiteral("tarvik-image:%1@%2x%3").arg(name).arg(size.width()).arg(size.height());
+    // theme image is an SVG to read and render. A drawing in the desktop's text colour comes
+    // out differently under another palette.
+    const QPalette palette = QGuiApplication::palette();
+    const QString key = QStringLiteral("tarvik-image:%1@%2x%3:%4/%5")
+                            .arg(name)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(palette.color(QPalette::Window).name(),
+                                palette.color(QPalette::WindowText).name());
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
@@ -149,10 +233,7 @@ void paintTemplate(QPainter *painter, const QString &name, const QRect &rect, co
 
 QIcon icon(const QString &name)
 {
-    QIcon result;
-    for (int edge : { 16, 24, 32, 48, 64 })
-        result.addPixmap(pixmap(name, QSize(edge, edge)));
-    return result;
+    return QIcon(new StoreIconEngine(name));
 }
 
 } // namespace ui::ImageStore

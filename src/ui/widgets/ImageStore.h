@@ -11,6 +11,9 @@ class QRect;
 // Images the shell's own controls name (mode-bar buttons, toolbar images). A name maps onto
 // an icon of the installed theme; the variants "_selected", "_highlighted" and "_hover" of a
 // base name are drawn from the base image, so every name the controls use has an image.
+// A theme image drawn in the desktop's text colour keeps it where it shows on the
+// application's window, else takes the palette's text colour; an icon follows the
+// application's palette as it changes.
 namespace ui::ImageStore {
 
 QPixmap pixmap(const QString &name, const QSize &size);
