@@ -10,11 +10,6 @@
 
 namespace {
 
-QColor white(double level)
-{
-    return QColor::fromRgbF(level, level, level);
-}
-
 ZQWSNetwork *networkOf(const QModelIndex &index)
 {
     return qobject_cast<ZQWSNetwork *>(
@@ -59,16 +54,17 @@ WiFiScanEntryTableRowView::TextColors WiFiScanEntryTableRowView::drawBackground(
         return { selection.text, selection.detail,
             ZQWiFiBarsView::barColor(selection.fill, selection.text) };
     const QColor text = ui::readableOn(ground, option.palette.color(QPalette::Text));
-    return { text, white(0.6), ZQWiFiBarsView::barColor(ground, text) };
+    return { text, ui::quietText(ground, text, 0.5), ZQWiFiBarsView::barColor(ground, text) };
 }
 
 WiFiScanEntryNameCell::WiFiScanEntryNameCell(QObject *parent)
     : QStyledItemDelegate(parent)
 { }
 
-QColor WiFiScanEntryNameCell::ssidColorForNetwork(const ZQWSNetwork *network, const QColor &seen)
+QColor WiFiScanEntryNameCell::ssidColorForNetwork(
+    const ZQWSNetwork *network, const QColor &seen, const QColor &unseen)
 {
-    return network && network->measurementAge() == 0 ? seen : white(0.6);
+    return network && network->measurementAge() == 0 ? seen : unseen;
 }
 
 void WiFiScanEntryNameCell::paint(
@@ -86,7 +82,7 @@ void WiFiScanEntryNameCell::paint(
     painter->setFont(name);
     painter->setPen(option.state & QStyle::State_Selected
             ? colours.text
-            : ssidColorForNetwork(network, colours.text));
+            : ssidColorForNetwork(network, colours.text, colours.detail));
     const QRect top(text.left(), text.top(), text.width(), text.height() / 2 + 2);
     painter->drawText(top, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
         QFontMetrics(name).elidedText(network->ssid(), Qt::ElideRight, top.width()));

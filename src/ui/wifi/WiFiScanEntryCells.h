@@ -17,7 +17,7 @@ public:
     struct TextColors
     {
         QColor text; // the main line: the palette's text where it reads, else black or white
-        QColor detail; // the quieter lines: a middle grey, faint on a light and a dark ground
+        QColor detail; // the quieter lines: a grey half-way to the ground that still reads
         QColor bars; // the signal bars, made out on the row's ground
     };
     static TextColors drawBackground(
@@ -34,9 +34,10 @@ class WiFiScanEntryNameCell : public QStyledItemDelegate
 public:
     explicit WiFiScanEntryNameCell(QObject *parent = nullptr);
 
-    // `seen` for a network measured in the latest round (the row's main text colour), else grey.
-    static QColor ssidColorForNetwork(
-        const ZQWSNetwork *network, const QColor &seen = QColor(Qt::black));
+    // `seen` for a network measured in the latest round (the row's main text colour), else
+    // `unseen` (the row's quieter grey).
+    static QColor ssidColorForNetwork(const ZQWSNetwork *network,
+        const QColor &seen = QColor(Qt::black), const QColor &unseen = QColor(153, 153, 153));
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;

@@ -272,15 +272,16 @@ void TestWiFiSignalViews::barsRedrawOnlyOnChange()
 
 void TestWiFiSignalViews::barsFollowThePalette_data()
 {
-    uitest::addPaletteRows({ "plain row", "selected row" });
+    uitest::addPaletteRows({ "plain row", "selected row", "signal in dBm" });
 }
 
 // A strong network's bars in the Wi-Fi list are made out on their row under either palette,
-// on a plain row and on the selection.
+// on a plain row and on the selection; shown as a figure instead, its quieter text reads.
 void TestWiFiSignalViews::barsFollowThePalette()
 {
     QFETCH(QString, view);
     QFETCH(QPalette, palette);
+    const bool figure = view == QLatin1String("signal in dBm");
     QStandardItemModel rows;
     for (int i = 0; i < 2; ++i) {
         auto *network = m_store.ctx->insertNewObject<ZQWSNetwork>();
@@ -296,7 +297,10 @@ void TestWiFiSignalViews::barsFollowThePalette()
     table.verticalHeader()->hide();
     table.verticalHeader()->setDefaultSectionSize(WiFiScanEntryTableRowView::RowHeight);
     table.horizontalHeader()->setStretchLastSection(true);
-    table.setItemDelegate(new WiFiScanEntrySignalCell(&table));
+    auto *cell = new WiFiScanEntrySignalCell(&table);
+    if (figure)
+        cell->setDisplayMode(0);
+    table.setItemDelegate(cell);
     table.setModel(&rows);
     table.resize(120, 3 * WiFiScanEntryTableRowView::RowHeight);
     if (view == QLatin1String("selected row"))
@@ -315,8 +319,8 @@ void TestWiFiSignalViews::barsFollowThePalette()
     // Across the bars just above the row's middle: through the bodies of the two tallest, clear
     // of the shadow at their feet.
     const QRect across(row.right() - 40, row.center().y() - 1, 40, 1);
-    const double contrast = uitest::strongestContrast(shot, across, ground);
-    QVERIFY2(contrast >= ui::kMarkContrast,
+    const double contrast = uitest::strongestContrast(shot, figure ? row : across, ground);
+    QVERIFY2(contrast >= (figure ? ui::kTextContrast : ui::kMarkContrast),
         qPrintable(QStringLiteral("%1 on %2").arg(contrast).arg(uitest::describe(ground.rgb()))));
 }
 
