@@ -434,7 +434,8 @@ void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette_data()
     uitest::addPaletteRows();
 }
 
-// Why a range was refused reads on the sheet's ground under either palette.
+// Why a range was refused reads on the sheet's ground under either palette, and the refused
+// field's red frame can be made out there.
 void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette()
 {
     QFETCH(QPalette, palette);
@@ -454,6 +455,14 @@ void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette()
         + QStringLiteral("/scan-settings-error-%1.png").arg(QTest::currentDataTag()));
     const QString fault = uitest::textOnGroundFault(shot, *sheet, *why, *why);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QLineEdit *field = sheet->startIPTextField();
+    const QRect frame(field->mapTo(sheet, QPoint(0, 0)), field->size());
+    const QColor ground = shot.pixelColor(frame.center().x(), frame.top() - 3);
+    const double contrast = uitest::strongestContrast(
+        shot, QRect(frame.left() + 6, frame.top(), frame.width() - 12, 2), ground);
+    QVERIFY2(contrast >= ui::kMarkContrast,
+        qPrintable(
+            QStringLiteral("frame at %1 on %2").arg(contrast).arg(uitest::describe(ground.rgb()))));
     sheet->cancelScanSettingsPanel();
 }
 

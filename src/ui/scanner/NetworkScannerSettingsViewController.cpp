@@ -12,6 +12,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ErrorTextLabel.h"
 #include "ui/widgets/ZQAlert.h"
+#include "ui/widgets/ZQTableView.h"
 
 #include <algorithm>
 
@@ -26,7 +27,15 @@
 
 namespace {
 
-const QString kInvalidField = QStringLiteral("QLineEdit { border: 2px solid #d03030; }");
+// A red frame round a field whose text was refused, moved apart from the window's ground
+// until it can be made out there (the red itself all but vanished on a dark window).
+QString invalidFieldStyle(const QWidget &field)
+{
+    const QColor red = ui::apartFrom(
+        field.palette().color(QPalette::Window), QColor(0xd0, 0x30, 0x30), ui::kMarkContrast);
+    return QStringLiteral("QLineEdit { border: 2px solid %1; }").arg(red.name());
+}
+
 const QString kOldScannerTimeout = QStringLiteral("kOldScannerTimeout");
 const QString kOldIndexOfTimeoutButton = QStringLiteral("kOldIndexOfTimeoutButton");
 const QString kCurrentScannerTimeoutOSX = QStringLiteral("kCurrentScannerTimeoutOSX");
@@ -374,7 +383,7 @@ void NetworkScannerSettingsViewController::selectCorrectInterface()
 void NetworkScannerSettingsViewController::setStartIPTextFieldInputOK(bool ok, const QString &why)
 {
     m_startIPTextFieldInputOK = ok;
-    m_startIPTextField->setStyleSheet(ok ? QString() : kInvalidField);
+    m_startIPTextField->setStyleSheet(ok ? QString() : invalidFieldStyle(*m_startIPTextField));
     m_startIPTextField->setToolTip(ok ? QString() : why);
     showRangeErrors();
 }
@@ -382,7 +391,7 @@ void NetworkScannerSettingsViewController::setStartIPTextFieldInputOK(bool ok, c
 void NetworkScannerSettingsViewController::setEndIPTextFieldInputOK(bool ok, const QString &why)
 {
     m_endIPTextFieldInputOK = ok;
-    m_endIPTextField->setStyleSheet(ok ? QString() : kInvalidField);
+    m_endIPTextField->setStyleSheet(ok ? QString() : invalidFieldStyle(*m_endIPTextField));
     m_endIPTextField->setToolTip(ok ? QString() : why);
     showRangeErrors();
 }
