@@ -188,6 +188,45 @@ QVariant ManagedObject::value(const QString &key) const
     return QVariant::fromValue(toMany(r.name));
 }
 
+const QVariant *ManagedObject::attributeValue(const QString &key) const
+{
+    const int k = m_entity ? m_entity->keys.value(key, -1) : -1;
+    if (k < 0)
+        return nullptr;
+    ensureKeys(ColumnSet::attribute(k));
+    return &m_attributes[size_t(k)];
+}
+
+QString ManagedObject::stringValue(const QString &key) const
+{
+    return typedValue<QString>(key, [](const QVariant &v) { return v.toString(); });
+}
+
+qint64 ManagedObject::integerValue(const QString &key) const
+{
+    return typedValue<qint64>(key, [](const QVariant &v) { return v.toLongLong(); });
+}
+
+double ManagedObject::doubleValue(const QString &key) const
+{
+    return typedValue<double>(key, [](const QVariant &v) { return v.toDouble(); });
+}
+
+bool ManagedObject::boolValue(const QString &key) const
+{
+    return typedValue<bool>(key, [](const QVariant &v) { return v.toBool(); });
+}
+
+QDateTime ManagedObject::dateValue(const QString &key) const
+{
+    return typedValue<QDateTime>(key, [](const QVariant &v) { return v.toDateTime(); });
+}
+
+QByteArray ManagedObject::dataValue(const QString &key) const
+{
+    return typedValue<QByteArray>(key, [](const QVariant &v) { return v.toByteArray(); });
+}
+
 void ManagedObject::setValue(const QString &key, const QVariant &v)
 {
     if (!m_entity)
@@ -306,17 +345,29 @@ ManagedObject *ManagedObject::toOne(const QString &key) const
     return m_context->objectWithID(id);
 }
 
-QList<ObjectID> ManagedObject::toManyIDs(const QString &key) const
+const QList<ObjectID> *ManagedObject::memberIDs(const QString &key) const
 {
     const RelationshipDescription *r = m_entity ? m_entity->relationship(key) : nullptr;
     if (!r || !r->toMany) {
         qCWarning(lcStore) << entityName() << "has no to-many" << key;
-        return {};
+        return nullptr;
     }
     if (!m_context)
-        return {};
+        return nullptr;
     ensureToMany(*r);
-    return m_toMany[size_t(r->toManySlot)].ids;
+    return &m_toMany[size_t(r->toManySlot)].ids;
+}
+
+QList<ObjectID> ManagedObject::toManyIDs(const QString &key) const
+{
+    const QList<ObjectID> *ids = memberIDs(key);
+    return ids ? *ids : QList<ObjectID>();
+}
+
+ObjectID ManagedObject::firstToManyID(const QString &key) const
+{
+    const QList<ObjectID> *ids = memberIDs(key);
+    return ids && !ids->isEmpty() ? ids->first() : ObjectID();
 }
 
 ManagedObject *ManagedObject::memberWithID(const ObjectID &id) const

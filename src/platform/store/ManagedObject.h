@@ -88,8 +88,8 @@ public:
     // The first member of a to-many relationship (nil when empty), without the whole list.
     template<class T> T *firstOfToManyAs(const QString &key) const
     {
-        const QList<ObjectID> ids = toManyIDs(key);
-        return ids.isEmpty() ? nullptr : static_cast<T *>(memberWithID(ids.first()));
+        const ObjectID id = firstToManyID(key);
+        return id.isNull() ? nullptr : static_cast<T *>(memberWithID(id));
     }
 
     // Deep copy into another context, driven by the model: attributes by key, to-one and
@@ -115,12 +115,14 @@ protected:
     void connectNotify(const QMetaMethod &signal) override;
 
     // Typed reads for property getters (0 / false / empty when nil).
-    QString stringValue(const QString &key) const { return value(key).toString(); }
-    qint64 integerValue(const QString &key) const { return value(key).toLongLong(); }
-    double doubleValue(const QString &key) const { return value(key).toDouble(); }
-    bool boolValue(const QString &key) const { return value(key).toBool(); }
-    QDateTime dateValue(const QString &key) const { return value(key).toDateTime(); }
-    QByteArray dataValue(const QString &key) const { return value(key).toByteArray(); }
+    // They read the stored value in place: a copy of a variant on the way costs a copy of what
+    // it holds.
+    QString stringValue(const QString &key) const;
+    qint64 integerValue(const QString &key) const;
+    double doubleValue(const QString &key) const;
+    bool boolValue(const QString &key) const;
+    QDateTime dateValue(const QString &key) const;
+    QByteArray dataValue(const QString &key) const;
 
 private:
     friend class ManagedObjectContext;
@@ -128,6 +130,21 @@ private:
     // toManyAs() builds its list straight from the members' IDs (loaded first; empty when
     // there is no such to-many key or no context).
     QList<ObjectID> toManyIDs(const QString &key) const;
+    ObjectID firstToManyID(const QString &key) const; // null when empty
+    // The loaded members' IDs, read in place; null without such a key or a context.
+    const QList<ObjectID> *memberIDs(const QString &key) const;
+    // An attribute's stored value, loaded first; null for any other key.
+    const QVariant *attributeValue(const QString &key) const;
+    template<class T, class Convert>
+    T typedValue(const QString &key, Convert convert) const
+    {
+        const QVariant *v = attributeValue(key);
+        if (!v)
+            return convert(value(key)); // a relationship, or no such key (value() warns)
+        if (v->metaType() == QMetaType::fromType<T>())
+            return *static_cast<const T *>(v->constData());
+        return convert(*v);
+    }
     ManagedObject *memberWithID(const ObjectID &id) const;
 
     struct ToMany

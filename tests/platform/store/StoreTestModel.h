@@ -15,6 +15,14 @@ class Scan : public platform::store::ManagedObject
 public:
     QString name() const { return stringValue(QStringLiteral("name")); }
     void setName(const QString &v) { setValue(QStringLiteral("name"), v); }
+    QDateTime scanDate() const { return dateValue(QStringLiteral("scanDate")); }
+    qint64 sortKey() const { return integerValue(QStringLiteral("sortKey")); }
+    double timeout() const { return doubleValue(QStringLiteral("timeout")); }
+    bool hidden() const { return boolValue(QStringLiteral("hidden")); }
+    QByteArray blob() const { return dataValue(QStringLiteral("blob")); }
+    // A to-many key and one the entity lacks: typed reads of these answer empty.
+    QString hostsAsText() const { return stringValue(QStringLiteral("hosts")); }
+    qint64 missingAsNumber() const { return integerValue(QStringLiteral("missing")); }
 
     int awakeFromFetchCount = 0;
     int prepareForDeletionCount = 0;

@@ -169,6 +169,14 @@ void TestObjectStore::savedGraphReadsBackAfterReopen()
     QCOMPARE(scan->value("hidden").toBool(), true); // the default
     QCOMPARE(scan->value("blob").toByteArray(), QByteArray("\x00\x01\x02", 3));
     QCOMPARE(scan->value("busy").toBool(), false); // transient: never stored
+    // The typed reads the entity classes use agree with value() for every kind.
+    QCOMPARE(scan->scanDate(), QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+    QCOMPARE(scan->sortKey(), 7);
+    QCOMPARE(scan->timeout(), 1.5);
+    QCOMPARE(scan->hidden(), true);
+    QCOMPARE(scan->blob(), QByteArray("\x00\x01\x02", 3));
+    QCOMPARE(scan->hostsAsText(), QString());
+    QCOMPARE(scan->missingAsNumber(), 0);
     // Unordered sets come in row order: the first is the oldest row.
     QCOMPARE(names(scan->toMany("hosts")), QStringList({ "a", "b", "c" }));
     ManagedObject *a = scan->toMany("hosts").first();
@@ -562,6 +570,8 @@ void TestObjectStore::keysToRowsNoTableHasReadAsNil()
         if (host->value("name") == "b") {
             QCOMPARE(scan->objectID().row(), row);
             QVERIFY(!scan->value("name").isValid());
+            QVERIFY(static_cast<Scan *>(scan)->name().isNull());
+            QCOMPARE(static_cast<Scan *>(scan)->sortKey(), 0);
         } else {
             QCOMPARE(scan->value("name").toString(), QString("s"));
         }
