@@ -435,7 +435,7 @@ void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette_data()
 }
 
 // Why a range was refused reads on the sheet's ground under either palette, and the refused
-// field's red frame can be made out there.
+// field's red frame can be made out there, also when the palette changes while it is shown.
 void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette()
 {
     QFETCH(QPalette, palette);
@@ -443,11 +443,11 @@ void TestNetworkScannerMode::scanSettingsErrorFollowsThePalette()
     ScanInteractionController *mode = w->scanInteractionController();
     mode->showScanSettings();
     NetworkScannerSettingsViewController *sheet = mode->scannerSettingsViewController();
-    sheet->setPalette(palette);
     const auto restore = qScopeGuard([sheet] { sheet->setPalette(QPalette()); });
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     QTest::keyClicks(sheet->startIPTextField(), "10.0.0");
     sheet->saveScanSettingsPanel();
+    sheet->setPalette(palette);
     QLabel *why = sheet->rangeErrorLabel();
     QVERIFY(why->isVisible() && !why->text().isEmpty());
     const QImage shot = sheet->grab().toImage();

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,12 +28,12 @@
 
 namespace {
 
-// A red frame round a field whose text was refused, moved apart from the window's ground
+// A red frame round a field whose text was refused, moved apart from the sheet's ground
 // until it can be made out there (the red itself all but vanished on a dark window).
-QString invalidFieldStyle(const QWidget &field)
+QString invalidFieldStyle(const QPalette &sheet)
 {
-    const QColor red = ui::apartFrom(
-        field.palette().color(QPalette::Window), QColor(0xd0, 0x30, 0x30), ui::kMarkContrast);
+    const QColor red
+        = ui::apartFrom(sheet.color(QPalette::Window), QColor(0xd0, 0x30, 0x30), ui::kMarkContrast);
     return QStringLiteral("QLineEdit { border: 2px solid %1; }").arg(red.name());
 }
 
@@ -383,7 +384,7 @@ void NetworkScannerSettingsViewController::selectCorrectInterface()
 void NetworkScannerSettingsViewController::setStartIPTextFieldInputOK(bool ok, const QString &why)
 {
     m_startIPTextFieldInputOK = ok;
-    m_startIPTextField->setStyleSheet(ok ? QString() : invalidFieldStyle(*m_startIPTextField));
+    markRefusedFields();
     m_startIPTextField->setToolTip(ok ? QString() : why);
     showRangeErrors();
 }
@@ -391,9 +392,27 @@ void NetworkScannerSettingsViewController::setStartIPTextFieldInputOK(bool ok, c
 void NetworkScannerSettingsViewController::setEndIPTextFieldInputOK(bool ok, const QString &why)
 {
     m_endIPTextFieldInputOK = ok;
-    m_endIPTextField->setStyleSheet(ok ? QString() : invalidFieldStyle(*m_endIPTextField));
+    markRefusedFields();
     m_endIPTextField->setToolTip(ok ? QString() : why);
     showRangeErrors();
+}
+
+void NetworkScannerSettingsViewController::markRefusedFields()
+{
+    if (!m_startIPTextField || !m_endIPTextField)
+        return; // a palette set while the sheet is being built
+    // The sheet's own palette: on a change the sheet hears of it before its fields take it.
+    m_startIPTextField->setStyleSheet(
+        m_startIPTextFieldInputOK ? QString() : invalidFieldStyle(palette()));
+    m_endIPTextField->setStyleSheet(
+        m_endIPTextFieldInputOK ? QString() : invalidFieldStyle(palette()));
+}
+
+void NetworkScannerSettingsViewController::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        markRefusedFields();
 }
 
 void NetworkScannerSettingsViewController::showRangeErrors()

@@ -92,6 +92,9 @@ public:
     void done(int result) override;
     void reject() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void selectCorrectInterface();
     void selectStoredTimeout();
@@ -102,6 +105,8 @@ private:
     void setStartIPTextFieldInputOK(bool ok, const QString &why = QString());
     void setEndIPTextFieldInputOK(bool ok, const QString &why = QString());
     void showRangeErrors();
+    // Frames the refused fields in red (worked out from the palette) and clears the others.
+    void markRefusedFields();
 
     NetworkScannerSettingsViewControllerDelegate *m_delegate = nullptr; // non-owning
     std::vector<std::unique_ptr<ZQSystemOSXNetworkInterface>> m_availableInterfaces;
@@ -109,8 +114,8 @@ private:
     bool m_startIPTextFieldInputOK = true;
     bool m_endIPTextFieldInputOK = true;
     QListWidget *m_availableInterfacesTable;
-    QLineEdit *m_startIPTextField;
-    QLineEdit *m_endIPTextField;
+    QLineEdit *m_startIPTextField = nullptr;
+    QLineEdit *m_endIPTextField = nullptr;
     QLabel *m_rangeErrorLabel;
     QPushButton *m_scanButton;
     QLabel *m_timeoutLabel;
