@@ -1,12 +1,15 @@
 #pragma once
 
 #include <bit>
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <QHash>
 #include <QMetaMethod>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 
 namespace platform::store {
@@ -111,6 +114,82 @@ struct RelationshipDescription
 
 // One entity of the model: its attributes, relationships and the class that stands for it.
 // Entity name and class name are the same.
+// An entity's key names and their indexes. Every property read looks its key up here, so it
+// is a small open table whose hash takes a few characters of the name, not all of them: the
+// names of one entity are few, and a clash only costs a second comparison.
+class KeyTable
+{
+public:
+    void insert(const QString &key, int value)
+    {
+        if (2 * (m_count + 1) > qsizetype(m_slots.size()))
+            grow();
+        place(key, value);
+    }
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    int value(QStringView key, int missing) const
+    {
+        const Slot *s = find(key);
+        return s ? s->value : missing;
+    }
+
+private:
+    struct Slot
+    {
+        QString key;
+        int value = 0;
+        bool used = false;
+    };
+    static size_t hash(QStringView key)
+    {
+        const size_t n = size_t(key.size());
+        if (n == 0)
+            return 0;
+        const char16_t *c = key.utf16();
+        return (n * 0x9e3779b1u) ^ (size_t(c[0]) * 0x85ebca77u) ^ (size_t(c[n / 2]) * 0xc2b2ae3du)
+            ^ (size_t(c[n - 1]) * 0x27d4eb2fu);
+    }
+    const Slot *find(QStringView key) const
+    {
+        if (m_slots.empty())
+            return nullptr;
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+            const Slot &s = m_slots[i];
+            if (!s.used)
+                return nullptr;
+            if (s.key.size() == key.size()
+                && std::memcmp(s.key.constData(), key.data(), size_t(key.size()) * 2) == 0)
+                return &s;
+        }
+    }
+    void place(const QString &key, int value)
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash(key) & mask;
+        while (m_slots[i].used && m_slots[i].key != key)
+            i = (i + 1) & mask;
+        if (!m_slots[i].used) {
+            m_slots[i].key = key;
+            m_slots[i].used = true;
+            ++m_count;
+        }
+        m_slots[i].value = value;
+    }
+    void grow()
+    {
+        std::vector<Slot> old
+            = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(16, 2 * m_slots.size())));
+        m_count = 0;
+        for (const Slot &s : old)
+            if (s.used)
+                place(s.key, s.value);
+    }
+
+    std::vector<Slot> m_slots; // a power of two, at most half of them taken
+    qsizetype m_count = 0;
+};
+
 struct EntityDescription
 {
     using Factory = std::function<ManagedObject *()>;
@@ -133,7 +212,7 @@ struct EntityDescription
     ColumnSet transientColumns;
 
     // Key lookup: attribute index >= 0, relationship index encoded as -(index + 1).
-    QHash<QString, int> keys;
+    KeyTable keys;
 
     const AttributeDescription *attribute(const QString &key) const
     {

@@ -46,6 +46,7 @@ private slots:
     void textSurvivesSaveAndMatchesInSql();
     void rowsNumberedWhileATableIsBusyRepeatNoStoredRow_data();
     void rowsNumberedWhileATableIsBusyRepeatNoStoredRow();
+    void keyTableFindsEachKeyAndNoOther();
 
 private:
     std::shared_ptr<StoreCoordinator> open(StoreError *error = nullptr);
@@ -916,5 +917,34 @@ void TestObjectStore::rowsNumberedWhileATableIsBusyRepeatNoStoredRow()
     }
 }
 
+// Names that agree in length and in their first, middle and last letters meet in one slot
+// of the key table; each must still find its own index, and a name missing from the table
+// none, also once the table has grown.
+void TestObjectStore::keyTableFindsEachKeyAndNoOther()
+{
+    KeyTable table;
+    QStringList names;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        names << QStringLiteral("x%1y%1z").arg(QLatin1Char(c)); // one slot for all but...
+        names << QStringLiteral("key") + QLatin1Char(c); // ...these spread out
+    }
+    names << QStringLiteral("k");
+    for (int i = 0; i < names.size(); ++i)
+        table.insert(names[i], i - 20); // relationships are stored as negative numbers
+    table.insert(QStringLiteral("keyb"), 1000); // a name given again takes the new number
+    for (int i = 0; i < names.size(); ++i) {
+        const int expected = names[i] == QStringLiteral("keyb") ? 1000 : i - 20;
+        QCOMPARE(table.value(names[i], INT_MIN), expected);
+        QVERIFY(table.contains(names[i]));
+    }
+    for (const QString &missing : { QStringLiteral("xAyAz"), QStringLiteral("x?y.z"),
+             QStringLiteral("keyB"), QStringLiteral(""), QStringLiteral("ke"), QStringLiteral("kk") }) {
+        QCOMPARE(table.value(missing, INT_MIN), INT_MIN);
+        QVERIFY(!table.contains(missing));
+    }
+    QCOMPARE(KeyTable().value(QStringLiteral("any"), 7), 7);
+}
+
 QTEST_MAIN(TestObjectStore)
 #include "TestObjectStore.moc"
+
