@@ -1,12 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
-#include <QHash>
 #include <QMetaMethod>
 #include <QString>
 #include <QStringView>
@@ -112,8 +112,6 @@ struct RelationshipDescription
     QString columnName() const { return QStringLiteral("r_") + name; }
 };
 
-// One entity of the model: its attributes, relationships and the class that stands for it.
-// Entity name and class name are the same.
 // An entity's key names and their indexes. Every property read looks its key up here, so it
 // is a small open table whose hash takes a few characters of the name, not all of them: the
 // names of one entity are few, and a clash only costs a second comparison.
@@ -159,7 +157,8 @@ private:
             if (!s.used)
                 return nullptr;
             if (s.key.size() == key.size()
-                && std::memcmp(s.key.constData(), key.data(), size_t(key.size()) * 2) == 0)
+                && (key.isEmpty()
+                    || std::memcmp(s.key.constData(), key.data(), size_t(key.size()) * 2) == 0))
                 return &s;
         }
     }
@@ -190,6 +189,8 @@ private:
     qsizetype m_count = 0;
 };
 
+// One entity of the model: its attributes, relationships and the class that stands for it.
+// Entity name and class name are the same.
 struct EntityDescription
 {
     using Factory = std::function<ManagedObject *()>;
