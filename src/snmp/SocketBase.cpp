@@ -4,14 +4,17 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <net/if.h>
 #include <netdb.h>
 #include <poll.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace snmp {
@@ -203,9 +206,15 @@ int SocketBase::ResolveIPv6(const char *name, SocketAddress &out, std::string *e
     }
     if (!scope.empty()) {
         unsigned index = if_nametoindex(scope.c_str());
-        if (index == 0 && !scope.empty()
-            && scope.find_first_not_of("0123456789") == std::string::npos)
-            index = unsigned(std::stoul(scope)); // a numeric scope is an interface index
+        if (index == 0 && scope.find_first_not_of("0123456789") == std::string::npos) {
+            // A numeric scope is an interface index; one that does not fit the 32-bit scope id
+            // names no interface and is refused rather than cut down to another one.
+            std::uint32_t number = 0;
+            const char *end = scope.data() + scope.size();
+            const auto [stop, error] = std::from_chars(scope.data(), end, number);
+            if (error == std::errc() && stop == end)
+                index = number;
+        }
         if (index == 0) {
             if (errorText)
                 *errorText = strerror(ENXIO);

@@ -109,9 +109,14 @@ int StringList::Resize(int n)
 
 int StringList::Find(const char *text, int start) const
 {
-    const std::size_t n = text ? std::strlen(text) : 0;
+    if (!text)
+        text = "";
+    const std::size_t n = std::strlen(text);
     if (start < 0)
         start = 0;
+    // Walking to a start past the last item would read lengths beyond the packed items.
+    if (start >= m_count)
+        return -1;
     std::size_t offset = OffsetOf(start);
     for (int i = start; i < m_count; ++i) {
         const std::size_t length = LengthAt(offset);

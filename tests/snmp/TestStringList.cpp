@@ -1,5 +1,7 @@
 #include "snmp/StringList.h"
 
+#include <climits>
+
 #include <QtTest>
 
 using snmp::StringList;
@@ -38,6 +40,9 @@ void TestStringList::outOfRange()
     QCOMPARE(list.Item(-1), "");
     QCOMPARE(list.SetItem(1, "y", 1), 432);
     QCOMPARE(list.RemoveAt(1), 432);
+    QCOMPARE(list.Find("x", 1), -1);
+    QCOMPARE(list.Find("x", 2), -1);
+    QCOMPARE(list.Find("x", INT_MAX), -1);
 }
 
 void TestStringList::setItemKeepsNeighbours()

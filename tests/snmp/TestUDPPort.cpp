@@ -152,14 +152,33 @@ private slots:
         QCOMPARE(a.received[0].source, std::string("127.0.0.1"));
     }
 
-    void ipv6ScopeFromInterfaceName()
+    void ipv6Scope_data()
     {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<uint>("scopeId");
+        const uint loopback = if_nametoindex("lo");
+        QTest::newRow("interface name") << "fe80::1%lo" << 0 << loopback;
+        QTest::newRow("interface index") << QString("fe80::1%%1").arg(loopback) << 0 << loopback;
+        QTest::newRow("unknown name") << "fe80::1%no-such-if0" << ENXIO << 0u;
+        // Neither may be cut down to a 32-bit index that names some other interface.
+        QTest::newRow("index above 32 bits")
+            << QString("fe80::1%%1").arg(0x100000000ull + loopback) << ENXIO << 0u;
+        QTest::newRow("over-long index") << "fe80::1%" + QString(40, '9') << ENXIO << 0u;
+    }
+
+    void ipv6Scope()
+    {
+        QFETCH(QString, host);
+        QFETCH(int, code);
+        QFETCH(uint, scopeId);
         snmp::SocketAddress address;
-        QCOMPARE(snmp::SocketBase::ResolveIPv6("fe80::1%lo", address), 0);
+        QCOMPARE(snmp::SocketBase::ResolveIPv6(host.toUtf8().constData(), address), code);
+        if (code)
+            return;
         const auto &sin6 = reinterpret_cast<const sockaddr_in6 &>(address.storage);
-        QCOMPARE(sin6.sin6_scope_id, if_nametoindex("lo"));
+        QCOMPARE(sin6.sin6_scope_id, scopeId);
         QCOMPARE(address.Text(), std::string("fe80::1%lo"));
-        QCOMPARE(snmp::SocketBase::ResolveIPv6("fe80::1%no-such-if0", address), ENXIO);
     }
 
     void namesResolveThroughTheHostsTable()
