@@ -587,9 +587,13 @@ void SNMPEntity::HandleDatagram(
     }
     m_list.Swap(m_received);
     if (m_in.version == SNMPMessage::V3 && m_in.checkResult
-        && !DispatchCheckResult(m_in, sourceAddress, sourcePort))
-        return;
-    Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
+        && !DispatchCheckResult(m_in, sourceAddress, sourcePort)) {
+        // An ignored message leaves the list as it was; a request that waited for it fails
+        // with the reason it was ignored.
+        m_list.Swap(m_received);
+    } else {
+        Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
+    }
     if (awaited) {
         m_replyCode = LastErrorCode();
         m_replyText.Assign(LastError());
@@ -708,9 +712,8 @@ bool SNMPEntity::DispatchCheckResult(
             }
             return false;
         }
-        FireError(ErrPacketIgnored,
-            unknownEngine ? "Invalid or unknown EngineId in packet. Packet ignored."
-                          : "Invalid packet timing parameters. Packet ignored.");
+        IgnorePacket(unknownEngine ? "Invalid or unknown EngineId in packet. Packet ignored."
+                                   : "Invalid packet timing parameters. Packet ignored.");
         return false;
     }
     // Malformed.
@@ -723,8 +726,15 @@ bool SNMPEntity::DispatchCheckResult(
                 "Error building bad packet report.");
         return false;
     }
-    FireError(ErrPacketIgnored, "Malformed packet. Ignored.");
+    IgnorePacket("Malformed packet. Ignored.");
     return false;
+}
+
+void SNMPEntity::IgnorePacket(const char *text)
+{
+    // Also the result of a request that waited for this message.
+    SetError(ErrPacketIgnored, text);
+    FireError(ErrPacketIgnored, text);
 }
 
 void SNMPEntity::AnswerSender(

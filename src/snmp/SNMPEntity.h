@@ -241,6 +241,8 @@ private:
         const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
     // Unknown engine, time window and malformed messages; false when handling ends here.
     bool DispatchCheckResult(SNMPMessage &message, const char *sourceAddress, int sourcePort);
+    // Raises onError 320 with `text` for a message that is dropped.
+    void IgnorePacket(const char *text);
     std::int64_t NowSeconds() const;
 
     Role m_role = RoleNone;

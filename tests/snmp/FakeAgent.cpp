@@ -1,6 +1,9 @@
 #include "FakeAgent.h"
 
+#include "snmp/ComponentBase.h"
 #include "snmp/VarBindList.h"
+#include "snmp/usm/UsmUser.h"
+#include "snmp/usm/V3Message.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -28,10 +31,24 @@ int bindLoopback(int *port)
     return fd;
 }
 
+void fill(snmp::VarBindList &list, const QList<FakeAgent::Binding> &bindings)
+{
+    list.SetCount(int(qMin<qsizetype>(bindings.size(), snmp::VarBindList::Capacity)));
+    for (int i = 0; i < list.Count(); ++i) {
+        list.At(i)->oid.Assign(bindings[i].oid.constData());
+        list.At(i)->type = bindings[i].type;
+        list.At(i)->value.Assign(bindings[i].value.constData(), bindings[i].value.size());
+    }
+}
+
 } // namespace
 
 FakeAgent::FakeAgent(Handler handler)
     : m_handler(std::move(handler))
+{ }
+
+FakeAgent::FakeAgent(RawHandler handler)
+    : m_rawHandler(std::move(handler))
 { }
 
 FakeAgent::~FakeAgent()
@@ -69,6 +86,12 @@ void FakeAgent::run()
             m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
         if (n <= 0)
             continue;
+        if (m_rawHandler) {
+            ++m_requests;
+            reply(m_rawHandler(QByteArray(reinterpret_cast<const char *>(buffer), int(n))), from,
+                fromLength);
+            continue;
+        }
         snmp::SNMPMessage request;
         snmp::VarBindList list;
         if (request.ParseHeaders(buffer, std::size_t(n)) != 0 || request.ParsePdu(list) != 0)
@@ -80,11 +103,16 @@ void FakeAgent::run()
             bindings.append({ QByteArray(entry->oid.Text()), entry->type,
                 QByteArray(entry->value.Text(), int(entry->value.Length())) });
         }
-        for (const Reply &reply : m_handler(request, bindings)) {
-            ::sendto(reply.fromOtherPort ? m_otherFd : m_fd, reply.datagram.constData(),
-                std::size_t(reply.datagram.size()), 0, reinterpret_cast<sockaddr *>(&from),
-                fromLength);
-        }
+        reply(m_handler(request, bindings), from, fromLength);
+    }
+}
+
+void FakeAgent::reply(const QList<Reply> &replies, const sockaddr_storage &to, socklen_t toLength)
+{
+    for (const Reply &reply : replies) {
+        ::sendto(reply.fromOtherPort ? m_otherFd : m_fd, reply.datagram.constData(),
+            std::size_t(reply.datagram.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+            toLength);
     }
 }
 
@@ -97,13 +125,46 @@ QByteArray FakeAgent::response(const snmp::SNMPMessage &request, const QList<Bin
     out.requestId = request.requestId + std::uint32_t(requestIdDelta);
     out.errorStatus = std::uint32_t(errorStatus);
     snmp::VarBindList list;
-    list.SetCount(int(qMin<qsizetype>(bindings.size(), snmp::VarBindList::Capacity)));
-    for (int i = 0; i < list.Count(); ++i) {
-        list.At(i)->oid.Assign(bindings[i].oid.constData());
-        list.At(i)->type = bindings[i].type;
-        list.At(i)->value.Assign(bindings[i].value.constData(), bindings[i].value.size());
-    }
+    fill(list, bindings);
     if (out.Build(4, list) != 0)
         return {};
     return QByteArray(out.packet.Text(), int(out.packet.Length()));
+}
+
+QByteArray FakeAgent::v3Response(const QByteArray &request, snmp::UsmUser &user,
+    std::int64_t timeOffset, const QList<Binding> &bindings)
+{
+    const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
+        std::size_t(request.size()) };
+    snmp::V3Header header;
+    snmp::UsmUser sender;
+    snmp::InlineBuffer plain, contextEngineId, contextName;
+    std::uint8_t tag = 0;
+    snmp::ber::View contents;
+    snmp::SNMPMessage asked;
+    snmp::VarBindList askedList;
+    if (snmp::ParseV3Headers(packet, header, sender) != 0
+        || snmp::ReadScopedPdu(header, sender, plain, contextEngineId, contextName, tag, contents)
+            != 0
+        || asked.ParsePduContents(tag, contents, askedList) != 0)
+        return {};
+
+    snmp::SNMPMessage out;
+    out.requestId = asked.requestId;
+    snmp::VarBindList list;
+    fill(list, bindings);
+    snmp::InlineBuffer pdu;
+    if (out.BuildPdu(snmp::SNMPMessage::Response, false, list, pdu) != 0)
+        return {};
+    // Built as a request is, since only those take the clock they are given; the reply echoes
+    // the request's msgID.
+    snmp::V3Header replyHeader;
+    replyHeader.msgId = header.msgId;
+    snmp::ComponentBase errors;
+    snmp::InlineBuffer datagram;
+    if (snmp::BuildV3Message(1, replyHeader, user, timeOffset, snmp::ber::ViewOf(contextEngineId),
+            snmp::ber::ViewOf(contextName), snmp::ber::ViewOf(pdu), datagram, errors)
+        != 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(datagram.Data()), int(datagram.Length()));
 }

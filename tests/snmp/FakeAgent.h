@@ -3,11 +3,17 @@
 #include "snmp/SNMPMessage.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <sys/socket.h>
 #include <thread>
 
 #include <QByteArray>
 #include <QList>
+
+namespace snmp {
+class UsmUser;
+}
 
 // A scripted SNMP agent on 127.0.0.1 for what a real agent never sends: each request it reads is
 // handed to the test's handler, whose replies go back to the sender, from the agent's own port or
@@ -29,8 +35,11 @@ public:
     };
     using Handler = std::function<QList<Reply>(
         const snmp::SNMPMessage &request, const QList<Binding> &bindings)>;
+    // Sees every datagram as it came, also the v3 requests that the handler above never gets.
+    using RawHandler = std::function<QList<Reply>(const QByteArray &datagram)>;
 
     explicit FakeAgent(Handler handler);
+    explicit FakeAgent(RawHandler handler);
     ~FakeAgent();
     FakeAgent(const FakeAgent &) = delete;
     FakeAgent &operator=(const FakeAgent &) = delete;
@@ -43,11 +52,18 @@ public:
     // `requestIdDelta`.
     static QByteArray response(const snmp::SNMPMessage &request, const QList<Binding> &bindings,
         int errorStatus = 0, int requestIdDelta = 0);
+    // A v3 Response of `user` to the v3 `request` (authenticated, not encrypted), stamped with
+    // the clock of an engine whose time is `timeOffset` (see UsmClock.h) and carrying
+    // `bindings`; empty when the request cannot be read.
+    static QByteArray v3Response(const QByteArray &request, snmp::UsmUser &user,
+        std::int64_t timeOffset, const QList<Binding> &bindings);
 
 private:
     void run();
+    void reply(const QList<Reply> &replies, const sockaddr_storage &to, socklen_t toLength);
 
     Handler m_handler;
+    RawHandler m_rawHandler;
     int m_fd = -1;
     int m_otherFd = -1;
     int m_port = 0;

@@ -1,6 +1,8 @@
 #include "FakeAgent.h"
 #include "RecordingManager.h"
 #include "snmp/VarBindList.h"
+#include "snmp/usm/UsmClock.h"
+#include "snmp/usm/UsmUser.h"
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +74,8 @@ private slots:
     void repliesOnlyFromAgentAsked();
     void strangerIgnoredWhenNotWaiting();
     void staleRequestIdTimesOut();
+    void v3ReplyOutsideTimeWindowFails_data();
+    void v3ReplyOutsideTimeWindowFails();
     void badDatagramsDoNotStopTheEngine_data();
     void badDatagramsDoNotStopTheEngine();
     void resetInsideWaitIsNoSuccess();
@@ -315,6 +319,61 @@ void TestRequestEngine::staleRequestIdTimesOut()
     QCOMPARE(manager->badPackets.size(), 1);
     QCOMPARE(manager->badPackets[0].text, QStringLiteral("SNMP RequestId mismatch."));
     QVERIFY(manager->responses.isEmpty());
+    QCOMPARE(manager->CurrentAction(), 0);
+}
+
+void TestRequestEngine::v3ReplyOutsideTimeWindowFails_data()
+{
+    QTest::addColumn<int>("skew");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("inside the window") << 100 << 0 << "lab";
+    QTest::newRow("outside the window") << 1000 << 320 << "";
+}
+
+void TestRequestEngine::v3ReplyOutsideTimeWindowFails()
+{
+    QFETCH(int, skew);
+    QFETCH(int, code);
+    QFETCH(QString, value);
+    const QByteArray engineId = QByteArray::fromHex("80001f8804") + "fake-agent";
+    const std::int64_t agentClock = snmp::EngineTimeOffset(7, 5000);
+    snmp::UsmUser agentUser;
+    agentUser.SetUserName("bob", 3);
+    snmp::ShortInlineBuffer id, password, none;
+    id.Assign(engineId.constData(), engineId.size());
+    password.Assign("authpassword");
+    agentUser.Set(id, 1, password, 1, none);
+    // The agent answers with its clock moved by `skew` seconds from what the manager knows.
+    FakeAgent agent([&](const QByteArray &request) -> QList<Reply> {
+        return { { FakeAgent::v3Response(
+            request, agentUser, agentClock + skew, { { "1.3.6.1.2.1.1.5.0", 4, "lab" } }) } };
+    });
+    QVERIFY(agent.start());
+    auto manager = managerFor(agent);
+    manager->SetSNMPVersion(3);
+    manager->SetUser("bob");
+    manager->SetAuthenticationProtocol(1);
+    manager->SetAuthenticationPassword("authpassword");
+    manager->SetRemoteEngineId(engineId.constData(), engineId.size());
+    manager->SetRemoteEngineBoots(7);
+    manager->SetRemoteEngineTime(5000);
+    manager->SetObjCount(1);
+    manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), code);
+    QCOMPARE(agent.requests(), 1);
+    QCOMPARE(manager->ObjCount(), 1);
+    QCOMPARE(manager->objValue(0), value);
+    QCOMPARE(manager->responses.size(), code ? 0 : 1);
+    if (!code)
+        return;
+    QCOMPARE(QString(manager->LastError()),
+        QStringLiteral("Invalid packet timing parameters. Packet ignored."));
+    // The binding stays as the Get sent it: a null value.
+    QCOMPARE(manager->GetObjType(0), 5);
+    QCOMPARE(manager->errors.size(), 1);
+    QCOMPARE(manager->errors[0].code, 320);
     QCOMPARE(manager->CurrentAction(), 0);
 }
 

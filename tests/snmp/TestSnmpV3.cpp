@@ -37,6 +37,8 @@ private slots:
     void discoveryFailures();
     void wrongPrivacyPasswordIsDropped();
     void otherAgentNeedsDiscovery();
+    void replyOutsideTimeWindowFails_data();
+    void replyOutsideTimeWindowFails();
     void informAnswered_data();
     void informAnswered();
 
@@ -167,6 +169,43 @@ void TestSnmpV3::otherAgentNeedsDiscovery()
     manager->SetObjCount(1);
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 311);
+}
+
+void TestSnmpV3::replyOutsideTimeWindowFails_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("code");
+    // The agent takes a clock up to 150 s off, so it answers; whether we take the answer is
+    // up to our own window.
+    QTest::newRow("inside our window") << 150 << 0;
+    QTest::newRow("outside our window") << 30 << 320;
+}
+
+void TestSnmpV3::replyOutsideTimeWindowFails()
+{
+    QFETCH(int, window);
+    QFETCH(int, code);
+    auto manager = managerFor(SnmpdFixture::user(QStringLiteral("md5user")));
+    QCOMPARE(manager->Discover(), 0);
+    QCOMPARE(manager->configure("TimeWindow", QByteArray::number(window).constData()), 0);
+    manager->SetRemoteEngineTime(manager->RemoteEngineTime() + 100);
+    manager->SetObjCount(1);
+    manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    const QString asked = manager->objValue(0);
+
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), code);
+    QCOMPARE(manager->ObjCount(), 1);
+    QCOMPARE(manager->responses.size(), code ? 0 : 1);
+    if (!code) {
+        QCOMPARE(manager->GetObjType(0), 4);
+        QVERIFY(manager->objValue(0) != asked);
+        return;
+    }
+    QCOMPARE(QString(manager->LastError()),
+        QStringLiteral("Invalid packet timing parameters. Packet ignored."));
+    // The binding stays as the Get sent it.
+    QCOMPARE(manager->GetObjType(0), 5);
+    QCOMPARE(manager->objValue(0), asked);
 }
 
 void TestSnmpV3::informAnswered_data()
