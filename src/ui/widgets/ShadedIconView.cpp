@@ -159,6 +159,12 @@ void ShadedIconView::leaveEvent(QEvent *event)
 
 void ShadedIconView::mousePressEvent(QMouseEvent *event)
 {
+    // Only the left button clicks; the others are left to the views around this one (a
+    // right-click there opens a menu, not the editor).
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     event->accept();
     m_pressed = true;
     update();
@@ -167,6 +173,10 @@ void ShadedIconView::mousePressEvent(QMouseEvent *event)
 // Every click that began here ends here, wherever the button comes up.
 void ShadedIconView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     event->accept();
     m_pressed = false;
     update();

@@ -80,6 +80,12 @@ void ZQTextFieldAsButtonView::leaveEvent(QEvent *event)
 
 void ZQTextFieldAsButtonView::mousePressEvent(QMouseEvent *event)
 {
+    // Only the left button clicks; the others are left to the views around this one (a
+    // right-click there opens a menu, not the editor).
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     event->accept();
     m_pressed = true;
     update();
@@ -88,6 +94,10 @@ void ZQTextFieldAsButtonView::mousePressEvent(QMouseEvent *event)
 // Every click that began here ends here, wherever the button comes up.
 void ZQTextFieldAsButtonView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     event->accept();
     m_pressed = false;
     update();

@@ -97,6 +97,9 @@ private slots:
     void longTextEndsInEllipsis();
     void sameTextChangesNothing();
 
+    void onlyTheLeftButtonClicks_data();
+    void onlyTheLeftButtonClicks();
+
 private:
     QTemporaryDir m_files;
 };
@@ -323,6 +326,54 @@ void TestIconAndTextButtons::sameTextChangesNothing()
     view.setLabelText("local.");
     view.setLabelText("local.");
     QCOMPARE(changes.size(), 1);
+}
+
+void TestIconAndTextButtons::onlyTheLeftButtonClicks_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("left") << Qt::LeftButton << 1;
+    QTest::newRow("right") << Qt::RightButton << 0;
+    QTest::newRow("middle") << Qt::MiddleButton << 0;
+}
+
+// A right-click on a host's icon or name must not open the editor the left click opens.
+void TestIconAndTextButtons::onlyTheLeftButtonClicks()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, clicks);
+    Clicks delegate;
+    ShadedIconView icon;
+    icon.resize(128, 128);
+    icon.setIconName("com.apple.macbookair");
+    icon.setDelegate(&delegate);
+    ZQTextFieldAsButtonView text;
+    text.resize(300, 40);
+    text.setLabelText("office-printer");
+    text.setDelegate(&delegate);
+    const QImage iconIdle = shown(icon);
+    const QImage textIdle = shown(text);
+
+    QTest::mousePress(&icon, button, Qt::NoModifier, QPoint(64, 64));
+    QCOMPARE(icon.isPressed(), clicks > 0);
+    QTest::mouseRelease(&icon, button, Qt::NoModifier, QPoint(64, 64));
+    QTest::mousePress(&text, button, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(shown(text) != textIdle, clicks > 0); // the pressed grey
+    QTest::mouseRelease(&text, button, Qt::NoModifier, QPoint(10, 10));
+    QCOMPARE(delegate.iconUps, clicks);
+    QCOMPARE(delegate.textUps, clicks);
+    QCOMPARE(shown(icon), iconIdle);
+    QCOMPARE(shown(text), textIdle);
+
+    // Another button pressed and let go during a left click neither ends nor doubles it.
+    if (button == Qt::LeftButton)
+        return;
+    QTest::mousePress(&icon, Qt::LeftButton, Qt::NoModifier, QPoint(64, 64));
+    QTest::mouseClick(&icon, button, Qt::NoModifier, QPoint(64, 64));
+    QVERIFY(icon.isPressed());
+    QCOMPARE(delegate.iconUps, 0);
+    QTest::mouseRelease(&icon, Qt::LeftButton, Qt::NoModifier, QPoint(64, 64));
+    QCOMPARE(delegate.iconUps, 1);
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestIconAndTextButtons)
