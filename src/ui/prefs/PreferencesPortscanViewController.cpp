@@ -154,9 +154,7 @@ PreferencesPortscanViewController::PreferencesPortscanViewController(QWidget *pa
         defaults().boolValue(kAllPortsSearchViaInternetChosen));
     setMessage(tr("from 1...65535, from port less than endport"));
     m_portscanTimeoutButton->addItems(portscanTimeoutItems());
-    // The pop-up starts on medium whatever is stored; leaving the pane untouched lets the
-    // registered default apply again (viewWillDisappear).
-    m_portscanTimeoutButton->setCurrentIndex(kMediumTimeoutIndex);
+    showStoredTimeout();
 
     connect(m_commonPortsMarkButton, &QCheckBox::clicked, this,
         &PreferencesPortscanViewController::switchCommonPortsToScan);
@@ -217,6 +215,14 @@ double PreferencesPortscanViewController::storedTimeoutForIndex(int index)
     return double(float(seconds));
 }
 
+std::optional<int> PreferencesPortscanViewController::indexForStoredTimeout(double seconds)
+{
+    for (int i = 0; i < int(std::size(kTimeouts)); ++i)
+        if (float(seconds) == float(kTimeouts[i]))
+            return i;
+    return std::nullopt;
+}
+
 std::optional<double> PreferencesPortscanViewController::chosenTimeout()
 {
     return s_chosenTimeout;
@@ -225,6 +231,15 @@ std::optional<double> PreferencesPortscanViewController::chosenTimeout()
 void PreferencesPortscanViewController::forgetChosenTimeout()
 {
     s_chosenTimeout.reset();
+}
+
+void PreferencesPortscanViewController::showStoredTimeout()
+{
+    // A stored value of no step is shown as medium and left as it is.
+    const QVariant stored = defaults().value(kCurrentPortscanTimeoutOSX);
+    const std::optional<int> index
+        = stored.isValid() ? indexForStoredTimeout(stored.toDouble()) : std::nullopt;
+    m_portscanTimeoutButton->setCurrentIndex(index.value_or(kMediumTimeoutIndex));
 }
 
 bool PreferencesPortscanViewController::anyPortChoice() const
@@ -288,6 +303,7 @@ void PreferencesPortscanViewController::viewWillAppear()
     }
     m_portscanTimeoutButton->setToolTip(
         tr("The timeframe Tarvik waits for a scanned port to answer"));
+    showStoredTimeout();
     defaults().sync();
 }
 
@@ -300,11 +316,9 @@ void PreferencesPortscanViewController::viewWillDisappear()
         m_portscanRangeMarkButton->setChecked(false);
     }
     storePorts();
-    // The time-out chosen in this process; without one the registered default applies again.
+    // Only a choice the user made is written: leaving the pane keeps a stored time-out.
     if (s_chosenTimeout)
         defaults().setValue(kCurrentPortscanTimeoutOSX, *s_chosenTimeout);
-    else
-        defaults().remove(kCurrentPortscanTimeoutOSX);
     prefs::makeWindowFirstResponder(this);
     chooseCommonPortsWhenNothingIsChosen();
     defaults().sync();

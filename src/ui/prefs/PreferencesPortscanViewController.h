@@ -50,6 +50,9 @@ public:
 
     // Seconds as stored: the 32-bit value widened to double. Other indexes count as medium.
     static double storedTimeoutForIndex(int index);
+    // The pop-up index showing a stored time-out, compared at 32-bit precision; none matches:
+    // nothing.
+    static std::optional<int> indexForStoredTimeout(double seconds);
     // The time-out chosen in this process, if the user chose one (tests reset it).
     static std::optional<double> chosenTimeout();
     static void forgetChosenTimeout();
@@ -82,6 +85,7 @@ private:
     void chooseCommonPortsWhenNothingIsChosen();
     void storeGroup(QCheckBox *box, const char *key);
     void storePorts();
+    void showStoredTimeout();
     void setMessage(const QString &text);
     // The quieter port lists and the error, in colours that read on the palette's ground.
     void colourTexts();

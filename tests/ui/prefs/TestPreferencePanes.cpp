@@ -92,8 +92,7 @@ private slots:
     void aPortGroupIsAlwaysChosen();
     void internetLookUpBoxes();
     void timeoutRoundTrip();
-    void timeoutPopUpOpensOnMedium_data();
-    void timeoutPopUpOpensOnMedium();
+    void timeoutOfNoStepIsLeftAlone();
     void generalBoxesLoadAndExcludeEachOther();
     void deleteSavedScans_data();
     void deleteSavedScans();
@@ -326,6 +325,7 @@ void TestPreferencePanes::timeoutRoundTrip()
 {
     showPane("PortscanPreferences");
     QComboBox *popUp = portscan()->portscanTimeoutButton();
+    // The registered default.
     QCOMPARE(popUp->currentText(), QString("medium"));
     QCOMPARE(popUp->toolTip(), QString("The timeframe Tarvik waits for a scanned port to answer"));
     popUp->setCurrentIndex(3);
@@ -334,49 +334,29 @@ void TestPreferencePanes::timeoutRoundTrip()
     QCOMPARE(float(defaults().doubleValue("kCurrentPortscanTimeoutOSX")), 0.1f);
     showPane("PortscanPreferences");
     QCOMPARE(popUp->currentText(), QString("long"));
+
+    // A later run that only looks: the stored choice stays.
+    QVERIFY(preferences()->close());
+    PreferencesPortscanViewController::forgetChosenTimeout();
+    showPane("PortscanPreferences");
+    QCOMPARE(popUp->currentText(), QString("long"));
+    leavePortscan();
+    QVERIFY(preferences()->close());
+    QCOMPARE(float(defaults().doubleValue("kCurrentPortscanTimeoutOSX")), 0.1f);
+    QVERIFY(defaults().value("kCurrentPortscanTimeoutOSX").isValid());
+}
+
+void TestPreferencePanes::timeoutOfNoStepIsLeftAlone()
+{
+    defaults().setValue("kCurrentPortscanTimeoutOSX", 0.05);
+    showPane("PortscanPreferences");
+    QCOMPARE(portscan()->portscanTimeoutButton()->currentText(), QString("medium"));
+    QVERIFY(preferences()->close());
+    QCOMPARE(defaults().doubleValue("kCurrentPortscanTimeoutOSX"), 0.05);
     // The steps as stored: 32-bit values widened.
     QCOMPARE(PreferencesPortscanViewController::storedTimeoutForIndex(2), double(0.02f));
     QCOMPARE(PreferencesPortscanViewController::storedTimeoutForIndex(7), double(0.02f));
-}
-
-void TestPreferencePanes::timeoutPopUpOpensOnMedium_data()
-{
-    QTest::addColumn<QVariant>("stored"); // before the pane is made
-    QTest::addColumn<int>("chosen"); // the pop-up index picked, or -1
-    QTest::addColumn<float>("after"); // the time-out in the settings after leaving
-    const float registered = 0.02f;
-    QTest::newRow("nothing stored, only looked") << QVariant() << -1 << registered;
-    QTest::newRow("long stored, only looked") << QVariant(double(0.1f)) << -1 << registered;
-    QTest::newRow("no step stored, only looked") << QVariant(0.05) << -1 << registered;
-    QTest::newRow("long stored, very short chosen") << QVariant(double(0.1f)) << 0 << 0.001f;
-    QTest::newRow("nothing stored, very long chosen") << QVariant() << 4 << 0.3f;
-}
-
-void TestPreferencePanes::timeoutPopUpOpensOnMedium()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(int, chosen);
-    QFETCH(float, after);
-    if (stored.isValid())
-        defaults().setValue("kCurrentPortscanTimeoutOSX", stored);
-    // A pane as a new run of the program makes it.
-    PreferencesPortscanViewController pane;
-    pane.viewWillAppear();
-    QCOMPARE(pane.portscanTimeoutButton()->currentText(), QString("medium"));
-    if (chosen >= 0) {
-        pane.portscanTimeoutButton()->setCurrentIndex(chosen);
-        emit pane.portscanTimeoutButton()->activated(chosen);
-    }
-    pane.viewWillDisappear();
-    QCOMPARE(float(defaults().doubleValue("kCurrentPortscanTimeoutOSX")), after);
-
-    // The choice belongs to the run, not to one pane: another pane of the same run opens on
-    // medium too and leaves the choice in place.
-    PreferencesPortscanViewController again;
-    again.viewWillAppear();
-    QCOMPARE(again.portscanTimeoutButton()->currentText(), QString("medium"));
-    again.viewWillDisappear();
-    QCOMPARE(float(defaults().doubleValue("kCurrentPortscanTimeoutOSX")), after);
+    QCOMPARE(PreferencesPortscanViewController::indexForStoredTimeout(double(0.3f)), 4);
 }
 
 void TestPreferencePanes::generalBoxesLoadAndExcludeEachOther()
