@@ -157,6 +157,12 @@ void WiFiScannerDetailController::updateVoltmeter()
 {
     const ZQWSScanResultEntry *newest
         = m_selectedAntenna ? m_selectedAntenna->newestScanEntry() : nullptr;
-    const int signal = newest ? int(newest->signalStrength()) : 0;
-    m_voltmeterView->setPointerPosition(ZQWiFiHelpers::signalDBIAsPercentage(signal), true);
+    // No access point (none selected, or the list emptied for a new scan) is no reading, not
+    // a signal of 0 dBm.
+    if (!newest) {
+        m_voltmeterView->clearReading(true);
+        return;
+    }
+    m_voltmeterView->setPointerPosition(
+        ZQWiFiHelpers::signalDBIAsPercentage(int(newest->signalStrength())), true);
 }

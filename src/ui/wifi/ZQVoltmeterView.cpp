@@ -19,6 +19,12 @@ QPointF direction(double degrees)
     return { -std::sin(r), -std::cos(r) };
 }
 
+// A position as the dial can show it.
+double onDial(double percent)
+{
+    return std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
+}
+
 } // namespace
 
 ZQVoltmeterView::ZQVoltmeterView(QWidget *parent)
@@ -39,20 +45,41 @@ ZQVoltmeterView::ZQVoltmeterView(QWidget *parent)
 
 double ZQVoltmeterView::rotationForPercent(double percent)
 {
-    const double p = std::isnan(percent) ? 0.0 : std::clamp(percent, 0.0, 100.0);
-    return p * 90.0 / -100.0 + 90.0;
+    return onDial(percent) * 90.0 / -100.0 + 90.0;
 }
 
 void ZQVoltmeterView::setPointerPosition(double percent, bool animated)
 {
     m_pointerPosition = percent;
+    m_hasReading = true;
     if (animated)
         animatePointer(percent);
+    update();
+}
+
+void ZQVoltmeterView::clearReading(bool animated)
+{
+    m_pointerPosition = 0;
+    m_hasReading = false;
+    if (animated)
+        turnPointerTo(kRestRotation);
+    update();
+}
+
+QString ZQVoltmeterView::readingText() const
+{
+    if (!m_hasReading)
+        return {};
+    return tr("%1 %").arg(qRound(onDial(m_pointerPosition)));
 }
 
 void ZQVoltmeterView::animatePointer(double percent)
 {
-    const double rotation = rotationForPercent(percent);
+    turnPointerTo(rotationForPercent(percent));
+}
+
+void ZQVoltmeterView::turnPointerTo(double rotation)
+{
     m_animation.stop();
     m_animation.setStartValue(m_currentPointerRotation);
     m_animation.setEndValue(rotation);
@@ -124,6 +151,16 @@ void ZQVoltmeterView::paintEvent(QPaintEvent *)
             const QRectF box(at.x() - 14, at.y() - 7, 28, 14);
             p.drawText(box, Qt::AlignCenter, QString::number(percent));
         }
+    }
+
+    // The value, in the corner the dial leaves free.
+    const QString value = readingText();
+    if (!value.isEmpty()) {
+        QFont bold = font();
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(text);
+        p.drawText(QRectF(20, 8, width() / 2.0 - 20, 24), Qt::AlignLeft | Qt::AlignTop, value);
     }
 
     // The needle and its hub.

@@ -62,6 +62,7 @@ private slots:
     void rowsAndSorts();
     void networkNotSeenIsGrey();
     void gaugeAndChartFollowTheAntenna();
+    void gaugeRestsWithoutAnAccessPoint();
     void sameChannelList_data();
     void sameChannelList();
     void scanToggle();
@@ -295,6 +296,33 @@ void TestWiFiScannerMode::gaugeAndChartFollowTheAntenna()
     QCOMPARE(detail->signalStrenghtPlot()->points().size(), 4);
     QCOMPARE(detail->signalStrenghtPlot()->points().first(), QPointF(0, -900));
     QCOMPARE(m_mode->wifiScannerDetailController()->wsNetwork()->ssid(), QStringLiteral("Harbour"));
+}
+
+void TestWiFiScannerMode::gaugeRestsWithoutAnAccessPoint()
+{
+    openMode();
+    ZQVoltmeterView *gauge = m_mode->wifiScannerDetailController()->voltmeterView();
+    const auto atRest = [gauge] {
+        return !gauge->hasReading() && gauge->readingText().isEmpty()
+            && gauge->currentPointerRotation() == 90.0;
+    };
+    QVERIFY(atRest());
+    QCOMPARE(gauge->displayedRotation(), 90.0);
+
+    scanRounds({ round("scan-round1.bin") }, 1);
+    select(QStringLiteral("Meadow"));
+    QVERIFY(gauge->hasReading());
+    QVERIFY(gauge->currentPointerRotation() < 90.0);
+
+    // A new Scan empties the list before its first round comes in: nothing is selected then.
+    m_radio->setRounds({ round("scan-single.bin") });
+    m_radio->hold();
+    m_mode->scanButtonPressed();
+    QCOMPARE(m_mode->tableArrayController()->rowCount(), 0);
+    QVERIFY(!m_mode->wifiScannerDetailController()->selectedAntenna());
+    QVERIFY(atRest());
+    QTRY_COMPARE(gauge->displayedRotation(), 90.0);
+    screenshot(QStringLiteral("wifi-mode-gauge-at-rest.png"));
 }
 
 void TestWiFiScannerMode::sameChannelList_data()

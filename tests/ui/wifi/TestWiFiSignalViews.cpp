@@ -51,6 +51,7 @@ private slots:
     void gaugeAngles();
     void gaugeAnimatesFromItsLastRotation();
     void gaugeWithoutAnimationKeepsTheNeedle();
+    void gaugeWithoutReadingRests();
     void gaugeFollowsThePalette_data();
     void gaugeFollowsThePalette();
     void barImages();
@@ -148,6 +149,30 @@ void TestWiFiSignalViews::gaugeWithoutAnimationKeepsTheNeedle()
     QCOMPARE(gauge.pointerPosition(), 90.0);
     QCOMPARE(gauge.currentPointerRotation(), 45.0);
     QCOMPARE(gauge.displayedRotation(), 45.0);
+}
+
+// A gauge with nothing to show must not read as full signal: its needle rests at the 0 % end
+// and no value is written, before the first reading and after one is dropped.
+void TestWiFiSignalViews::gaugeWithoutReadingRests()
+{
+    ZQVoltmeterView gauge;
+    gauge.resize(gauge.sizeHint());
+    QVERIFY(!gauge.hasReading());
+    QCOMPARE(gauge.displayedRotation(), 90.0);
+    QCOMPARE(gauge.readingText(), QString());
+    const QImage empty = gauge.grab().toImage();
+
+    gauge.setPointerPosition(75, true);
+    QCOMPARE(gauge.readingText(), QStringLiteral("75 %"));
+    QTRY_COMPARE(gauge.displayedRotation(), 22.5);
+    QVERIFY(gauge.grab().toImage() != empty);
+
+    gauge.clearReading(true);
+    QVERIFY(!gauge.hasReading());
+    QCOMPARE(gauge.readingText(), QString());
+    QCOMPARE(gauge.pointer()->startValue().toDouble(), 22.5);
+    QTRY_COMPARE(gauge.displayedRotation(), 90.0);
+    QCOMPARE(gauge.grab().toImage(), empty);
 }
 
 void TestWiFiSignalViews::gaugeFollowsThePalette_data()
