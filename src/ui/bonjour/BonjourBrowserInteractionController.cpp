@@ -279,15 +279,20 @@ void BonjourBrowserInteractionController::setUp()
             availableBonjourDomainsPopUpDidSelect(
                 m_domainsPopUp->itemData(index, Qt::UserRole + 1).toString());
     });
+    // The controls only write the settings; every browser, in this window and the others,
+    // follows the settings (followModeSettings).
     connect(m_browseMode, &QComboBox::activated, this, [this](int index) {
-        m_defaults.setValue(bonjour::kBrowseByHostModeKey, index == 1);
-        setShowServicesByHostMode(index == 1);
-        browseModeButtonPressed();
+        const bool byHost = index == 1;
+        const bool again = byHost == m_byHost;
+        m_defaults.setValue(bonjour::kBrowseByHostModeKey, byHost);
+        // The mode in use chosen again still browses anew.
+        if (again)
+            browseModeButtonPressed();
     });
-    connect(m_displayMode, &QCheckBox::toggled, this, [this](bool raw) {
-        m_defaults.setValue(bonjour::kDisplayModeKey, raw ? 1 : 0);
-        changeServiceDisplayModePressed();
-    });
+    connect(m_displayMode, &QCheckBox::toggled, this,
+        [this](bool raw) { m_defaults.setValue(bonjour::kDisplayModeKey, raw ? 1 : 0); });
+    connect(&m_defaults, &platform::UserDefaults::changed, this,
+        &BonjourBrowserInteractionController::followModeSettings);
     connect(m_publishButton, &QPushButton::clicked, this,
         &BonjourBrowserInteractionController::managePublishedServicesButtonPressed);
 
@@ -297,11 +302,8 @@ void BonjourBrowserInteractionController::setUp()
     const bool byHost = m_defaults.boolValue(bonjour::kBrowseByHostModeKey);
     setShowServicesByHostMode(byHost);
     m_browseMode->setCurrentIndex(byHost ? 1 : 0);
-    const int displayMode = m_defaults.intValue(bonjour::kDisplayModeKey);
-    m_displayMode->blockSignals(true);
-    m_displayMode->setChecked(displayMode != 0);
-    m_displayMode->blockSignals(false);
-    m_serviceColumn->setDisplayMode(displayMode);
+    showDisplayModeSetting();
+    m_serviceColumn->setDisplayMode(m_defaults.intValue(bonjour::kDisplayModeKey));
 
     m_settingUp = false;
     updateAvailableBonjourDomainsUI();
@@ -429,6 +431,28 @@ void BonjourBrowserInteractionController::changeServiceDisplayModePressed()
         setShowServicesByHostMode(m_byHost);
         m_serviceColumn->setDisplayMode(m_defaults.intValue(bonjour::kDisplayModeKey));
     });
+}
+
+void BonjourBrowserInteractionController::followModeSettings(const QString &key)
+{
+    if (key == bonjour::kBrowseByHostModeKey) {
+        const bool byHost = m_defaults.boolValue(key);
+        m_browseMode->setCurrentIndex(byHost ? 1 : 0);
+        if (byHost == m_byHost)
+            return;
+        setShowServicesByHostMode(byHost);
+        // The other mode's column is fed by another kind of browsing.
+        browseModeButtonPressed();
+    } else if (key == bonjour::kDisplayModeKey) {
+        showDisplayModeSetting();
+        changeServiceDisplayModePressed();
+    }
+}
+
+void BonjourBrowserInteractionController::showDisplayModeSetting()
+{
+    const QSignalBlocker quiet(m_displayMode);
+    m_displayMode->setChecked(m_defaults.intValue(bonjour::kDisplayModeKey) != 0);
 }
 
 void BonjourBrowserInteractionController::setShowServicesByHostMode(bool byHost)

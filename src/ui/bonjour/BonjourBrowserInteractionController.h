@@ -118,6 +118,9 @@ private:
     void updateDetailsView();
     void rebindModels();
     void postFocus(const QString &name);
+    // The browse and display modes are settings shared by every window's browser.
+    void followModeSettings(const QString &key);
+    void showDisplayModeSetting();
 
     platform::UserDefaults &m_defaults;
     QPointer<QLineEdit> m_searchField;

@@ -90,6 +90,7 @@ private slots:
     void cleanup();
     void popUpAndLabelFollowTheDomains();
     void searchFollowsTheBrowseMode();
+    void modesFollowTheSettingInEveryWindow();
     void focusMovesBetweenColumns();
     void selectionIsStrongWhereTheKeyboardIs();
     void closedPopUpStepsOverTheManageItem_data();
@@ -208,6 +209,50 @@ void TestBonjourBrowserMode::searchFollowsTheBrowseMode()
     QVERIFY(mode.serviceViewController()->selectedHost().isEmpty());
     QVERIFY(shownRows(mode.secondColumnTable()).isEmpty());
     QVERIFY(!mode.serviceDetailsViewController()->serviceToWatch());
+}
+
+// The browse and display modes are settings: a change made in one window's browser, or to the
+// settings themselves, reaches the browsers of the other windows.
+void TestBonjourBrowserMode::modesFollowTheSettingInEveryWindow()
+{
+    BonjourBrowserInteractionController first(*m_defaults);
+    BonjourBrowserInteractionController second(*m_defaults);
+    QSignalSpy firstBrowses(first.serviceViewController(), &BonjourServiceColumn::scanStarted);
+    QSignalSpy secondBrowses(second.serviceViewController(), &BonjourServiceColumn::scanStarted);
+    BonjourServiceColumn *column = second.serviceViewController();
+
+    emit first.browseModeControl()->activated(1);
+    QVERIFY(second.showServicesByHostMode());
+    QCOMPARE(second.browseModeControl()->currentIndex(), 1);
+    QCOMPARE(second.firstCollumHeaderTF()->text(), QStringLiteral("Host Name"));
+    // Hosts come from another kind of browsing: the second browser starts it.
+    QCOMPARE(secondBrowses.size(), 1);
+    QVERIFY(column->showServicesByHostMode());
+    column->resolvedService("Shell", "_ssh._tcp.", "local.", "shellbox.local.");
+    QCOMPARE(shownRows(second.firstColumnTable()), QStringList({ "shellbox" }));
+    QCOMPARE(shownRows(second.secondColumnTable()), QStringList({ "Secure Shell (SSH)" }));
+
+    // The same mode chosen again browses anew in its own window only.
+    emit first.browseModeControl()->activated(1);
+    QCOMPARE(firstBrowses.size(), 2);
+    QCOMPARE(secondBrowses.size(), 1);
+
+    first.displayModeControl()->setChecked(true);
+    QVERIFY(second.displayModeControl()->isChecked());
+    QTRY_COMPARE(shownRows(second.secondColumnTable()), QStringList({ "_ssh._tcp." }));
+
+    // Written from anywhere else, the settings still reach both.
+    m_defaults->setValue(kBrowseByHostModeKey, false);
+    m_defaults->setValue(kDisplayModeKey, 0);
+    for (BonjourBrowserInteractionController *mode : { &first, &second }) {
+        QVERIFY(!mode->showServicesByHostMode());
+        QCOMPARE(mode->browseModeControl()->currentIndex(), 0);
+        QCOMPARE(mode->firstCollumHeaderTF()->text(), QStringLiteral("Service Type"));
+        QVERIFY(!mode->displayModeControl()->isChecked());
+    }
+    QCOMPARE(secondBrowses.size(), 2);
+    column->didFindService({ "_ssh", "_tcp.local.", "local.", 1 }, false);
+    QTRY_COMPARE(shownRows(second.firstColumnTable()), QStringList({ "Secure Shell (SSH)" }));
 }
 
 void TestBonjourBrowserMode::focusMovesBetweenColumns()
