@@ -31,10 +31,10 @@ QString DragDropImageView::refusalForMimeData(const QMimeData *data)
 
 bool DragDropImageView::acceptable(QDropEvent *event) const
 {
-    return event->source() != this && refusalFor(event).isEmpty();
+    return event->source() != this && refusalForDrop(event).isEmpty();
 }
 
-QString DragDropImageView::refusalFor(QDropEvent *event) const
+QString DragDropImageView::refusalForDrop(const QDropEvent *event)
 {
     if (!(event->possibleActions() & Qt::CopyAction))
         return tr("The image can only be copied here.");
@@ -47,7 +47,7 @@ void DragDropImageView::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
         return;
     }
-    const QString refusal = refusalFor(event);
+    const QString refusal = refusalForDrop(event);
     if (refusal.isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -74,7 +74,7 @@ void DragDropImageView::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    const QString refusal = refusalFor(event);
+    const QString refusal = refusalForDrop(event);
     if (!refusal.isEmpty()) {
         event->ignore();
         emit dropRefused(refusal);

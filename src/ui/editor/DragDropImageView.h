@@ -24,6 +24,8 @@ public:
 
     // Why the drag's content cannot be dropped here, or empty when it can.
     static QString refusalForMimeData(const QMimeData *data);
+    // The same for a drag as a whole: its content, and that its source lets it be copied.
+    static QString refusalForDrop(const QDropEvent *event);
 
 signals:
     void dropRefused(const QString &reason);
@@ -36,7 +38,6 @@ protected:
 
 private:
     bool acceptable(QDropEvent *event) const;
-    QString refusalFor(QDropEvent *event) const;
 
     DragDropImageViewDelegate *m_delegate = nullptr;
     QIcon m_image;

@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreError.h"
+#include "ui/editor/DragAndDropCollectionView.h"
 #include "ui/editor/DragDropImageView.h"
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
@@ -72,6 +73,7 @@ EditNameAndIconViewController *EditNameAndIconManager::editViewContentViewContro
         m_editViewContentViewController = std::make_unique<EditNameAndIconViewController>();
         m_editViewContentViewController->setIconCategorys(iconCategorys());
         m_editViewContentViewController->mainIconImageView()->setDelegate(this);
+        m_editViewContentViewController->iconsCollectionView()->setDropDelegate(this);
     }
     return m_editViewContentViewController.get();
 }
@@ -241,6 +243,13 @@ bool EditNameAndIconManager::addDraggedImageWithURL(const QString &filePath)
 
 void EditNameAndIconManager::imageViewDidReceiveNewImageAtURL(
     DragDropImageView *view, const QString &filePath)
+{
+    Q_UNUSED(view)
+    addDraggedImageWithURL(filePath);
+}
+
+void EditNameAndIconManager::collectionViewDidReceiveNewImageAtURL(
+    DragAndDropCollectionView *view, const QString &filePath)
 {
     Q_UNUSED(view)
     addDraggedImageWithURL(filePath);

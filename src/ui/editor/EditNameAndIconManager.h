@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/DragAndDropCollectionViewDelegate.h"
 #include "ui/editor/DragDropImageViewDelegate.h"
 #include "ui/editor/EditNameAndIconViewControllerDelegate.h"
 #include "ui/editor/EditedObject.h"
@@ -33,7 +34,8 @@ class ManagedObjectContext;
 // scratch context (merged into the main context) and tells the opener. Main thread only.
 class EditNameAndIconManager : public QObject,
                                public EditNameAndIconViewControllerDelegate,
-                               public DragDropImageViewDelegate
+                               public DragDropImageViewDelegate,
+                               public DragAndDropCollectionViewDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(EditNameAndIconManager)
@@ -59,6 +61,8 @@ public:
     bool addDraggedImageWithURL(const QString &filePath);
     void imageViewDidReceiveNewImageAtURL(
         DragDropImageView *view, const QString &filePath) override;
+    void collectionViewDidReceiveNewImageAtURL(
+        DragAndDropCollectionView *view, const QString &filePath) override;
 
     ZQHostDisplayFormatter *displayFormatterForMACAddress(const QString &mac);
 

@@ -1,5 +1,6 @@
 #include "ui/editor/EditNameAndIconViewController.h"
 
+#include "ui/editor/DragAndDropCollectionView.h"
 #include "ui/editor/DragDropImageView.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconViewControllerDelegate.h"
@@ -42,7 +43,7 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     , m_iconSetDescriptor(plainLabel(this))
     , m_previousSetButton(new QToolButton(this))
     , m_nextSetButton(new QToolButton(this))
-    , m_iconsCollectionView(new QListView(this))
+    , m_iconsCollectionView(new DragAndDropCollectionView(this))
     , m_iconSetItemsArrayController(new IconSetItemsModel(this))
     , m_resetButton(new QPushButton(tr("Reset"), this))
     , m_confirmButton(new QPushButton(tr("OK"), this))
@@ -53,6 +54,7 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     m_nameTextField->setPlaceholderText(tr("Name"));
     m_mainIconImageView->setFixedSize(96, 96);
     m_mainIconImageView->setToolTip(tr("Drop an image here to add it to your own icons."));
+    m_iconsCollectionView->setToolTip(m_mainIconImageView->toolTip());
     m_dropProblemLabel->setObjectName(QStringLiteral("dropProblemLabel"));
     m_dropProblemLabel->setWordWrap(true);
     m_dropProblemLabel->hide();
@@ -136,6 +138,8 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     connect(m_nameTextField, &QLineEdit::returnPressed, this,
         &EditNameAndIconViewController::confirmButtonPressed);
     connect(m_mainIconImageView, &DragDropImageView::dropRefused, this,
+        &EditNameAndIconViewController::showDropProblem);
+    connect(m_iconsCollectionView, &DragAndDropCollectionView::dropRefused, this,
         &EditNameAndIconViewController::showDropProblem);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/editor/DragAndDropCollectionView.h"
 #include "ui/editor/ZQIconPickerDataCategory.h"
 
 #include <QWidget>
@@ -10,13 +11,13 @@ class IconSetItemsModel;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QToolButton;
 
-// The content of the name-and-icon editor: the name field, the icon shown large (a drop
-// target for new icon files), the host's other names, and the icon chooser: one set at a time
-// in a grid, a pop-up and previous/next buttons to move between sets.
+// The content of the name-and-icon editor: the name field, the icon shown large, the host's
+// other names, and the icon chooser: one set at a time in a grid, a pop-up and previous/next
+// buttons to move between sets. The large icon and the grid both take new icon files dropped
+// onto them.
 class EditNameAndIconViewController : public QWidget
 {
     Q_OBJECT
@@ -68,7 +69,7 @@ public:
 
     QLineEdit *nameTextField() const { return m_nameTextField; }
     DragDropImageView *mainIconImageView() const { return m_mainIconImageView; }
-    QListView *iconsCollectionView() const { return m_iconsCollectionView; }
+    DragAndDropCollectionView *iconsCollectionView() const { return m_iconsCollectionView; }
     IconSetItemsModel *iconSetItemsArrayController() const { return m_iconSetItemsArrayController; }
     QComboBox *iconCategoryPopUpButton() const { return m_iconCategoryPopUpButton; }
     QLabel *iconSetDescriptor() const { return m_iconSetDescriptor; }
@@ -101,7 +102,7 @@ private:
     QLabel *m_iconSetDescriptor;
     QToolButton *m_previousSetButton;
     QToolButton *m_nextSetButton;
-    QListView *m_iconsCollectionView;
+    DragAndDropCollectionView *m_iconsCollectionView;
     IconSetItemsModel *m_iconSetItemsArrayController;
     QPushButton *m_resetButton;
     QPushButton *m_confirmButton;

@@ -23,12 +23,15 @@
 #include "ui/scanner/details/ScanNetworkServicesAndPortsViewController.h"
 #include "ui/scanner/details/ZQNetworkScanIPv6TableViewController_OSX.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/IPv6TableCellView.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQWarningViewController.h"
 
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -291,8 +294,20 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     QVERIFY(pane.ipV6Popover()->isVisible());
     QListWidget *v6 = pane.ipv6Controller()->tableView();
     QCOMPARE(v6->count(), 2);
-    QCOMPARE(v6->item(0)->text(), QStringLiteral("fe80::1"));
-    QCOMPARE(v6->item(1)->text(), QStringLiteral("fe80::22"));
+    const QStringList v6Addresses { QStringLiteral("fe80::1"), QStringLiteral("fe80::22") };
+    for (int row = 0; row < v6->count(); ++row) {
+        IPv6TableCellView *cell = pane.ipv6Controller()->cellAt(row);
+        QVERIFY(cell);
+        QCOMPARE(cell->objectName(), QStringLiteral("IPCell"));
+        // The address can be selected and copied, not changed.
+        QLineEdit *address = cell->mainTextField();
+        QCOMPARE(address->text(), v6Addresses.at(row));
+        QVERIFY(address->isReadOnly());
+        QVERIFY(address->isVisibleTo(pane.ipv6Controller()));
+        address->selectAll();
+        address->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), v6Addresses.at(row));
+    }
     QCoreApplication::processEvents();
     QVERIFY(pane.ipv6Controller()->grab().save(
         screenshotFolder() + QStringLiteral("/host-details-ipv6-popover.png")));
@@ -402,8 +417,7 @@ void TestHostDetailsPane::stopShowsTheScanAsItEnded()
     TARVIK_REQUIRE_LAB();
     // 80 is open, 81 closed and 82 dropped: the scan waits the whole second on 82.
     choosePortRange(80, 82);
-    platform::UserDefaults::standard().setValue(
-        QStringLiteral("kCurrentPortscanTimeoutOSX"), 1.0);
+    platform::UserDefaults::standard().setValue(QStringLiteral("kCurrentPortscanTimeoutOSX"), 1.0);
     HostDetailViewController pane;
     show(pane);
     pane.servicesAndPortsSegmentedButtonClicked(1);

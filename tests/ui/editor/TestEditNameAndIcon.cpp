@@ -101,6 +101,7 @@ private slots:
     void iconSelectionOpensItsSet_data();
     void iconSelectionOpensItsSet();
     void deleteIconOnlyOnOwn();
+    void droppedImageJoinsOwn_data();
     void droppedImageJoinsOwn();
     void refusedDrops_data();
     void refusedDrops();
@@ -121,8 +122,9 @@ private:
     void chooseIcon(const QString &iconName);
     QString pngFile(const QString &name, const QColor &colour);
     QString plainFile(const QString &name, const QByteArray &content);
-    // A drop of the data onto the editor's large icon; answers whether it was taken.
-    bool drop(QMimeData *data);
+    // A drop of the data onto the editor's large icon, or with `onGrid` onto the icon grid;
+    // answers whether it was taken.
+    bool drop(QMimeData *data, bool onGrid = false);
     int ownCount() { return int(manager()->iconCategorys().constLast()->items.size()); }
     QStringList userIconFiles();
 
@@ -217,9 +219,11 @@ QString TestEditNameAndIcon::plainFile(const QString &name, const QByteArray &co
     return path;
 }
 
-bool TestEditNameAndIcon::drop(QMimeData *data)
+bool TestEditNameAndIcon::drop(QMimeData *data, bool onGrid)
 {
-    DragDropImageView *view = content()->mainIconImageView();
+    // The grid's items lie in its viewport, which receives what is dragged over them.
+    QWidget *view = onGrid ? content()->iconsCollectionView()->viewport()
+                           : static_cast<QWidget *>(content()->mainIconImageView());
     const QPoint at = view->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &enter);
@@ -650,8 +654,16 @@ void TestEditNameAndIcon::deleteIconOnlyOnOwn()
         doomed->iconName.mid(3)));
 }
 
+void TestEditNameAndIcon::droppedImageJoinsOwn_data()
+{
+    QTest::addColumn<bool>("onGrid");
+    QTest::newRow("on the large icon") << false;
+    QTest::newRow("on the icon grid") << true;
+}
+
 void TestEditNameAndIcon::droppedImageJoinsOwn()
 {
+    QFETCH(bool, onGrid);
     auto *favorite = mainContext()->insertNewObject<ZQFavoriteContainer>();
     favorite->setIconName(QStringLiteral("com.apple.ipad"));
     QVERIFY(EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
@@ -660,7 +672,7 @@ void TestEditNameAndIcon::droppedImageJoinsOwn()
     const int filesBefore = int(userIconFiles().size());
     auto *data = new QMimeData;
     data->setUrls({ QUrl::fromLocalFile(pngFile(QStringLiteral("blue.png"), Qt::blue)) });
-    QVERIFY(drop(data));
+    QVERIFY(drop(data, onGrid));
     delete data;
     QCOMPARE(ownCount(), before + 1);
     QCOMPARE(int(userIconFiles().size()), filesBefore + 1);
@@ -677,16 +689,21 @@ void TestEditNameAndIcon::droppedImageJoinsOwn()
 void TestEditNameAndIcon::refusedDrops_data()
 {
     QTest::addColumn<QString>("what");
-    QTest::newRow("a text file") << "text";
-    QTest::newRow("a text file named like an image") << "fake png";
-    QTest::newRow("a text file beside an image") << "text and image";
-    QTest::newRow("text without a file") << "plain text";
-    QTest::newRow("a remote image") << "remote";
+    QTest::addColumn<bool>("onGrid");
+    for (const bool onGrid : { false, true }) {
+        const char *where = onGrid ? ", on the grid" : "";
+        QTest::addRow("a text file%s", where) << "text" << onGrid;
+        QTest::addRow("a text file named like an image%s", where) << "fake png" << onGrid;
+        QTest::addRow("a text file beside an image%s", where) << "text and image" << onGrid;
+        QTest::addRow("text without a file%s", where) << "plain text" << onGrid;
+        QTest::addRow("a remote image%s", where) << "remote" << onGrid;
+    }
 }
 
 void TestEditNameAndIcon::refusedDrops()
 {
     QFETCH(QString, what);
+    QFETCH(bool, onGrid);
     auto *favorite = mainContext()->insertNewObject<ZQFavoriteContainer>();
     QVERIFY(EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
         favorite, nullptr, nullptr));
@@ -705,7 +722,7 @@ void TestEditNameAndIcon::refusedDrops()
         data.setUrls({ QUrl(QStringLiteral("http://203.0.113.80/icon.png")) });
     const int before = ownCount();
     const int filesBefore = int(userIconFiles().size());
-    QVERIFY(!drop(&data));
+    QVERIFY(!drop(&data, onGrid));
     QCOMPARE(ownCount(), before);
     QCOMPARE(int(userIconFiles().size()), filesBefore);
     QVERIFY(!content()->dropProblemLabel()->isHidden());

@@ -1,7 +1,9 @@
 #include "ui/scanner/details/ZQNetworkScanIPv6TableViewController_OSX.h"
 
 #include "model/entities/ZQIPAddress.h"
+#include "ui/widgets/IPv6TableCellView.h"
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +29,20 @@ void ZQNetworkScanIPv6TableViewController_OSX::setAddresses(const QList<ZQIPAddr
 void ZQNetworkScanIPv6TableViewController_OSX::reload()
 {
     m_tableView->clear();
-    for (const auto &address : m_addresses)
-        if (address)
-            m_tableView->addItem(address->ip());
+    for (const auto &address : m_addresses) {
+        if (!address)
+            continue;
+        auto *cell = new IPv6TableCellView;
+        cell->setObjectName(QStringLiteral("IPCell"));
+        cell->mainTextField()->setText(address->ip());
+        cell->mainTextField()->setCursorPosition(0);
+        auto *row = new QListWidgetItem(m_tableView);
+        row->setSizeHint(cell->sizeHint());
+        m_tableView->setItemWidget(row, cell);
+    }
+}
+
+IPv6TableCellView *ZQNetworkScanIPv6TableViewController_OSX::cellAt(int row) const
+{
+    return qobject_cast<IPv6TableCellView *>(m_tableView->itemWidget(m_tableView->item(row)));
 }
