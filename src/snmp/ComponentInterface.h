@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ComponentEntryPoints.h"
 #include "snmp/ComponentEvents.h"
 #include "snmp/InlineBuffer.h"
 
@@ -241,9 +242,8 @@ int InterfaceDo(const InterfaceTable<C> &table, C &component, int id, int argCou
     return table.finish(component, rc);
 }
 
-// The numbered entry points over a component object, alike for every member: a null component
-// reads 0 (or an empty text) and refuses sets and methods with -1.
-template<class S> S *ComponentCreate(ComponentEventCallback callback, void *userData)
+template<class S>
+S *ComponentEntryPoints<S>::Create(ComponentEventCallback callback, void *userData)
 {
     try {
         return new S(callback, userData);
@@ -252,34 +252,37 @@ template<class S> S *ComponentCreate(ComponentEventCallback callback, void *user
     }
 }
 
-template<class S> int ComponentDestroy(S *component)
+template<class S> int ComponentEntryPoints<S>::Destroy(S *component)
 {
     delete component;
     return 0;
 }
 
-template<class S> std::int64_t ComponentGet(S *component, int id, int index, int *length)
+template<class S>
+std::int64_t ComponentEntryPoints<S>::Get(S *component, int id, int index, int *length)
 {
     return component ? component->GetProperty(id, index, length) : 0;
 }
 
-template<class S> int ComponentSet(S *component, int id, int index, std::int64_t value, int length)
+template<class S>
+int ComponentEntryPoints<S>::Set(S *component, int id, int index, std::int64_t value, int length)
 {
     return component ? component->SetProperty(id, index, value, length) : -1;
 }
 
 template<class S>
-int ComponentDo(S *component, int id, int argCount, std::int64_t *args, int *lengths)
+int ComponentEntryPoints<S>::Do(
+    S *component, int id, int argCount, std::int64_t *args, int *lengths)
 {
     return component ? component->DoMethod(id, argCount, args, lengths) : -1;
 }
 
-template<class S> const char *ComponentLastError(S *component)
+template<class S> const char *ComponentEntryPoints<S>::GetLastError(S *component)
 {
     return component ? component->LastError() : "";
 }
 
-template<class S> int ComponentLastErrorCode(S *component)
+template<class S> int ComponentEntryPoints<S>::GetLastErrorCode(S *component)
 {
     return component ? component->LastErrorCode() : 0;
 }

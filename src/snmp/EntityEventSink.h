@@ -3,10 +3,12 @@
 #include "snmp/ComponentEvents.h"
 #include "snmp/ComponentInterface.h"
 #include "snmp/InlineBuffer.h"
+#include "snmp/ReceiverInterface.h"
 #include "snmp/ShortInlineBuffer.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace snmp {
 
@@ -23,6 +25,30 @@ struct EntityEventIds
     int readyToSend = 0;
     int report = 0;
 };
+
+// The shared events that a member's Event enumeration names, under its ids; the ones it does
+// not name stay 0.
+template<class E> constexpr EntityEventIds EntityEventIdsOf()
+{
+    EntityEventIds ids;
+    if constexpr (requires { E::kBadPacket; })
+        ids.badPacket = E::kBadPacket;
+    if constexpr (requires { E::kDiscoveryRequest; })
+        ids.discoveryRequest = E::kDiscoveryRequest;
+    if constexpr (requires { E::kError; })
+        ids.error = E::kError;
+    if constexpr (requires { E::kGetUserSecurityLevel; })
+        ids.getUserSecurityLevel = E::kGetUserSecurityLevel;
+    if constexpr (requires { E::kHashPassword; })
+        ids.hashPassword = E::kHashPassword;
+    if constexpr (requires { E::kPacketTrace; })
+        ids.packetTrace = E::kPacketTrace;
+    if constexpr (requires { E::kReadyToSend; })
+        ids.readyToSend = E::kReadyToSend;
+    if constexpr (requires { E::kReport; })
+        ids.report = E::kReport;
+    return ids;
+}
 
 // The protocol names that cache entries carry: "MD5", "SHA1" or "" and "DES", "AES", "3DES"
 // or "".
@@ -133,6 +159,20 @@ protected:
     // gets one.
     int Finish(int code);
 
+    // The member's table over its own entries, with the object index check and the finish
+    // that every member uses.
+    static InterfaceTable<Sink> MakeInterface(
+        std::span<const Property> properties, std::span<const Method> methods)
+    {
+        return {
+            properties,
+            methods,
+            [](Sink &c, int index) { return c.CheckObjIndex(index); },
+            [](Sink &c, int code) { return c.Finish(code); },
+            true,
+        };
+    }
+
     // Entries every member reads and writes alike, under the member's own ids.
     static Property VersionTextProperty(int id);
     static Property AcceptDataProperty(int id);
@@ -169,5 +209,12 @@ private:
     InlineBuffer m_textResult;
     InlineBuffer m_methodResult;
 };
+
+template<class S> int ReceiverEntryPoints<S>::CheckIndex(S *component, int propertyId, int index)
+{
+    return component ? component->CheckIndexedId(
+               propertyId, index, receiver::kObjType, receiver::kObjValue, receiver::kErrIndexCheck)
+                     : -1;
+}
 
 } // namespace snmp

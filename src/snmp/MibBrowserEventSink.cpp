@@ -213,43 +213,6 @@ void MibBrowserEventSink::FireTrap(const char *label, int trapNumber, const char
     m_events.Raise(mib::kTrap, a);
 }
 
-// ---- the numbered entry points -----------------------------------------------------------
-
-MibBrowserEventSink *MibBrowser_Create(ComponentEventCallback callback, void *userData)
-{
-    return ComponentCreate<MibBrowserEventSink>(callback, userData);
-}
-
-int MibBrowser_Destroy(MibBrowserEventSink *component)
-{
-    return ComponentDestroy(component);
-}
-
-std::int64_t MibBrowser_Get(MibBrowserEventSink *component, int propertyId, int index, int *length)
-{
-    return ComponentGet(component, propertyId, index, length);
-}
-
-int MibBrowser_Set(
-    MibBrowserEventSink *component, int propertyId, int index, std::int64_t value, int length)
-{
-    return ComponentSet(component, propertyId, index, value, length);
-}
-
-int MibBrowser_Do(
-    MibBrowserEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths)
-{
-    return ComponentDo(component, methodId, argCount, args, lengths);
-}
-
-const char *MibBrowser_GetLastError(MibBrowserEventSink *component)
-{
-    return ComponentLastError(component);
-}
-
-int MibBrowser_GetLastErrorCode(MibBrowserEventSink *component)
-{
-    return ComponentLastErrorCode(component);
-}
+template struct ComponentEntryPoints<MibBrowserEventSink>;
 
 } // namespace snmp

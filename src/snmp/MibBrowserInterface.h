@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ComponentEntryPoints.h"
 #include "snmp/ComponentEvents.h"
 
 #include <cstdint>
@@ -57,14 +58,15 @@ enum Event : int
 
 } // namespace mib
 
-MibBrowserEventSink *MibBrowser_Create(ComponentEventCallback callback, void *userData);
-int MibBrowser_Destroy(MibBrowserEventSink *component);
-std::int64_t MibBrowser_Get(MibBrowserEventSink *component, int propertyId, int index, int *length);
-int MibBrowser_Set(
-    MibBrowserEventSink *component, int propertyId, int index, std::int64_t value, int length);
-int MibBrowser_Do(
-    MibBrowserEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths);
-const char *MibBrowser_GetLastError(MibBrowserEventSink *component);
-int MibBrowser_GetLastErrorCode(MibBrowserEventSink *component);
+// The entry points (see ComponentEntryPoints.h), under this member's names.
+using MibBrowserEntryPoints = ComponentEntryPoints<MibBrowserEventSink>;
+extern template struct ComponentEntryPoints<MibBrowserEventSink>;
+inline constexpr auto &MibBrowser_Create = MibBrowserEntryPoints::Create;
+inline constexpr auto &MibBrowser_Destroy = MibBrowserEntryPoints::Destroy;
+inline constexpr auto &MibBrowser_Get = MibBrowserEntryPoints::Get;
+inline constexpr auto &MibBrowser_Set = MibBrowserEntryPoints::Set;
+inline constexpr auto &MibBrowser_Do = MibBrowserEntryPoints::Do;
+inline constexpr auto &MibBrowser_GetLastError = MibBrowserEntryPoints::GetLastError;
+inline constexpr auto &MibBrowser_GetLastErrorCode = MibBrowserEntryPoints::GetLastErrorCode;
 
 } // namespace snmp

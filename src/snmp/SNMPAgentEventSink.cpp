@@ -11,21 +11,10 @@ const char *text(const MethodCall &call, int i)
     return ArgumentText(call.Argument(i));
 }
 
-constexpr EntityEventIds kAgentEvents {
-    .badPacket = agent::kBadPacket,
-    .discoveryRequest = agent::kDiscoveryRequest,
-    .error = agent::kError,
-    .getUserSecurityLevel = agent::kGetUserSecurityLevel,
-    .hashPassword = agent::kHashPassword,
-    .packetTrace = agent::kPacketTrace,
-    .readyToSend = agent::kReadyToSend,
-    .report = agent::kReport,
-};
-
 } // namespace
 
 SNMPAgentEventSink::SNMPAgentEventSink(ComponentEventCallback callback, void *userData)
-    : SNMPAgentSinkBase(callback, userData, kAgentEvents)
+    : SNMPAgentSinkBase(callback, userData, EntityEventIdsOf<agent::Event>())
 { }
 
 const InterfaceTable<SNMPAgentEventSink> &SNMPAgentEventSink::Interface()
@@ -91,13 +80,7 @@ const InterfaceTable<SNMPAgentEventSink> &SNMPAgentEventSink::Interface()
             ResetMethod(agent::kReset), ValueMethod(agent::kValue) },
         SocketMethods());
 
-    static const InterfaceTable<S> table {
-        properties,
-        methods,
-        [](S &c, int index) { return c.CheckObjIndex(index); },
-        [](S &c, int code) { return c.Finish(code); },
-        true,
-    };
+    static const InterfaceTable<S> table = MakeInterface(properties, methods);
     return table;
 }
 
@@ -154,50 +137,7 @@ void SNMPAgentEventSink::FireGetBulkRequest(Request &request, int nonRepeaters, 
     RaiseRequest(agent::kGetBulkRequest, request, bulk);
 }
 
-// ---- the numbered entry points -----------------------------------------------------------
-
-SNMPAgentEventSink *SNMPAgent_Create(ComponentEventCallback callback, void *userData)
-{
-    return ComponentCreate<SNMPAgentEventSink>(callback, userData);
-}
-
-int SNMPAgent_Destroy(SNMPAgentEventSink *component)
-{
-    return ComponentDestroy(component);
-}
-
-std::int64_t SNMPAgent_Get(SNMPAgentEventSink *component, int propertyId, int index, int *length)
-{
-    return ComponentGet(component, propertyId, index, length);
-}
-
-int SNMPAgent_Set(
-    SNMPAgentEventSink *component, int propertyId, int index, std::int64_t value, int length)
-{
-    return ComponentSet(component, propertyId, index, value, length);
-}
-
-int SNMPAgent_Do(
-    SNMPAgentEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths)
-{
-    return ComponentDo(component, methodId, argCount, args, lengths);
-}
-
-const char *SNMPAgent_GetLastError(SNMPAgentEventSink *component)
-{
-    return ComponentLastError(component);
-}
-
-int SNMPAgent_GetLastErrorCode(SNMPAgentEventSink *component)
-{
-    return ComponentLastErrorCode(component);
-}
-
-int SNMPAgent_CheckIndex(SNMPAgentEventSink *component, int propertyId, int index)
-{
-    return component ? component->CheckIndexedId(
-               propertyId, index, agent::kObjType, agent::kObjValue, agent::kErrIndexCheck)
-                     : -1;
-}
+template struct ComponentEntryPoints<SNMPAgentEventSink>;
+template struct ReceiverEntryPoints<SNMPAgentEventSink>;
 
 } // namespace snmp

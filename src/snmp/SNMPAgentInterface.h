@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ComponentEntryPoints.h"
 #include "snmp/ComponentEvents.h"
 #include "snmp/ReceiverInterface.h"
 
@@ -70,16 +71,17 @@ using receiver::kErrIndexCheck;
 
 } // namespace agent
 
-SNMPAgentEventSink *SNMPAgent_Create(ComponentEventCallback callback, void *userData);
-int SNMPAgent_Destroy(SNMPAgentEventSink *component);
-std::int64_t SNMPAgent_Get(SNMPAgentEventSink *component, int propertyId, int index, int *length);
-int SNMPAgent_Set(
-    SNMPAgentEventSink *component, int propertyId, int index, std::int64_t value, int length);
-int SNMPAgent_Do(
-    SNMPAgentEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths);
-const char *SNMPAgent_GetLastError(SNMPAgentEventSink *component);
-int SNMPAgent_GetLastErrorCode(SNMPAgentEventSink *component);
-// 280 for ids 7 to 10 unless 0 <= index < objCount; 0 otherwise.
-int SNMPAgent_CheckIndex(SNMPAgentEventSink *component, int propertyId, int index);
+// The entry points (see ComponentEntryPoints.h), under this member's names.
+using SNMPAgentEntryPoints = ReceiverEntryPoints<SNMPAgentEventSink>;
+extern template struct ComponentEntryPoints<SNMPAgentEventSink>;
+extern template struct ReceiverEntryPoints<SNMPAgentEventSink>;
+inline constexpr auto &SNMPAgent_Create = SNMPAgentEntryPoints::Create;
+inline constexpr auto &SNMPAgent_Destroy = SNMPAgentEntryPoints::Destroy;
+inline constexpr auto &SNMPAgent_Get = SNMPAgentEntryPoints::Get;
+inline constexpr auto &SNMPAgent_Set = SNMPAgentEntryPoints::Set;
+inline constexpr auto &SNMPAgent_Do = SNMPAgentEntryPoints::Do;
+inline constexpr auto &SNMPAgent_GetLastError = SNMPAgentEntryPoints::GetLastError;
+inline constexpr auto &SNMPAgent_GetLastErrorCode = SNMPAgentEntryPoints::GetLastErrorCode;
+inline constexpr auto &SNMPAgent_CheckIndex = SNMPAgentEntryPoints::CheckIndex;
 
 } // namespace snmp

@@ -4,22 +4,8 @@
 
 namespace snmp {
 
-namespace {
-
-constexpr EntityEventIds kMgrEvents {
-    .badPacket = mgr::kBadPacket,
-    .discoveryRequest = mgr::kDiscoveryRequest,
-    .error = mgr::kError,
-    .hashPassword = mgr::kHashPassword,
-    .packetTrace = mgr::kPacketTrace,
-    .readyToSend = mgr::kReadyToSend,
-    .report = mgr::kReport,
-};
-
-} // namespace
-
 SNMPMgrEventSink::SNMPMgrEventSink(ComponentEventCallback callback, void *userData)
-    : SNMPMgrSinkBase(callback, userData, kMgrEvents)
+    : SNMPMgrSinkBase(callback, userData, EntityEventIdsOf<mgr::Event>())
 { }
 
 // ---- the property and method table ------------------------------------------------------
@@ -139,13 +125,7 @@ const InterfaceTable<SNMPMgrEventSink> &SNMPMgrEventSink::Interface()
             ResetMethod(mgr::kReset), ValueMethod(mgr::kValue) },
         SocketMethods());
 
-    static const InterfaceTable<S> table {
-        properties,
-        methods,
-        [](S &c, int index) { return c.CheckObjIndex(index); },
-        [](S &c, int code) { return c.Finish(code); },
-        true,
-    };
+    static const InterfaceTable<S> table = MakeInterface(properties, methods);
     return table;
 }
 
@@ -196,43 +176,6 @@ void SNMPMgrEventSink::FireDiscoveryResponse(const ShortInlineBuffer &engineId, 
     m_events.Raise(mgr::kDiscoveryResponse, a);
 }
 
-// ---- the numbered entry points -----------------------------------------------------------
-
-SNMPMgrEventSink *SNMPMgr_Create(ComponentEventCallback callback, void *userData)
-{
-    return ComponentCreate<SNMPMgrEventSink>(callback, userData);
-}
-
-int SNMPMgr_Destroy(SNMPMgrEventSink *component)
-{
-    return ComponentDestroy(component);
-}
-
-std::int64_t SNMPMgr_Get(SNMPMgrEventSink *component, int propertyId, int index, int *length)
-{
-    return ComponentGet(component, propertyId, index, length);
-}
-
-int SNMPMgr_Set(
-    SNMPMgrEventSink *component, int propertyId, int index, std::int64_t value, int length)
-{
-    return ComponentSet(component, propertyId, index, value, length);
-}
-
-int SNMPMgr_Do(
-    SNMPMgrEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths)
-{
-    return ComponentDo(component, methodId, argCount, args, lengths);
-}
-
-const char *SNMPMgr_GetLastError(SNMPMgrEventSink *component)
-{
-    return ComponentLastError(component);
-}
-
-int SNMPMgr_GetLastErrorCode(SNMPMgrEventSink *component)
-{
-    return ComponentLastErrorCode(component);
-}
+template struct ComponentEntryPoints<SNMPMgrEventSink>;
 
 } // namespace snmp

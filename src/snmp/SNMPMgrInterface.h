@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ComponentEntryPoints.h"
 #include "snmp/ComponentEvents.h"
 
 #include <cstdint>
@@ -89,19 +90,15 @@ constexpr const char *kVersionString = "ZQSNMP_VERSION_1_0_0";
 
 } // namespace mgr
 
-// None when the component cannot be made.
-SNMPMgrEventSink *SNMPMgr_Create(ComponentEventCallback callback, void *userData);
-int SNMPMgr_Destroy(SNMPMgrEventSink *component);
-// An integer, or a pointer to text or bytes that the component owns (valid until that property
-// changes); *length receives the byte count of byte properties.
-std::int64_t SNMPMgr_Get(SNMPMgrEventSink *component, int propertyId, int index, int *length);
-// An integer, or a pointer to text (none counts as empty) or bytes of `length`.
-int SNMPMgr_Set(
-    SNMPMgrEventSink *component, int propertyId, int index, std::int64_t value, int length);
-// Text results come back in the argument array after the inputs.
-int SNMPMgr_Do(
-    SNMPMgrEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths);
-const char *SNMPMgr_GetLastError(SNMPMgrEventSink *component);
-int SNMPMgr_GetLastErrorCode(SNMPMgrEventSink *component);
+// The entry points (see ComponentEntryPoints.h), under this member's names.
+using SNMPMgrEntryPoints = ComponentEntryPoints<SNMPMgrEventSink>;
+extern template struct ComponentEntryPoints<SNMPMgrEventSink>;
+inline constexpr auto &SNMPMgr_Create = SNMPMgrEntryPoints::Create;
+inline constexpr auto &SNMPMgr_Destroy = SNMPMgrEntryPoints::Destroy;
+inline constexpr auto &SNMPMgr_Get = SNMPMgrEntryPoints::Get;
+inline constexpr auto &SNMPMgr_Set = SNMPMgrEntryPoints::Set;
+inline constexpr auto &SNMPMgr_Do = SNMPMgrEntryPoints::Do;
+inline constexpr auto &SNMPMgr_GetLastError = SNMPMgrEntryPoints::GetLastError;
+inline constexpr auto &SNMPMgr_GetLastErrorCode = SNMPMgrEntryPoints::GetLastErrorCode;
 
 } // namespace snmp

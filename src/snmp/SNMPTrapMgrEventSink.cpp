@@ -5,21 +5,8 @@
 
 namespace snmp {
 
-namespace {
-
-constexpr EntityEventIds kTrapMgrEvents {
-    .badPacket = trapmgr::kBadPacket,
-    .discoveryRequest = trapmgr::kDiscoveryRequest,
-    .error = trapmgr::kError,
-    .getUserSecurityLevel = trapmgr::kGetUserSecurityLevel,
-    .hashPassword = trapmgr::kHashPassword,
-    .packetTrace = trapmgr::kPacketTrace,
-};
-
-} // namespace
-
 SNMPTrapMgrEventSink::SNMPTrapMgrEventSink(ComponentEventCallback callback, void *userData)
-    : SNMPTrapMgrSinkBase(callback, userData, kTrapMgrEvents)
+    : SNMPTrapMgrSinkBase(callback, userData, EntityEventIdsOf<trapmgr::Event>())
 { }
 
 const InterfaceTable<SNMPTrapMgrEventSink> &SNMPTrapMgrEventSink::Interface()
@@ -63,13 +50,7 @@ const InterfaceTable<SNMPTrapMgrEventSink> &SNMPTrapMgrEventSink::Interface()
             ValueMethod(trapmgr::kValue) },
         SocketMethods());
 
-    static const InterfaceTable<S> table {
-        properties,
-        methods,
-        [](S &c, int index) { return c.CheckObjIndex(index); },
-        [](S &c, int code) { return c.Finish(code); },
-        true,
-    };
+    static const InterfaceTable<S> table = MakeInterface(properties, methods);
     return table;
 }
 
@@ -127,51 +108,7 @@ bool SNMPTrapMgrEventSink::UserPassword(
     return true;
 }
 
-// ---- the numbered entry points -----------------------------------------------------------
-
-SNMPTrapMgrEventSink *SNMPTrapMgr_Create(ComponentEventCallback callback, void *userData)
-{
-    return ComponentCreate<SNMPTrapMgrEventSink>(callback, userData);
-}
-
-int SNMPTrapMgr_Destroy(SNMPTrapMgrEventSink *component)
-{
-    return ComponentDestroy(component);
-}
-
-std::int64_t SNMPTrapMgr_Get(
-    SNMPTrapMgrEventSink *component, int propertyId, int index, int *length)
-{
-    return ComponentGet(component, propertyId, index, length);
-}
-
-int SNMPTrapMgr_Set(
-    SNMPTrapMgrEventSink *component, int propertyId, int index, std::int64_t value, int length)
-{
-    return ComponentSet(component, propertyId, index, value, length);
-}
-
-int SNMPTrapMgr_Do(
-    SNMPTrapMgrEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths)
-{
-    return ComponentDo(component, methodId, argCount, args, lengths);
-}
-
-const char *SNMPTrapMgr_GetLastError(SNMPTrapMgrEventSink *component)
-{
-    return ComponentLastError(component);
-}
-
-int SNMPTrapMgr_GetLastErrorCode(SNMPTrapMgrEventSink *component)
-{
-    return ComponentLastErrorCode(component);
-}
-
-int SNMPTrapMgr_CheckIndex(SNMPTrapMgrEventSink *component, int propertyId, int index)
-{
-    return component ? component->CheckIndexedId(
-               propertyId, index, trapmgr::kObjType, trapmgr::kObjValue, trapmgr::kErrIndexCheck)
-                     : -1;
-}
+template struct ComponentEntryPoints<SNMPTrapMgrEventSink>;
+template struct ReceiverEntryPoints<SNMPTrapMgrEventSink>;
 
 } // namespace snmp

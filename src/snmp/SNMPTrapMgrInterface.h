@@ -1,5 +1,6 @@
 #pragma once
 
+#include "snmp/ComponentEntryPoints.h"
 #include "snmp/ComponentEvents.h"
 #include "snmp/ReceiverInterface.h"
 
@@ -56,17 +57,17 @@ enum Event : int
 
 } // namespace trapmgr
 
-SNMPTrapMgrEventSink *SNMPTrapMgr_Create(ComponentEventCallback callback, void *userData);
-int SNMPTrapMgr_Destroy(SNMPTrapMgrEventSink *component);
-std::int64_t SNMPTrapMgr_Get(
-    SNMPTrapMgrEventSink *component, int propertyId, int index, int *length);
-int SNMPTrapMgr_Set(
-    SNMPTrapMgrEventSink *component, int propertyId, int index, std::int64_t value, int length);
-int SNMPTrapMgr_Do(
-    SNMPTrapMgrEventSink *component, int methodId, int argCount, std::int64_t *args, int *lengths);
-const char *SNMPTrapMgr_GetLastError(SNMPTrapMgrEventSink *component);
-int SNMPTrapMgr_GetLastErrorCode(SNMPTrapMgrEventSink *component);
-// 280 for ids 7 to 10 unless 0 <= index < objCount; 0 otherwise.
-int SNMPTrapMgr_CheckIndex(SNMPTrapMgrEventSink *component, int propertyId, int index);
+// The entry points (see ComponentEntryPoints.h), under this member's names.
+using SNMPTrapMgrEntryPoints = ReceiverEntryPoints<SNMPTrapMgrEventSink>;
+extern template struct ComponentEntryPoints<SNMPTrapMgrEventSink>;
+extern template struct ReceiverEntryPoints<SNMPTrapMgrEventSink>;
+inline constexpr auto &SNMPTrapMgr_Create = SNMPTrapMgrEntryPoints::Create;
+inline constexpr auto &SNMPTrapMgr_Destroy = SNMPTrapMgrEntryPoints::Destroy;
+inline constexpr auto &SNMPTrapMgr_Get = SNMPTrapMgrEntryPoints::Get;
+inline constexpr auto &SNMPTrapMgr_Set = SNMPTrapMgrEntryPoints::Set;
+inline constexpr auto &SNMPTrapMgr_Do = SNMPTrapMgrEntryPoints::Do;
+inline constexpr auto &SNMPTrapMgr_GetLastError = SNMPTrapMgrEntryPoints::GetLastError;
+inline constexpr auto &SNMPTrapMgr_GetLastErrorCode = SNMPTrapMgrEntryPoints::GetLastErrorCode;
+inline constexpr auto &SNMPTrapMgr_CheckIndex = SNMPTrapMgrEntryPoints::CheckIndex;
 
 } // namespace snmp
