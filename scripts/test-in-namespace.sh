@@ -95,9 +95,18 @@ filter=()
 lab_args=(--label-regex '^lab$' "${filter[@]}")
 plain_args=(--label-exclude '^(lab|fuzz)$' "${filter[@]}")
 
+plain_count=$(count_tests "${plain_args[@]}")
+lab_count=$(count_tests "${lab_args[@]}")
+# A selection that names no test is a mistyped run (an option where the name belongs), not a
+# pass.
+if [ -n "${filter[*]}" ] && [ "$plain_count" = 0 ] && [ "$lab_count" = 0 ]; then
+    echo "no test matches '$1' (scripts/test.sh takes a test-name pattern, not ctest options)" >&2
+    exit 2
+fi
+
 status=0
 plain_pid=
-if [ "$(count_tests "${plain_args[@]}")" != 0 ]; then
+if [ "$plain_count" != 0 ]; then
     # Their lines are marked, as they come between those of the lab's tests.
     (
         set +e
@@ -110,7 +119,7 @@ if [ "$(count_tests "${plain_args[@]}")" != 0 ]; then
     plain_pid=$!
 fi
 # Each ctest in the background: a signal is taken at once, not when that ctest ends.
-if [ "$(count_tests "${lab_args[@]}")" != 0 ]; then
+if [ "$lab_count" != 0 ]; then
     run_ctest -j 1 "${lab_args[@]}" &
     wait $! || status=$?
 fi
