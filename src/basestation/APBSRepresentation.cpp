@@ -753,8 +753,10 @@ void APBSRepresentation::raw_AnalyzeDHCPOverview(const RawValue &value)
     const QList<SNMPReplyItem> *list = items(value);
     if (!list || list->size() < 2)
         return;
+    // No more rows than the bulk request asked for; a larger count is no table of ours (and
+    // its item count would not fit the arithmetic).
     const qint64 n = longLongValue(list->at(1).value);
-    if (n < 0 || list->size() != 2 * n + 2)
+    if (n < 0 || n > kMaxDhcpClients || list->size() != 2 * n + 2)
         return;
     QMap<QString, APBSClientRef> table;
     for (qsizetype i = 2; i + 1 < list->size(); i += 2) {

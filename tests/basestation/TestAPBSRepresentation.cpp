@@ -319,22 +319,34 @@ private slots:
         QCOMPARE(f.apbs.wifiStatus()->connectedClients().size(), clients);
     }
 
+    // Two items per client after the two leading ones, and never more clients than the bulk
+    // request asked for: a count from the station beyond that is no table of ours, however
+    // many items come with it.
     void dhcpTableNeedsTwoPerClient_data()
     {
+        QTest::addColumn<QString>("count");
         QTest::addColumn<int>("items");
         QTest::addColumn<int>("clients");
-        QTest::newRow("8 items for 3") << 8 << 3;
-        QTest::newRow("7 items for 3") << 7 << 0;
+        QTest::newRow("8 items for 3") << "3" << 8 << 3;
+        QTest::newRow("7 items for 3") << "3" << 7 << 0;
+        QTest::newRow("the most asked for") << "511" << 1024 << 511;
+        QTest::newRow("more than asked for") << "512" << 1026 << 0;
+        QTest::newRow("negative") << "-1" << 2 << 0;
+        QTest::newRow("largest 64-bit count") << "9223372036854775807" << 4 << 0;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << 4 << 0;
     }
     void dhcpTableNeedsTwoPerClient()
     {
+        QFETCH(QString, count);
         QFETCH(int, items);
         QFETCH(int, clients);
         Fixture f;
         QVERIFY(f.start());
-        QStringList texts { "1234", "3" };
+        QStringList texts { "1234", count };
         for (int i = 0; texts.size() < items; ++i)
-            texts << QStringLiteral("00-1B-63-AA-00-%1").arg(i + 1, 2, 10, QLatin1Char('0'))
+            texts << QStringLiteral("00-1B-63-AA-%1-%2")
+                         .arg((i + 1) / 256, 2, 16, QLatin1Char('0'))
+                         .arg((i + 1) % 256, 2, 16, QLatin1Char('0'))
                   << QStringLiteral("198.51.100.%1").arg(101 + i);
         texts = texts.mid(0, items);
         f.apbs.setRawValue("raw_AnalyzeDHCPOverview", values(texts));
