@@ -261,17 +261,22 @@ QString ZedAdedIzuvuDevice::snmpCommunityString()
     if (m_uniqueIdentifier.isEmpty())
         return m_snmpCommunityString.value_or(QString()).isEmpty() ? defaultCommunityString()
                                                                    : *m_snmpCommunityString;
+    if (m_unstoredCommunity)
+        return *m_unstoredCommunity;
     const QString account
         = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
     QString stored = ZQKeychain::passwordForService(c::kCommunityKeychainService, account);
     if (stored.isEmpty()) {
-        // A community an older version left in the clear moves to the keychain.
+        // A community an older version left in the clear moves to the keychain. While the
+        // keychain refuses it, it stays where it is rather than being lost.
         auto &defaults = platform::UserDefaults::standard();
         QVariantMap table = defaults.value(c::kCommunitiesSetting).toMap();
         if (table.contains(m_uniqueIdentifier)) {
             const QString legacy = table.value(m_uniqueIdentifier).toString();
-            if (!legacy.isEmpty() && legacy != QLatin1String("(null)")
-                && ZQKeychain::setPassword(legacy, c::kCommunityKeychainService, account))
+            const bool usable = !legacy.isEmpty() && legacy != QLatin1String("(null)");
+            if (usable && !ZQKeychain::setPassword(legacy, c::kCommunityKeychainService, account))
+                return legacy;
+            if (usable)
                 stored = legacy;
             table.remove(m_uniqueIdentifier);
             defaults.setValue(c::kCommunitiesSetting, table);
@@ -280,21 +285,28 @@ QString ZedAdedIzuvuDevice::snmpCommunityString()
     return stored.isEmpty() ? defaultCommunityString() : stored;
 }
 
-void ZedAdedIzuvuDevice::setSnmpCommunityString(const QString &community)
+bool ZedAdedIzuvuDevice::setSnmpCommunityString(const QString &community, ZQKeychainError *error)
 {
     m_snmpCommunityString = community;
+    m_unstoredCommunity.reset();
     if (m_uniqueIdentifier.isEmpty())
-        return;
+        return true;
     const QString account
         = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
     if (community.isEmpty()) {
         ZQKeychain::deletePasswordForService(c::kCommunityKeychainService, account);
-        return;
+        return true;
     }
-    ZQKeychainError error;
-    if (!ZQKeychain::setPassword(community, c::kCommunityKeychainService, account, &error))
-        qCWarning(lcBaseStation, "could not keep the community of %s: %s", qPrintable(account),
-            qPrintable(error.localizedDescription));
+    ZQKeychainError refused;
+    if (ZQKeychain::setPassword(community, c::kCommunityKeychainService, account, &refused))
+        return true;
+    // What the user typed is what the station is asked with from now on, kept or not.
+    m_unstoredCommunity = community;
+    qCWarning(lcBaseStation, "could not keep the community of %s: %s", qPrintable(account),
+        qPrintable(refused.localizedDescription));
+    if (error)
+        *error = refused;
+    return false;
 }
 
 QString ZedAdedIzuvuDevice::baseStationPassword()

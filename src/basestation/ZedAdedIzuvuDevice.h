@@ -18,6 +18,7 @@ class NetService;
 }
 
 class ZedAdedIzuvuDevice;
+struct ZQKeychainError;
 
 class ZedAdedIzuvuDeviceDelegate
 {
@@ -101,9 +102,10 @@ public:
     }
 
     // Stored in the keychain under the station's identifier; the default community setting
-    // when none is stored.
+    // when none is stored. False with *error set when the keychain refused it: the community
+    // is then used for this run only.
     QString snmpCommunityString();
-    void setSnmpCommunityString(const QString &community);
+    bool setSnmpCommunityString(const QString &community, ZQKeychainError *error = nullptr);
     static QString defaultCommunityString();
 
     QString baseStationPassword();
@@ -169,6 +171,7 @@ private:
     QString m_macAddress5Ghz;
     QString m_channel5Ghz;
     std::optional<QString> m_snmpCommunityString; // the last one set, for a station without id
+    std::optional<QString> m_unstoredCommunity; // set, but refused by the keychain
     std::optional<QString> m_baseStationPassword;
     std::shared_ptr<APBSRepresentation> m_deviceRepresentation;
     std::function<void(APBSRepresentation *)> m_representationSetUp;

@@ -1,5 +1,6 @@
 #include "basestation/APWConfigurationURL.h"
 #include "basestation/BaseStationContract.h"
+#include "basestation/KeychainTestBackends.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "model/keychain/MemoryKeychainBackend.h"
@@ -197,6 +198,36 @@ private slots:
         b->interpretTXTData(txt({ "waMA=00-11-32-00-00-41" }));
         QCOMPARE(b->snmpCommunityString(), QStringLiteral("vorbel"));
         QVERIFY(platform::UserDefaults::standard().value(c::kCommunitiesSetting).toMap().isEmpty());
+    }
+
+    // A keychain that refuses: the community set is used for this run, and a clear-text one
+    // an older version left stays in the settings rather than being lost.
+    void refusedCommunityIsKeptForThisRun()
+    {
+        ZQKeychain::setBackend(std::make_unique<RefusingKeychainBackend>());
+        platform::UserDefaults::standard().setValue(
+            c::kCommunitiesSetting, QVariantMap { { "00-11-32-00-00-41", "old" } });
+        auto a = makeDevice();
+        a->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
+        ZQKeychainError error;
+        QVERIFY(!a->setSnmpCommunityString(QStringLiteral("s3cret"), &error));
+        QCOMPARE(error.localizedDescription, RefusingKeychainBackend::kReason);
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("s3cret"));
+        QCOMPARE(a->communityStringForAPBSRepresentation(nullptr), QStringLiteral("s3cret"));
+        // Nowhere kept: the next run starts from the default again.
+        auto again = makeDevice();
+        again->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        QCOMPARE(again->snmpCommunityString(), QStringLiteral("vorbel"));
+
+        auto b = makeDevice();
+        b->interpretTXTData(txt({ "waMA=00-11-32-00-00-41" }));
+        QCOMPARE(b->snmpCommunityString(), QStringLiteral("old"));
+        QCOMPARE(platform::UserDefaults::standard()
+                     .value(c::kCommunitiesSetting)
+                     .toMap()
+                     .value("00-11-32-00-00-41")
+                     .toString(),
+            QStringLiteral("old"));
     }
 
     void stationPasswordIsReadNotCommunity()

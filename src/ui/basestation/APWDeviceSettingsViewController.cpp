@@ -1,6 +1,7 @@
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 
 #include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/keychain/ZQKeychain.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
     : QDialog(parent)
     , m_communityStringTF(new QLineEdit)
     , m_confirmButton(new QPushButton(tr("Save")))
+    , m_cancelButton(new QPushButton(tr("Cancel")))
     , m_reasonTF(new QLabel)
 {
     setObjectName(QStringLiteral("APWDeviceSettingsViewController"));
@@ -21,13 +23,12 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
     // A community is a password: it is not shown while typed.
     m_communityStringTF->setEchoMode(QLineEdit::Password);
     m_communityStringTF->setObjectName(QStringLiteral("communityStringTF"));
-    auto *cancel = new QPushButton(tr("Cancel"));
     m_confirmButton->setDefault(true);
     auto *form = new QFormLayout;
     form->addRow(tr("SNMP Community:"), m_communityStringTF);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(cancel);
+    buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_confirmButton);
     // Why the sheet came up by itself; hidden when the user opened it.
     m_reasonTF->setObjectName(QStringLiteral("reasonTF"));
@@ -38,7 +39,7 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
     layout->addWidget(m_reasonTF);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this,
+    connect(m_cancelButton, &QPushButton::clicked, this,
         &APWDeviceSettingsViewController::cancelDeviceSettingsPanel);
     connect(m_confirmButton, &QPushButton::clicked, this,
         &APWDeviceSettingsViewController::saveDeviceSettingsPanel);
@@ -51,6 +52,7 @@ void APWDeviceSettingsViewController::showSettingsPanelForDevice(
     m_errorMode = alertMode;
     m_communityStringTF->setText(device ? device->snmpCommunityString() : QString());
     m_confirmButton->setText(alertMode ? tr("Retry") : tr("Save"));
+    m_cancelButton->setText(tr("Cancel"));
     m_reasonTF->setText(alertMode && device
             ? tr("The base station “%1” did not answer with this SNMP community. "
                  "Enter the community set on the base station and try again.")
@@ -80,8 +82,19 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
     }
     const QString text = m_communityStringTF->text();
     const bool unchanged = text == device->snmpCommunityString();
-    device->setSnmpCommunityString(text);
-    accept();
+    ZQKeychainError error;
+    const bool stored = device->setSnmpCommunityString(text, &error);
+    if (!stored) {
+        // The sheet stays to say so: closing as if saved would leave the user wondering why
+        // the community is asked for again next time. It is used all the same.
+        m_reasonTF->setText(tr("The SNMP community could not be stored in the keychain: %1\n"
+                               "It is used for this base station until the program quits.")
+                                .arg(error.localizedDescription));
+        m_reasonTF->show();
+        m_cancelButton->setText(tr("Close"));
+    } else {
+        accept();
+    }
     // After a failed connection "Retry" tries again even with the same community.
     if ((!unchanged || m_errorMode) && m_delegate)
         m_delegate->deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(

@@ -37,12 +37,15 @@ public:
     bool errorMode() const { return m_errorMode; }
     QLineEdit *communityStringTF() const { return m_communityStringTF; }
     QPushButton *confirmButton() const { return m_confirmButton; }
-    // Why the sheet opened after a failed connection; empty otherwise.
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    // Why the sheet opened after a failed connection, or why the community could not be
+    // stored; empty otherwise.
     QLabel *reasonTF() const { return m_reasonTF; }
 
 private:
     QLineEdit *m_communityStringTF;
     QPushButton *m_confirmButton;
+    QPushButton *m_cancelButton;
     QLabel *m_reasonTF;
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
     bool m_errorMode = false;

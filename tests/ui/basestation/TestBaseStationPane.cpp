@@ -1,9 +1,11 @@
 #include "../IsolatedTestMain.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
+#include "basestation/KeychainTestBackends.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "model/entities/ZQHostDisplayFormatter.h"
 #include "model/entities/ZQScanDataInterface.h"
+#include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
@@ -47,6 +49,17 @@ std::unique_ptr<ZedAdedIzuvuDevice> station()
     return device;
 }
 
+// Counts the sheet's calls to restart the polling.
+struct RestartCounter : APWDeviceSettingsViewControllerDelegate
+{
+    int restarts = 0;
+    void deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
+        APWDeviceSettingsViewController *, ZedAdedIzuvuDevice *) override
+    {
+        ++restarts;
+    }
+};
+
 } // namespace
 
 // The base-station detail pane with a station made from its TXT record, without the network.
@@ -79,6 +92,41 @@ private slots:
             QCOMPARE(device.snmpCommunityString(), QStringLiteral("tarvik"));
             device.setSnmpCommunityString(QStringLiteral("wrong"));
         }
+    }
+
+    // A keychain that refuses the community: the sheet stays to say so and why, and the typed
+    // community is what the station is asked with from now on.
+    void settingsSheetSaysWhenTheCommunityCannotBeStored()
+    {
+        ZQKeychain::setBackend(std::make_unique<RefusingKeychainBackend>());
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
+        RestartCounter delegate;
+        APWDeviceSettingsViewController sheet(&window);
+        sheet.setDelegate(&delegate);
+        sheet.showSettingsPanelForDevice(device.get(), &window, true);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        sheet.communityStringTF()->insert(QStringLiteral("tarvik"));
+        QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+
+        QVERIFY(sheet.isVisible());
+        QVERIFY(sheet.reasonTF()->isVisible());
+        const QString reason = sheet.reasonTF()->text();
+        QVERIFY2(reason.contains(QStringLiteral("could not be stored"))
+                && reason.contains(RefusingKeychainBackend::kReason),
+            qPrintable(reason));
+        QCOMPARE(delegate.restarts, 1);
+        QCOMPARE(device->communityStringForAPBSRepresentation(device->deviceRepresentation()),
+            QStringLiteral("tarvik"));
+        QCOMPARE(sheet.cancelButton()->text(), QStringLiteral("Close"));
+        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+        QVERIFY(!sheet.isVisible());
+        QCOMPARE(device->snmpCommunityString(), QStringLiteral("tarvik"));
+        QCOMPARE(delegate.restarts, 1);
+        ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
     }
 
     void init()
