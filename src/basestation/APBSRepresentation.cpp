@@ -212,6 +212,7 @@ QList<APBSNetworkInterface *> APBSRepresentation::sortedInterfaces() const
 
 bool APBSRepresentation::start()
 {
+    ++m_runs;
     resetAnswering();
     m_interfaceTableRead = false;
     m_mappingTable.clear();
@@ -265,6 +266,7 @@ void APBSRepresentation::apbsStateEngineGaveUpVeryfyingSNMPConnection(APBSStateE
 
 void APBSRepresentation::stop()
 {
+    ++m_runs;
     const bool wasMonitoring = isMonitoring();
     if (m_stateEngine) {
         m_stateEngine->stop();
@@ -303,9 +305,15 @@ void APBSRepresentation::stop()
 
 bool APBSRepresentation::activateSNMPInterface()
 {
+    // The community may come from the keychain, which lets other events in while it asks the
+    // user to unlock: a stop among them ends this start, and so does a start that has done
+    // the work already.
+    const quint64 run = m_runs;
     m_primaryIP = m_delegate ? m_delegate->primaryIPForAPBSRepresentation(this) : QString();
     m_communityString
         = m_delegate ? m_delegate->communityStringForAPBSRepresentation(this) : QString();
+    if (run != m_runs)
+        return false;
     if (m_primaryIP.isEmpty()) {
         if (m_delegate)
             m_delegate->apbsRepresentationIPForSNMPConnectionUnknown(this);

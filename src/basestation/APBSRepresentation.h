@@ -177,6 +177,7 @@ public:
     // Whether the interface table was read since the start: a row of it came, or it has none.
     // The start-up's port check and capabilities need it.
     bool interfaceTableRead() const { return m_interfaceTableRead; }
+    // False also when a stop or another start came while the delegate was being asked.
     bool activateSNMPInterface();
 
     // Requests; the replies come back under their "raw_" keys.
@@ -271,6 +272,7 @@ private:
     int m_snmpConnectionStatus = 3;
     bool m_answering = true;
     bool m_interfaceTableRead = false;
+    quint64 m_runs = 0; // counts starts and stops: one that changes it overtakes a waiting start
     int m_repliesThisCycle = 0;
     int m_silentCycles = 0;
     QDateTime m_lastReplyTime;

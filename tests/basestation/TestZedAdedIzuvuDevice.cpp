@@ -1,6 +1,7 @@
 #include "basestation/APWConfigurationURL.h"
 #include "basestation/BaseStationContract.h"
 #include "basestation/KeychainTestBackends.h"
+#include "basestation/RecordingSNMPInterface.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "model/keychain/MemoryKeychainBackend.h"
@@ -228,6 +229,43 @@ private slots:
                      .value("00-11-32-00-00-41")
                      .toString(),
             QStringLiteral("old"));
+    }
+
+    // Reading the community lets other events in while the keychain answers: a stop that
+    // comes meanwhile (another station chosen) ends the start without polling.
+    void startStoppedWhileTheKeychainAnswersDoesNotPoll()
+    {
+        ZQKeychain::setBackend(std::make_unique<LateKeychainBackend>());
+        auto device = makeDevice();
+        RecordingSNMPInterface *snmp = nullptr;
+        device->setRepresentationSetUp([&snmp](APBSRepresentation *apbs) {
+            apbs->setSNMPInterfaceFactory([&snmp] {
+                auto made = std::make_unique<RecordingSNMPInterface>();
+                snmp = made.get();
+                return made;
+            });
+            apbs->setStateEngineSetUp([](APBSStateEngine *engine) {
+                engine->setCheckerFactory([](const QString &, const QString &, const QString &) {
+                    return std::unique_ptr<BonjourServiceChecker>();
+                });
+            });
+        });
+        device->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
+        device->setPrimaryIP(QStringLiteral("192.0.2.1"));
+        QVERIFY(device->canBeMonitored());
+
+        QMetaObject::invokeMethod(
+            device.get(), [&device] { device->stopInfoGathering(); }, Qt::QueuedConnection);
+        device->startInfoGathering();
+        QVERIFY(!device->isMonitoring());
+        QVERIFY(!device->deviceRepresentation()->hasStateEngine());
+        QVERIFY(!snmp || snmp->sent.isEmpty());
+
+        // Left alone, the next start polls.
+        device->startInfoGathering();
+        QVERIFY(device->isMonitoring());
+        device->stopInfoGathering();
+        QVERIFY(!device->isMonitoring());
     }
 
     void stationPasswordIsReadNotCommunity()

@@ -1,6 +1,7 @@
 #include "../IsolatedTestMain.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APWConfigurationURL.h"
+#include "basestation/KeychainTestBackends.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "lab/Lab.h"
 #include "model/keychain/ZQKeychain.h"
@@ -22,12 +23,12 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -287,6 +288,31 @@ private slots:
         m.mode.routerWatchEntrysTable()->clearSelection();
         QVERIFY(m.placeholderText().isEmpty());
         QVERIFY(m.paneIsOnlyThePlaceholder());
+    }
+
+    // Reading a station's community may wait on the keychain while it asks the user to
+    // unlock. Another station chosen meanwhile is the only one polled: the first one's start
+    // ends without polling, so it never opens a sheet of its own either.
+    void stationLeftWhileTheKeychainAnswersIsNotPolled()
+    {
+        ZQKeychain::setBackend(std::make_unique<LateKeychainBackend>());
+        const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        ZedAdedIzuvuDevice *left = m.device(kStation);
+        ZedAdedIzuvuDevice *chosen = m.device(kExpress);
+        chosen->setSnmpCommunityString(community());
+        QMetaObject::invokeMethod(
+            &m.mode, [&m] { m.select(kExpress); }, Qt::QueuedConnection);
+        m.select(kStation);
+        QCOMPARE(m.mode.selectedDevice(), chosen);
+        QVERIFY(chosen->isMonitoring());
+        QVERIFY(!left->isMonitoring());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
+        QVERIFY(!left->isMonitoring());
+        QVERIFY(
+            !left->hasDeviceRepresentation() || !left->deviceRepresentation()->hasStateEngine());
     }
 
     // In the default window the stations' names, models and addresses are drawn whole, and
