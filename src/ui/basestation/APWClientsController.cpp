@@ -9,7 +9,11 @@
 #include "ui/widgets/APWGraphBox.h"
 #include "ui/widgets/ZQTableView.h"
 
+#include <tuple>
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -429,6 +433,8 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     , m_plot(new APWWiFiClientStrengthPlotView)
     , m_signalCell(new ZedAdedIzuvuWifiClientSignalCell(this))
     , m_noiseCell(new ZedAdedIzuvuWifiClientNoiseCell(this))
+    , m_signalSwitch(new QCheckBox(tr("Signal as light")))
+    , m_noiseSwitch(new QCheckBox(tr("Noise as light")))
 {
     m_table->setModel(m_model);
     m_table->setItemDelegateForColumn(
@@ -471,9 +477,25 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     m_graphBox->setMinimumHeight(150);
     m_graphBox->addViewToContentView(m_plot);
 
+    // The display switches: each is its setting, kept for the next run.
+    auto *switches = new QHBoxLayout;
+    switches->setContentsMargins(4, 0, 4, 0);
+    switches->addStretch();
+    for (const auto &[box, key, name] :
+        { std::tuple { m_signalSwitch, kSignalTrafficLightKey, "signalTrafficLightSwitch" },
+            std::tuple { m_noiseSwitch, kNoiseTrafficLightKey, "noiseTrafficLightSwitch" } }) {
+        box->setObjectName(QLatin1String(name));
+        switches->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
+            m_defaults->setValue(key, on);
+            displayModeChanged();
+        });
+    }
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    layout->addLayout(switches);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_graphBox, 1);
 
@@ -550,8 +572,15 @@ void APWClientsController::setApbsRepresentation(APBSRepresentation *representat
 
 void APWClientsController::applyTrafficLightSettings()
 {
-    m_signalCell->setTrafficLightMode(m_defaults->boolValue(kSignalTrafficLightKey));
-    m_noiseCell->setTrafficLightMode(m_defaults->boolValue(kNoiseTrafficLightKey));
+    const bool signal = m_defaults->boolValue(kSignalTrafficLightKey);
+    const bool noise = m_defaults->boolValue(kNoiseTrafficLightKey);
+    m_signalCell->setTrafficLightMode(signal);
+    m_noiseCell->setTrafficLightMode(noise);
+    // The switches follow a change made elsewhere without storing it again.
+    const QSignalBlocker signalBlocker(m_signalSwitch);
+    const QSignalBlocker noiseBlocker(m_noiseSwitch);
+    m_signalSwitch->setChecked(signal);
+    m_noiseSwitch->setChecked(noise);
     fitColumns();
     m_table->viewport()->update();
 }

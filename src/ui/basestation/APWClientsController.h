@@ -12,6 +12,7 @@
 
 class APWGraphBox;
 class APWWiFiClientStrengthPlotView;
+class QCheckBox;
 class QTableView;
 
 namespace platform {
@@ -228,6 +229,9 @@ public:
     APWWiFiClientStrengthPlotView *wifiStrengthPlot() const { return m_plot; }
     ZedAdedIzuvuWifiClientQualityCell *signalCell() const { return m_signalCell; }
     ZedAdedIzuvuWifiClientQualityCell *noiseCell() const { return m_noiseCell; }
+    // The switches above the table that show the signal and the noise as quality lights.
+    QCheckBox *signalTrafficLightSwitch() const { return m_signalSwitch; }
+    QCheckBox *noiseTrafficLightSwitch() const { return m_noiseSwitch; }
 
     // The client of the selected row, or null.
     APBSClientRef selectedClient() const;
@@ -266,4 +270,6 @@ private:
     APWWiFiClientStrengthPlotView *m_plot;
     ZedAdedIzuvuWifiClientQualityCell *m_signalCell;
     ZedAdedIzuvuWifiClientQualityCell *m_noiseCell;
+    QCheckBox *m_signalSwitch;
+    QCheckBox *m_noiseSwitch;
 };

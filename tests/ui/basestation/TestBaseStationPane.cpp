@@ -8,6 +8,7 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/editor/EditNameAndIconManager.h"
@@ -15,10 +16,12 @@
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -127,6 +130,73 @@ private slots:
         QCOMPARE(device->snmpCommunityString(), QStringLiteral("tarvik"));
         QCOMPARE(delegate.restarts, 1);
         ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+    }
+
+    // The switches above the clients table turn the signal or the noise column into its
+    // quality light and back, and the choice is kept for the next time.
+    void clientsTableDisplaySwitches_data()
+    {
+        QTest::addColumn<bool>("signal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("signal") << true << "-55";
+        QTest::newRow("noise") << false << "-92";
+    }
+    void clientsTableDisplaySwitches()
+    {
+        QFETCH(bool, signal);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
+        APBSRepresentation rep(
+            QStringLiteral("198.51.100.1"), QStringLiteral("public"), QStringLiteral("Station"));
+        APBSClientNaming naming;
+        naming.savedNameAndIcon = [](const QString &) { return std::nullopt; };
+        naming.vendorForMAC = [](const QString &) { return QString(); };
+        rep.setClientNaming(naming);
+        auto client = std::make_shared<APBSClient>();
+        client->setMacAddress(QStringLiteral("00:1b:63:00:00:01"));
+        client->addWifiStrengthSnapshot({ QDateTime(), -55, -92 });
+        rep.wifiStatus()->addNewClients({ client });
+
+        APWClientsController clients(nullptr, &defaults);
+        clients.setApbsRepresentation(&rep);
+        clients.resize(800, 400);
+        clients.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clients));
+        const auto switchOf = [signal](const APWClientsController &c) {
+            return signal ? c.signalTrafficLightSwitch() : c.noiseTrafficLightSwitch();
+        };
+        ZedAdedIzuvuWifiClientQualityCell *cell
+            = signal ? clients.signalCell() : clients.noiseCell();
+        ZedAdedIzuvuWifiClientQualityCell *other
+            = signal ? clients.noiseCell() : clients.signalCell();
+        const QString key = signal ? APWClientsController::kSignalTrafficLightKey
+                                   : APWClientsController::kNoiseTrafficLightKey;
+        const QVariantMap row = clients.wifiClientsModel()
+                                    ->index(0, 0)
+                                    .data(APWClientsTableModel::ClientDictionaryRole)
+                                    .toMap();
+        QCheckBox *box = switchOf(clients);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isChecked());
+        QCOMPARE(cell->textFor(row), text);
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QCOMPARE(cell->imageNameFor(row), QStringLiteral("apwCapabilityIndicatorActive"));
+        QVERIFY(cell->textFor(row).isEmpty());
+        QVERIFY(!other->textFor(row).isEmpty());
+        QCOMPARE(defaults.value(key), QVariant(true));
+        // Kept: the tab made anew starts with it.
+        APWClientsController later(nullptr, &defaults);
+        QVERIFY(switchOf(later)->isChecked());
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(!box->isChecked());
+        QCOMPARE(cell->textFor(row), text);
+        QCOMPARE(defaults.value(key), QVariant(false));
+        // The other tab follows the setting.
+        QVERIFY(!switchOf(later)->isChecked());
     }
 
     void init()
