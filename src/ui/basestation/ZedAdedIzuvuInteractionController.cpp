@@ -4,18 +4,17 @@
 #include "platform/NotificationCenter.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
+#include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
-#include "ui/widgets/RightClickKeepsSelection.h"
 #include "ui/widgets/ZQTableView.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -56,7 +55,7 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     , m_splitter(new QSplitter(Qt::Horizontal))
     , m_listPane(new QWidget)
     , m_sortByView(new QWidget)
-    , m_table(new QListView)
+    , m_table(new ScanEntrysTableView)
     , m_detailView(new QWidget)
     , m_detail(new ZedAdedIzuvuDetailController)
     , m_warningView(new QWidget)
@@ -81,18 +80,19 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
         m_sortButtons << button;
     }
 
+    // The table of the other modes' lists: its rows on the mode's ground, its keys. A right
+    // click keeps the selection: the row menu acts on the row it was opened on, and selecting
+    // that row would start polling it and stop polling the station shown.
+    m_table->setObjectName(QStringLiteral("routerWatchEntrysTable"));
     m_table->setModel(m_proxy);
     m_table->setMinimumWidth(60);
     m_table->setItemDelegate(new ZedAdedIzuvuEntryCell(m_table));
-    m_table->setSpacing(0);
-    m_table->setUniformItemSizes(true);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The row menu acts on the row it was opened on: selecting that row would start polling
-    // it, and stop polling the station shown.
-    ui::keepSelectionOnRightClick(m_table);
-    m_table->installEventFilter(this);
-    connect(m_table, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
+    m_table->verticalHeader()->setDefaultSectionSize(ZedAdedIzuvuEntryCell::kRowHeight);
+    m_table->keyHandlers().goLeft = [this](QAbstractItemView *) {
+        platform::NotificationCenter::defaultCenter().post(
+            ui::kNotificationMoveFirstResponderToModeSelector, this);
+    };
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const QPersistentModelIndex index = m_table->indexAt(at);
         if (!index.isValid())
             return;
@@ -333,12 +333,6 @@ bool ZedAdedIzuvuInteractionController::eventFilter(QObject *watched, QEvent *ev
     if (watched == m_detailView && event->type() == QEvent::Resize
         && m_warningView->parentWidget() == m_detailView)
         m_warningView->setGeometry(m_detailView->rect());
-    if (watched == m_table && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Left) {
-        platform::NotificationCenter::defaultCenter().post(
-            ui::kNotificationMoveFirstResponderToModeSelector, this);
-        return true;
-    }
     return ZQViewController::eventFilter(watched, event);
 }
 

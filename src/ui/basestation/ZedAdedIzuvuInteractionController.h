@@ -10,10 +10,10 @@
 
 class NoSelectionInfoViewController;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QSortFilterProxyModel;
 class QSplitter;
+class ScanEntrysTableView;
 class ZedAdedIzuvuDetailController;
 class ZedAdedIzuvuDiscovery;
 class ZedAdedIzuvuRoutersModel;
@@ -56,7 +56,7 @@ public:
 
     // For tests and the window.
     ZedAdedIzuvuDiscovery *discovery() const { return m_discovery; }
-    QListView *routerWatchEntrysTable() const { return m_table; }
+    ScanEntrysTableView *routerWatchEntrysTable() const { return m_table; }
     QSortFilterProxyModel *apwRoutersArrayController() const { return m_proxy; }
     ZedAdedIzuvuDetailController *zedAdedIzuvuDetailController() const { return m_detail; }
     QWidget *warningView() const { return m_warningView; }
@@ -95,7 +95,7 @@ private:
     QWidget *m_listPane;
     QWidget *m_sortByView;
     QList<QPushButton *> m_sortButtons;
-    QListView *m_table;
+    ScanEntrysTableView *m_table;
     QWidget *m_detailView;
     ZedAdedIzuvuDetailController *m_detail;
     QWidget *m_warningView;

@@ -14,6 +14,7 @@
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
+#include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -158,7 +158,7 @@ struct Mode
     }
     void select(const QString &name)
     {
-        QListView *table = mode.routerWatchEntrysTable();
+        QTableView *table = mode.routerWatchEntrysTable();
         table->setCurrentIndex(mode.apwRoutersArrayController()->index(rowOf(name), 0));
     }
     ZedAdedIzuvuDevice *device(const QString &name) const
@@ -323,7 +323,7 @@ private slots:
         m.mode.resize(934, 600); // the mode's part of the default window, beside the mode bar
         QVERIFY(m.listed());
         QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
-        QListView *list = m.mode.routerWatchEntrysTable();
+        QTableView *list = m.mode.routerWatchEntrysTable();
         const int room = ZedAdedIzuvuEntryCell::textWidth(list->viewport()->width());
         const QFontMetrics name(ZedAdedIzuvuEntryCell::nameFont(list->font()));
         const QFontMetrics detail(ZedAdedIzuvuEntryCell::detailFont(list->font()));
@@ -514,9 +514,9 @@ private slots:
                     >= 10 + QFontMetrics(small).horizontalAdvance(client->ipAddress()),
                 qPrintable(client->ipAddress()));
         }
-        for (const int c : { APWClientsTableModel::Signal, APWClientsTableModel::Rate,
-                 APWClientsTableModel::Noise, APWClientsTableModel::ChartColor,
-                 APWClientsTableModel::SignalToNoise })
+        for (const int c :
+            { APWClientsTableModel::Signal, APWClientsTableModel::Rate, APWClientsTableModel::Noise,
+                APWClientsTableModel::ChartColor, APWClientsTableModel::SignalToNoise })
             QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
         screenshot(&m.mode, QStringLiteral("clients-default-window"));
     }
@@ -630,7 +630,7 @@ private slots:
         shown->setSnmpCommunityString(community());
         m.select(kStation);
         QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
-        QListView *list = m.mode.routerWatchEntrysTable();
+        QTableView *list = m.mode.routerWatchEntrysTable();
         QWidget *rows = list->viewport();
         const QPoint at
             = list->visualRect(m.mode.apwRoutersArrayController()->index(m.rowOf(kExpress), 0))

@@ -11,11 +11,14 @@
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
+#include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +200,22 @@ private slots:
         QCOMPARE(defaults.value(key), QVariant(false));
         // The other tab follows the setting.
         QVERIFY(!switchOf(later)->isChecked());
+    }
+
+    // The station list is the table of the other modes' lists: it has no ground of its own,
+    // so the mode's shows below its rows, as beside the other lists.
+    void stationListLiesOnTheModesGround()
+    {
+        ZedAdedIzuvuInteractionController mode;
+        mode.resize(1000, 640);
+        mode.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mode));
+        QAbstractItemView *list = mode.routerWatchEntrysTable();
+        const QColor ground = mode.palette().color(QPalette::Window);
+        QVERIFY(ground != list->palette().color(QPalette::Base));
+        const QImage shot = mode.grab().toImage();
+        const QPoint middle = list->viewport()->mapTo(&mode, list->viewport()->rect().center());
+        QCOMPARE(shot.pixelColor(middle * shot.devicePixelRatio()), ground);
     }
 
     void init()
