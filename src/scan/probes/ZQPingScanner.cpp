@@ -181,20 +181,27 @@ void ZQPingScanner::recordReply(const Item &item, const QString &sender)
         m_delegate->zqPingScannerDidFindDevice(this, item);
 }
 
+// Only the answer to the echo in flight moves the sweep on. The interface takes every reply
+// that carries its current identifier for valid, and that identifier stays once the last
+// address of the range has timed out or been answered: a late or duplicated reply to it must
+// not end that address (and with it the sweep) a second time.
 void ZQPingScanner::zqPingInterfaceDidReceivePingResponsePacket(
     ZQPingInterface *, const QByteArray &packet, const QString &sender)
 {
-    m_timeoutTimer.stop();
-    m_timerItem.reset();
     const QByteArray message = ZQPingInterface::icmpInPacket(packet);
     const Item item = m_pingQueue.value(QString::number(icmp::readBigEndian16(message, 4)));
-    QPointer<ZQPingScanner> self(this);
-    if (item) {
+    if (!item)
+        return;
+    if (item != m_timerItem) {
         recordReply(item, sender);
-        if (!self)
-            return;
+        return;
     }
-    pingNextAddressInSubnet();
+    m_timeoutTimer.stop();
+    m_timerItem.reset();
+    QPointer<ZQPingScanner> self(this);
+    recordReply(item, sender);
+    if (self)
+        pingNextAddressInSubnet();
 }
 
 // Late replies: their echo's address has timed out, so the interface no longer takes them for
@@ -219,6 +226,9 @@ void ZQPingScanner::zqPingInterfaceDidReceiveUnexpectedPacket(
 
 void ZQPingScanner::zqPingInterfaceDidFailWithError(ZQPingInterface *, const platform::Error &)
 {
+    // With no address in flight there is nothing to end.
+    if (!m_timerItem)
+        return;
     m_timeoutTimer.stop();
     m_timerItem.reset();
     pingNextAddressInSubnet();

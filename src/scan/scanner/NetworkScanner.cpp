@@ -579,10 +579,13 @@ void NetworkScanner::zqPingScannerDidScanIP(ZQPingScanner *, const QString &ip)
     checkARPTableForNewEntrysSinceIP(ip);
 }
 
+// The sweep's end moves the scan on once, from the sweep's own state: a report at any other
+// time would jump over the pause after the sweep or the wait for Bonjour.
 void NetworkScanner::zqPingScannerDidFinishJobWithResults(
-    ZQPingScanner *, const QMap<QString, PingItem> &)
+    ZQPingScanner *sender, const QMap<QString, PingItem> &)
 {
-    if (!m_container->broadcastPingOnly())
+    if (!m_container->broadcastPingOnly() && sender == m_pingScanner.get()
+        && m_scannerState == qint64(State::PingSubnet))
         advanceToNextScannerState();
 }
 
@@ -595,9 +598,10 @@ void NetworkScanner::zqBroadcastPingScannerDidFindDevice(
 }
 
 void NetworkScanner::zqBroadcastPingScannerDidFinishJobWithResults(
-    ZQBroadcastPingScanner *, const QMap<QString, PingItem> &)
+    ZQBroadcastPingScanner *sender, const QMap<QString, PingItem> &)
 {
-    advanceToNextScannerState();
+    if (sender == m_broadcastPingScanner.get() && m_scannerState == qint64(State::PingSubnet))
+        advanceToNextScannerState();
 }
 
 void NetworkScanner::zqBonjourScannerPossibleDeviceInfoVia(

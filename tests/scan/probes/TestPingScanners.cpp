@@ -257,6 +257,33 @@ private slots:
         QCOMPARE(log.events.size(), 5);
     }
 
+    // A range that ends at the slow host: its answer comes after the sweep ended. It is
+    // recorded, and the last address is done and the sweep finished once, before it.
+    void lateAnswerOfTheLastAddress_data()
+    {
+        QTest::addColumn<QString>("first");
+        const QString slow = Lab::hostWithRole(QStringLiteral("slow")).ip;
+        QTest::newRow("last of several addresses") << Lab::host(QStringLiteral("h4")).ip;
+        QTest::newRow("the only address") << slow;
+    }
+
+    void lateAnswerOfTheLastAddress()
+    {
+        QFETCH(QString, first);
+        const QString slow = Lab::hostWithRole(QStringLiteral("slow")).ip;
+        auto scanner = ZQPingScanner::initWithNetwork(labRange(first, slow, 0.03));
+        QVERIFY(scanner);
+        SweepLog log;
+        scanner->setDelegate(&log);
+        scanner->pingSubnet();
+        QTRY_VERIFY_WITH_TIMEOUT(log.found.contains(slow), 5000);
+        QCOMPARE(log.events.mid(log.indexOf(QStringLiteral("timeout ") + slow)),
+            QStringList({ QStringLiteral("timeout ") + slow, QStringLiteral("did ") + slow,
+                QStringLiteral("finish"), QStringLiteral("found ") + slow }));
+        QVERIFY(!log.found.value(slow)->timedOutWithoutResponse);
+        QVERIFY(scanner->pingResults().contains(slow));
+    }
+
     // Stopped while the slow host's answer is on its way: no finish, and that answer is not
     // reported. A second probe of the slow host, answered after the first would have been,
     // shows the wait was long enough.

@@ -18,6 +18,7 @@
 #include "platform/store/StoreStack.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/probes/ZQNetbiosScanner.h"
+#include "scan/probes/ZQPingScanner.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "scan/scanner/NetworkScannerDelegate.h"
 
@@ -110,6 +111,7 @@ private slots:
     void secondScanFindsTheKnownNetworkAndItsDevices();
     void cancelledScanStoresNothing();
     void noInternetWhenTheWanServerIsGone();
+    void lateHostAtTheRangeEnd();
     void eachNetworkVariant_data();
     void eachNetworkVariant();
 
@@ -427,6 +429,55 @@ void TestNetworkScanEndToEnd::noInternetWhenTheWanServerIsGone()
     const StoredScan stored = newestStoredScan();
     QVERIFY(stored.scan);
     QVERIFY(!stored.scan->hasInternetAccess());
+}
+
+// The range ends at the slow host, whose answer comes only once the sweep is over: it lands
+// during the pause after the sweep and does not end that pause. The steps run in order, each
+// once, and the slow host and the names of the others are stored.
+void TestNetworkScanEndToEnd::lateHostAtTheRangeEnd()
+{
+    const lab::LabHost slow = Lab::hostWithRole(QStringLiteral("slow"));
+    auto scanner = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(
+        labParameters(slow.ip), m_stack->persistentStoreCoordinator());
+    Outcome outcome;
+    scanner->setDelegate(&outcome);
+    QList<qint64> states;
+    connect(scanner.get(), &NetworkScanner::scannerStateChanged, this,
+        [&states](qint64 state) { states << state; });
+    scanner->start();
+    const auto pausingWithTheLateAnswer = [&] {
+        return scanner->scannerState() == qint64(NetworkScanner::State::PauseAfterPing)
+            && scanner->pingScanner() && scanner->pingScanner()->pingResults().contains(slow.ip);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pausingWithTheLateAnswer(), kScanPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.finishes, 1, kScanPatienceMs);
+    QList<qint64> inOrder;
+    for (qint64 state = 1; state <= qint64(NetworkScanner::State::NotifyDelegateOfScanCompletion);
+         ++state)
+        inOrder << state;
+    QCOMPARE(states, inOrder);
+
+    const StoredScan stored = newestStoredScan();
+    QVERIFY(stored.scan);
+    const QString domain = QLatin1Char('.') + Lab::value(QStringLiteral("LAB_DOMAIN"));
+    QMap<QString, QString> names { { Lab::gatewayIp(), QStringLiteral("router") + domain },
+        { slow.ip, slow.name + domain } };
+    const lab::LabHost nas = Lab::hostWithRole(QStringLiteral("netbios"));
+    names.insert(nas.ip,
+        ZQNetbiosScanner::reformatNetbiosName(Lab::value(QStringLiteral("H1_NETBIOS_NAME"))));
+    const lab::LabHost avahi = Lab::hostWithRole(QStringLiteral("avahi"));
+    names.insert(avahi.ip, avahi.name);
+    for (const QString &role :
+        { QStringLiteral("zeroconf"), QStringLiteral("ports"), QStringLiteral("silent") }) {
+        const lab::LabHost host = Lab::hostWithRole(role);
+        names.insert(host.ip, host.name + domain);
+    }
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        ZQNetHost *host = stored.hostsByIP.value(it.key());
+        QVERIFY2(host, qPrintable(it.key()));
+        QCOMPARE(host->plainName(), it.value());
+    }
+    QVERIFY(!stored.hostsByIP.value(slow.ip)->hidden());
 }
 
 void TestNetworkScanEndToEnd::eachNetworkVariant_data()
