@@ -199,12 +199,21 @@ QByteArray ZQPing::echoRequest(quint16 sequence) const
 
 void ZQPing::setupWithBlock(SetupCompletion completion)
 {
+    quint64 generation = 0;
     {
         std::lock_guard lock(m_mutex);
         if (m_isReady) {
             if (m_debug)
                 qCInfo(lcScan, "ZQPing: Can't setup, already setup.");
             toMain([completion] { completion(false, {}); });
+            return;
+        }
+        // Neither ready nor stopped: a set-up is under way. A second one would open a second
+        // socket beside the first and leave the first one (and its listener) behind.
+        if (!m_isStopped) {
+            if (m_debug)
+                qCInfo(lcScan, "ZQPing: Can't setup, setup already in progress.");
+            toMain([completion] { completion(false, platform::Error::posix(EALREADY)); });
             return;
         }
         if (m_host.isEmpty()) {
@@ -216,12 +225,19 @@ void ZQPing::setupWithBlock(SetupCompletion completion)
         m_nextSequenceNumber = 0;
         m_pendingPings.clear();
         m_isStopped = false;
+        // A stop bumps the generation: a set-up stopped on its way ends without touching what
+        // a set-up started after that stop has made.
+        generation = m_generation;
     }
     const QString host = this->host();
     const quint64 ttl = this->ttl();
-    m_setupQueue->async([this, host, ttl, completion] {
-        auto fail = [this, completion](const platform::Error &error) {
-            stop();
+    m_setupQueue->async([this, host, ttl, completion, generation] {
+        auto fail = [this, completion, generation](const platform::Error &error) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_generation == generation)
+                    stopLocked(lock);
+            }
             toMain([completion, error] { completion(false, error); });
         };
         addrinfo hints {};
@@ -298,7 +314,7 @@ void ZQPing::setupWithBlock(SetupCompletion completion)
         const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         {
             std::lock_guard lock(m_mutex);
-            if (m_isStopped) {
+            if (m_isStopped || m_generation != generation) {
                 // Stopped while resolving.
                 ::close(fd);
                 if (wake >= 0)

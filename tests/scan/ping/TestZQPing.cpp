@@ -1,6 +1,9 @@
 #include "lab/Lab.h"
 #include "scan/ping/ZQPing.h"
 
+#include <unistd.h>
+
+#include <QDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,6 +52,23 @@ bool setUp(ZQPing &ping)
     return ok;
 }
 
+// The sockets and event counters this process holds open.
+int openSockets()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[256] = {};
+        const QByteArray path = fds.filePath(fd).toLocal8Bit();
+        if (::readlink(path.constData(), target, sizeof target - 1) <= 0)
+            continue;
+        const QByteArray text(target);
+        if (text.startsWith("socket:") || text.contains("[eventfd]"))
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 class TestZQPing : public QObject
@@ -58,6 +78,8 @@ class TestZQPing : public QObject
 private slots:
     void defaultsAndRequest();
     void setupRefusals();
+    void secondSetupWhileTheFirstRuns_data();
+    void secondSetupWhileTheFirstRuns();
     void repliesFromAnswering_data();
     void repliesFromAnswering();
     void silentHostTimesOut();
@@ -98,6 +120,46 @@ void TestZQPing::setupRefusals()
     ping.stop();
     QVERIFY(ping.isStopped());
     QVERIFY(setUp(ping)); // a stopped pinger can be set up again
+}
+
+void TestZQPing::secondSetupWhileTheFirstRuns_data()
+{
+    QTest::addColumn<bool>("stopBetween");
+    QTest::addColumn<bool>("secondSucceeds");
+    QTest::newRow("second set-up refused") << false << false;
+    QTest::newRow("stopped, then set up again") << true << true;
+}
+
+// Two set-ups in a row, the second asked for before the first could finish: the first stands
+// (or, stopped, gives way to the second), the pinger pings, and once stopped and gone it
+// leaves no socket behind.
+void TestZQPing::secondSetupWhileTheFirstRuns()
+{
+    QFETCH(bool, stopBetween);
+    QFETCH(bool, secondSucceeds);
+    const int socketsBefore = openSockets();
+    {
+        ZQPing ping;
+        Recorder recorder;
+        ping.setDelegate(&recorder);
+        ping.setHost("127.0.0.1");
+        ping.setPingPeriod(0.2);
+        std::optional<bool> first, second;
+        ping.setupWithBlock([&](bool success, const platform::Error &) { first = success; });
+        if (stopBetween)
+            ping.stop();
+        ping.setupWithBlock([&](bool success, const platform::Error &) { second = success; });
+        QTRY_VERIFY_WITH_TIMEOUT(first && second, 5000);
+        QCOMPARE(*second, secondSucceeds);
+        if (!stopBetween)
+            QVERIFY(*first);
+        QVERIFY(ping.isReady());
+        ping.startPinging();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.replies.size() >= 2, 5000);
+        ping.stop();
+        QVERIFY(!recorder.events.contains("fail"));
+    }
+    QCOMPARE(openSockets(), socketsBefore);
 }
 
 void TestZQPing::repliesFromAnswering_data()
