@@ -102,7 +102,11 @@ CMDS
 # network address.
 echo_ignore=0
 [ "$LAB_GW_NET_ECHO" = yes ] || echo_ignore=1
-in_ns "$LAB_GW_NS" sysctl -qw net.ipv4.ip_forward=1 net.ipv4.icmp_echo_ignore_broadcasts=$echo_ignore
+# A router that forwards nothing drops a packet not meant for itself without a word: no
+# time-exceeded for an expired one, no unreachable.
+forward=1
+[ "$LAB_GW_FORWARD" = yes ] || forward=0
+in_ns "$LAB_GW_NS" sysctl -qw net.ipv4.ip_forward=$forward net.ipv4.icmp_echo_ignore_broadcasts=$echo_ignore
 
 if [ "$LAB_INTERNET" = yes ]; then
     ip -n "$LAB_WAN_NS" -batch - <<CMDS

@@ -39,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZQNetTools::getNextIPInSubnet(first, second, second);
     ZQNetTools::ipIsInScanRange(first, second, second);
     ZQNetTools::primaryInterfaceFromRouteTable(input);
+    ZQNetTools::defaultGatewayInSubnet(input,
+        { { QStringLiteral("eth0"), QStringLiteral("10.0.0.2"), QStringLiteral("255.0.0.0"), true,
+            false } },
+        QStringLiteral("10.0.0.0"), QStringLiteral("10.255.255.255"));
     ZQIPStringTools::compareIPAddress(first, second);
     ZQIPStringTools::addressTypeOfIP(first);
     return 0;

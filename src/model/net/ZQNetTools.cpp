@@ -2,6 +2,7 @@
 
 #include "platform/Logging.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <climits>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 namespace {
 
@@ -59,6 +61,13 @@ QString readTrimmed(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The kernel's IPv4 routes of this network namespace (main table); empty when unreadable.
+QByteArray readRouteTable()
+{
+    QFile routes(QStringLiteral("/proc/net/route"));
+    return routes.open(QIODevice::ReadOnly) ? routes.readAll() : QByteArray();
 }
 
 QString ueventValue(const QString &linkDir, const QString &key)
@@ -247,29 +256,77 @@ QList<ZQLocalAddress> ZQNetTools::getAllLocalIPs()
 
 QString ZQNetTools::primaryInterfaceFromRouteTable(const QByteArray &table)
 {
-    // Columns: Iface Destination Gateway Flags RefCnt Use Metric Mask ... (hex, host order).
-    constexpr unsigned kRouteUp = 0x1;
-    QString best;
-    qint64 bestMetric = -1;
+    const QList<ZQDefaultRoute> routes = defaultRoutesFromRouteTable(table);
+    return routes.isEmpty() ? QString() : routes.first().interface;
+}
+
+QList<ZQDefaultRoute> ZQNetTools::defaultRoutesFromRouteTable(const QByteArray &table)
+{
+    // Columns: Iface Destination Gateway Flags RefCnt Use Metric Mask ... The addresses are
+    // the kernel's network-order words printed as numbers, so their bytes read back in host
+    // order.
+    constexpr uint kRouteUp = 0x1;
+    constexpr uint kRouteGateway = 0x2;
+    QList<ZQDefaultRoute> routes;
     const auto lines = table.split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const auto fields = lines[i].simplified().split(' ');
         if (fields.size() < 8)
             continue;
-        bool okDest = false, okMask = false, okFlags = false, okMetric = false;
+        bool okDest = false, okGateway = false, okMask = false, okFlags = false, okMetric = false;
         const uint dest = fields[1].toUInt(&okDest, 16);
+        const uint gateway = fields[2].toUInt(&okGateway, 16);
         const uint flags = fields[3].toUInt(&okFlags, 16);
         const qint64 metric = fields[6].toLongLong(&okMetric);
         const uint mask = fields[7].toUInt(&okMask, 16);
-        if (!okDest || !okMask || !okFlags || !okMetric || dest != 0 || mask != 0
+        if (!okDest || !okGateway || !okMask || !okFlags || !okMetric || dest != 0 || mask != 0
             || !(flags & kRouteUp))
             continue;
-        if (bestMetric < 0 || metric < bestMetric) {
-            best = QString::fromLocal8Bit(fields[0]);
-            bestMetric = metric;
-        }
+        ZQDefaultRoute route;
+        route.interface = QString::fromLocal8Bit(fields[0]);
+        if ((flags & kRouteGateway) && gateway != 0)
+            route.gateway = ipv4ToString(qFromBigEndian(quint32(gateway)));
+        route.metric = metric;
+        routes.append(route);
     }
-    return best;
+    // The lowest metric first; among equals the table's order stands.
+    std::stable_sort(routes.begin(), routes.end(),
+        [](const ZQDefaultRoute &a, const ZQDefaultRoute &b) { return a.metric < b.metric; });
+    return routes;
+}
+
+QString ZQNetTools::defaultGatewayInSubnet(const QByteArray &table,
+    const QList<ZQLocalAddress> &localAddresses, const QString &networkAddress,
+    const QString &broadcastAddress)
+{
+    const auto network = parseIPv4(networkAddress);
+    const auto broadcast = parseIPv4(broadcastAddress);
+    if (!network || !broadcast)
+        return {};
+    const auto inside = [&](const QString &ip) {
+        const auto address = parseIPv4(ip);
+        return address && *network < *address && *address < *broadcast;
+    };
+    for (const ZQDefaultRoute &route : defaultRoutesFromRouteTable(table)) {
+        if (!inside(route.gateway))
+            continue;
+        // The route must leave through an interface on the subnet, so that its gateway is
+        // the machine at that address there, not one behind a tunnel that shares the numbers.
+        const bool onTheSubnet = std::any_of(
+            localAddresses.cbegin(), localAddresses.cend(), [&](const ZQLocalAddress &local) {
+                return local.name == route.interface && inside(local.address);
+            });
+        if (onTheSubnet)
+            return route.gateway;
+    }
+    return {};
+}
+
+QString ZQNetTools::defaultGatewayInSubnet(
+    const QString &networkAddress, const QString &broadcastAddress)
+{
+    return defaultGatewayInSubnet(
+        readRouteTable(), getAllLocalIPs(), networkAddress, broadcastAddress);
 }
 
 QString ZQNetTools::localIPFrom(
@@ -298,9 +355,7 @@ QString ZQNetTools::localIPFrom(
 
 QString ZQNetTools::getLocalIP()
 {
-    QFile routes(QStringLiteral("/proc/net/route"));
-    const QByteArray table = routes.open(QIODevice::ReadOnly) ? routes.readAll() : QByteArray();
-    return localIPFrom(getAllLocalIPs(), primaryInterfaceFromRouteTable(table));
+    return localIPFrom(getAllLocalIPs(), primaryInterfaceFromRouteTable(readRouteTable()));
 }
 
 QString ZQNetTools::getNextIPInSubnet(

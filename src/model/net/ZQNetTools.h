@@ -42,6 +42,16 @@ struct ZQLocalAddress
     bool operator==(const ZQLocalAddress &) const = default;
 };
 
+// One default route of the kernel's table.
+struct ZQDefaultRoute
+{
+    QString interface;
+    QString gateway; // dotted; empty for a route straight onto the link
+    qint64 metric = 0;
+
+    bool operator==(const ZQDefaultRoute &) const = default;
+};
+
 // IPv4 arithmetic, address and hardware-address checks, and the machine's own addresses.
 // Stateless: every operation is a class operation and safe from any thread.
 class ZQNetTools
@@ -70,6 +80,16 @@ public:
         const QList<ZQLocalAddress> &entries, const QString &primaryInterface);
     // The interface of the default route with the lowest metric in a /proc/net/route table.
     static QString primaryInterfaceFromRouteTable(const QByteArray &table);
+    // The default routes that are up in a /proc/net/route table, the lowest metric first.
+    static QList<ZQDefaultRoute> defaultRoutesFromRouteTable(const QByteArray &table);
+    // The gateway of the first default route (by metric) whose gateway lies inside the subnet
+    // from networkAddress to broadcastAddress (both left out) and whose interface holds an
+    // address there; empty when none does. The second form reads this machine's routes.
+    static QString defaultGatewayInSubnet(const QByteArray &table,
+        const QList<ZQLocalAddress> &localAddresses, const QString &networkAddress,
+        const QString &broadcastAddress);
+    static QString defaultGatewayInSubnet(
+        const QString &networkAddress, const QString &broadcastAddress);
 
     // The address after current within the subnet, skipping the network address; empty at
     // the broadcast address.

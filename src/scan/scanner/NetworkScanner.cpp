@@ -392,6 +392,12 @@ void NetworkScanner::processInitialPingAndBonjourData()
         inputs.routerReplies = m_routerScanner->pingResults();
     if (m_gatewayDetector)
         inputs.gatewayIP = m_gatewayDetector->gatewayIP();
+    // Routers that drop expired packets silently (a firewall's default, or a limit on ICMP
+    // errors) never answer the probe; the default route on the scanned subnet still names
+    // the gateway. An answer to the probe, when one came, goes first.
+    if (inputs.gatewayIP.isEmpty())
+        inputs.gatewayIP = ZQNetTools::defaultGatewayInSubnet(
+            m_container->networkAddress(), m_container->broadcastAddress());
     if (m_bonjourScanner) {
         m_bonjourScanner->stopBonjourScan();
         inputs.services = m_bonjourScanner->getAllFoundServicesInContext(m_scanMOC.get());

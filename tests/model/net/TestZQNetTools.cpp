@@ -35,6 +35,8 @@ private slots:
     void localIPChoice_data();
     void localIPChoice();
     void primaryInterface();
+    void defaultGatewayInSubnet_data();
+    void defaultGatewayInSubnet();
     void onlyLoopback();
 };
 
@@ -337,6 +339,46 @@ void TestZQNetTools::primaryInterface()
     QCOMPARE(ZQNetTools::primaryInterfaceFromRouteTable(table), "eth0");
     QCOMPARE(
         ZQNetTools::primaryInterfaceFromRouteTable(table.left(table.indexOf('\n') + 1)), QString());
+}
+
+void TestZQNetTools::defaultGatewayInSubnet_data()
+{
+    QTest::addColumn<QByteArray>("routes"); // lines of /proc/net/route after its heading
+    QTest::addColumn<QString>("gateway");
+    QTest::newRow("gateway on the scanned subnet")
+        << QByteArray("eth0\t00000000\t0100000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n")
+        << "10.0.0.1";
+    QTest::newRow("lowest metric among the routes on the subnet")
+        << QByteArray("wlan0\t00000000\t0101A8C0\t0003\t0\t0\t50\t00000000\t0\t0\t0\n"
+                      "eth0\t00000000\t0100000A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                      "eth0\t00000000\tFE00000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n")
+        << "10.0.0.254";
+    QTest::newRow("default route on another link only")
+        << QByteArray("wlan0\t00000000\t0101A8C0\t0003\t0\t0\t50\t00000000\t0\t0\t0\n") << "";
+    QTest::newRow("the subnet's numbers behind a tunnel")
+        << QByteArray("wg0\t00000000\t0100000A\t0003\t0\t0\t10\t00000000\t0\t0\t0\n") << "";
+    QTest::newRow("straight onto the link, no gateway")
+        << QByteArray("eth0\t00000000\t00000000\t0001\t0\t0\t100\t00000000\t0\t0\t0\n") << "";
+    QTest::newRow("route that is down")
+        << QByteArray("eth0\t00000000\t0100000A\t0002\t0\t0\t100\t00000000\t0\t0\t0\n") << "";
+    QTest::newRow("gateway at the broadcast address")
+        << QByteArray("eth0\t00000000\tFF00000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n") << "";
+}
+
+void TestZQNetTools::defaultGatewayInSubnet()
+{
+    QFETCH(QByteArray, routes);
+    QFETCH(QString, gateway);
+    const QByteArray table
+        = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+          "eth0\t0000000A\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+        + routes;
+    const QList<ZQLocalAddress> local {
+        { "eth0", "10.0.0.5", "255.255.255.0", true, false },
+        { "wlan0", "192.168.1.7", "255.255.255.0", true, false },
+        { "wg0", "10.9.9.2", "255.255.255.255", true, false },
+    };
+    QCOMPARE(ZQNetTools::defaultGatewayInSubnet(table, local, "10.0.0.0", "10.0.0.255"), gateway);
 }
 
 void TestZQNetTools::onlyLoopback()

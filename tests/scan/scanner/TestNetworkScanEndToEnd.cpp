@@ -114,6 +114,7 @@ private slots:
     void lateHostAtTheRangeEnd();
     void eachNetworkVariant_data();
     void eachNetworkVariant();
+    void gatewayOfARouterThatStaysSilent();
 
 private:
     std::shared_ptr<NetworkScanContainer> labParameters(const QString &lastAddress = {});
@@ -542,6 +543,36 @@ void TestNetworkScanEndToEnd::eachNetworkVariant()
     QCOMPARE(stored.scan->hasInternetAccess(),
         Lab::value(QStringLiteral("LAB_INTERNET")) == QLatin1String("yes"));
     peerToolsSeeTheSameDevices(stored);
+}
+
+// A router that drops expired packets without a word answers no probe for the gateway; the
+// default route still names it. The scan marks it as the gateway, and a store that has not
+// met the network before names it after that gateway.
+void TestNetworkScanEndToEnd::gatewayOfARouterThatStaysSilent()
+{
+    platform::UserDefaults::standard().registerBundledDefaults();
+    QString error;
+    QVERIFY2(Lab::useVariant(QStringLiteral("no-forwarding"), &error), qPrintable(error));
+    QVERIFY(setLabResolverConf());
+    m_reader.reset();
+    m_stack = std::make_unique<StoreStack>(
+        [] { return model::entities::tarvikDataModel(); }, m_dir.filePath("SilentRouter"));
+    Outcome outcome;
+    QVERIFY(runScan(labParameters(), &outcome));
+    const StoredScan stored = newestStoredScan();
+    QVERIFY(stored.scan);
+    QVERIFY(!stored.scan->hasInternetAccess());
+    for (ZQNetHost *host : stored.hostsByIP)
+        QCOMPARE(host->isGateway(), host->primaryIPAddressString() == Lab::gatewayIp());
+    ZQNetHost *gateway = stored.scan->gateway();
+    QVERIFY(gateway);
+    QCOMPARE(gateway->primaryIPAddressString(), Lab::gatewayIp());
+    ZQNetwork *network = stored.scan->parentNetwork();
+    QVERIFY(network);
+    QVERIFY(gateway->uniqueHostInstance());
+    QCOMPARE(network->gatewayHost(), gateway->uniqueHostInstance());
+    QVERIFY(!gateway->getDisplayName().isEmpty());
+    QCOMPARE(network->name(), gateway->getDisplayName());
 }
 
 int main(int argc, char **argv)
