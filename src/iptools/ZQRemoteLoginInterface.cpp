@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -32,6 +33,20 @@ QString notConnectedMessage(const QString &host)
 {
     return tr("Could not connect to %1. This works only with computers running OSX. Make sure "
               "'Remote Login' is enabled in your Sharing Preference Pane")
+        .arg(host);
+}
+
+QString notAnsweringMessage(const QString &host)
+{
+    return tr("The host %1 did not answer in time. It accepted the connection but did not go "
+              "on with the remote login.")
+        .arg(host);
+}
+
+QString stoppedAnsweringMessage(const QString &host)
+{
+    return tr("The host %1 stopped answering while the command ran. The command may not have "
+              "finished.")
         .arg(host);
 }
 
@@ -186,6 +201,7 @@ struct ZQRemoteLoginInterface::Control
 struct ZQRemoteLoginInterface::Session
 {
     LIBSSH2_SESSION *session = nullptr;
+    LIBSSH2_CHANNEL *channel = nullptr;
     QString host;
 };
 
@@ -408,6 +424,7 @@ void ZQRemoteLoginInterface::closeSocket()
 bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteArray &command)
 {
     Q_UNUSED(address)
+    using Clock = std::chrono::steady_clock;
     initLibssh2Once();
     int fd;
     {
@@ -431,17 +448,34 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         closeSocket();
         qCInfo(lcIpTools, "all done");
     };
+    // A host that accepts the connection and then says nothing must not hold this thread (and
+    // the favourite's action) for ever: the handshake has its own limit, and so has the login
+    // up to the started command. libssh2 waits in every call only as long as the limit left.
+    Clock::time_point deadline;
+    const auto startLimit
+        = [&] { deadline = Clock::now() + std::chrono::milliseconds(m_loginTimeoutMs); };
+    const auto withinLimit = [&] {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        libssh2_session_set_timeout(s.session, std::max<long>(1, long(left.count())));
+    };
+    const auto reportFailure = [&](int code, const QString &message) {
+        if (isCancelled())
+            return;
+        presentErrorMessageToDelegate(
+            code == LIBSSH2_ERROR_TIMEOUT ? notAnsweringMessage(m_hostIP) : message);
+    };
 
     int rc;
+    startLimit();
+    withinLimit();
     while ((rc = libssh2_session_handshake(s.session, fd)) == LIBSSH2_ERROR_EAGAIN) { }
     if (rc != 0) {
         qCInfo(lcIpTools, "Failure establishing SSH session: %d", rc);
         wipe(secret.password);
         libssh2_session_free(s.session);
         closeSocket();
-        if (!isCancelled())
-            presentErrorMessageToDelegate(
-                tr("Failure establishing SSH session with %1.").arg(m_hostIP));
+        reportFailure(rc, tr("Failure establishing SSH session with %1.").arg(m_hostIP));
         return false;
     }
 
@@ -451,16 +485,18 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         return false;
     }
 
+    // The user may have taken a while to accept the key: the login counts from here.
+    startLimit();
+    withinLimit();
     const QByteArray user = m_hostUsername.toUtf8();
     libssh2_userauth_list(s.session, user.constData(), unsigned(user.size()));
+    withinLimit();
     rc = libssh2_userauth_keyboard_interactive_ex(
         s.session, user.constData(), unsigned(user.size()), keyboardInteractiveResponder);
     wipe(secret.password);
     if (rc != 0) {
         qCInfo(lcIpTools, "\tAuthentication by keyboard-interactive failed!");
-        if (!isCancelled())
-            presentErrorMessageToDelegate(
-                tr("Could not authenticate. Username or password are incorrect."));
+        reportFailure(rc, tr("Could not authenticate. Username or password are incorrect."));
         finish();
         return false;
     }
@@ -472,49 +508,61 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         return false;
     }
 
-    LIBSSH2_CHANNEL *channel = nullptr;
+    withinLimit();
     do {
-        channel = libssh2_channel_open_ex(
+        s.channel = libssh2_channel_open_ex(
             s.session, "session", sizeof "session" - 1, 65536, 32768, nullptr, 0);
-    } while (!channel && libssh2_session_last_errno(s.session) == LIBSSH2_ERROR_EAGAIN);
-    if (channel) {
+    } while (!s.channel && libssh2_session_last_errno(s.session) == LIBSSH2_ERROR_EAGAIN);
+    rc = s.channel ? 0 : libssh2_session_last_errno(s.session);
+    if (s.channel) {
         // The output is only counted; what the command writes to its error stream is
         // dropped as it comes, so it can never fill the window and stall the command.
-        libssh2_channel_handle_extended_data2(channel, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
-        while ((rc = libssh2_channel_process_startup(channel, "exec", sizeof "exec" - 1,
+        libssh2_channel_handle_extended_data2(s.channel, LIBSSH2_CHANNEL_EXTENDED_DATA_IGNORE);
+        withinLimit();
+        while ((rc = libssh2_channel_process_startup(s.channel, "exec", sizeof "exec" - 1,
                     command.constData(), unsigned(command.size())))
             == LIBSSH2_ERROR_EAGAIN) { }
     }
-    if (!channel || rc != 0) {
-        qCInfo(lcIpTools, "Error starting the command: %d", libssh2_session_last_errno(s.session));
-        if (channel)
-            libssh2_channel_free(channel);
-        if (!isCancelled())
-            presentErrorMessageToDelegate(tr("Could not run the command on %1.").arg(m_hostIP));
+    if (rc != 0) {
+        qCInfo(lcIpTools, "Error starting the command: %d", rc);
+        if (s.channel)
+            libssh2_channel_free(s.channel);
+        reportFailure(rc, tr("Could not run the command on %1.").arg(m_hostIP));
         finish();
         return false;
     }
 
+    // The command itself may run as long as it needs, on a host that shows it is alive.
     qint64 byteCount = 0;
-    char buffer[16384];
-    ssize_t n;
-    do {
-        while ((n = libssh2_channel_read(channel, buffer, sizeof buffer)) > 0)
-            byteCount += n;
-        qCInfo(lcIpTools, "libssh2_channel_read returned %d", int(n));
-    } while (n == LIBSSH2_ERROR_EAGAIN);
-    wipe(buffer, sizeof buffer);
+    const CommandEnd end = readUntilEnd(s, fd, &byteCount);
+    startLimit();
+    withinLimit();
+    if (end == CommandEnd::PeerSilent || end == CommandEnd::Cancelled) {
+        if (end == CommandEnd::PeerSilent) {
+            qCInfo(lcIpTools, "The host stopped answering while the command ran");
+            presentErrorMessageToDelegate(stoppedAnsweringMessage(m_hostIP));
+        }
+        // Nobody answers the goodbyes: the connection is cut first, so freeing waits for none.
+        ::shutdown(fd, SHUT_RDWR);
+        libssh2_channel_free(s.channel);
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_byteCount = byteCount;
+        }
+        finish();
+        return false;
+    }
 
     int exitCode = 127;
     std::optional<int> sent;
     QString signalName;
-    while ((rc = libssh2_channel_close(channel)) == LIBSSH2_ERROR_EAGAIN) { }
-    if (rc == 0 && libssh2_channel_wait_closed(channel) == 0) {
-        exitCode = libssh2_channel_get_exit_status(channel);
+    while ((rc = libssh2_channel_close(s.channel)) == LIBSSH2_ERROR_EAGAIN) { }
+    if (rc == 0 && libssh2_channel_wait_closed(s.channel) == 0) {
+        exitCode = libssh2_channel_get_exit_status(s.channel);
         char *signal = nullptr;
         size_t signalLength = 0;
         libssh2_channel_get_exit_signal(
-            channel, &signal, &signalLength, nullptr, nullptr, nullptr, nullptr);
+            s.channel, &signal, &signalLength, nullptr, nullptr, nullptr, nullptr);
         if (signal) {
             // A command ended by a signal has no exit status: the host names the signal.
             signalName = QString::fromLatin1(signal, qsizetype(signalLength));
@@ -528,7 +576,7 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
     qCInfo(lcIpTools, "EXIT: %d bytecount: %d", exitCode, int(byteCount));
     if (!signalName.isEmpty())
         qCInfo(lcIpTools, "Ended by signal %s", qPrintable(signalName));
-    libssh2_channel_free(channel);
+    libssh2_channel_free(s.channel);
     {
         std::lock_guard lock(m_stateMutex);
         m_exitStatus = sent;
@@ -537,6 +585,63 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
     }
     finish();
     return false;
+}
+
+ZQRemoteLoginInterface::CommandEnd ZQRemoteLoginInterface::readUntilEnd(
+    Session &s, int fd, qint64 *byteCount)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::seconds interval(std::max(2, m_keepAliveIntervalSeconds));
+    // Every byte from the host, an answer to a keep-alive as much as output, shows it alive.
+    const auto silentFor = interval * (kUnansweredKeepAlives + 1);
+    libssh2_keepalive_config(s.session, 1, unsigned(interval.count()));
+    libssh2_session_set_blocking(s.session, 0);
+    char buffer[16384];
+    Clock::time_point lastHeard = Clock::now();
+    CommandEnd end = CommandEnd::Failed;
+    ssize_t n = 0;
+    for (;;) {
+        n = libssh2_channel_read(s.channel, buffer, sizeof buffer);
+        if (n > 0) {
+            *byteCount += n;
+            lastHeard = Clock::now();
+            continue;
+        }
+        if (n == 0 && libssh2_channel_eof(s.channel)) {
+            end = CommandEnd::Finished;
+            break;
+        }
+        if (n < 0 && n != LIBSSH2_ERROR_EAGAIN) {
+            end = CommandEnd::Failed;
+            break;
+        }
+        if (isCancelled()) {
+            end = CommandEnd::Cancelled;
+            break;
+        }
+        int secondsToNext = 0;
+        libssh2_keepalive_send(s.session, &secondsToNext);
+        const auto quiet = Clock::now() - lastHeard;
+        if (quiet >= silentFor) {
+            end = CommandEnd::PeerSilent;
+            break;
+        }
+        const auto wait = std::min<Clock::duration>(
+            silentFor - quiet, std::chrono::seconds(std::max(1, secondsToNext)));
+        const int directions = libssh2_session_block_directions(s.session);
+        short events = POLLIN;
+        if (directions & LIBSSH2_SESSION_BLOCK_OUTBOUND)
+            events |= POLLOUT;
+        pollfd fds[2] = { { fd, events, 0 }, { m_control->wake[0], POLLIN, 0 } };
+        const int ready = ::poll(fds, m_control->wake[0] >= 0 ? 2 : 1,
+            int(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            lastHeard = Clock::now();
+    }
+    qCInfo(lcIpTools, "libssh2_channel_read returned %d", int(n));
+    wipe(buffer, sizeof buffer);
+    libssh2_session_set_blocking(s.session, 1);
+    return end;
 }
 
 // Compares the host's key with our known-hosts file by address and port. A key seen for the

@@ -63,6 +63,12 @@ public:
     static const char *const kShutdownCommand;
     static const char *const kRebootCommand;
     static constexpr int kConnectTimeoutMs = 10000;
+    // How long the SSH handshake may take, and then again the login up to the started command.
+    static constexpr int kLoginTimeoutMs = 20000;
+    // While the command runs, the host is asked for a sign of life after this many quiet
+    // seconds; when it has not answered several of these questions it is taken for dead.
+    static constexpr int kKeepAliveIntervalSeconds = 15;
+    static constexpr int kUnansweredKeepAlives = 3;
 
     ZQRemoteLoginInterface(const QString &ip, const QString &username, const QString &password);
     ~ZQRemoteLoginInterface();
@@ -97,6 +103,9 @@ public:
     QString knownHostsPath() const { return m_knownHostsPath; }
     void setKnownHostsPath(const QString &path) { m_knownHostsPath = path; }
     void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    void setLoginTimeoutMs(int ms) { m_loginTimeoutMs = ms; }
+    // At least 2 seconds.
+    void setKeepAliveIntervalSeconds(int seconds) { m_keepAliveIntervalSeconds = seconds; }
 
     void sleep();
     void shutdown();
@@ -136,6 +145,16 @@ private:
         Refused,
     };
     HostKeyVerdict checkHostKey(Session &session);
+    enum class CommandEnd
+    {
+        Finished,
+        Failed,
+        PeerSilent,
+        Cancelled,
+    };
+    // Reads (and counts) the output of the session's command until it ends, asking a quiet
+    // host for signs of life on the way.
+    CommandEnd readUntilEnd(Session &session, int fd, qint64 *byteCount);
     bool askToAcceptHostKey(const QString &fingerprint);
 
     QString m_hostIP;
@@ -147,6 +166,8 @@ private:
     ZQRemoteLoginInterfaceDelegate *m_delegate = nullptr;
     QString m_knownHostsPath;
     int m_connectTimeoutMs = kConnectTimeoutMs;
+    int m_loginTimeoutMs = kLoginTimeoutMs;
+    int m_keepAliveIntervalSeconds = kKeepAliveIntervalSeconds;
 
     mutable std::mutex m_stateMutex; // the activity and flags the main thread reads
     QString m_activity;

@@ -247,6 +247,8 @@ void ZQWOLSSHCoordinator::runSSHAction(
         runner->setUniqueID(uri);
         runner->setPort(port);
         runner->setKnownHostsPath(m_knownHostsPath);
+        runner->setLoginTimeoutMs(m_loginTimeoutMs);
+        runner->setKeepAliveIntervalSeconds(m_keepAliveIntervalSeconds);
         {
             std::lock_guard lock(m_sessionsMutex);
             if (m_closing)

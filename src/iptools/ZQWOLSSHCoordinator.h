@@ -85,6 +85,12 @@ public:
 
     // Where runners keep the host keys they trust (tests move it).
     void setKnownHostsPath(const QString &path) { m_knownHostsPath = path; }
+    // How long a host may keep runners waiting (see ZQRemoteLoginInterface; tests shorten it).
+    void setSessionLimits(int loginTimeoutMs, int keepAliveIntervalSeconds)
+    {
+        m_loginTimeoutMs = loginTimeoutMs;
+        m_keepAliveIntervalSeconds = keepAliveIntervalSeconds;
+    }
 
     // ZQRemoteLoginInterfaceDelegate, on the main thread.
     void zqRemoteLoginInterfaceErrorOccured(
@@ -110,6 +116,8 @@ private:
     QThreadPool m_actionQueue;
     std::unique_ptr<platform::store::ManagedObjectContext> m_cdBackgroundContext;
     QString m_knownHostsPath;
+    int m_loginTimeoutMs = ZQRemoteLoginInterface::kLoginTimeoutMs;
+    int m_keepAliveIntervalSeconds = ZQRemoteLoginInterface::kKeepAliveIntervalSeconds;
 
     std::mutex m_sessionsMutex;
     std::set<std::shared_ptr<ZQRemoteLoginInterface>> m_sessions; // running SSH actions

@@ -48,6 +48,8 @@ private slots:
     void connectionFailures_data();
     void connectionFailures();
     void exitStatusAndOutputStayOutOfTheLog();
+    void quietHosts_data();
+    void quietHosts();
     void nulIsRefusedBeforeConnecting_data();
     void nulIsRefusedBeforeConnecting();
 
@@ -372,6 +374,86 @@ void TestZQRemoteLoginInterface::exitStatusAndOutputStayOutOfTheLog()
     QCOMPARE(recorder.events.last(), QStringLiteral("finish Executing command..."));
     QCOMPARE(killed.exitStatus(), std::nullopt);
     QCOMPARE(killed.exitSignal(), QStringLiteral("KILL"));
+}
+
+enum class Quiet
+{
+    NeverSpeaks, // accepts the connection and says nothing
+    StopsDuringCommand, // the session's server on the host freezes while the command runs
+    LongQuietCommand, // a live host whose command prints nothing for a while
+};
+Q_DECLARE_METATYPE(Quiet)
+
+void TestZQRemoteLoginInterface::quietHosts_data()
+{
+    QTest::addColumn<Quiet>("quiet");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("events");
+    const QString host = Lab::hostWithRole(QStringLiteral("ssh")).ip;
+    const QStringList loggedIn { "connect Connecting...", "connect Authenticating...",
+        "login Executing command..." };
+    QTest::newRow("accepts the connection and never speaks")
+        << Quiet::NeverSpeaks << QStringLiteral("say never")
+        << QStringList { "connect Connecting...", "connect Authenticating...",
+               QStringLiteral("error The host %1 did not answer in time. It accepted the "
+                              "connection but did not go on with the remote login.")
+                   .arg(host),
+               "finish Idle" };
+    // The command stops the server process of its own session, and lets it go on long after
+    // the runner has given up.
+    QTest::newRow("stops answering while the command runs")
+        << Quiet::StopsDuringCommand
+        << QStringLiteral("kill -STOP $PPID; sleep 60; kill -CONT $PPID")
+        << loggedIn
+            + QStringList { QStringLiteral("error The host %1 stopped answering while the "
+                                           "command ran. The command may not have finished.")
+                                .arg(host),
+                  "finish Idle" };
+    QTest::newRow("a long command that prints nothing runs to its end")
+        << Quiet::LongQuietCommand << QStringLiteral("sleep 12; say awake")
+        << loggedIn + QStringList { "finish Executing command..." };
+}
+
+// A host that holds the session without a word ends it with a clear message instead of
+// holding the runner for ever; a host that answers the keep-alives keeps its long command.
+void TestZQRemoteLoginInterface::quietHosts()
+{
+    QFETCH(Quiet, quiet);
+    QFETCH(QString, command);
+    QFETCH(QStringList, events);
+    TARVIK_REQUIRE_LAB();
+    QVERIFY(sshlab::writeKnownHosts(m_knownHosts, { sshlab::host().ip }));
+    const int quietPort = 2201;
+    std::unique_ptr<QProcess> listener;
+    if (quiet == Quiet::NeverSpeaks) {
+        listener = Lab::startIn(sshlab::host().ns,
+            { QStringLiteral("/usr/bin/python3"),
+                Lab::scriptsDir() + QStringLiteral("/fixtures/tcp_listen.py"),
+                QStringLiteral("--address"), sshlab::host().ip, QStringLiteral("--quiet"),
+                QString::number(quietPort) });
+        QByteArray out;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (out += listener->readAllStandardOutput()).contains("ready"), 10000);
+    }
+    const qsizetype before = sshlab::calls().size();
+    Recorder recorder;
+    recorder.policy = Policy::Accept;
+    ZQRemoteLoginInterface runner(sshlab::host().ip, sshlab::user(), sshlab::password());
+    if (quiet == Quiet::NeverSpeaks)
+        runner.setPort(quietPort);
+    runner.setKnownHostsPath(m_knownHosts);
+    runner.setLoginTimeoutMs(2000);
+    runner.setKeepAliveIntervalSeconds(2);
+    runner.setDelegate(&recorder);
+    QVERIFY(runOperation([&] { runner.customCommand(command); }));
+    QCOMPARE(recorder.events, events);
+    QVERIFY(!runner.active());
+    if (quiet == Quiet::LongQuietCommand) {
+        QCOMPARE(runner.exitStatus(), std::optional<int>(0));
+        QCOMPARE(sshlab::calls().mid(before), QStringList { "say\tawake" });
+    } else {
+        QCOMPARE(runner.currentActivityString(), QStringLiteral("Idle"));
+    }
 }
 
 void TestZQRemoteLoginInterface::nulIsRefusedBeforeConnecting_data()

@@ -81,6 +81,7 @@ private slots:
     void everyEndClearsTheFlag();
     void secondActionOfTheSameKindIsIgnored();
     void twoFavouritesAtOnce();
+    void silentHostFreesTheFavourite();
     void goingAwayWhileSessionsRun_data();
     void goingAwayWhileSessionsRun();
 
@@ -345,6 +346,37 @@ void TestZQWOLSSHCoordinator::twoFavouritesAtOnce()
     calls.sort();
     QCOMPARE(calls, QStringList({ "say\tlocal", "say\tremote" }));
     QVERIFY(m_recorder.errors.isEmpty());
+}
+
+// A host that accepts the connection and never speaks: the restart ends with a message, the
+// favourite is free again, and the next restart of it runs (and ends the same way).
+void TestZQWOLSSHCoordinator::silentHostFreesTheFavourite()
+{
+    const int quietPort = 2201;
+    auto listener = Lab::startIn(sshlab::host().ns,
+        { QStringLiteral("/usr/bin/python3"),
+            Lab::scriptsDir() + QStringLiteral("/fixtures/tcp_listen.py"),
+            QStringLiteral("--address"), sshlab::host().ip, QStringLiteral("--quiet"),
+            QString::number(quietPort) });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += listener->readAllStandardOutput()).contains("ready"), 10000);
+    ZQFavoriteWOL *f = favourite(true);
+    f->setHost(sshlab::host().ip);
+    f->setInternetPortSSH(quietPort);
+    QVERIFY(f->managedObjectContext()->save());
+    m_coordinator->setSessionLimits(2000, 2);
+    const QString message = QStringLiteral("The host %1 did not answer in time. It accepted the "
+                                           "connection but did not go on with the remote login.")
+                                .arg(sshlab::host().ip);
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        m_coordinator->restartFavorite(f);
+        QVERIFY(f->isPerformingRestart());
+        QTRY_VERIFY_WITH_TIMEOUT(!f->isPerformingRestart(), 20000);
+        QCOMPARE(m_recorder.errors, QStringList(attempt, message));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_posted.filter(QStringLiteral("Finished Idle")).size(), attempt, 5000);
+    }
 }
 
 void TestZQWOLSSHCoordinator::goingAwayWhileSessionsRun_data()
