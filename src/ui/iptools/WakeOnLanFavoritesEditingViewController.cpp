@@ -201,6 +201,10 @@ ManagedObjectContext *WakeOnLanFavoritesEditingViewController::editingContext()
 
 void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContainer *favorite)
 {
+    // Every opening edits the favourite as it is stored now: a copy kept from an earlier
+    // opening would bring back what has changed since (a password stored through the login
+    // sheet, an address) on the next Save.
+    forgetEditing();
     ZQFavoriteContainer *copy = nullptr;
     QUrl uri;
     if (favorite && favorite->managedObjectContext()) {
@@ -208,8 +212,6 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
         if (ManagedObjectContext *context = editingContext())
             copy = qobject_cast<ZQFavoriteContainer *>(context->objectWithURI(uri));
     }
-    if (copy == m_activeFavorite)
-        return;
     m_activeFavorite = copy;
     m_activeURI = copy ? uri : QUrl();
     // The fields show the copy; the password and the keychain choice start from the
@@ -222,12 +224,26 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_host->setText(settings ? settings->host() : QString());
     m_wolPort->setText(settings ? QString::number(settings->internetPortWOL()) : QString());
     m_sshPort->setText(settings ? QString::number(settings->internetPortSSH()) : QString());
-    m_user->setText(settings ? settings->sshUsername() : QString());
-    m_password->setText(live ? live->sshPassword() : QString());
-    m_keychain->setChecked(live && live->storePasswordInKeychain());
+    m_shownUsername = settings ? settings->sshUsername() : QString();
+    m_user->setText(m_shownUsername);
+    m_shownPassword = live ? live->sshPassword() : QString();
+    m_shownStoreInKeychain = live && live->storePasswordInKeychain();
+    m_password->setText(m_shownPassword);
+    m_keychain->setChecked(m_shownStoreInKeychain);
     m_storageWarning->setText(live ? live->sshPasswordStorageWarning() : QString());
     m_storageWarning->setVisible(!m_storageWarning->text().isEmpty());
     updateInterface();
+}
+
+void WakeOnLanFavoritesEditingViewController::forgetEditing()
+{
+    m_activeFavorite.clear();
+    m_activeURI.clear();
+    m_editingContext.reset();
+    m_password->clear();
+    m_shownUsername.clear();
+    m_shownPassword.clear();
+    m_shownStoreInKeychain = false;
 }
 
 void WakeOnLanFavoritesEditingViewController::updateInterface()
@@ -421,19 +437,19 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
                    .arg(error.description(), error.message);
         return;
     }
-    // Only now the keychain learns of the password and the choice.
+    // Only now the keychain learns of the password and the choice, and only of what the user
+    // changed here: a password stored another way while the sheet was open stays.
     ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
     auto *live
         = main ? qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(m_activeURI)) : nullptr;
     if (ZQFavoriteWOL *liveSettings = live ? live->wolFavorite() : nullptr) {
-        const QString password = m_password->text();
-        if (liveSettings->storePasswordInKeychain() != m_keychain->isChecked()
-            || liveSettings->sshPassword() != password) {
-            if (liveSettings->storePasswordInKeychain() != m_keychain->isChecked())
-                liveSettings->setStorePasswordInKeychain(m_keychain->isChecked());
-            liveSettings->setSshPassword(password);
-        }
+        if (m_keychain->isChecked() != m_shownStoreInKeychain)
+            liveSettings->setStorePasswordInKeychain(m_keychain->isChecked());
+        // The keychain keeps the password under the user name: a new name takes it along.
+        if (m_password->text() != m_shownPassword || m_user->text() != m_shownUsername)
+            liveSettings->setSshPassword(m_password->text());
     }
+    forgetEditing();
     emit sheetShouldEnd(true);
 }
 
@@ -445,9 +461,6 @@ void WakeOnLanFavoritesEditingViewController::editingContextDidSave(const SaveCh
 
 void WakeOnLanFavoritesEditingViewController::cancelButtonPressed()
 {
-    m_activeFavorite.clear();
-    m_activeURI.clear();
-    m_editingContext.reset();
-    m_password->clear();
+    forgetEditing();
     emit sheetShouldEnd(false);
 }

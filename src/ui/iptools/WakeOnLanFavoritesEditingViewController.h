@@ -93,6 +93,8 @@ protected:
 
 private:
     void updateInterface();
+    // Ends the editing: the copy, its context and the password shown go.
+    void forgetEditing();
     void showInvalid(const QString &message, const QString &text);
     void animateSection(QWidget *section, QWidget *fields, QLabel *message, int height, bool show,
         bool animated, int fadeMs);
@@ -124,4 +126,8 @@ private:
     QCheckBox *m_keychain;
     QLabel *m_storageWarning;
     QPointer<QMessageBox> m_lastAlert;
+    // What the opening showed, so Save hands on only what the user changed.
+    QString m_shownUsername;
+    QString m_shownPassword;
+    bool m_shownStoreInKeychain = false;
 };

@@ -115,6 +115,7 @@ private slots:
     void editorChecksTheSubnetMask();
     void editorSaveAndCancel();
     void newFavouritesKeepTheirOwnPasswords();
+    void reopenedEditorShowsTheLoginStoredMeanwhile();
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
@@ -761,6 +762,49 @@ void TestIPToolsViews::newFavouritesKeepTheirOwnPasswords()
     QCOMPARE(ZQKeychain::passwordForService(
                  ZQFavoriteWOL::keychainServiceForKey(first->sshPasswordKey()), "admin"),
         "first");
+}
+
+// The editor saved once, then the login sheet of a Sleep stores another user name and a
+// password: the next opening shows them, and saving a new name keeps them.
+void TestIPToolsViews::reopenedEditorShowsTheLoginStoredMeanwhile()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    // No IPv4 address: the sleep ends before any connection.
+    ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
+    f->wolFavorite()->setMacAddress("00:00:0c:12:34:71");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+
+    view.showEditingView();
+    QCOMPARE(editor->sshPasswordTextField()->text(), "");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+
+    view.sleepButtonPressed(view.sleepButton());
+    QVERIFY(view.enterSSHPasswordPanel() && view.enterSSHPasswordPanel()->isVisible());
+    view.sshCredentialsPanelUsernameTF()->setText("root");
+    view.sshCredentialsPanelPasswordTF()->setText("pässword");
+    view.sshCredentialsPanelStoreInKeychainCheckbox()->setChecked(true);
+    view.sshLoginSheetConnectButtonPressed();
+    QMessageBox *alert = waitForAlert("sshErrorAlert");
+    QVERIFY(alert);
+    alert->close();
+
+    view.showEditingView();
+    QCOMPARE(editor->sshUsernameTextField()->text(), "root");
+    QCOMPARE(editor->sshPasswordTextField()->text(), "pässword");
+    QVERIFY(editor->storeInKeychainCheckbox()->isChecked());
+    editor->activeFavorite()->setName("renamed");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    QCOMPARE(f->name(), "renamed");
+    QCOMPARE(f->wolFavorite()->sshUsername(), "root");
+    QCOMPARE(f->wolFavorite()->sshPassword(), "pässword");
+    QCOMPARE(ZQKeychain::passwordForService(
+                 ZQFavoriteWOL::keychainServiceForKey(f->wolFavorite()->sshPasswordKey()), "root"),
+        "pässword");
 }
 
 void TestIPToolsViews::editorSshSectionHides()
