@@ -1,5 +1,6 @@
 #include "iptools/ZQWOLSSHCoordinator.h"
 
+#include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQFavoriteWOL.h"
@@ -203,6 +204,18 @@ void ZQWOLSSHCoordinator::runSSHAction(
         return;
     }
     setBusy(favorite, operationType, true);
+    // Read first: while the keychain waits to be unlocked, the favourite may be deleted or
+    // this coordinator go with its view. Nothing read before the wait is trusted after it.
+    const QPointer<ZQWOLSSHCoordinator> self(this);
+    const QPointer<ZQFavoriteWOL> guard(favorite);
+    const std::optional<QString> password = iptools::readSshPassword(favorite);
+    if (!self || !password) {
+        if (guard)
+            setBusy(guard, operationType, false);
+        qCInfo(
+            lcIpTools, "The favourite or its view went while its password was read; nothing sent");
+        return;
+    }
     FavoriteCopy copy;
     if (!copyFavorite(favorite, &copy)) {
         setBusy(favorite, operationType, false);
@@ -223,13 +236,12 @@ void ZQWOLSSHCoordinator::runSSHAction(
             copy.uri, operationType, tr("\"%1\" is not an IPv4 address.").arg(copy.wake.ipAddress));
         return;
     }
-    // The copy from the store has no password kept in memory only: the caller's favourite has.
-    const QString password = favorite->sshPassword();
     const int port = internet ? copy.internetPortSSH : 22;
     const QString uri = copy.uri.toString();
-    QPointer<ZQWOLSSHCoordinator> self(this);
 
-    m_actionQueue.start([this, self, copy, internet, port, uri, password, operationType, command] {
+    // The copy from the store has no password kept in memory only: the caller's favourite has.
+    m_actionQueue.start([this, self, copy, internet, port, uri, password = *password, operationType,
+                            command] {
         QString address = copy.wake.ipAddress;
         if (internet) {
             address = firstIPv4Address(ZQHostResolver::addressesForHostname(copy.host));

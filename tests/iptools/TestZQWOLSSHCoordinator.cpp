@@ -1,13 +1,13 @@
 // The coordinator against the lab: wake packets on both routes as the host catches them, SSH
 // actions through the router's forward and on the LAN, the busy flags at every end, several
 // favourites at once, and a coordinator that goes while its sessions run.
+#include "LateKeychainBackend.h"
 #include "SshLab.h"
 #include "iptools/ZQWOLSSHCoordinator.h"
 #include "lab/Lab.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQFavoriteWOL.h"
-#include "model/keychain/FakeKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -82,6 +82,8 @@ private slots:
     void secondActionOfTheSameKindIsIgnored();
     void twoFavouritesAtOnce();
     void silentHostFreesTheFavourite();
+    void goneWhileThePasswordIsRead_data();
+    void goneWhileThePasswordIsRead();
     void goingAwayWhileSessionsRun_data();
     void goingAwayWhileSessionsRun();
 
@@ -96,11 +98,14 @@ private:
     QStringList m_posted; // "<name> <status> [exit status] [signal <name>]" of each notification
     QList<QVariantMap> m_wakes;
     std::unique_ptr<QObject> m_observerContext;
+    LateKeychainBackend *m_keychain = nullptr;
 };
 
 void TestZQWOLSSHCoordinator::initTestCase()
 {
-    ZQKeychain::setBackend(std::make_unique<FakeKeychainBackend>());
+    auto keychain = std::make_unique<LateKeychainBackend>();
+    m_keychain = keychain.get();
+    ZQKeychain::setBackend(std::move(keychain));
 }
 
 void TestZQWOLSSHCoordinator::init()
@@ -148,6 +153,7 @@ void TestZQWOLSSHCoordinator::init()
 
 void TestZQWOLSSHCoordinator::cleanup()
 {
+    m_keychain->whileNextReadWaits = nullptr;
     m_coordinator.reset();
     m_observerContext.reset();
     platform::UserDefaults::standard().remove(ZQWOLSSHCoordinator::kInternetConnectModeKey);
@@ -377,6 +383,36 @@ void TestZQWOLSSHCoordinator::silentHostFreesTheFavourite()
         QTRY_COMPARE_WITH_TIMEOUT(
             m_posted.filter(QStringLiteral("Finished Idle")).size(), attempt, 5000);
     }
+}
+
+void TestZQWOLSSHCoordinator::goneWhileThePasswordIsRead_data()
+{
+    QTest::addColumn<bool>("favouriteDeleted");
+    QTest::newRow("the favourite is deleted") << true;
+    QTest::newRow("the coordinator goes with its view") << false;
+}
+
+// The keychain keeps the password read waiting (to be unlocked) while the favourite is deleted
+// or the coordinator goes: nothing is sent, and the favourite is not left busy.
+void TestZQWOLSSHCoordinator::goneWhileThePasswordIsRead()
+{
+    QFETCH(bool, favouriteDeleted);
+    ZQFavoriteWOL *f = favourite(false);
+    m_keychain->whileNextReadWaits = [&] {
+        if (favouriteDeleted)
+            f->managedObjectContext()->deleteObject(f);
+        else
+            m_coordinator.reset();
+    };
+    ZQWOLSSHCoordinator *coordinator = m_coordinator.get();
+    coordinator->sleepFavorite(f);
+    QVERIFY(!m_keychain->whileNextReadWaits);
+    QVERIFY(!f->isPerformingSleep());
+    if (m_coordinator)
+        QCOMPARE(m_coordinator->actionQueue()->activeThreadCount(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(m_posted.isEmpty());
+    QVERIFY(m_recorder.errors.isEmpty());
 }
 
 void TestZQWOLSSHCoordinator::goingAwayWhileSessionsRun_data()

@@ -1,5 +1,6 @@
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 
+#include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "iptools/TypedSubnetMask.h"
 #include "model/entities/GlobalData.h"
@@ -205,6 +206,21 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     // opening would bring back what has changed since (a password stored through the login
     // sheet, an address) on the next Save.
     forgetEditing();
+    const quint64 opening = m_openings;
+    const QPointer<WakeOnLanFavoritesEditingViewController> self(this);
+    const QPointer<ZQFavoriteContainer> asked(favorite);
+    // The password first: the keychain may run the event loop until it is unlocked, and by
+    // its answer this opening may be cancelled or followed by another, or the favourite gone.
+    std::optional<QString> password;
+    if (favorite && favorite->wolFavorite()) {
+        password = iptools::readSshPassword(favorite->wolFavorite());
+        if (!self || opening != m_openings)
+            return;
+        if (!asked || !password) {
+            updateInterface();
+            return;
+        }
+    }
     ZQFavoriteContainer *copy = nullptr;
     QUrl uri;
     if (favorite && favorite->managedObjectContext()) {
@@ -226,7 +242,7 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_sshPort->setText(settings ? QString::number(settings->internetPortSSH()) : QString());
     m_shownUsername = settings ? settings->sshUsername() : QString();
     m_user->setText(m_shownUsername);
-    m_shownPassword = live ? live->sshPassword() : QString();
+    m_shownPassword = password.value_or(QString());
     m_shownStoreInKeychain = live && live->storePasswordInKeychain();
     m_password->setText(m_shownPassword);
     m_keychain->setChecked(m_shownStoreInKeychain);
@@ -237,6 +253,7 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
 
 void WakeOnLanFavoritesEditingViewController::forgetEditing()
 {
+    ++m_openings;
     m_activeFavorite.clear();
     m_activeURI.clear();
     m_editingContext.reset();

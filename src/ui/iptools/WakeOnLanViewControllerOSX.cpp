@@ -1,5 +1,6 @@
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
 
+#include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQFavoriteContainer.h"
@@ -488,10 +489,13 @@ void WakeOnLanViewControllerOSX::sshActionPressed(SSHAction action, QWidget *sen
             [this] { showEditingView(); });
         return;
     }
-    if (!s->canSSHConnect() || s->sshPassword().isEmpty()) {
+    const std::optional<QString> password = passwordOfTheActiveFavorite();
+    if (!password)
+        return;
+    if (s->sshUsername().isEmpty() || password->isEmpty()) {
         QPointer<QWidget> again(sender);
         m_delayedSSHCommandBlock = [this, action, again] { sshActionPressed(action, again); };
-        showCredentialsSheet();
+        showCredentialsSheet(*password);
         return;
     }
     startLookingForHost();
@@ -519,9 +523,12 @@ void WakeOnLanViewControllerOSX::customCommandButtonPressed(QWidget *)
             [this] { showEditingView(); });
         return;
     }
-    if (!s->canSSHConnect() || s->sshPassword().isEmpty()) {
+    const std::optional<QString> password = passwordOfTheActiveFavorite();
+    if (!password)
+        return;
+    if (s->sshUsername().isEmpty() || password->isEmpty()) {
         m_delayedSSHCommandBlock = [this] { customCommandButtonPressed(m_iconView); };
-        showCredentialsSheet();
+        showCredentialsSheet(*password);
         return;
     }
     QPointer<WakeOnLanViewControllerOSX> self(this);
@@ -538,7 +545,20 @@ void WakeOnLanViewControllerOSX::executeCustomCommand(const QString &command)
         wolSSHCoordinator()->executeCustomCommandOnFavorite(s, command);
 }
 
-void WakeOnLanViewControllerOSX::showCredentialsSheet()
+std::optional<QString> WakeOnLanViewControllerOSX::passwordOfTheActiveFavorite()
+{
+    // The keychain may run the event loop until it is unlocked: by its answer this view may
+    // be gone, or show another favourite, or the favourite be deleted. The press that asked
+    // belongs to what was shown then, so it ends without acting.
+    const QPointer<WakeOnLanViewControllerOSX> self(this);
+    const QPointer<ZQFavoriteContainer> asked(m_activeFavorite);
+    std::optional<QString> password = iptools::readSshPassword(settings());
+    if (!self || !asked || m_activeFavorite != asked)
+        return std::nullopt;
+    return password;
+}
+
+void WakeOnLanViewControllerOSX::showCredentialsSheet(const QString &password)
 {
     if (!m_enterSSHPasswordPanel) {
         m_enterSSHPasswordPanel = new QDialog(this);
@@ -580,7 +600,7 @@ void WakeOnLanViewControllerOSX::showCredentialsSheet()
     }
     ZQFavoriteWOL *s = settings();
     m_sheetUser->setText(s ? s->sshUsername() : QString());
-    m_sheetPassword->setText(s ? s->sshPassword() : QString());
+    m_sheetPassword->setText(password);
     m_sheetKeychain->setChecked(s && s->storePasswordInKeychain());
     const QString warning = s ? s->sshPasswordStorageWarning() : QString();
     m_sheetWarning->setText(warning);
@@ -704,7 +724,13 @@ void WakeOnLanViewControllerOSX::showEditingView()
 {
     if (!m_activeFavorite)
         return;
-    favoritesEditingViewController()->setActiveFavorite(m_activeFavorite);
+    const QPointer<WakeOnLanViewControllerOSX> self(this);
+    const QPointer<ZQFavoriteContainer> asked(m_activeFavorite);
+    WakeOnLanFavoritesEditingViewController *editor = favoritesEditingViewController();
+    editor->setActiveFavorite(asked);
+    // The editor's password read may have let the selection move on, or the favourite go.
+    if (!self || !asked || m_activeFavorite != asked || !editor->activeFavorite())
+        return;
     m_favoritesEditingPanel->open();
 }
 

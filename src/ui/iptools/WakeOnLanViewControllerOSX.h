@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QHash>
 #include <QMessageBox>
@@ -139,7 +140,10 @@ private:
     };
     void sshActionPressed(SSHAction action, QWidget *sender);
     void wake();
-    void showCredentialsSheet();
+    // The active favourite's SSH password; nullopt when the view, its favourite or the
+    // selection changed while the keychain kept the read waiting.
+    std::optional<QString> passwordOfTheActiveFavorite();
+    void showCredentialsSheet(const QString &password);
     void wakeStarted(const platform::Notification &notification);
     void statusChanged(const platform::Notification &notification);
     void operationFinished(const platform::Notification &notification);

@@ -2,12 +2,12 @@
 // wake, credentials sheet, status line, alerts), the favourite editor's checks and Cancel, the
 // custom commands, the wake-capability popover and the tray's Wake On LAN submenu.
 #include "iptools/IPToolsFavoritesTreeController.h"
+#include "iptools/LateKeychainBackend.h"
 #include "iptools/TypedSubnetMask.h"
 #include "iptools/ZQSSHCustomCommandContainer.h"
 #include "iptools/ZQWOLCapabilityMonitor.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
-#include "model/keychain/FakeKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -116,6 +116,9 @@ private slots:
     void editorSaveAndCancel();
     void newFavouritesKeepTheirOwnPasswords();
     void reopenedEditorShowsTheLoginStoredMeanwhile();
+    void pressOutlivedByItsFavourite_data();
+    void pressOutlivedByItsFavourite();
+    void editorOpeningSupersededDuringTheRead();
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
@@ -128,12 +131,16 @@ private slots:
 
 private:
     void closeModals();
+
+    LateKeychainBackend *m_keychain = nullptr;
 };
 
 void TestIPToolsViews::initTestCase()
 {
     platform::UserDefaults::standard().registerBundledDefaults();
-    ZQKeychain::setBackend(std::make_unique<FakeKeychainBackend>());
+    auto keychain = std::make_unique<LateKeychainBackend>();
+    m_keychain = keychain.get();
+    ZQKeychain::setBackend(std::move(keychain));
 }
 
 void TestIPToolsViews::init()
@@ -154,6 +161,7 @@ void TestIPToolsViews::closeModals()
 
 void TestIPToolsViews::cleanup()
 {
+    m_keychain->whileNextReadWaits = nullptr;
     closeModals();
     for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
         w->close();
@@ -805,6 +813,119 @@ void TestIPToolsViews::reopenedEditorShowsTheLoginStoredMeanwhile()
     QCOMPARE(ZQKeychain::passwordForService(
                  ZQFavoriteWOL::keychainServiceForKey(f->wolFavorite()->sshPasswordKey()), "root"),
         "pässword");
+}
+
+enum class Press
+{
+    Sleep,
+    CustomCommand,
+    Edit,
+};
+enum class Meanwhile
+{
+    FavouriteDeleted,
+    OtherSelected,
+};
+Q_DECLARE_METATYPE(Press)
+Q_DECLARE_METATYPE(Meanwhile)
+
+void TestIPToolsViews::pressOutlivedByItsFavourite_data()
+{
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<bool>("withPassword");
+    QTest::addColumn<Meanwhile>("meanwhile");
+    QTest::newRow("sleep, the favourite deleted")
+        << Press::Sleep << true << Meanwhile::FavouriteDeleted;
+    QTest::newRow("sleep, another favourite selected")
+        << Press::Sleep << true << Meanwhile::OtherSelected;
+    QTest::newRow("sleep without a password, another favourite selected")
+        << Press::Sleep << false << Meanwhile::OtherSelected;
+    QTest::newRow("custom command without a password, another favourite selected")
+        << Press::CustomCommand << false << Meanwhile::OtherSelected;
+    QTest::newRow("edit, the favourite deleted")
+        << Press::Edit << true << Meanwhile::FavouriteDeleted;
+    QTest::newRow("edit, another favourite selected")
+        << Press::Edit << true << Meanwhile::OtherSelected;
+}
+
+// The keychain keeps the password read of a press waiting (to be unlocked) while the
+// favourite is deleted or another one is selected: the press ends there. No command goes
+// out, no login sheet or editor opens for a favourite the press was not about.
+void TestIPToolsViews::pressOutlivedByItsFavourite()
+{
+    QFETCH(Press, press);
+    QFETCH(bool, withPassword);
+    QFETCH(Meanwhile, meanwhile);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    // Keychain entries of their own (the keychain outlives each test's store).
+    static int row = 0;
+    ++row;
+    ZQFavoriteContainer *pressed = favourite("pressed", true, "192.0.2.7", "admin");
+    ZQFavoriteContainer *other = favourite("other", true, "192.0.2.8", "admin");
+    const QList<ZQFavoriteWOL *> settings { pressed->wolFavorite(), other->wolFavorite() };
+    for (ZQFavoriteWOL *s : settings) {
+        s->setMacAddress(QStringLiteral("00:00:0c:%1:00:%2")
+                             .arg(row, 2, 16, QLatin1Char('0'))
+                             .arg(settings.indexOf(s), 2, 16, QLatin1Char('0')));
+        s->setStorePasswordInKeychain(true);
+        if (withPassword)
+            s->setSshPassword("pw");
+    }
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(pressed);
+    m_keychain->whileNextReadWaits = [&] {
+        if (meanwhile == Meanwhile::FavouriteDeleted)
+            mainContext()->deleteObject(pressed);
+        else
+            view.setActiveFavorite(other);
+    };
+
+    switch (press) {
+    case Press::Sleep:
+        view.sleepButtonPressed(view.sleepButton());
+        break;
+    case Press::CustomCommand:
+        view.customCommandButtonPressed(nullptr);
+        break;
+    case Press::Edit:
+        view.showEditingView();
+        break;
+    }
+    QVERIFY(!m_keychain->whileNextReadWaits);
+    QVERIFY(!view.enterSSHPasswordPanel() || !view.enterSSHPasswordPanel()->isVisible());
+    QVERIFY(!view.hasDelayedSSHCommand());
+    QVERIFY(!view.favoritesEditingPanel() || !view.favoritesEditingPanel()->isVisible());
+    for (ZQFavoriteWOL *s : settings)
+        QVERIFY(!s->isPerformingSleep());
+    QCOMPARE(view.wolSSHCoordinator()->actionQueue()->activeThreadCount(), 0);
+}
+
+// An opening of the editor that another one follows while its password read waits leaves
+// the editor with the second favourite, its own password shown and kept by Save.
+void TestIPToolsViews::editorOpeningSupersededDuringTheRead()
+{
+    ZQFavoriteContainer *first = favourite("first", true, "192.0.2.7", "admin");
+    ZQFavoriteContainer *second = favourite("second", true, "192.0.2.8", "admin");
+    first->wolFavorite()->setMacAddress("00:00:0c:12:34:81");
+    second->wolFavorite()->setMacAddress("00:00:0c:12:34:82");
+    for (ZQFavoriteContainer *f : { first, second }) {
+        f->wolFavorite()->setStorePasswordInKeychain(true);
+        f->wolFavorite()->setSshPassword(f->name() + "-secret");
+    }
+    QVERIFY(mainContext()->save());
+
+    WakeOnLanFavoritesEditingViewController editor;
+    m_keychain->whileNextReadWaits = [&] { editor.setActiveFavorite(second); };
+    editor.setActiveFavorite(first);
+    QVERIFY(!m_keychain->whileNextReadWaits);
+    QVERIFY(editor.activeFavorite());
+    QCOMPARE(editor.activeFavorite()->name(), "second");
+    QCOMPARE(editor.ipAddressTextField()->text(), "192.0.2.8");
+    QCOMPARE(editor.sshPasswordTextField()->text(), "second-secret");
+    editor.saveButtonPressed();
+    QCOMPARE(second->wolFavorite()->sshPassword(), "second-secret");
+    QCOMPARE(first->wolFavorite()->sshPassword(), "first-secret");
 }
 
 void TestIPToolsViews::editorSshSectionHides()
