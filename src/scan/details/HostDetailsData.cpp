@@ -94,6 +94,8 @@ std::optional<QString> onlineStateText(qint32 state)
     case 4:
     case 5:
         return tr("Host Unreachable");
+    case 6:
+        return tr("Cannot Check: Ping Not Permitted");
     default:
         return std::nullopt;
     }

@@ -2,8 +2,21 @@
 
 #include "model/net/ZQNetTools.h"
 
+#include <cerrno>
+
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+// A ping socket refused for the user's group and a raw one refused for lack of the capability.
+bool isPermissionRefusal(const platform::Error &error)
+{
+    return error.domain == platform::Error::PosixDomain
+        && (error.code == EPERM || error.code == EACCES);
+}
+
+} // namespace
 
 ZQHostOnlineStatusChecker::ZQHostOnlineStatusChecker(
     const QString &ipAddress, ZQHostOnlineStatusCheckerDelegate *delegate, QObject *parent)
@@ -40,10 +53,22 @@ void ZQHostOnlineStatusChecker::start()
 void ZQHostOnlineStatusChecker::performPing()
 {
     QPointer<ZQHostOnlineStatusChecker> self(this);
-    m_pingScanner->setupWithBlock([self](bool success, const platform::Error &) {
-        if (self && success)
+    m_pingScanner->setupWithBlock([self](bool success, const platform::Error &error) {
+        if (!self)
+            return;
+        if (success)
             self->m_pingScanner->startPinging();
+        else if (isPermissionRefusal(error))
+            self->pingNotPermitted();
     });
+}
+
+// Without the permission no echo ever leaves: the watch would say "checking" for ever.
+void ZQHostOnlineStatusChecker::pingNotPermitted()
+{
+    m_hostStatus = PingNotPermitted;
+    if (m_delegate)
+        m_delegate->cannotPingHost(this);
 }
 
 void ZQHostOnlineStatusChecker::stop()

@@ -15,10 +15,13 @@ public:
     virtual void hostDisappeared(ZQHostOnlineStatusChecker *) { }
     virtual void hostNotFoundAfterThreePings(ZQHostOnlineStatusChecker *) { }
     virtual void gaveUpLookingForHost(ZQHostOnlineStatusChecker *) { }
+    // This process may not send ICMP echoes, so the host cannot be checked at all.
+    virtual void cannotPingHost(ZQHostOnlineStatusChecker *) { }
 };
 
 // Watches whether one host answers pings: one echo a second, three seconds for each answer,
-// turned into a small host state (checking, alive, disappeared, not found, gave up).
+// turned into a small host state (checking, alive, disappeared, not found, gave up, or not
+// permitted to ping at all).
 class ZQHostOnlineStatusChecker : public QObject, public ZQPingDelegate
 {
     Q_OBJECT
@@ -33,6 +36,7 @@ public:
         Disappeared = 3,
         NotFoundAfterPings = 4,
         GaveUp = 5,
+        PingNotPermitted = 6,
     };
 
     ZQHostOnlineStatusChecker(const QString &ipAddress, ZQHostOnlineStatusCheckerDelegate *delegate,
@@ -64,6 +68,7 @@ public:
 
 private:
     void checkPingStatus();
+    void pingNotPermitted();
 
     QString m_targetIPAddress;
     ZQHostOnlineStatusCheckerDelegate *m_delegate; // non-owning

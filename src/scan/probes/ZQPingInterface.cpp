@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
@@ -205,23 +206,53 @@ QByteArray ZQPingInterface::stringToSockaddrIn(const QString &ip, quint16 port)
     return QByteArray(reinterpret_cast<const char *>(&address), sizeof address);
 }
 
+QString ZQPingInterface::howToAllowPing()
+{
+    // The narrowest form that works: the user's own group, not every group of the machine.
+    return tr("Ping (ICMP echo) is not permitted for this user. To allow it for your group, "
+              "run \"sudo sysctl -w net.ipv4.ping_group_range='%1 %1'\" (and put the setting "
+              "into a file in /etc/sysctl.d to keep it), or give the program the CAP_NET_RAW "
+              "capability: \"sudo setcap cap_net_raw+ep %2\".")
+        .arg(getegid())
+        .arg(QCoreApplication::applicationFilePath());
+}
+
+int ZQPingInterface::openSocket(Backend *backend, platform::Error *refusal)
+{
+    int fd = openIcmpSocket(SOCK_DGRAM);
+    const int datagramError = errno;
+    *backend = Backend::Datagram;
+    if (fd < 0) {
+        fd = openIcmpSocket(SOCK_RAW);
+        *backend = Backend::Raw;
+    }
+    if (fd >= 0)
+        return fd;
+    *backend = Backend::None;
+    *refusal = platform::Error::posix(datagramError);
+    refusal->userInfo.insert(QStringLiteral("NSLocalizedDescription"), howToAllowPing());
+    return -1;
+}
+
+platform::Error ZQPingInterface::pingPermissionError()
+{
+    Backend backend = Backend::None;
+    platform::Error refusal;
+    const int fd = openSocket(&backend, &refusal);
+    if (fd >= 0)
+        ::close(fd);
+    return refusal;
+}
+
 bool ZQPingInterface::setupSocket()
 {
     if (m_fd >= 0)
         return true;
-    int fd = openIcmpSocket(SOCK_DGRAM);
-    const int datagramError = errno;
-    Backend backend = Backend::Datagram;
+    Backend backend = Backend::None;
+    platform::Error refusal;
+    const int fd = openSocket(&backend, &refusal);
     if (fd < 0) {
-        fd = openIcmpSocket(SOCK_RAW);
-        backend = Backend::Raw;
-    }
-    if (fd < 0) {
-        platform::Error error = platform::Error::posix(datagramError);
-        error.userInfo.insert(QStringLiteral("NSLocalizedDescription"),
-            tr("ICMP echo is not permitted: allow ping sockets for this user's group "
-               "(net.ipv4.ping_group_range) or give the program the CAP_NET_RAW capability"));
-        didFailWithError(error);
+        didFailWithError(refusal);
         return false;
     }
     m_fd = fd;

@@ -59,6 +59,12 @@ public:
     // Opens the socket on the current thread's event loop. False, after telling the delegate,
     // when no ICMP socket can be had.
     bool setupSocket();
+    // Null when this process may open an ICMP socket (ping or raw); otherwise the refusal,
+    // with howToAllowPing() under NSLocalizedDescription. Opens a socket and closes it again.
+    static platform::Error pingPermissionError();
+    // What a user can do so that the program may ping: the sysctl for their group, or the
+    // capability on this program's binary.
+    static QString howToAllowPing();
     void setSocketTTLValue(int ttl);
     void setSocketTTLValue(int ttl, quint16 identifier, quint16 nextSequenceNumber);
     // New target and a new random identifier; answers the identifier as decimal text.
@@ -96,6 +102,8 @@ public:
     static QByteArray stringToSockaddrIn(const QString &ip, quint16 port = 0);
 
 private:
+    // A ping socket, else a raw one; -1 with the refusal when neither opens.
+    static int openSocket(Backend *backend, platform::Error *refusal);
     void startWithHostAddress();
     void hostNameResolved(int gaiFailure, const QByteArray &address);
     void readData();

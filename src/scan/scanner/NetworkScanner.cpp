@@ -23,6 +23,7 @@
 #include "scan/probes/ZQGatewayDetector.h"
 #include "scan/probes/ZQInternetAccessDetector.h"
 #include "scan/probes/ZQNetbiosScanner.h"
+#include "scan/probes/ZQPingInterface.h"
 #include "scan/probes/ZQPingScanner.h"
 #include "scan/scanner/NetworkScanMerger.h"
 #include "scan/scanner/NetworkScannerDelegate.h"
@@ -272,6 +273,20 @@ void NetworkScanner::prepareScanner()
     const QDateTime now = QDateTime::currentDateTime();
     scan->setScanDate(now);
     scan->setName(scanNameForDate(now));
+    // Asked once, before any probe: the sweep, the gateway search and the router ping all
+    // need the same permission, and the user should hear about it once, not find a scan of
+    // almost nothing.
+    m_pingRefusal = ZQPingInterface::pingPermissionError();
+    if (m_pingRefusal) {
+        qCWarning(lcScan) << "ICMP echo is not permitted; scanning without ping:"
+                          << m_pingRefusal.description();
+        setMainStatus(tr("Scanning network without ping..."));
+        if (m_delegate)
+            m_delegate->networkScannerCannotPing(this,
+                m_pingRefusal.userInfo.value(QStringLiteral("NSLocalizedDescription")).toString());
+        if (m_cancelled)
+            return;
+    }
     advanceToNextScannerState();
 }
 
@@ -290,12 +305,16 @@ void NetworkScanner::startBonjourScan()
 
 void NetworkScanner::startGatewayDetection()
 {
+    if (m_pingRefusal)
+        return;
     m_gatewayDetector = std::make_unique<ZQGatewayDetector>();
     m_gatewayDetector->start();
 }
 
 void NetworkScanner::searchForRouter()
 {
+    if (m_pingRefusal)
+        return;
     // A router that marks itself answers the echo to the network address. This ping has no
     // end of its own: its replies collect until the merge reads them.
     m_routerScanner = ZQBroadcastPingScanner::initWithNetwork(m_container);
@@ -315,6 +334,11 @@ void NetworkScanner::startInternetAccessDetection()
 
 void NetworkScanner::pingSubnet()
 {
+    if (m_pingRefusal) {
+        walkNeighbourTableWithoutPing();
+        advanceToNextScannerState();
+        return;
+    }
     if (!m_container->broadcastPingOnly()) {
         m_pingScanner = ZQPingScanner::initWithNetwork(m_container);
         if (!m_pingScanner) {
@@ -336,6 +360,12 @@ void NetworkScanner::pingSubnet()
     m_broadcastPingScanner->setDelegate(this);
     m_pingScanner->setDelegate(this);
     m_broadcastPingScanner->broadcastPingAddressWithTimeout(m_container->broadcastAddress(), 2.0);
+}
+
+void NetworkScanner::walkNeighbourTableWithoutPing()
+{
+    // No address bound: the whole table at once, as the sweep would have met it piece by piece.
+    checkARPTableForNewEntrysSinceIP(QString());
 }
 
 void NetworkScanner::startPauseAfterPing()

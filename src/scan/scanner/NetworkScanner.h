@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "scan/bonjour/ZQBonjourScannerDelegate.h"
 #include "scan/bonjour/ZQmDNSDelegate.h"
 #include "scan/probes/ZQBroadcastPingScannerDelegate.h"
@@ -160,6 +161,9 @@ public:
     int runningNetbiosQueries() const { return int(m_netbiosScannerArray.size()); }
     int runningMDNSLookups() const { return int(m_mDNSScannerArray.size()); }
     int pendingDNSLookups() const { return m_pendingDNSLookups; }
+    // False when this process may not send ICMP echoes; the scan then finds only what the
+    // neighbour table already holds and what announces itself.
+    bool canPing() const { return !m_pingRefusal; }
 
     // Tests answer the single-address hardware-address asks themselves.
     void setMacLookupForTesting(MacLookup lookup) { m_macLookup = std::move(lookup); }
@@ -182,6 +186,8 @@ private:
     void searchForRouter();
     void startInternetAccessDetection();
     void pingSubnet();
+    // Without echoes: every in-range entry of the neighbour table, with its names.
+    void walkNeighbourTableWithoutPing();
     void startPauseAfterPing();
     void checkBonjourResolverState();
     void proceedWhenNameLookupsAnswered();
@@ -264,4 +270,5 @@ private:
     bool m_cancelled = false;
     float m_scanProgress = 0.5f;
     QString m_mainStatus;
+    platform::Error m_pingRefusal; // null while ICMP echoes may be sent
 };

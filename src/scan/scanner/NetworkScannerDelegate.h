@@ -28,6 +28,13 @@ public:
         Q_UNUSED(totalAddressesToScan);
         Q_UNUSED(ip);
     }
+    // This process may not send ICMP echoes: the scan goes on with what can be found without
+    // them. howToAllow tells the user what to change.
+    virtual void networkScannerCannotPing(NetworkScanner *scanner, const QString &howToAllow)
+    {
+        Q_UNUSED(scanner);
+        Q_UNUSED(howToAllow);
+    }
     virtual void networkScannerDidCancelScan(NetworkScanner *scanner) { Q_UNUSED(scanner); }
     // The finished scan, in the scanner's own context and not yet saved.
     virtual void networkScannerDidFinishScan(NetworkScanner *scanner, ZQNetworkScan *scan)

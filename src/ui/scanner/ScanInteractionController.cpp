@@ -408,6 +408,23 @@ void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()
     box->setObjectName(QStringLiteral("noInterfaceAlert"));
 }
 
+void ScanInteractionController::networkScannerCannotPing(
+    NetworkScanner *, const QString &howToAllow)
+{
+    showNoPingPermissionAlert(howToAllow);
+}
+
+void ScanInteractionController::showNoPingPermissionAlert(const QString &howToAllow)
+{
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("Ping is not permitted."),
+        tr("This scan finds only the devices the system already knows and those that announce "
+           "themselves (Bonjour, NetBIOS); the online status of hosts cannot be checked.")
+            + QStringLiteral("\n\n") + howToAllow,
+        QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+    box->setObjectName(QStringLiteral("noPingPermissionAlert"));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
 void ScanInteractionController::showNoStoreForScanAlert(bool readOnly)
 {
     QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("The scan cannot start."),

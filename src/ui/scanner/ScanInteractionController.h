@@ -75,6 +75,8 @@ public:
     void showNetworkDetails(QWidget *sender);
     NetworkScannerNetworkDetailsViewController *networkDetailsViewController();
     void showNoProperNetworkInterfaceForScanAlert();
+    // The scan runs without ping: what it still finds, and how to allow ping.
+    void showNoPingPermissionAlert(const QString &howToAllow);
 
     // The displayed scan
     ZQNetworkScan *currentScan() const;
@@ -153,6 +155,7 @@ public:
 
     // NetworkScannerDelegate
     void networkScannerDidFinishScan(NetworkScanner *scanner, ZQNetworkScan *scan) override;
+    void networkScannerCannotPing(NetworkScanner *scanner, const QString &howToAllow) override;
 
     // NetworkScannerSettingsViewControllerDelegate
     void networkScannerSettingsViewControllerStartScanWithScanContainer(

@@ -1,6 +1,7 @@
 #include "ui/widgets/HostOnlineStatusCheckerView.h"
 
 #include "model/net/ZQNetTools.h"
+#include "scan/probes/ZQPingInterface.h"
 #include "ui/widgets/WidgetArt.h"
 
 #include <QGraphicsOpacityEffect>
@@ -95,11 +96,13 @@ void HostOnlineStatusCheckerView::enableCheckingHostStatusUI()
     m_onlineStatusImageView->hide();
     m_indicatorContainer->show();
     m_statusLabel->setText(QStringLiteral("Checking..."));
+    m_statusLabel->setToolTip(QString());
     m_pulse->start();
 }
 
 void HostOnlineStatusCheckerView::showStatusImage(const QString &name, const QString &text)
 {
+    m_statusLabel->setToolTip(QString());
     m_pulse->stop();
     m_indicatorContainer->hide();
     m_onlineStatusImageView->setPixmap(ui::widgetArt(name, lightSize));
@@ -122,6 +125,12 @@ void HostOnlineStatusCheckerView::enableUnkownHostStatusUI()
     showStatusImage(QStringLiteral("statusUnknown_12x12"),
         m_ipAddress.isEmpty() ? QStringLiteral("Unknown status (no IP address)")
                               : QStringLiteral("Unknown status..."));
+}
+
+void HostOnlineStatusCheckerView::enableNotPermittedHostStatusUI()
+{
+    showStatusImage(QStringLiteral("statusUnknown_12x12"), tr("Cannot check: ping not permitted"));
+    m_statusLabel->setToolTip(ZQPingInterface::howToAllowPing());
 }
 
 void HostOnlineStatusCheckerView::didStartCheck(ZQHostOnlineStatusChecker *checker)
@@ -150,5 +159,11 @@ void HostOnlineStatusCheckerView::hostNotFoundAfterThreePings(ZQHostOnlineStatus
 void HostOnlineStatusCheckerView::gaveUpLookingForHost(ZQHostOnlineStatusChecker *checker)
 {
     enableUnkownHostStatusUI();
+    report(checker->hostStatus());
+}
+
+void HostOnlineStatusCheckerView::cannotPingHost(ZQHostOnlineStatusChecker *checker)
+{
+    enableNotPermittedHostStatusUI();
     report(checker->hostStatus());
 }

@@ -14,7 +14,7 @@ class HostOnlineStatusCheckerViewDelegate
 public:
     virtual ~HostOnlineStatusCheckerViewDelegate() = default;
     // The watch's state: 0 no address, 1 checking, 2 alive, 3 disappeared, 4 not found after
-    // pings, 5 gave up.
+    // pings, 5 gave up, 6 not permitted to ping.
     virtual void statusOnlineCheckerHostDidChangeState(HostOnlineStatusCheckerView *, qint32) { }
 };
 
@@ -50,6 +50,8 @@ public:
     void enableOnlineHostStatusUI();
     void enableOfflineHostStatusUI();
     void enableUnkownHostStatusUI();
+    // The unknown light, saying why nothing can be checked.
+    void enableNotPermittedHostStatusUI();
 
     // ZQHostOnlineStatusCheckerDelegate
     void didStartCheck(ZQHostOnlineStatusChecker *checker) override;
@@ -57,6 +59,7 @@ public:
     void hostDisappeared(ZQHostOnlineStatusChecker *checker) override;
     void hostNotFoundAfterThreePings(ZQHostOnlineStatusChecker *checker) override;
     void gaveUpLookingForHost(ZQHostOnlineStatusChecker *checker) override;
+    void cannotPingHost(ZQHostOnlineStatusChecker *checker) override;
 
 private:
     void showStatusImage(const QString &name, const QString &text);

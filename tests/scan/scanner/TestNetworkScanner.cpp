@@ -1,6 +1,7 @@
 // The scanner's steps, sweep, look-ups and cancel against the lab network.
 #include "LabNameService.h"
 #include "lab/Lab.h"
+#include "lab/NoPingPermission.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetHost.h"
@@ -52,6 +53,7 @@ class ScanLog : public NetworkScannerDelegate
 public:
     QList<QVariantMap> statuses;
     QStringList willScan; // "index/total ip"
+    QStringList cannotPing; // what the user is told to change
     int cancels = 0;
     int finishes = 0;
     ZQNetworkScan *finishedScan = nullptr;
@@ -64,6 +66,10 @@ public:
         NetworkScanner *, qint32 index, qint32 total, const QString &ip) override
     {
         willScan << QStringLiteral("%1/%2 %3").arg(index).arg(total).arg(ip);
+    }
+    void networkScannerCannotPing(NetworkScanner *, const QString &howToAllow) override
+    {
+        cannotPing << howToAllow;
     }
     void networkScannerDidCancelScan(NetworkScanner *) override { ++cancels; }
     void networkScannerDidFinishScan(NetworkScanner *, ZQNetworkScan *scan) override
@@ -157,6 +163,7 @@ private slots:
 
     void namesLateForTheMergeAreDropped();
     void neighboursDroppedBeforeTheMergeAreKept();
+    void withoutPingPermissionTheKnownNeighboursStillCount();
     void withoutCoordinatorThereIsNoScanner();
     void scanNameInTheUsersLocale_data();
     void scanNameInTheUsersLocale();
@@ -478,6 +485,52 @@ void TestNetworkScanner::neighboursDroppedBeforeTheMergeAreKept()
     QCOMPARE(stored.value(Lab::gatewayIp()), Lab::gatewayMac());
     for (const lab::LabHost &host : Lab::hosts())
         QVERIFY2(stored.value(host.ip) == host.mac, qPrintable(host.role));
+}
+
+// A user who may neither open a ping socket nor a raw one: the scan says so once, with what
+// to change, sends nothing it cannot, and still stores the devices the neighbour table knows,
+// with the names NetBIOS, multicast DNS and DNS give them.
+void TestNetworkScanner::withoutPingPermissionTheKnownNeighboursStillCount()
+{
+    const lab::LabHost nas = Lab::hostWithRole(QStringLiteral("netbios"));
+    const lab::LabHost avahi = Lab::hostWithRole(QStringLiteral("avahi"));
+    // Talked to before, by another program: the kernel knows their hardware addresses.
+    for (const lab::LabHost &host : { nas, avahi }) {
+        QCOMPARE(
+            Lab::runIn({},
+                { QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W2"), host.ip })
+                .exitCode,
+            0);
+    }
+
+    const lab::NoPingPermission noPing;
+    QVERIFY(noPing.active());
+    ScanRun run(labRange(1, 30));
+    QStringList statuses;
+    connect(run.scanner.get(), &NetworkScanner::mainStatusChanged, this,
+        [&](const QString &status) { statuses << status; });
+    run.scanner->start();
+    QTRY_COMPARE_WITH_TIMEOUT(run.log.finishes, 1, kScanPatienceMs);
+
+    QVERIFY(!run.scanner->canPing());
+    QCOMPARE(run.log.cannotPing.size(), 1);
+    const QString &advice = run.log.cannotPing.first();
+    QVERIFY2(advice.contains(QLatin1String("net.ipv4.ping_group_range")), qPrintable(advice));
+    QVERIFY2(advice.contains(QLatin1String("setcap cap_net_raw+ep")), qPrintable(advice));
+    QCOMPARE(statuses.value(1), QStringLiteral("Scanning network without ping..."));
+    QVERIFY(run.log.willScan.isEmpty());
+    QVERIFY(run.gathered.replied.isEmpty());
+
+    QCOMPARE(run.gathered.netbiosNames.value(nas.ip).trimmed(),
+        Lab::value(QStringLiteral("H1_NETBIOS_NAME")));
+    QCOMPARE(run.gathered.mDNSNames.value(avahi.ip), avahi.name);
+    const QString domain = QLatin1Char('.') + Lab::value(QStringLiteral("LAB_DOMAIN"));
+    QCOMPARE(run.gathered.dnsNames.value(nas.ip), nas.name + domain);
+    QMap<QString, QString> stored; // <IP, MAC>
+    for (ZQNetHost *host : run.log.finishedScan->hosts())
+        stored.insert(host->primaryIPAddressString(), host->primaryMACAddressString());
+    QCOMPARE(stored.value(nas.ip), nas.mac);
+    QCOMPARE(stored.value(avahi.ip), avahi.mac);
 }
 
 void TestNetworkScanner::withoutCoordinatorThereIsNoScanner()

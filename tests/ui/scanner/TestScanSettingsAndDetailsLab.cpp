@@ -1,4 +1,5 @@
 #include "lab/Lab.h"
+#include "lab/NoPingPermission.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
@@ -14,12 +15,15 @@
 #include "ui/UiTestSupport.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ExternalAddressLookup.h"
+#include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
 #include "ui/scanner/NetworkScannerSettingsViewController.h"
+#include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/ScanSettingsInterfaceCell.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/HostOnlineStatusCheckerView.h"
 #include "ui/widgets/Popover.h"
 
 #include <QComboBox>
@@ -79,6 +83,7 @@ private slots:
     void answerAfterClosingIsDropped();
     void deleteDuringAPortScan();
     void linkDownAndUpWhileTheSheetIsOpen();
+    void scanWithoutPingPermission();
 
 private:
     std::unique_ptr<QProcess> startSlowPage(
@@ -389,6 +394,44 @@ void TestScanSettingsAndDetailsLab::linkDownAndUpWhileTheSheetIsOpen()
     QVERIFY(sheet->hasScannableInterface());
     QVERIFY(sheet->scanButton()->isEnabled());
     sheet->cancelScanSettingsPanel();
+}
+
+// A user who may not ping: the window says what is missing and how to allow it, the scan
+// still keeps the devices the system knows, and the host pane says it cannot check them.
+void TestScanSettingsAndDetailsLab::scanWithoutPingPermission()
+{
+    TARVIK_REQUIRE_LAB();
+    ScanInteractionController *mode = m_window->scanInteractionController();
+    QVERIFY(!mode->isInScanMode());
+    const QString known = lab::Lab::host(QStringLiteral("h1")).ip;
+    QCOMPARE(lab::Lab::runIn({}, { "ping", "-c1", "-W2", known }).exitCode, 0);
+    const lab::NoPingPermission noPing;
+    QVERIFY(noPing.active());
+
+    mode->scanNetwork();
+    QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("noPingPermissionAlert")), 10000);
+    QMessageBox *box = openAlert(QStringLiteral("noPingPermissionAlert"));
+    QCOMPARE(box->text(), QString("Ping is not permitted."));
+    QVERIFY2(box->informativeText().contains("net.ipv4.ping_group_range"),
+        qPrintable(box->informativeText()));
+    QVERIFY(box->informativeText().contains("setcap cap_net_raw+ep"));
+    QVERIFY(m_window->grab().save(screenshotFolder() + "/scan-without-ping.png"));
+    QTest::mouseClick(buttonTitled(box, QStringLiteral("OK")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!mode->isInScanMode(), ScanTimeoutMs);
+
+    QVERIFY(mode->currentScan());
+    int row = -1;
+    for (int i = 0; i < mode->scanEntrysTable()->model()->rowCount(); ++i) {
+        if (mode->hostForRow(i) && mode->hostForRow(i)->primaryIPAddressString() == known)
+            row = i;
+    }
+    QVERIFY(row >= 0);
+    mode->scanEntrysTable()->selectRow(row);
+    HostOnlineStatusCheckerView *online = mode->hostDetailViewController()->statusCheckerView();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        online->statusLabel()->text(), QString("Cannot check: ping not permitted"), 10000);
+    QCOMPARE(mode->hostDetailViewController()->onlineStatusTextField()->text(),
+        QString("Cannot Check: Ping Not Permitted"));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestScanSettingsAndDetailsLab)

@@ -1,4 +1,5 @@
 #include "lab/Lab.h"
+#include "lab/NoPingPermission.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/widgets/HostOnlineStatusCheckerView.h"
 #include "ui/widgets/WidgetTestSupport.h"
@@ -84,6 +85,8 @@ private slots:
     void hostGoesAwayAndComesBack();
     void silentHost();
     void noAddressSendsNothing();
+    void pingNotPermitted_data();
+    void pingNotPermitted();
 };
 
 void TestHostOnlineStatusCheckerView::answeringHosts_data()
@@ -221,6 +224,36 @@ void TestHostOnlineStatusCheckerView::noAddressSendsNothing()
     QVERIFY(atSwitch - before <= 1);
     QCOMPARE(echoes.packets(), atSwitch);
     QCOMPARE(switchedLog.states.mid(seenBeforeSwitch), QList<qint32> { 0 });
+}
+
+void TestHostOnlineStatusCheckerView::pingNotPermitted_data()
+{
+    QTest::addColumn<QString>("host"); // a lab host key, or an address
+    QTest::newRow("answering host") << "h1";
+    QTest::newRow("loopback") << "127.0.0.1";
+}
+
+// Without permission to ping the view cannot know, and says so instead of checking for ever.
+void TestHostOnlineStatusCheckerView::pingNotPermitted()
+{
+    TARVIK_REQUIRE_LAB();
+    QFETCH(QString, host);
+    const QString address
+        = host.contains('.') || host.contains(':') ? host : lab::Lab::host(host).ip;
+    const lab::NoPingPermission noPing;
+    QVERIFY(noPing.active());
+    StateLog log;
+    HostOnlineStatusCheckerView view;
+    view.resize(260, 20);
+    view.setDelegate(&log);
+    view.startLookingForHostWithIPAddress(address);
+    QTRY_VERIFY_WITH_TIMEOUT(log.states.contains(6), 5000);
+    QCOMPARE(log.states, QList<qint32>({ 1, 6 }));
+    QCOMPARE(view.statusLabel()->text(), QString("Cannot check: ping not permitted"));
+    QVERIFY(view.statusLabel()->toolTip().contains(QLatin1String("net.ipv4.ping_group_range")));
+    QVERIFY(showsLight(view));
+    QVERIFY(view.pulseAnimation()->state() != QAbstractAnimation::Running);
+    QVERIFY(saveScreenshot(view, "online-status-not-permitted.png"));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestHostOnlineStatusCheckerView)
