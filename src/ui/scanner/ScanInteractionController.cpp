@@ -384,8 +384,12 @@ void ScanInteractionController::showNetworkDetails(QWidget *sender)
 {
     if (!currentScan()) {
         scanNetwork();
-        return;
+        // Without an interface the alert that says so is the answer: a popover over it would
+        // only take its keyboard away.
+        if (!isInScanMode())
+            return;
     }
+    // With no scan shown yet, the popover tells that the network is still unknown.
     NetworkScannerNetworkDetailsViewController *details = networkDetailsViewController();
     details->setNetworkScan(currentScan());
     details->showDetailsPopoverWithPositioningView(sender);

@@ -25,6 +25,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/HostOnlineStatusCheckerView.h"
 #include "ui/widgets/Popover.h"
+#include "ui/widgets/ZQToolbarItem.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -33,6 +34,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWidgetAction>
 #include <QtTest>
 
 namespace {
@@ -74,6 +76,7 @@ class TestScanSettingsAndDetailsLab : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void networkItemWithNoScanScansAndTellsTheNetworkIsUnknown();
     void scanFromTheSheetUsesItsTimeout();
     void detailsOfTheLabNetwork();
     void noInternetAccessFetchesNothing();
@@ -127,6 +130,28 @@ std::unique_ptr<QProcess> TestScanSettingsAndDetailsLab::startSlowPage(
     while (server && !output->contains("ready") && server->waitForReadyRead(10000))
         *output += server->readAllStandardOutput();
     return server;
+}
+
+// The store is empty: the Network item starts a scan and opens its popover at once, telling
+// that the network is not known yet. The scan is stopped again, so nothing is stored.
+void TestScanSettingsAndDetailsLab::networkItemWithNoScanScansAndTellsTheNetworkIsUnknown()
+{
+    TARVIK_REQUIRE_LAB();
+    ScanInteractionController *mode = m_window->scanInteractionController();
+    QVERIFY(!mode->currentScan());
+    auto *item = qobject_cast<QWidgetAction *>(mode->networkScannerNetworkInfoToolbarItem());
+    auto *button = qobject_cast<QAbstractButton *>(item->defaultWidget());
+    QVERIFY(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(mode->isInScanMode());
+    NetworkScannerNetworkDetailsViewController *details = mode->networkDetailsViewController();
+    QVERIFY(details->popover() && details->popover()->isVisible());
+    QVERIFY(details->networkUnknownView()->isVisible());
+    QVERIFY(!details->defaultView()->isVisible());
+    details->popover()->close();
+    m_window->scanButtonPressed();
+    QVERIFY(!mode->isInScanMode());
+    QVERIFY(!mode->currentScan());
 }
 
 void TestScanSettingsAndDetailsLab::scanFromTheSheetUsesItsTimeout()
