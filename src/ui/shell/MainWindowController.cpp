@@ -207,6 +207,28 @@ void MainWindowController::buildMenus()
         connect(
             action, &QAction::triggered, this, [this, tag] { showViewModeMenuItemSelected(tag); });
     }
+
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    const struct
+    {
+        const char *name;
+        QString title;
+        void (TarvikX_AppDelegate::*command)();
+    } outside[] = {
+        { "visitWebsiteMenuItem", tr("TarvikX Website"),
+            &TarvikX_AppDelegate::visitWebsiteButtonPressed },
+        { "bugReportMenuItem", tr("Report a Bug or Request a Feature..."),
+            &TarvikX_AppDelegate::bugReportOrFeatureRequestButtonPressed },
+        { "getTarvikForIOSMenuItem", tr("TarvikX for iPhone and iPad"),
+            &TarvikX_AppDelegate::getTarvikForIOS },
+    };
+    for (const auto &item : outside) {
+        QAction *action = help->addAction(item.title);
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this,
+            [command = item.command] { (TarvikX_AppDelegate::instance()->*command)(); });
+    }
 }
 
 QVariantMap MainWindowController::encodeRestorableState()

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
@@ -34,6 +35,20 @@ namespace {
 TarvikX_AppDelegate *s_instance = nullptr;
 // The damage the user chose to keep using: the store's UUID and what the check found.
 const QString kKeptDamageKey = QStringLiteral("damagedStoreKeptInUse");
+// The program's own pages live under the domain of its port pages.
+const QString kWebsite = QStringLiteral("https://www.quillmoss.com/tarvik/");
+const QString kPhoneEdition = QStringLiteral("https://www.quillmoss.com/tarvik/ios/");
+const QString kFeedbackAddress = QStringLiteral("tarvik-feedback@quillmoss.com");
+
+QUrl feedbackUrl()
+{
+    // Escaped as UTF-8 so that the mail program gets the subject whole: the dash is no ASCII,
+    // and a bare ampersand would start another field.
+    const QString subject = QStringLiteral("TarvikX \u2013 Bug Report & Feature Request");
+    return QUrl::fromEncoded(
+        "mailto:" + kFeedbackAddress.toUtf8() + "?subject=" + QUrl::toPercentEncoding(subject),
+        QUrl::StrictMode);
+}
 } // namespace
 
 TarvikX_AppDelegate *TarvikX_AppDelegate::instance()
@@ -48,6 +63,7 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
 {
     s_instance = this;
     m_terminator = [] { QApplication::quit(); };
+    m_urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     m_storeStack = std::make_unique<platform::store::StoreStack>(model::entities::tarvikDataModel);
     connect(m_storeStack.get(), &platform::store::StoreStack::errorPresented, this,
         &TarvikX_AppDelegate::presentError);
@@ -523,6 +539,21 @@ void TarvikX_AppDelegate::exportToCSVMenuItemPressed()
 {
     if (MainWindowController *controller = frontmostMainWindowController())
         controller->exportToCSVMenuItemPressed();
+}
+
+void TarvikX_AppDelegate::visitWebsiteButtonPressed()
+{
+    m_urlOpener(QUrl(kWebsite));
+}
+
+void TarvikX_AppDelegate::bugReportOrFeatureRequestButtonPressed()
+{
+    m_urlOpener(feedbackUrl());
+}
+
+void TarvikX_AppDelegate::getTarvikForIOS()
+{
+    m_urlOpener(QUrl(kPhoneEdition));
 }
 
 void TarvikX_AppDelegate::requestQuit()

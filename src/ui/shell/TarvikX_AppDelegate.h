@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 class MainWindowController;
 class QAction;
@@ -68,6 +69,13 @@ public:
     void openNewWindowForModeMenuItemSelected(int tag);
     // Exports the scan of the frontmost main window; without one nothing happens.
     void exportToCSVMenuItemPressed();
+    // The Help menu's outside addresses: the web site, a feedback mail and the phone
+    // edition's page, each handed to the URL opener.
+    void visitWebsiteButtonPressed();
+    void bugReportOrFeatureRequestButtonPressed();
+    void getTarvikForIOS();
+    // What opens an outside address (the desktop's handler unless a test replaces it).
+    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
     // Quits after the save check; windows open now are restored at the next start.
     void requestQuit();
@@ -202,4 +210,5 @@ private:
     std::unique_ptr<platform::store::StoreStack> m_storeStack;
     QThreadPool *m_sharedOperationQueue = nullptr;
     std::function<void()> m_terminator;
+    std::function<bool(const QUrl &)> m_urlOpener;
 };

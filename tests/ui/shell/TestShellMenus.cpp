@@ -1,0 +1,115 @@
+#include "platform/UserDefaults.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrlQuery>
+#include <QtTest>
+
+// The commands of a main window's menu bar, driven as the user does: a menu item triggered.
+class TestShellMenus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void helpMenuOpensTheOutsideAddresses_data();
+    void helpMenuOpensTheOutsideAddresses();
+    void feedbackSubjectArrivesWhole();
+
+private:
+    // The item of that object name in the window's menu called `menuTitle`.
+    static QAction *menuItem(MainWindowController *w, const QString &menuTitle, const char *name);
+    // Triggers the item and answers the addresses handed to the URL opener meanwhile.
+    static QList<QUrl> urlsOpenedBy(QAction *item);
+};
+
+void TestShellMenus::initTestCase()
+{
+    platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
+}
+
+void TestShellMenus::cleanup()
+{
+    for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
+        w->close();
+}
+
+QAction *TestShellMenus::menuItem(
+    MainWindowController *w, const QString &menuTitle, const char *name)
+{
+    for (QAction *top : w->menuBar()->actions()) {
+        if (!top->menu() || top->text().remove(QLatin1Char('&')) != menuTitle)
+            continue;
+        for (QAction *item : top->menu()->actions())
+            if (item->objectName() == QLatin1String(name))
+                return item;
+    }
+    return nullptr;
+}
+
+QList<QUrl> TestShellMenus::urlsOpenedBy(QAction *item)
+{
+    QList<QUrl> opened;
+    TarvikX_AppDelegate::instance()->setUrlOpener([&opened](const QUrl &url) {
+        opened << url;
+        return true;
+    });
+    item->trigger();
+    TarvikX_AppDelegate::instance()->setUrlOpener([](const QUrl &) { return false; });
+    return opened;
+}
+
+void TestShellMenus::helpMenuOpensTheOutsideAddresses_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QByteArray>("address");
+    QTest::newRow("web site") << QByteArray("visitWebsiteMenuItem")
+                              << QByteArray("https://www.quillmoss.com/tarvik/");
+    QTest::newRow("feedback")
+        << QByteArray("bugReportMenuItem")
+        << QByteArray("mailto:tarvik-feedback@quillmoss.com?subject=TarvikX%20%E2%80%93%20Bug%"
+                      "20Report%20%26%20Feature%20Request");
+    QTest::newRow("phone edition") << QByteArray("getTarvikForIOSMenuItem")
+                                   << QByteArray("https://www.quillmoss.com/tarvik/ios/");
+}
+
+// Every main window, whatever its mode, offers the three addresses in its Help menu; each item
+// opens its own address once, through the opener.
+void TestShellMenus::helpMenuOpensTheOutsideAddresses()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QByteArray, address);
+    for (int mode : { 0, 3 }) {
+        MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(mode);
+        QAction *action = menuItem(w, QStringLiteral("Help"), item.constData());
+        QVERIFY2(action, "no such item in the Help menu");
+        const QList<QUrl> opened = urlsOpenedBy(action);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().toEncoded(), address);
+        QVERIFY(opened.first().isValid());
+    }
+}
+
+// The mail program reads the subject back as it was written, dash and ampersand included,
+// and finds no other field in it.
+void TestShellMenus::feedbackSubjectArrivesWhole()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QAction *action = menuItem(w, QStringLiteral("Help"), "bugReportMenuItem");
+    QVERIFY(action);
+    const QList<QUrl> opened = urlsOpenedBy(action);
+    QCOMPARE(opened.size(), 1);
+    const QUrlQuery query(opened.first());
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 1);
+    QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+        QStringLiteral("TarvikX \u2013 Bug Report & Feature Request"));
+    QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
+    QCOMPARE(opened.first().path(), QStringLiteral("tarvik-feedback@quillmoss.com"));
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestShellMenus)
+#include "TestShellMenus.moc"
