@@ -164,6 +164,11 @@ void MainWindowController::buildMenus()
     // The tray's Wake On LAN entries, for desktops without a tray.
     file->addMenu(TarvikX_AppDelegate::instance()->makeWakeOnLanMenu(this));
     file->addSeparator();
+    QAction *save = file->addAction(tr("Save"));
+    save->setObjectName(QStringLiteral("saveMenuItem"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [] { TarvikX_AppDelegate::instance()->saveAction(); });
+    file->addSeparator();
     m_exportAction = file->addAction(tr("Export as CSV..."));
     m_exportAction->setObjectName(QStringLiteral("exportCSV"));
     connect(m_exportAction, &QAction::triggered, this,

@@ -172,6 +172,12 @@ bool TarvikX_AppDelegate::deleteCoreDataStore()
 
 bool TarvikX_AppDelegate::saveAction()
 {
+    // The field being edited finishes its edit first, as when the keyboard leaves it, so that
+    // what was typed last is saved too.
+    if (QWidget *field = QApplication::focusWidget()) {
+        field->clearFocus();
+        field->setFocus(Qt::OtherFocusReason);
+    }
     platform::store::ManagedObjectContext *context = managedObjectContext();
     if (!context)
         return false;

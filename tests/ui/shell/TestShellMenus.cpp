@@ -1,8 +1,11 @@
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QUrlQuery>
@@ -19,12 +22,15 @@ private slots:
     void helpMenuOpensTheOutsideAddresses_data();
     void helpMenuOpensTheOutsideAddresses();
     void feedbackSubjectArrivesWhole();
+    void fileSaveKeepsWhatIsBeingTyped();
 
 private:
     // The item of that object name in the window's menu called `menuTitle`.
     static QAction *menuItem(MainWindowController *w, const QString &menuTitle, const char *name);
     // Triggers the item and answers the addresses handed to the URL opener meanwhile.
     static QList<QUrl> urlsOpenedBy(QAction *item);
+    // The names the store file holds.
+    static QStringList storedNames();
 };
 
 void TestShellMenus::initTestCase()
@@ -109,6 +115,48 @@ void TestShellMenus::feedbackSubjectArrivesWhole()
         QStringLiteral("TarvikX \u2013 Bug Report & Feature Request"));
     QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
     QCOMPARE(opened.first().path(), QStringLiteral("tarvik-feedback@quillmoss.com"));
+}
+
+QStringList TestShellMenus::storedNames()
+{
+    platform::store::ManagedObjectContext reader(
+        platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
+        TarvikX_AppDelegate::instance()->persistentStoreCoordinator());
+    QStringList names;
+    for (const auto *record : reader.fetch<ZQNetworkOverviewHostDisplayContainer>())
+        names << record->name();
+    return names;
+}
+
+// File > Save (Ctrl+S) writes the main context's changes to the store, the one still being
+// typed into a field that stores its text when editing finishes included.
+void TestShellMenus::fileSaveKeepsWhatIsBeingTyped()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *main = delegate->managedObjectContext();
+    QVERIFY(main);
+    auto *record = main->insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+    record->setName(QStringLiteral("nas"));
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QAction *save = menuItem(w, QStringLiteral("File"), "saveMenuItem");
+    QVERIFY(save);
+    QCOMPARE(save->shortcut(), QKeySequence(QKeySequence::Save));
+    save->trigger();
+    QCOMPARE(storedNames(), QStringList { "nas" });
+    QVERIFY(!main->hasChanges());
+
+    auto *field = new QLineEdit(w);
+    field->show();
+    connect(field, &QLineEdit::editingFinished, record,
+        [record, field] { record->setName(field->text()); });
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("nas-2"));
+    save->trigger();
+    QCOMPARE(storedNames(), QStringList { "nas-2" });
+    QVERIFY(field->hasFocus());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestShellMenus)
