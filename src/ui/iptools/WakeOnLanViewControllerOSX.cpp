@@ -389,6 +389,9 @@ void WakeOnLanViewControllerOSX::statusOnlineCheckerHostDidChangeState(
     case 5:
         m_onlineStatusTF->setText(tr("Offline"));
         break;
+    case 6:
+        m_onlineStatusTF->setText(tr("Cannot check: ping not permitted"));
+        break;
     default:
         break;
     }

@@ -408,6 +408,10 @@ void TestIPToolsViews::selectionShowsFavouritesOnly()
     QCOMPARE(view.onlineStatusTF()->text(), "Unknown status...");
     view.statusOnlineCheckerHostDidChangeState(view.statusCheckerView(), 4);
     QCOMPARE(view.onlineStatusTF()->text(), "Offline");
+    // Without permission to ping the watch cannot tell; the pane says so instead of keeping
+    // the last state's text.
+    view.statusOnlineCheckerHostDidChangeState(view.statusCheckerView(), 6);
+    QCOMPARE(view.onlineStatusTF()->text(), "Cannot check: ping not permitted");
 
     view.setActiveFavorite(group);
     QVERIFY(!view.activeFavorite());
