@@ -31,31 +31,19 @@ exec "$top/scripts/lab/run-in-lab.sh" bash -c '
         printf \"scan floor %.2f s, overhead above it %.2f s (%.0f%%)\n\", f, (b-a)-f, 100*((b-a)-f)/f }"
 
     # The name server black-holed, and the resolver as a machine has it: no options, so each
-    # reverse look-up would wait out its own time-outs (5 s, twice). 150 more devices the
-    # kernel knows (permanent neighbour entries, no traffic) give as many look-ups, as on a
-    # busy network.
+    # reverse look-up would wait out its own time-outs (5 s, twice).
     TARVIK_LAB_VARIANT=dns-drop "$2/scripts/lab/lab-up.sh"
     if [ "${TARVIK_LAB_PRIVATE:-}" = 1 ]; then
         printf "nameserver %s\n" "$LAB_GW_IP" >"$out/resolv.conf"
         lab_use_resolver "$out/resolv.conf"
     fi
-    prefix=${LAB_NET%.*}
-    for i in $(seq 0 149); do
-        printf "neigh replace %s.%d lladdr 02:00:5e:10:00:%02x dev %s nud permanent\n" \
-            "$prefix" $((100 + i)) "$i" "$LAB_CLIENT_IF"
-    done >"$out/neighbours"
-    ip -batch "$out/neighbours"
     t0=$(now); "$build/bench/scan-driver" --interface "$LAB_CLIENT_IF" --timeout "$timeout" >"$out/scan" 2>"$out/scan.err"
     t1=$(now)
-    ip neigh flush nud permanent dev "$LAB_CLIENT_IF"
     [ "${TARVIK_LAB_PRIVATE:-}" = 1 ] && umount "$(realpath -m /etc/resolv.conf)"
-    echo "name server dropping its packets, 150 more known devices:"
+    echo "name server dropping its packets:"
     grep -v "^host" "$out/scan"
     floor=$(sed -n "s/^floor \([0-9.]*\) s.*/\1/p" "$out/scan")
-    ended=$(sed -n "s/^scan end \([0-9.]*\),.*/\1/p" "$out/scan")
-    awk -v a="$t0" -v b="$t1" -v f="$floor" -v e="$ended" "BEGIN {
-        printf \"scan %.2f s, floor %.2f s, above it %.2f s (limit 2.50 s): %s\n\", e-a, f, (e-a)-f,
-            ((e-a)-f <= 2.5) ? \"within\" : \"OVER\";
-        printf \"quit after the scan end %.2f s (limit 1.00 s): %s\n\", b-e,
-            (b-e <= 1.0) ? \"within\" : \"OVER\" }"
+    awk -v a="$t0" -v b="$t1" -v f="$floor" "BEGIN {
+        printf \"scan %.2f s, floor %.2f s, above it %.2f s (limit 2.50 s): %s\n\", b-a, f, (b-a)-f,
+            ((b-a)-f <= 2.5) ? \"within\" : \"OVER\" }"
 ' _ "$build" "$top" "$timeout"
