@@ -7,7 +7,9 @@
 // mode makes them. The scan goes into a store in a temporary folder (or the given one, which
 // is kept), is saved, and every stored host is printed as one tab-separated line:
 //   host <IP> <MAC> <vendor> <name> <type> <services, comma-separated> <flags>
-// followed by "scan <seconds> s, <n> hosts". Exit status 0 after a finished scan.
+// followed by "scan <seconds> s, <n> hosts", the floor, and "scan end <epoch seconds>, <n> reverse
+// look-ups unanswered" (for the time the program takes to end after it). Exit status 0 after a
+// finished scan.
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
@@ -29,6 +31,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,6 +142,9 @@ public:
                     "Bonjour wait)\n",
             silent * timeout + pause + bonjourWait, silent, sweptAddresses, timeout, pause,
             bonjourWait);
+        // From here on only the program's own end: the quit time is measured from this line.
+        std::printf("scan end %.3f, %d reverse look-ups unanswered\n",
+            double(QDateTime::currentMSecsSinceEpoch()) / 1000.0, scanner->pendingDNSLookups());
         std::fflush(stdout);
         exitCode = 0;
         QCoreApplication::quit();

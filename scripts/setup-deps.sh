@@ -14,7 +14,7 @@ program=(
     build-essential cmake ninja-build ccache pkg-config lld
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     qt6-l10n-tools libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
-    libsqlite3-dev libssh2-1-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev
+    libsqlite3-dev libssh2-1-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev libc-ares-dev
     qtkeychain-qt6-dev libplist-dev libplist++-dev libmstch-dev
     # tables and icons
     ieee-data netbase papirus-icon-theme

@@ -3,8 +3,8 @@
 #include "model/entities/SaveContext.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetworkScan.h"
-#include "model/net/ZQHostResolver.h"
 #include "model/net/ZQNetTools.h"
+#include "model/net/ZQReverseLookups.h"
 #include "platform/DateFormats.h"
 #include "platform/Dispatch.h"
 #include "platform/Logging.h"
@@ -397,9 +397,14 @@ void NetworkScanner::proceedWhenNameLookupsAnswered()
         m_waitingForDNSLookups = true;
         return;
     }
-    if (m_pendingDNSLookups > 0)
+    if (m_pendingDNSLookups > 0) {
         qCInfo(lcScan) << m_pendingDNSLookups
                        << "reverse-DNS look-ups did not answer in time; their names are dropped";
+        // Nobody waits for them any more: neither this scan's end, nor the program's, nor
+        // the next scan's look-ups.
+        if (m_reverseLookups)
+            m_reverseLookups->cancelAll();
+    }
     m_waitingForDNSLookups = false;
     m_nameLookupGraceTimer.stop();
     advanceToNextScannerState();
@@ -466,6 +471,7 @@ void NetworkScanner::cleanupRemainingScanComponents()
         m_pingScanner->stop();
     m_pingScanner.reset();
     m_mDNSReplyDict.clear();
+    m_reverseLookups.reset();
     m_netbiosScannerArray.clear();
     m_mDNSScannerArray.clear();
     m_netbiosReplyDict.clear();
@@ -564,10 +570,12 @@ void NetworkScanner::doNameResolutionForIP(const QString &ip)
     netbios->start();
     m_netbiosScannerArray.push_back(std::move(netbios));
 
-    // Off the main thread: a slow resolver must not stall the sweep or the window.
+    // Without blocking: a slow resolver must not stall the sweep or the window.
+    if (!m_reverseLookups)
+        m_reverseLookups = std::make_unique<ZQReverseLookups>();
     ++m_pendingDNSLookups;
-    ZQHostResolver::lookUpHostnamesForAddress(
-        ip, this, [this, ip](const QStringList &names) { dnsLookupAnswered(ip, names); });
+    m_reverseLookups->lookUpHostnamesForAddress(
+        ip, [this, ip](const QStringList &names) { dnsLookupAnswered(ip, names); });
 
     auto lookup = std::make_unique<ZQmDNS>();
     lookup->setDelegate(this);

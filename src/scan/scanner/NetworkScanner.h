@@ -34,6 +34,7 @@ class ZQNetbiosScanner;
 class ZQNetworkScan;
 class ZQPingScanReplyItem;
 class ZQPingScanner;
+class ZQReverseLookups;
 class ZQWiFiInfoGatherer;
 class ZQmDNS;
 
@@ -160,6 +161,7 @@ public:
     ARPTableInterface *arpTableInterface() const { return m_arpTableInterface.get(); }
     int runningNetbiosQueries() const { return int(m_netbiosScannerArray.size()); }
     int runningMDNSLookups() const { return int(m_mDNSScannerArray.size()); }
+    // Reverse-DNS look-ups not answered (still running, or abandoned at the merge).
     int pendingDNSLookups() const { return m_pendingDNSLookups; }
     // False when this process may not send ICMP echoes; the scan then finds only what the
     // neighbour table already holds and what announces itself.
@@ -254,8 +256,9 @@ private:
     std::unique_ptr<NetworkScanMerger> m_merger; // states 9 to 11
     std::vector<std::unique_ptr<ZQNetbiosScanner>> m_netbiosScannerArray;
     std::vector<std::unique_ptr<ZQmDNS>> m_mDNSScannerArray;
-    // Reverse-DNS look-ups run on worker threads; the merge waits until every one answered,
-    // or until the grace after the pause is over.
+    // Reverse-DNS look-ups run beside the sweep; the merge waits until every one answered,
+    // or until the grace after the pause is over, when the rest are abandoned.
+    std::unique_ptr<ZQReverseLookups> m_reverseLookups;
     int m_pendingDNSLookups = 0;
     bool m_waitingForDNSLookups = false;
     QTimer m_nameLookupGraceTimer;
