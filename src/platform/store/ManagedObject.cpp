@@ -523,7 +523,10 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
         ManagedObject *old = m_context->objectWithID(oldId);
         if (inv.toMany) {
             old->ensureToMany(inv);
-            if (old->rawRemoveMember(inv, self)) {
+            // An object being deleted is already hidden from a list read only now, yet the
+            // owner still loses it: its save must say so, or contexts showing that list keep
+            // listing the deleted object.
+            if (old->rawRemoveMember(inv, self) || m_deleted) {
                 old->markChanged(old->keyIndex(inv));
                 old->emitChange(inv.name, -1);
             }

@@ -28,6 +28,8 @@ private slots:
     void deleteRulesCascadeAndNullify();
     void manyToManyAndOneToOne();
     void privateContextSaveMergesIntoMain();
+    void mergedDeletionLeavesTheListsThatHeldIt_data();
+    void mergedDeletionLeavesTheListsThatHeldIt();
     void childContextSavesChildThenParent();
     void childOfPrivateContextAndPerformAndWait();
     void urisSurviveReopenButNotAnotherStore();
@@ -390,6 +392,62 @@ void TestObjectStore::privateContextSaveMergesIntoMain()
     QVERIFY(changeSpy.count() >= 1);
     QCOMPARE(main.countForFetchRequest(FetchRequest("Host")), 3);
     platform::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void TestObjectStore::mergedDeletionLeavesTheListsThatHeldIt_data()
+{
+    // The object deleted (by a key and its value), the relationship from it to the list's
+    // owner and the owner's list, and what that list holds after the merge.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("toOwner");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("host of a scan") << "name"
+                                    << "b"
+                                    << "scan"
+                                    << "hosts" << QStringList { "a", "c" };
+    QTest::newRow("address of a host") << "ip"
+                                       << "10.0.0.1"
+                                       << "host"
+                                       << "addresses" << QStringList { "10.0.0.0" };
+    QTest::newRow("host of a tag") << "name"
+                                   << "b"
+                                   << "tags"
+                                   << "hosts" << QStringList { "a" };
+}
+
+// Another context deletes an object without ever reading the list that holds it; this
+// context, which shows that list, no longer lists it once the save is merged (a listed member
+// that is gone reads as nothing).
+void TestObjectStore::mergedDeletionLeavesTheListsThatHeldIt()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, toOwner);
+    QFETCH(QString, list);
+    QFETCH(QStringList, left);
+    const QString entity = key == "ip" ? "Address" : "Host";
+    auto store = open();
+    Ctx main(Ctx::ConcurrencyType::MainQueue, store);
+    makeSample(main);
+    QVERIFY(main.save());
+    ManagedObject *doomed
+        = main.executeFetchRequest(FetchRequest(entity, Key(key) == value)).first();
+    ManagedObject *holder
+        = toOwner == "tags" ? doomed->toMany(toOwner).first() : doomed->toOne(toOwner);
+    QCOMPARE(holder->toManyCount(list), left.size() + 1);
+
+    Ctx other(Ctx::ConcurrencyType::MainQueue, store);
+    connect(&other, &Ctx::didSave, &main, &Ctx::mergeChangesFromContextDidSave);
+    other.deleteObject(other.executeFetchRequest(FetchRequest(entity, Key(key) == value)).first());
+    QVERIFY(other.save());
+
+    QStringList members;
+    for (ManagedObject *m : holder->toMany(list))
+        members << m->value(key).toString();
+    members.sort();
+    QCOMPARE(members, left);
 }
 
 void TestObjectStore::childContextSavesChildThenParent()
