@@ -3,12 +3,20 @@
 #include "platform/Logging.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
+#include "platform/store/UndoManager.h"
 
 #include <algorithm>
 
 namespace platform::store {
 
 namespace {
+
+// Where the changes made to an object are recorded; null when nowhere.
+UndoManager *undoOf(const ManagedObject *object)
+{
+    const ManagedObjectContext *context = object->managedObjectContext();
+    return context ? context->undoManager() : nullptr;
+}
 
 bool isNil(const QVariant &v)
 {
@@ -311,6 +319,9 @@ void ManagedObject::setAttribute(const AttributeDescription &a, const QVariant &
     QVariant &slot = m_attributes[size_t(a.index)];
     if (sameValue(slot, value))
         return;
+    if (!silent && !a.transient)
+        if (UndoManager *undo = undoOf(this))
+            undo->record({ UndoManager::Change::Kind::Attribute, this, a.name, slot });
     slot = std::move(value);
     if (silent)
         return;
@@ -554,6 +565,8 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
                 ManagedObject *other = m_context->objectWithID(previous);
                 other->ensureKeys(ColumnSet::relationship(r.index));
                 if (other->m_toOne[size_t(r.index)] == newId) {
+                    if (UndoManager *undo = undoOf(this))
+                        undo->record({ UndoManager::Change::Kind::ToOne, other, r.name, {}, dest });
                     other->rawSetToOne(r, {});
                     other->markChanged(other->keyIndex(r));
                     other->emitChange(r.name, -1);
@@ -564,6 +577,9 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
             dest->emitChange(inv.name, -1);
         }
     }
+    if (UndoManager *undo = undoOf(this))
+        undo->record({ UndoManager::Change::Kind::ToOne, this, r.name, {},
+            oldId.isNull() ? nullptr : m_context->objectWithID(oldId), dest });
     rawSetToOne(r, newId);
     markChanged(keyIndex(r));
     emitChange(r.name, -1);
@@ -589,6 +605,8 @@ void ManagedObject::addToMany(const RelationshipDescription &r, ManagedObject *m
         return;
     member->rawInsertMember(inv, objectID());
     noteJoinChange(r, member->objectID(), true);
+    if (UndoManager *undo = undoOf(this))
+        undo->record({ UndoManager::Change::Kind::Member, this, r.name, {}, {}, member, true });
     markChanged(keyIndex(r));
     member->markChanged(member->keyIndex(inv));
     emitChange(r.name, -1);
@@ -612,6 +630,8 @@ void ManagedObject::removeFromMany(const RelationshipDescription &r, ManagedObje
         return;
     member->rawRemoveMember(inv, objectID());
     noteJoinChange(r, member->objectID(), false);
+    if (UndoManager *undo = undoOf(this))
+        undo->record({ UndoManager::Change::Kind::Member, this, r.name, {}, {}, member, false });
     markChanged(keyIndex(r));
     member->markChanged(member->keyIndex(inv));
     emitChange(r.name, -1);
@@ -637,6 +657,12 @@ void ManagedObject::setToMany(
                 order << o->objectID();
         QList<ObjectID> &ids = m_toMany[size_t(r.toManySlot)].ids;
         if (ids != order && ids.size() == order.size()) {
+            if (UndoManager *undo = undoOf(this)) {
+                UndoManager::Change change { UndoManager::Change::Kind::Order, this, r.name };
+                for (const ObjectID &id : std::as_const(ids))
+                    change.order << m_context->objectWithID(id);
+                undo->record(std::move(change));
+            }
             ids = order;
             markChanged(keyIndex(r));
             emitChange(r.name, -1);

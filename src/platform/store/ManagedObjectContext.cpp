@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/store/ContextThread.h"
 #include "platform/store/StoreCoordinator.h"
+#include "platform/store/UndoManager.h"
 
 #include <algorithm>
 
@@ -72,6 +73,8 @@ ManagedObjectContext::ManagedObjectContext(
 
 ManagedObjectContext::~ManagedObjectContext()
 {
+    if (m_undoManager)
+        m_undoManager->attach(nullptr);
     // Queued work runs first (it may still use the context), then the thread ends.
     m_thread.reset();
     runLocked([this] { teardown(); });
@@ -223,6 +226,9 @@ ManagedObject *ManagedObjectContext::insertNewObject(const QString &entityName)
     m_inserted.insert(o);
     ++m_changeCount;
     m_pending[e].insert(o);
+    // Before the object sets its first values, so that undoing those comes first.
+    if (m_undoManager)
+        m_undoManager->record({ UndoManager::Change::Kind::Insert, o });
     o->awakeFromInsert();
     return o;
 }
@@ -1033,6 +1039,8 @@ void ManagedObjectContext::deleteWithRules(ManagedObject *o)
                 deleteWithRules(m);
         }
     }
+    if (m_undoManager)
+        m_undoManager->record({ UndoManager::Change::Kind::Delete, o });
     if (o->m_inserted) {
         // Never stored: it simply goes.
         o->m_inserted = false;
@@ -1162,6 +1170,9 @@ void ManagedObjectContext::acceptChildChanges(ManagedObjectContext *child,
             t.loaded = true;
         p->m_inserted = true;
         setState(p, &m_inserted);
+        // What a child saves into this context was made here as far as undo goes.
+        if (m_undoManager)
+            m_undoManager->record({ UndoManager::Change::Kind::Insert, p });
     }
     for (ManagedObject *c : updated) {
         ManagedObject *p = objectWithID(c->objectID());
@@ -1244,6 +1255,8 @@ void ManagedObjectContext::didCommit(const QList<ManagedObject *> &inserted,
 void ManagedObjectContext::rollback()
 {
     checkThread("rollback");
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
     for (ManagedObject *o : m_inserted.values()) {
         o->m_inserted = false;
         forget(o);
@@ -1260,6 +1273,8 @@ void ManagedObjectContext::rollback()
 void ManagedObjectContext::reset()
 {
     checkThread("reset");
+    if (m_undoManager)
+        m_undoManager->removeAllActions();
     for (ManagedObject *o : m_objects.values())
         forget(o);
     m_faultQueue.clear();
@@ -1363,6 +1378,17 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
 
 void ManagedObjectContext::mergeNow(const SaveChanges &changes)
 {
+    if (m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo())) {
+        // Replaying recorded values over what another context saved since would quietly take
+        // back its work (or bring back what it deleted): the history ends here instead.
+        QList<ManagedObject *> touched;
+        for (const QList<ObjectID> *ids : { &changes.updated, &changes.deleted })
+            for (const ObjectID &id : *ids)
+                if (ManagedObject *o = m_objects.value(id))
+                    touched << o;
+        if (m_undoManager->holdsAny(touched))
+            m_undoManager->removeAllActions();
+    }
     SaveChanges affected;
     affected.inserted = changes.inserted;
     for (const ObjectID &id : changes.deleted) {
@@ -1401,6 +1427,56 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes)
     }
     if (!affected.isEmpty())
         emit objectsDidChange(affected);
+}
+
+void ManagedObjectContext::setUndoManager(UndoManager *manager)
+{
+    if (m_undoManager == manager)
+        return;
+    if (m_undoManager)
+        m_undoManager->attach(nullptr);
+    if (manager) {
+        manager->attach(this);
+        m_undoManager = manager;
+    }
+}
+
+bool ManagedObjectContext::undoDeletion(ManagedObject *o)
+{
+    if (o->m_context == this) {
+        if (!o->m_deleted)
+            return true;
+        o->m_deleted = false;
+        const bool changed = o->m_joinChanges
+            || std::find(o->m_changed.begin(), o->m_changed.end(), true) != o->m_changed.end();
+        o->m_updated = changed;
+        setState(o, changed ? &m_updated : nullptr);
+    } else {
+        if (o->m_context || m_objects.value(ObjectID(o->m_entity, o->m_row)))
+            return false;
+        // Forgotten: it waits in the graveyard, with the values it had when it went.
+        const auto grave = std::find_if(m_graveyard.begin(), m_graveyard.end(),
+            [o](const std::unique_ptr<ManagedObject> &g) { return g.get() == o; });
+        if (grave == m_graveyard.end())
+            return false;
+        (void)grave->release();
+        m_graveyard.erase(grave);
+        o->m_context = this;
+        o->m_fault = false;
+        o->m_deleted = false;
+        o->m_updated = false;
+        o->m_inserted = true;
+        // Written whole by the next save, as any new object.
+        std::fill(o->m_changed.begin(), o->m_changed.end(), false);
+        o->m_joinChanges.reset();
+        for (ManagedObject::ToMany &t : o->m_toMany)
+            t.loaded = true;
+        m_objects.insert(ObjectID(o->m_entity, o->m_row), o);
+        setState(o, &m_inserted);
+    }
+    if (m_undoManager)
+        m_undoManager->record({ UndoManager::Change::Kind::Insert, o });
+    return true;
 }
 
 } // namespace platform::store

@@ -24,6 +24,7 @@ namespace platform::store {
 
 class StoreCoordinator;
 class ContextThread;
+class UndoManager;
 
 // A scratch pad of objects over a store. Every object belongs to one context, and a context
 // and its objects are used on the context's own thread only:
@@ -139,6 +140,11 @@ public:
     void mergeChangesFromContextDidSave(const SaveChanges &changes);
     void mergeChangesFromContextDidSaveNotification(const platform::Notification &notification);
 
+    // Records the changes made from now on for undo and redo (not owned; null: none). A merge
+    // that touches what it recorded, a rollback or a reset empties it.
+    void setUndoManager(UndoManager *manager);
+    UndoManager *undoManager() const { return m_undoManager; }
+
 signals:
     // After every successful save with changes, on the context's thread.
     void didSave(const platform::store::SaveChanges &changes);
@@ -147,6 +153,7 @@ signals:
 
 private:
     friend class ManagedObject;
+    friend class UndoManager;
 
     ManagedObjectContext(ConcurrencyType type, QObject *parent);
     bool checkThread(const char *what) const;
@@ -238,6 +245,9 @@ private:
         const QList<ManagedObject *> &deleted, bool toStore);
     void refresh(ManagedObject *object, bool keepChanges, QStringList *changedKeys);
     void mergeNow(const SaveChanges &changes);
+    // Undo of a deletion: the object is back as it was, or inserted anew when the deletion
+    // was saved (or it was never stored). False when its ID is in use again.
+    bool undoDeletion(ManagedObject *object);
 
     ConcurrencyType m_type;
     std::shared_ptr<StoreCoordinator> m_coordinator;
@@ -251,6 +261,7 @@ private:
     mutable bool m_warnedThread = false;
 
     quint64 m_changeCount = 0;
+    UndoManager *m_undoManager = nullptr;
     ObjectTable m_objects; // registered, owned
     QSet<ManagedObject *> m_inserted, m_updated, m_deleted; // an object is in at most one
     QHash<const EntityDescription *, QSet<ManagedObject *>> m_pending; // the three, by entity

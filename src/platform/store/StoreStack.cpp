@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
+#include "platform/store/UndoManager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +19,7 @@ StoreStack::StoreStack(ModelFactory modelFactory, QString folder, QObject *paren
     : QObject(parent)
     , m_modelFactory(std::move(modelFactory))
     , m_folder(folder.isEmpty() ? platform::Paths::storeFolder() : std::move(folder))
+    , m_undoManager(std::make_unique<UndoManager>())
 {
     qRegisterMetaType<platform::store::StoreError>();
 }
@@ -209,6 +211,7 @@ ManagedObjectContext *StoreStack::managedObjectContext()
     }
     m_context = std::make_unique<ManagedObjectContext>(
         ManagedObjectContext::ConcurrencyType::MainQueue, coordinator);
+    m_context->setUndoManager(m_undoManager.get());
     return m_context.get();
 }
 

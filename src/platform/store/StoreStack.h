@@ -15,6 +15,7 @@ namespace platform::store {
 
 class ManagedObjectContext;
 class StoreCoordinator;
+class UndoManager;
 
 // The program's store: the model, the coordinator over "storedata" in the store folder
 // (<XDG data home>/Tarvik) and the main context, each made on first use. The application
@@ -55,6 +56,9 @@ public:
     // The main-thread context; null (with the error presented) when there is no store.
     ManagedObjectContext *managedObjectContext();
     bool hasManagedObjectContext() const { return m_context != nullptr; }
+    // Records the changes made in the main context, whichever main context is in use; its
+    // history ends when the store is deleted or moved aside.
+    UndoManager *undoManager() const { return m_undoManager.get(); }
 
     // Posts WillDeleteStoreNotification (observers stop their contexts), removes the store
     // folder when the store file exists, drops the main context and the coordinator, emits
@@ -101,6 +105,7 @@ private:
     QString m_folder;
     std::shared_ptr<const ManagedObjectModel> m_model;
     std::shared_ptr<StoreCoordinator> m_coordinator;
+    std::unique_ptr<UndoManager> m_undoManager;
     std::unique_ptr<ManagedObjectContext> m_context;
     QString m_movedAside;
     QString m_presented; // the failure last presented while the store stays closed

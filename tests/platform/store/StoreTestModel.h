@@ -1,9 +1,13 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 
 #include <memory>
+
+#include <QDateTime>
+#include <QStringList>
 
 // A small model that exercises every kind of attribute and relationship the store has:
 // Scan 1-n Host (cascade), Host 1-n Address (cascade), Host 1-1 Note (cascade), Host n-m Tag.
@@ -76,4 +80,40 @@ inline std::shared_ptr<platform::store::ManagedObjectModel> makeStoreTestModel(
     if (!model->finish(&error))
         qFatal("test model: %s", qPrintable(error));
     return model;
+}
+
+// Scan "s" with hosts a, b, c; a has a note and two addresses, b one address; tag red on a and
+// b, blue on c. Not saved.
+inline Scan *makeSample(platform::store::ManagedObjectContext &ctx)
+{
+    using platform::store::ManagedObject;
+    auto *scan = ctx.insertNewObject<Scan>();
+    scan->setName("s");
+    scan->setValue("scanDate", QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+    scan->setValue("sortKey", 7);
+    scan->setValue("timeout", 1.5);
+    scan->setValue("blob", QByteArray("\x00\x01\x02", 3));
+    ManagedObject *red = ctx.insertNewObject("Tag");
+    red->setValue("label", "red");
+    ManagedObject *blue = ctx.insertNewObject("Tag");
+    blue->setValue("label", "blue");
+    const QStringList hostNames { "a", "b", "c" };
+    for (int i = 0; i < hostNames.size(); ++i) {
+        ManagedObject *h = ctx.insertNewObject("Host");
+        h->setValue("name", hostNames[i]);
+        h->setValue("number", i + 1);
+        h->setToOne("scan", scan);
+        h->addToMany("tags", i < 2 ? red : blue);
+        for (int a = 0; a < 2 - i; ++a) {
+            ManagedObject *addr = ctx.insertNewObject("Address");
+            addr->setValue("ip", QStringLiteral("10.0.%1.%2").arg(i).arg(a));
+            h->addToMany("addresses", addr);
+        }
+        if (i == 0) {
+            ManagedObject *note = ctx.insertNewObject("Note");
+            note->setValue("text", "Ünïcode note");
+            h->setToOne("note", note);
+        }
+    }
+    return scan;
 }

@@ -54,7 +54,6 @@ private:
     std::shared_ptr<StoreCoordinator> open(StoreError *error = nullptr);
     // Scan "s" with hosts a(1) b(2) c(3); a has a note and two addresses, b one address; tags
     // red on a and b, blue on c.
-    Scan *makeSample(Ctx &ctx);
     QStringList names(const QList<ManagedObject *> &objects);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -83,39 +82,6 @@ QStringList TestObjectStore::names(const QList<ManagedObject *> &objects)
     for (ManagedObject *o : objects)
         out << o->value("name").toString();
     return out;
-}
-
-Scan *TestObjectStore::makeSample(Ctx &ctx)
-{
-    auto *scan = ctx.insertNewObject<Scan>();
-    scan->setName("s");
-    scan->setValue("scanDate", QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
-    scan->setValue("sortKey", 7);
-    scan->setValue("timeout", 1.5);
-    scan->setValue("blob", QByteArray("\x00\x01\x02", 3));
-    ManagedObject *red = ctx.insertNewObject("Tag");
-    red->setValue("label", "red");
-    ManagedObject *blue = ctx.insertNewObject("Tag");
-    blue->setValue("label", "blue");
-    const QStringList hostNames { "a", "b", "c" };
-    for (int i = 0; i < hostNames.size(); ++i) {
-        ManagedObject *h = ctx.insertNewObject("Host");
-        h->setValue("name", hostNames[i]);
-        h->setValue("number", i + 1);
-        h->setToOne("scan", scan);
-        h->addToMany("tags", i < 2 ? red : blue);
-        for (int a = 0; a < 2 - i; ++a) {
-            ManagedObject *addr = ctx.insertNewObject("Address");
-            addr->setValue("ip", QStringLiteral("10.0.%1.%2").arg(i).arg(a));
-            h->addToMany("addresses", addr);
-        }
-        if (i == 0) {
-            ManagedObject *note = ctx.insertNewObject("Note");
-            note->setValue("text", "Ünïcode note");
-            h->setToOne("note", note);
-        }
-    }
-    return scan;
 }
 
 void TestObjectStore::readsUseTheProcessPagePool()

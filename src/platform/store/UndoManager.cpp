@@ -1,0 +1,190 @@
+#include "platform/store/UndoManager.h"
+
+#include "platform/Logging.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <QSet>
+#include <QTimer>
+
+namespace platform::store {
+
+UndoManager::UndoManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+UndoManager::~UndoManager()
+{
+    attach(nullptr);
+}
+
+void UndoManager::attach(ManagedObjectContext *context)
+{
+    if (m_context == context)
+        return;
+    if (m_context && m_context->m_undoManager == this)
+        m_context->m_undoManager = nullptr;
+    removeAllActions();
+    m_context = context;
+}
+
+bool UndoManager::canUndo() const
+{
+    return !m_open.empty() || !m_undo.empty();
+}
+
+bool UndoManager::canRedo() const
+{
+    return !m_redo.empty();
+}
+
+void UndoManager::announce(bool undoBefore, bool redoBefore)
+{
+    if (canUndo() != undoBefore)
+        emit canUndoChanged(canUndo());
+    if (canRedo() != redoBefore)
+        emit canRedoChanged(canRedo());
+}
+
+void UndoManager::record(Change change)
+{
+    if (m_replayInto) {
+        m_replayInto->push_back(std::move(change));
+        return;
+    }
+    const bool undoBefore = canUndo();
+    const bool redoBefore = canRedo();
+    // A new action: what was undone before it can no longer be redone on top of it.
+    if (m_open.empty())
+        m_redo.clear();
+    m_open.push_back(std::move(change));
+    if (!m_closeQueued) {
+        m_closeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_closeQueued = false;
+            endGroup();
+        });
+    }
+    announce(undoBefore, redoBefore);
+}
+
+void UndoManager::endGroup()
+{
+    if (m_open.empty())
+        return;
+    m_undo.push_back(std::move(m_open));
+    m_open.clear();
+}
+
+void UndoManager::removeAllActions()
+{
+    const bool undoBefore = canUndo();
+    const bool redoBefore = canRedo();
+    m_open.clear();
+    m_undo.clear();
+    m_redo.clear();
+    announce(undoBefore, redoBefore);
+}
+
+void UndoManager::undo()
+{
+    endGroup();
+    if (!m_undo.empty() && m_replaying == Replay::None)
+        replay(m_undo, m_redo, true);
+}
+
+void UndoManager::redo()
+{
+    endGroup();
+    if (!m_redo.empty() && m_replaying == Replay::None)
+        replay(m_redo, m_undo, false);
+}
+
+void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to, bool undoing)
+{
+    const bool undoBefore = canUndo();
+    const bool redoBefore = canRedo();
+    Group group = std::move(from.back());
+    from.pop_back();
+    Group opposite;
+    m_replaying = undoing ? Replay::Undo : Replay::Redo;
+    m_replayInto = &opposite;
+    for (auto it = group.rbegin(); it != group.rend(); ++it)
+        revert(*it);
+    m_replayInto = nullptr;
+    m_replaying = Replay::None;
+    if (!opposite.empty())
+        to.push_back(std::move(opposite));
+    announce(undoBefore, redoBefore);
+}
+
+void UndoManager::revert(const Change &change)
+{
+    ManagedObject *object = change.object;
+    if (!m_context || !object)
+        return;
+    // Only a deletion brings an object back into the context; anything else needs it there.
+    if (change.kind != Change::Kind::Delete && object->managedObjectContext() != m_context)
+        return;
+    switch (change.kind) {
+    case Change::Kind::Attribute:
+        object->setValue(change.key, change.before);
+        break;
+    case Change::Kind::ToOne:
+        object->setToOne(change.key, change.from);
+        break;
+    case Change::Kind::Member:
+        if (change.added)
+            object->removeFromMany(change.key, change.to);
+        else
+            object->addToMany(change.key, change.to);
+        break;
+    case Change::Kind::Order: {
+        QList<ManagedObject *> members;
+        for (const QPointer<ManagedObject> &m : change.order)
+            if (m)
+                members << m;
+        object->setToMany(change.key, members);
+        break;
+    }
+    case Change::Kind::Insert:
+        m_context->deleteObject(object);
+        break;
+    case Change::Kind::Delete:
+        if (!m_context->undoDeletion(object)) {
+            // Its row was taken since: nothing older can be replayed soundly either.
+            qCWarning(lcStore) << "cannot bring back a deleted" << object->entityName()
+                               << "- the undo history is dropped";
+            m_undo.clear();
+            m_redo.clear();
+        }
+        break;
+    }
+}
+
+bool UndoManager::holdsAny(const QList<ManagedObject *> &objects) const
+{
+    if (!canUndo() && !canRedo())
+        return false;
+    QSet<const ManagedObject *> held;
+    auto collect = [&held](const std::vector<Group> &groups) {
+        for (const Group &g : groups)
+            for (const Change &c : g) {
+                held.insert(c.object.data());
+                held.insert(c.from.data());
+                held.insert(c.to.data());
+                for (const QPointer<ManagedObject> &m : c.order)
+                    held.insert(m.data());
+            }
+    };
+    collect(m_undo);
+    collect(m_redo);
+    collect({ m_open });
+    held.remove(nullptr);
+    for (const ManagedObject *o : objects)
+        if (held.contains(o))
+            return true;
+    return false;
+}
+
+} // namespace platform::store

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/store/ManagedObject.h"
+
+#include <vector>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace platform::store {
+
+class ManagedObjectContext;
+
+// Undo and redo of the changes made in one context: values and relationships set, objects
+// inserted and deleted. What reaches the context from elsewhere (merges of other contexts'
+// saves, faults filling, refreshes) is not recorded. The changes of one event-loop turn (one
+// user action) form one group, undone and redone as a whole. Undoing replays each change's
+// opposite through the context, and what that replay changes becomes the group to redo.
+//
+// A merge that changes or deletes an object the recorded changes hold, a rollback or a reset
+// empties both stacks: replaying old values over what another context saved since would
+// silently undo that context's work.
+class UndoManager : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY(UndoManager)
+
+public:
+    explicit UndoManager(QObject *parent = nullptr);
+    ~UndoManager() override;
+
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+    bool isUndoing() const { return m_replaying == Replay::Undo; }
+    bool isRedoing() const { return m_replaying == Replay::Redo; }
+    // Ends the group that collects changes now (otherwise it ends with the event-loop turn).
+    void endGroup();
+    void removeAllActions();
+
+signals:
+    void canUndoChanged(bool canUndo);
+    void canRedoChanged(bool canRedo);
+
+private:
+    friend class ManagedObject;
+    friend class ManagedObjectContext;
+
+    struct Change
+    {
+        enum class Kind
+        {
+            Attribute, // `key` held `before`
+            ToOne, // destination `from` -> `to`
+            Member, // `to` joined (`added`) or left a many-to-many relationship
+            Order, // an ordered relationship's members were put in another order
+            Insert,
+            Delete,
+        };
+        Change(Kind kind, ManagedObject *object, QString key = {}, QVariant before = {},
+            ManagedObject *from = nullptr, ManagedObject *to = nullptr, bool added = false)
+            : kind(kind)
+            , object(object)
+            , key(std::move(key))
+            , before(std::move(before))
+            , from(from)
+            , to(to)
+            , added(added)
+        { }
+
+        Kind kind;
+        QPointer<ManagedObject> object;
+        QString key;
+        QVariant before;
+        QPointer<ManagedObject> from;
+        QPointer<ManagedObject> to;
+        bool added = false;
+        QList<QPointer<ManagedObject>> order;
+    };
+    using Group = std::vector<Change>;
+
+    // Called by the context and its objects as changes happen.
+    void record(Change change);
+    bool holdsAny(const QList<ManagedObject *> &objects) const;
+    void attach(ManagedObjectContext *context);
+
+    void replay(std::vector<Group> &from, std::vector<Group> &to, bool undoing);
+    void revert(const Change &change);
+    void announce(bool undoBefore, bool redoBefore);
+
+    enum class Replay
+    {
+        None,
+        Undo,
+        Redo
+    };
+
+    QPointer<ManagedObjectContext> m_context;
+    std::vector<Group> m_undo;
+    std::vector<Group> m_redo;
+    Group m_open; // the group collecting changes in this turn of the event loop
+    bool m_closeQueued = false;
+    Replay m_replaying = Replay::None;
+    Group *m_replayInto = nullptr; // while replaying: where the replay's own changes go
+};
+
+} // namespace platform::store

@@ -1,0 +1,285 @@
+#include "StoreTestModel.h"
+#include "platform/store/FetchRequest.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
+#include "platform/store/UndoManager.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace platform::store;
+using Ctx = ManagedObjectContext;
+
+// Undo and redo of the changes made in a context, over saves, against what merges bring in.
+class TestUndoManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void undoAndRedoRestoreTheGraphInMemoryAndStore_data();
+    void undoAndRedoRestoreTheGraphInMemoryAndStore();
+    void oneGroupPerTurnOfTheEventLoop();
+    void mergesAreNotRecordedAndEndAHistoryTheyTouch();
+    void rollbackEndsTheHistory();
+
+private:
+    ManagedObject *named(Ctx &ctx, const QString &entity, const QString &key, const QString &v);
+    // Every object of the sample's entities with its values and relationships, one line each.
+    static QStringList graph(Ctx &ctx);
+    // The same, as stored in the file.
+    QStringList storedGraph();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<StoreCoordinator> m_store;
+};
+
+void TestUndoManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = StoreCoordinator::open(makeStoreTestModel(), m_dir->filePath("storedata"));
+    QVERIFY(m_store);
+}
+
+void TestUndoManager::cleanup()
+{
+    m_store.reset();
+    m_dir.reset();
+}
+
+ManagedObject *TestUndoManager::named(
+    Ctx &ctx, const QString &entity, const QString &key, const QString &v)
+{
+    for (ManagedObject *o : ctx.executeFetchRequest(FetchRequest(entity)))
+        if (o->value(key).toString() == v)
+            return o;
+    return nullptr;
+}
+
+QStringList TestUndoManager::graph(Ctx &ctx)
+{
+    auto label = [](ManagedObject *o) {
+        if (!o)
+            return QStringLiteral("-");
+        for (const char *key : { "name", "label", "ip", "text" })
+            if (o->entity()->hasKey(QString::fromLatin1(key)))
+                return o->value(QString::fromLatin1(key)).toString();
+        return QString();
+    };
+    auto labels = [&label](const QList<ManagedObject *> &objects) {
+        QStringList out;
+        for (ManagedObject *o : objects)
+            out << label(o);
+        out.sort();
+        return out.join(QLatin1Char(','));
+    };
+    QStringList lines;
+    for (ManagedObject *s : ctx.executeFetchRequest(FetchRequest("Scan")))
+        lines << QStringLiteral("scan %1 hosts=%2").arg(label(s), labels(s->toMany("hosts")));
+    for (ManagedObject *h : ctx.executeFetchRequest(FetchRequest("Host")))
+        lines << QStringLiteral("host %1 #%2 scan=%3 note=%4 tags=%5 addresses=%6")
+                     .arg(label(h), h->value("number").toString(), label(h->toOne("scan")),
+                         label(h->toOne("note")), labels(h->toMany("tags")),
+                         labels(h->toMany("addresses")));
+    for (ManagedObject *n : ctx.executeFetchRequest(FetchRequest("Note")))
+        lines << QStringLiteral("note %1 host=%2").arg(label(n), label(n->toOne("host")));
+    for (ManagedObject *t : ctx.executeFetchRequest(FetchRequest("Tag")))
+        lines << QStringLiteral("tag %1 hosts=%2").arg(label(t), labels(t->toMany("hosts")));
+    for (ManagedObject *a : ctx.executeFetchRequest(FetchRequest("Address")))
+        lines << QStringLiteral("address %1 host=%2").arg(label(a), label(a->toOne("host")));
+    lines.sort();
+    return lines;
+}
+
+QStringList TestUndoManager::storedGraph()
+{
+    Ctx reader(Ctx::ConcurrencyType::MainQueue, m_store);
+    return graph(reader);
+}
+
+void TestUndoManager::undoAndRedoRestoreTheGraphInMemoryAndStore_data()
+{
+    QTest::addColumn<QString>("edit");
+    for (const char *edit :
+        { "rename", "unlink to-one", "steal one-to-one", "retag", "same key twice", "insert",
+            "delete with cascade", "delete scan", "insert and delete" })
+        QTest::newRow(edit) << QString::fromLatin1(edit);
+}
+
+// One user action of each kind is undone and redone twice, each state saved in between: the
+// graph in the context and in the file is the one before the action after each undo, and the
+// one after it after each redo. Deleted objects whose deletion was saved come back with their
+// relationships.
+void TestUndoManager::undoAndRedoRestoreTheGraphInMemoryAndStore()
+{
+    QFETCH(QString, edit);
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    QVERIFY(!undo.canUndo());
+    const QStringList before = graph(ctx);
+
+    ManagedObject *a = named(ctx, "Host", "name", "a");
+    ManagedObject *b = named(ctx, "Host", "name", "b");
+    ManagedObject *c = named(ctx, "Host", "name", "c");
+    ManagedObject *red = named(ctx, "Tag", "label", "red");
+    if (edit == "rename") {
+        a->setValue("name", "a2");
+        a->toOne("scan")->setValue("name", "s2");
+    } else if (edit == "unlink to-one") {
+        b->setToOne("scan", nullptr);
+    } else if (edit == "steal one-to-one") {
+        b->setToOne("note", a->toOne("note"));
+    } else if (edit == "retag") {
+        a->removeFromMany("tags", red);
+        c->addToMany("tags", red);
+    } else if (edit == "same key twice") {
+        a->setValue("number", 9);
+        a->setValue("number", 10);
+    } else if (edit == "insert") {
+        ManagedObject *d = ctx.insertNewObject("Host");
+        d->setValue("name", "d");
+        d->setToOne("scan", a->toOne("scan"));
+        d->addToMany("tags", red);
+        ManagedObject *note = ctx.insertNewObject("Note");
+        note->setValue("text", "note of d");
+        d->setToOne("note", note);
+    } else if (edit == "delete with cascade") {
+        ctx.deleteObject(a);
+    } else if (edit == "delete scan") {
+        ctx.deleteObject(a->toOne("scan"));
+    } else if (edit == "insert and delete") {
+        ManagedObject *e = ctx.insertNewObject("Host");
+        e->setValue("name", "e");
+        e->setToOne("scan", a->toOne("scan"));
+        ctx.deleteObject(b);
+    }
+    const QStringList after = graph(ctx);
+    QVERIFY(after != before);
+    QVERIFY(undo.canUndo());
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), after);
+
+    for (int round = 0; round < 2; ++round) {
+        undo.undo();
+        QCOMPARE(graph(ctx), before);
+        QVERIFY(!undo.canUndo());
+        QVERIFY(undo.canRedo());
+        QVERIFY(ctx.save());
+        QCOMPARE(storedGraph(), before);
+        undo.redo();
+        QCOMPARE(graph(ctx), after);
+        QVERIFY(undo.canUndo());
+        QVERIFY(!undo.canRedo());
+        QVERIFY(ctx.save());
+        QCOMPARE(storedGraph(), after);
+    }
+}
+
+// What one turn of the event loop changes is one step back; a change after an undo leaves
+// nothing to redo.
+void TestUndoManager::oneGroupPerTurnOfTheEventLoop()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    QSignalSpy canUndo(&undo, &UndoManager::canUndoChanged);
+    ManagedObject *a = named(ctx, "Host", "name", "a");
+    a->setValue("name", "a1");
+    a->setValue("number", 11);
+    QCOMPARE(canUndo.size(), 1);
+    QCoreApplication::processEvents();
+    a->setValue("name", "a2");
+    QCoreApplication::processEvents();
+    undo.undo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a1"));
+    QCOMPARE(a->value("number").toInt(), 11);
+    undo.undo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a"));
+    QCOMPARE(a->value("number").toInt(), 1);
+    QVERIFY(!undo.canUndo());
+    QCOMPARE(canUndo.size(), 2);
+    QCOMPARE(canUndo.last().first().toBool(), false);
+    undo.redo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a1"));
+    a->setValue("name", "other");
+    QVERIFY(!undo.canRedo());
+    undo.undo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a1"));
+}
+
+// Another context's saves merged in are no step of this context's history. Once a merge changes
+// or deletes an object the history holds, the history ends: replaying it would take back what
+// the other context saved (or bring back what it deleted).
+void TestUndoManager::mergesAreNotRecordedAndEndAHistoryTheyTouch()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    Ctx other(Ctx::ConcurrencyType::MainQueue, m_store);
+    connect(&other, &Ctx::didSave, &ctx, &Ctx::mergeChangesFromContextDidSave);
+
+    // A new scan and a renamed host from elsewhere: nothing to undo.
+    ManagedObject *fresh = other.insertNewObject("Scan");
+    fresh->setValue("name", "from elsewhere");
+    named(other, "Host", "name", "c")->setValue("name", "c2");
+    QVERIFY(other.save());
+    QVERIFY(!undo.canUndo());
+    QVERIFY(named(ctx, "Host", "name", "c2"));
+
+    // Untouched by the next merge, the history stays.
+    ManagedObject *a = named(ctx, "Host", "name", "a");
+    a->setValue("name", "mine");
+    QVERIFY(ctx.save());
+    QVERIFY(undo.canUndo());
+    named(other, "Host", "name", "b")->setValue("number", 20);
+    QVERIFY(other.save());
+    QVERIFY(undo.canUndo());
+
+    // Touched, it ends, redo included; what the other context saved stays.
+    undo.undo();
+    QVERIFY(ctx.save());
+    QVERIFY(undo.canRedo());
+    named(other, "Host", "name", "a")->setValue("number", 30);
+    QVERIFY(other.save());
+    QVERIFY(!undo.canUndo());
+    QVERIFY(!undo.canRedo());
+    undo.redo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a"));
+    QCOMPARE(a->value("number").toInt(), 30);
+
+    // A deletion merged in ends it the same way.
+    ManagedObject *b = named(ctx, "Host", "name", "b");
+    b->setValue("name", "b2");
+    QVERIFY(ctx.save());
+    other.deleteObject(named(other, "Host", "number", "20"));
+    QVERIFY(other.save());
+    QVERIFY(!undo.canUndo());
+    QCOMPARE(storedGraph(), graph(ctx));
+}
+
+void TestUndoManager::rollbackEndsTheHistory()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    ctx.insertNewObject("Tag")->setValue("label", "green");
+    QVERIFY(undo.canUndo());
+    ctx.rollback();
+    QVERIFY(!undo.canUndo());
+    undo.undo();
+    QCOMPARE(graph(ctx), storedGraph());
+}
+
+QTEST_GUILESS_MAIN(TestUndoManager)
+#include "TestUndoManager.moc"
