@@ -1,13 +1,14 @@
-#include "ui/scanner/export/SharedPrinter.h"
 #include "ui/shell/MainWindowController.h"
 
 #include "model/entities/GlobalData.h"
+#include "platform/store/UndoManager.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/bonjour/BonjourBrowserInteractionController.h"
 #include "ui/iptools/IPToolsViewController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/ScanProgressViewController.h"
+#include "ui/scanner/export/SharedPrinter.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ImageStore.h"
@@ -17,14 +18,16 @@
 #include "ui/widgets/ZQToolbarItem.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
-#include <QPageSetupDialog>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPlainTextEdit>
 #include <QStackedLayout>
+#include <QTextEdit>
 #include <QToolButton>
 
 const QString MainWindowController::RestorationIdentifier = QStringLiteral("MainAppWindow");
@@ -193,6 +196,31 @@ void MainWindowController::buildMenus()
         quit, &QAction::triggered, this, [] { TarvikX_AppDelegate::instance()->requestQuit(); });
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
+    m_undoAction = edit->addAction(tr("Undo"));
+    m_undoAction->setObjectName(QStringLiteral("undoMenuItem"));
+    m_undoAction->setShortcuts(QKeySequence::Undo);
+    connect(m_undoAction, &QAction::triggered, this, [this] { undoOrRedo(true); });
+    m_redoAction = edit->addAction(tr("Redo"));
+    m_redoAction->setObjectName(QStringLiteral("redoMenuItem"));
+    // Ctrl+Shift+Z on every desktop, besides what the desktop's own key scheme says.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    const QKeySequence shiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    if (!redoKeys.contains(shiftZ))
+        redoKeys.prepend(shiftZ);
+    m_redoAction->setShortcuts(redoKeys);
+    connect(m_redoAction, &QAction::triggered, this, [this] { undoOrRedo(false); });
+    if (platform::store::UndoManager *undo
+        = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this)) {
+        connect(undo, &platform::store::UndoManager::canUndoChanged, this,
+            &MainWindowController::updateUndoMenuItems);
+        connect(undo, &platform::store::UndoManager::canRedoChanged, this,
+            &MainWindowController::updateUndoMenuItems);
+    }
+    // A field's own history changes with every key typed: asked when the menu opens.
+    connect(edit, &QMenu::aboutToShow, this, &MainWindowController::updateUndoMenuItems);
+    connect(qApp, &QApplication::focusChanged, this, &MainWindowController::updateUndoMenuItems);
+    updateUndoMenuItems();
+    edit->addSeparator();
     QAction *find = edit->addAction(tr("Find"));
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, &MainWindowController::findMenuItemPressed);
@@ -234,6 +262,59 @@ void MainWindowController::buildMenus()
         connect(action, &QAction::triggered, this,
             [command = item.command] { (TarvikX_AppDelegate::instance()->*command)(); });
     }
+}
+
+namespace {
+
+// The editable text field of this window that has the keyboard: it keeps its own history of
+// typing, which Undo and Redo then step through. Null anywhere else.
+QWidget *focusedTextField(const QWidget *window)
+{
+    QWidget *w = QApplication::focusWidget();
+    if (!w || w->window() != window)
+        return nullptr;
+    if (auto *line = qobject_cast<QLineEdit *>(w))
+        return line->isReadOnly() ? nullptr : w;
+    if (auto *text = qobject_cast<QTextEdit *>(w))
+        return text->isReadOnly() ? nullptr : w;
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+        return plain->isReadOnly() ? nullptr : w;
+    return nullptr;
+}
+
+bool fieldCan(QWidget *field, bool undo)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        return undo ? line->isUndoAvailable() : line->isRedoAvailable();
+    const QTextDocument *document = nullptr;
+    if (auto *text = qobject_cast<QTextEdit *>(field))
+        document = text->document();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        document = plain->document();
+    return document && (undo ? document->isUndoAvailable() : document->isRedoAvailable());
+}
+
+} // namespace
+
+void MainWindowController::undoOrRedo(bool undo)
+{
+    if (QWidget *field = focusedTextField(this))
+        QMetaObject::invokeMethod(field, undo ? "undo" : "redo");
+    else if (platform::store::UndoManager *history
+        = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this))
+        undo ? history->undo() : history->redo();
+    updateUndoMenuItems();
+}
+
+void MainWindowController::updateUndoMenuItems()
+{
+    if (!m_undoAction)
+        return;
+    const platform::store::UndoManager *history
+        = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this);
+    QWidget *field = focusedTextField(this);
+    m_undoAction->setEnabled(field ? fieldCan(field, true) : history && history->canUndo());
+    m_redoAction->setEnabled(field ? fieldCan(field, false) : history && history->canRedo());
 }
 
 QVariantMap MainWindowController::encodeRestorableState()

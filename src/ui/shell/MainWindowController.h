@@ -103,6 +103,12 @@ public:
     QAction *exportMenuItem() const { return m_exportAction; }
     QAction *exportPdfMenuItem() const { return m_exportPdfAction; }
     void pageSetupMenuItemPressed();
+    // Edit > Undo and Redo: the text field that has the keyboard takes them itself; anywhere
+    // else they step through the changes made in the store's main context.
+    void undoOrRedo(bool undo);
+    void updateUndoMenuItems();
+    QAction *undoMenuItem() const { return m_undoAction; }
+    QAction *redoMenuItem() const { return m_redoAction; }
 
     // Count under the list
     void setMainTableCountString(const QString &text);
@@ -176,6 +182,8 @@ private:
     QAction *m_pageSetupAction = nullptr;
     QAction *m_exportAction = nullptr;
     QAction *m_exportPdfAction = nullptr;
+    QAction *m_undoAction = nullptr;
+    QAction *m_redoAction = nullptr;
     // The launch's keyboard target when it was not on screen yet, and the widget that held
     // the keyboard instead; the target takes it when it first shows and the holder still has it.
     QPointer<QWidget> m_keyboardAwaitingTarget;

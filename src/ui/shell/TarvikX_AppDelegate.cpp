@@ -170,6 +170,11 @@ bool TarvikX_AppDelegate::deleteCoreDataStore()
     return m_storeStack->deleteCoreDataStore();
 }
 
+platform::store::UndoManager *TarvikX_AppDelegate::windowWillReturnUndoManager(QWidget *) const
+{
+    return m_storeStack->undoManager();
+}
+
 bool TarvikX_AppDelegate::saveAction()
 {
     // The field being edited finishes its edit first, as when the keyboard leaves it, so that

@@ -27,6 +27,7 @@ class ManagedObject;
 class ManagedObjectContext;
 class StoreCoordinator;
 class StoreStack;
+class UndoManager;
 struct StoreError;
 } // namespace platform::store
 
@@ -118,6 +119,9 @@ public:
     bool deleteCoreDataStore();
     // Saves the main context; a failure is shown to the user.
     bool saveAction();
+    // The history of the changes made in the main context, which Edit > Undo and Redo of
+    // every main window step through.
+    platform::store::UndoManager *windowWillReturnUndoManager(QWidget *window) const;
     // Shows a store failure to the user as a sheet on the frontmost main window (does not
     // block). Failures met while the program starts wait until its first window is up, so
     // the window does not cover them.

@@ -1,7 +1,11 @@
+#include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
@@ -23,6 +27,7 @@ private slots:
     void helpMenuOpensTheOutsideAddresses();
     void feedbackSubjectArrivesWhole();
     void fileSaveKeepsWhatIsBeingTyped();
+    void editsOfTheMainContextUndoAndRedoThroughTheEditMenu();
 
 private:
     // The item of that object name in the window's menu called `menuTitle`.
@@ -31,6 +36,14 @@ private:
     static QList<QUrl> urlsOpenedBy(QAction *item);
     // The names the store file holds.
     static QStringList storedNames();
+    // Another context saves a scan of one host of that name and the main context merges the
+    // save, as it does a finished network scan's. Answers the scan's address.
+    static QUrl saveScanElsewhere(const QString &hostName);
+    // The name the host list of the window shows in its first row.
+    static QString shownName(MainWindowController *w);
+    // Clicks the window's menu called `menuTitle` open, as the user does before choosing an
+    // item, and closes it again.
+    static void openMenu(MainWindowController *w, const QString &menuTitle);
 };
 
 void TestShellMenus::initTestCase()
@@ -157,6 +170,128 @@ void TestShellMenus::fileSaveKeepsWhatIsBeingTyped()
     save->trigger();
     QCOMPARE(storedNames(), QStringList { "nas-2" });
     QVERIFY(field->hasFocus());
+}
+
+QUrl TestShellMenus::saveScanElsewhere(const QString &hostName)
+{
+    using platform::store::ManagedObjectContext;
+    auto *delegate = TarvikX_AppDelegate::instance();
+    ManagedObjectContext scanContext(
+        ManagedObjectContext::ConcurrencyType::MainQueue, delegate->persistentStoreCoordinator());
+    connect(&scanContext, &ManagedObjectContext::didSave, delegate->managedObjectContext(),
+        &ManagedObjectContext::mergeChangesFromContextDidSave);
+    auto *scan = scanContext.insertNewObject<ZQNetworkScan>();
+    scan->setScanDate(QDateTime::currentDateTime());
+    auto *host = scanContext.insertNewObject<ZQNetHost>();
+    scan->addHostsObject(host);
+    auto *display = scanContext.insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+    display->setName(hostName);
+    display->setHostIP(QStringLiteral("10.0.0.21"));
+    host->setNetworkOverViewDisplayContainer(display);
+    if (!scanContext.save())
+        return {};
+    return scanContext.uriForObject(scan);
+}
+
+QString TestShellMenus::shownName(MainWindowController *w)
+{
+    const CurrentScanArrayController *list
+        = w->scanInteractionController()->currentScanArrayController();
+    return list->data(list->index(0, 0), Qt::DisplayRole).toString();
+}
+
+void TestShellMenus::openMenu(MainWindowController *w, const QString &menuTitle)
+{
+    QMenuBar *bar = w->menuBar();
+    for (QAction *top : bar->actions()) {
+        if (!top->menu() || top->text().remove(QLatin1Char('&')) != menuTitle)
+            continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        QTRY_VERIFY(top->menu()->isVisible());
+        top->menu()->close();
+        return;
+    }
+    QFAIL("no such menu");
+}
+
+// A host renamed in the main context is one step back and forth with Edit > Undo and Redo (menu
+// and keys), in the list and in the store after File > Save. Scans that another context saved
+// and the main context merged are no such step: not the one shown at the start, and not one
+// merged after the rename, which Undo then still takes back alone. While a text field has the
+// keyboard, the same items step through its typing instead.
+void TestShellMenus::editsOfTheMainContextUndoAndRedoThroughTheEditMenu()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *main = delegate->managedObjectContext();
+    QVERIFY(main);
+    const QUrl shown = saveScanElsewhere(QStringLiteral("nas"));
+    QVERIFY(shown.isValid());
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(shownName(w), QStringLiteral("nas"));
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QAction *redo = menuItem(w, QStringLiteral("Edit"), "redoMenuItem");
+    QAction *save = menuItem(w, QStringLiteral("File"), "saveMenuItem");
+    QVERIFY(undo && redo && save);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+
+    auto *record = main->fetch<ZQNetworkOverviewHostDisplayContainer>().value(0);
+    QVERIFY(record);
+    record->setName(QStringLiteral("renamed"));
+    QCOMPARE(shownName(w), QStringLiteral("renamed"));
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(shownName(w), QStringLiteral("nas"));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(shownName(w), QStringLiteral("renamed"));
+    save->trigger();
+    QCOMPARE(storedNames(), QStringList { "renamed" });
+    QWidget *list = w->scanInteractionController()->zqInitialFirstResponder();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownName(w), QStringLiteral("nas"));
+    save->trigger();
+    QCOMPARE(storedNames(), QStringList { "nas" });
+    QVERIFY(!main->hasChanges());
+
+    QLineEdit *search = w->currentSearchField();
+    QVERIFY(search);
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("zz"));
+    openMenu(w, QStringLiteral("Edit"));
+    QVERIFY(undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    undo->trigger();
+    QCOMPARE(search->text(), QString());
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(search->text(), QStringLiteral("zz"));
+    QCOMPARE(record->name(), QStringLiteral("nas"));
+    search->clear();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QVERIFY(redo->isEnabled());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shownName(w), QStringLiteral("renamed"));
+
+    QVERIFY(saveScanElsewhere(QStringLiteral("printer")).isValid());
+    QCOMPARE(main->fetch<ZQNetworkScan>().size(), 2);
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(shownName(w), QStringLiteral("nas"));
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(main->fetch<ZQNetworkScan>().size(), 2);
+    save->trigger();
+    QStringList names = storedNames();
+    names.sort();
+    QCOMPARE(names, QStringList({ "nas", "printer" }));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestShellMenus)
