@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -405,6 +406,8 @@ void HostDetailViewController::notesButtonPressed()
     m_noteController->setNetworkHost(m_networkHost);
     m_noteController->viewWillAppear();
     m_detailsPopover->showRelativeTo(m_notesButton, Popover::Edge::Below);
+    // Ready for typing, as the user opened it to write.
+    m_noteController->textView()->setFocus(Qt::PopupFocusReason);
 }
 
 void HostDetailViewController::showIPv6ButtonPressed()

@@ -30,6 +30,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -197,9 +198,20 @@ void TestHostDetailsPane::noteIsStoredOnTheMacRecord()
     pane.setNetworkHost(host);
     QVERIFY(pane.notesButtonInList()->isEnabled());
     QVERIFY(!rowTexts(pane).contains(QStringLiteral("Note:")));
+    // Looking at an empty note and closing it again stores nothing.
     QTest::mouseClick(pane.notesButtonInList(), Qt::LeftButton);
     QVERIFY(pane.detailsPopover()->isVisible());
-    pane.noteController()->textView()->setPlainText(QStringLiteral("Rack 2, <b>shelf</b> 3"));
+    pane.detailsPopover()->close();
+    QVERIFY(!host->primaryMACAddress()->note());
+    QVERIFY(!mainContext()->hasChanges());
+
+    // The note opens ready for typing.
+    QTest::mouseClick(pane.notesButtonInList(), Qt::LeftButton);
+    QVERIFY(pane.detailsPopover()->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), pane.noteController()->textView());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rack 2, <b>shelf</b> 3"));
+    QCOMPARE(pane.noteController()->textView()->toPlainText(),
+        QStringLiteral("Rack 2, <b>shelf</b> 3"));
     QVERIFY(pane.grab().save(screenshotFolder() + QStringLiteral("/host-details-note.png")));
     pane.detailsPopover()->close();
     QTRY_VERIFY(rowTexts(pane).contains(QStringLiteral("Note:")));

@@ -27,14 +27,16 @@ void HostNoteViewController_OSX::viewWillAppear()
 {
     const ZQMACAddress *mac = m_networkHost ? m_networkHost->primaryMACAddress() : nullptr;
     const ZQNetHostNote *note = mac ? mac->note() : nullptr;
-    m_textView->setPlainText(note ? note->text() : QString());
+    m_shownText = note ? note->text() : QString();
+    m_textView->setPlainText(m_shownText);
 }
 
 bool HostNoteViewController_OSX::viewWillDisappear()
 {
     ZQMACAddress *mac = m_networkHost ? m_networkHost->primaryMACAddress() : nullptr;
     bool saved = true;
-    if (mac) {
+    // Only a change is written: a look at the note makes no record, no save and no step to undo.
+    if (mac && m_textView->toPlainText() != m_shownText) {
         platform::store::ManagedObjectContext *context
             = GlobalData::sharedInstance()->managedObjectContext();
         ZQNetHostNote *note = mac->note();

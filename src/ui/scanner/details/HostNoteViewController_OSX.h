@@ -25,7 +25,8 @@ public:
     QPlainTextEdit *textView() const { return m_textView; }
 
     void viewWillAppear();
-    // Writes the text into the note (made when missing) and saves; false when the save failed.
+    // Writes a changed text into the note (made when missing) and saves; false when the save
+    // failed. A text left as it was shown stores nothing.
     bool viewWillDisappear();
 
 signals:
@@ -34,4 +35,5 @@ signals:
 private:
     QPointer<ZQNetHost> m_networkHost;
     QPlainTextEdit *m_textView;
+    QString m_shownText; // what the note said when it opened
 };
