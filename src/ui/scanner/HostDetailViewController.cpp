@@ -1,6 +1,8 @@
 #include "ui/scanner/HostDetailViewController.h"
 
+#include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetHostNote.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -182,11 +184,32 @@ void HostDetailViewController::setNetworkHost(ZQNetHost *host)
                     &ZQNetworkOverviewHostDisplayContainer::nameChanged, this,
                     &HostDetailViewController::refreshNameAndIcon);
             }
+            // The note row follows the note however the context changes it (an undo, say),
+            // not only when its own editor closes.
+            if (ZQMACAddress *mac = host->primaryMACAddress()) {
+                m_rowConnections << connect(
+                    mac, &ZQMACAddress::valueChanged, this, [this](const QString &key) {
+                        if (key == QLatin1String("note")) {
+                            followNote();
+                            createAdditionalInfoElements();
+                        }
+                    });
+            }
         }
+        followNote();
         refreshNameAndIcon();
     }
     configureView();
     ZQPortScanManager::sharedInstance()->stopAllScans();
+}
+
+void HostDetailViewController::followNote()
+{
+    disconnect(m_noteConnection);
+    const ZQMACAddress *mac = m_networkHost ? m_networkHost->primaryMACAddress() : nullptr;
+    if (ZQNetHostNote *note = mac ? mac->note() : nullptr)
+        m_noteConnection = connect(note, &ZQNetHostNote::textChanged, this,
+            &HostDetailViewController::createAdditionalInfoElements);
 }
 
 void HostDetailViewController::refreshNameAndIcon()

@@ -115,6 +115,8 @@ private:
     void shadeDetails();
     void greyOut(QLabel *sub) const;
     void refreshNameAndIcon();
+    // Listens to the text of the shown host's note, whichever note that is now.
+    void followNote();
     void presentSelectedTab();
 
     QPointer<ZQNetHost> m_networkHost;
@@ -139,5 +141,6 @@ private:
     Popover *m_ipV6Popover = nullptr;
     QPointer<QMenu> m_connectViaMenu;
     QList<QMetaObject::Connection> m_rowConnections; // to the shown host's row
+    QMetaObject::Connection m_noteConnection; // to the text of the shown host's note
     bool m_demoData = false;
 };

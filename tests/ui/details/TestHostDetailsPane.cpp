@@ -210,8 +210,8 @@ void TestHostDetailsPane::noteIsStoredOnTheMacRecord()
     QVERIFY(pane.detailsPopover()->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), pane.noteController()->textView());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Rack 2, <b>shelf</b> 3"));
-    QCOMPARE(pane.noteController()->textView()->toPlainText(),
-        QStringLiteral("Rack 2, <b>shelf</b> 3"));
+    QCOMPARE(
+        pane.noteController()->textView()->toPlainText(), QStringLiteral("Rack 2, <b>shelf</b> 3"));
     QVERIFY(pane.grab().save(screenshotFolder() + QStringLiteral("/host-details-note.png")));
     pane.detailsPopover()->close();
     QTRY_VERIFY(rowTexts(pane).contains(QStringLiteral("Note:")));
@@ -224,6 +224,22 @@ void TestHostDetailsPane::noteIsStoredOnTheMacRecord()
     auto *again = qobject_cast<ZQNetHost *>(fresh.objectWithURI(mainContext()->uriForObject(host)));
     QVERIFY(again && again->primaryMACAddress() && again->primaryMACAddress()->note());
     QCOMPARE(again->primaryMACAddress()->note()->text(), QStringLiteral("Rack 2, <b>shelf</b> 3"));
+
+    // The row follows the note as the context changes it (Edit > Undo does so, for one): a
+    // new text, then no note at all, then a new note.
+    ZQMACAddress *mac = host->primaryMACAddress();
+    mac->note()->setText(QStringLiteral("Rack 3"));
+    QTRY_COMPARE(pane.additionalInfoElements().first().subText, QStringLiteral("Rack 3"));
+    ZQNetHostNote *old = mac->note();
+    mac->setNote(nullptr);
+    mainContext()->deleteObject(old);
+    QTRY_VERIFY(!rowTexts(pane).contains(QStringLiteral("Note:")));
+    auto *another = mainContext()->insertNewObject<ZQNetHostNote>();
+    another->setText(QStringLiteral("Rack 4"));
+    mac->setNote(another);
+    QTRY_COMPARE(pane.additionalInfoElements().first().subText, QStringLiteral("Rack 4"));
+    another->setText(QStringLiteral("Rack 5"));
+    QTRY_COMPARE(pane.additionalInfoElements().first().subText, QStringLiteral("Rack 5"));
 }
 
 void TestHostDetailsPane::hostWithoutMacKeepsNotesAndEditorClosed()
