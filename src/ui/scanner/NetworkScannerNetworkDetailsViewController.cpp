@@ -98,9 +98,14 @@ ZQNetworkScan *NetworkScannerNetworkDetailsViewController::networkScan() const
 
 void NetworkScannerNetworkDetailsViewController::setNetworkScan(ZQNetworkScan *scan)
 {
-    if (scan != m_networkScan)
-        m_lookup->cancel(); // an answer about another scan's moment is not this one's
+    if (scan == m_networkScan)
+        return;
+    m_lookup->cancel(); // an answer about another scan's moment is not this one's
     m_networkScan = scan;
+    // An open popover shows the new scan at once: one opened while the first scan ran said
+    // the network was unknown, and would go on saying so after the scan had found it.
+    if (m_popover && m_popover->isVisible())
+        showNetworkScan();
 }
 
 Popover *NetworkScannerNetworkDetailsViewController::popover() const
@@ -122,11 +127,18 @@ void NetworkScannerNetworkDetailsViewController::showDetailsPopoverWithPositioni
     QWidget *view)
 {
     makePopoverIfNeeded();
+    showNetworkScan();
+    m_popover->showRelativeTo(view, Popover::Edge::Below);
+}
+
+void NetworkScannerNetworkDetailsViewController::showNetworkScan()
+{
     const bool known = m_networkScan && m_networkScan->parentNetwork();
     m_defaultView->setVisible(known);
     m_networkUnknownView->setVisible(!known);
     prepareUI();
-    m_popover->showRelativeTo(view, Popover::Edge::Below);
+    if (m_popover)
+        m_popover->adjustSize();
 }
 
 void NetworkScannerNetworkDetailsViewController::popoverDidClose()

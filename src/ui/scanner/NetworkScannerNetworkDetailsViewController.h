@@ -58,6 +58,9 @@ public:
     QLabel *subnetIPTF() const { return m_subnetIPTF; }
 
 private:
+    // The known network's details, or the unknown network's view when there is none.
+    void showNetworkScan();
+
     QPointer<ZQNetworkScan> m_networkScan;
     CommonDatesDateFormatteriPhone m_commonDatesFormatter;
     QPointer<Popover> m_popover;

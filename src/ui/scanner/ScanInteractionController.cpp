@@ -500,6 +500,9 @@ void ScanInteractionController::displayScan(ZQNetworkScan *scan)
     m_currentScanArrayController->setNetworkOverviewMode(m_networkOverviewMode);
     m_currentScanArrayController->setCurrentScan(scan);
     updateMainTableViewCountString();
+    // A network popover open meanwhile follows the scan shown.
+    if (m_networkDetailsViewController && m_networkDetailsViewController->popover())
+        m_networkDetailsViewController->setNetworkScan(scan);
 
     const bool hasNetwork = scan && scan->parentNetwork();
     if (!hasNetwork) {

@@ -76,7 +76,7 @@ class TestScanSettingsAndDetailsLab : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void networkItemWithNoScanScansAndTellsTheNetworkIsUnknown();
+    void networkItemWithNoScanShowsTheNetworkOnceScanned();
     void scanFromTheSheetUsesItsTimeout();
     void detailsOfTheLabNetwork();
     void noInternetAccessFetchesNothing();
@@ -133,8 +133,9 @@ std::unique_ptr<QProcess> TestScanSettingsAndDetailsLab::startSlowPage(
 }
 
 // The store is empty: the Network item starts a scan and opens its popover at once, telling
-// that the network is not known yet. The scan is stopped again, so nothing is stored.
-void TestScanSettingsAndDetailsLab::networkItemWithNoScanScansAndTellsTheNetworkIsUnknown()
+// that the network is not known yet; the popover, still open, shows the network once the scan
+// has found it.
+void TestScanSettingsAndDetailsLab::networkItemWithNoScanShowsTheNetworkOnceScanned()
 {
     TARVIK_REQUIRE_LAB();
     ScanInteractionController *mode = m_window->scanInteractionController();
@@ -148,10 +149,16 @@ void TestScanSettingsAndDetailsLab::networkItemWithNoScanScansAndTellsTheNetwork
     QVERIFY(details->popover() && details->popover()->isVisible());
     QVERIFY(details->networkUnknownView()->isVisible());
     QVERIFY(!details->defaultView()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!mode->isInScanMode(), ScanTimeoutMs);
+    ZQNetworkScan *scan = mode->currentScan();
+    QVERIFY(scan && scan->parentNetwork());
+    QVERIFY(details->popover() && details->popover()->isVisible());
+    QVERIFY(details->defaultView()->isVisible());
+    QVERIFY(!details->networkUnknownView()->isVisible());
+    QCOMPARE(details->hostsFoundTF()->text(),
+        QString("Hosts found: %1").arg(scan->parentNetwork()->uniqueHostsInNetwork().size()));
+    QVERIFY(scan->parentNetwork()->uniqueHostsInNetwork().size() >= 2);
     details->popover()->close();
-    m_window->scanButtonPressed();
-    QVERIFY(!mode->isInScanMode());
-    QVERIFY(!mode->currentScan());
 }
 
 void TestScanSettingsAndDetailsLab::scanFromTheSheetUsesItsTimeout()
