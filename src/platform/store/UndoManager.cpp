@@ -74,6 +74,10 @@ void UndoManager::endGroup()
         return;
     m_undo.push_back(std::move(m_open));
     m_open.clear();
+    // Undoing moves a step to the redo list and redoing moves it back, so the two lists
+    // together never hold more than this either.
+    if (m_undo.size() > size_t(kLevels))
+        m_undo.erase(m_undo.begin(), m_undo.end() - kLevels);
 }
 
 void UndoManager::removeAllActions()

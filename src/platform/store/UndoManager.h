@@ -28,6 +28,9 @@ class UndoManager : public QObject
     Q_DISABLE_COPY(UndoManager)
 
 public:
+    // How many steps are kept; the oldest go first.
+    static constexpr int kLevels = 100;
+
     explicit UndoManager(QObject *parent = nullptr);
     ~UndoManager() override;
 

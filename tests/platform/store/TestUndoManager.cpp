@@ -22,6 +22,7 @@ private slots:
     void undoAndRedoRestoreTheGraphInMemoryAndStore_data();
     void undoAndRedoRestoreTheGraphInMemoryAndStore();
     void oneGroupPerTurnOfTheEventLoop();
+    void historyKeepsTheLatestSteps();
     void mergesAreNotRecordedAndEndAHistoryTheyTouch();
     void rollbackEndsTheHistory();
 
@@ -212,6 +213,34 @@ void TestUndoManager::oneGroupPerTurnOfTheEventLoop()
     QVERIFY(!undo.canRedo());
     undo.undo();
     QCOMPARE(a->value("name").toString(), QStringLiteral("a1"));
+}
+
+// A program left open for days must not hold every change it ever made: the oldest steps go.
+void TestUndoManager::historyKeepsTheLatestSteps()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    ManagedObject *a = named(ctx, "Host", "name", "a");
+    const int extra = 5;
+    for (int i = 0; i < UndoManager::kLevels + extra; ++i) {
+        a->setValue("number", 100 + i);
+        undo.endGroup();
+    }
+    int steps = 0;
+    while (undo.canUndo() && steps <= UndoManager::kLevels) {
+        undo.undo();
+        ++steps;
+    }
+    QCOMPARE(steps, UndoManager::kLevels);
+    // Back to what the oldest kept step found.
+    QCOMPARE(a->value("number").toInt(), 100 + extra - 1);
+    // And every step can be redone.
+    while (undo.canRedo())
+        undo.redo();
+    QCOMPARE(a->value("number").toInt(), 100 + UndoManager::kLevels + extra - 1);
 }
 
 // Another context's saves merged in are no step of this context's history. Once a merge changes
