@@ -90,13 +90,46 @@ QVariant readValue(QXmlStreamReader &xml, int depth)
     if (name == QLatin1String("data")) {
         QByteArray text = xml.readElementText().toLatin1();
         text.replace(' ', "").replace('\n', "").replace('\t', "").replace('\r', "");
-        auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded
+            = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             xml.raiseError(QStringLiteral("bad <data>"));
         return *decoded;
     }
     xml.raiseError(QStringLiteral("unknown element <%1>").arg(name.toString()));
     return {};
+}
+
+// XML 1.0 cannot carry every character a text may hold (control characters, lone surrogates,
+// U+FFFE and U+FFFF), not even escaped: written as they are, they make the whole file
+// unreadable. Each becomes U+FFFD instead, so the rest of the file reads back.
+QString xmlText(const QString &text)
+{
+    const auto allowed = [](char32_t c) {
+        return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+            || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    };
+    QString out;
+    bool replaced = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+        if (!allowed(code) && !replaced) {
+            out = text.left(i);
+            replaced = true;
+        }
+        if (replaced) {
+            if (allowed(code))
+                out.append(text.constData() + i, pair ? 2 : 1);
+            else
+                out.append(QChar::ReplacementCharacter);
+        }
+        if (pair)
+            ++i;
+    }
+    return replaced ? out : text;
 }
 
 void writeValue(QXmlStreamWriter &xml, const QVariant &value)
@@ -106,7 +139,7 @@ void writeValue(QXmlStreamWriter &xml, const QVariant &value)
         xml.writeStartElement(QStringLiteral("dict"));
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it) {
-            xml.writeTextElement(QStringLiteral("key"), it.key());
+            xml.writeTextElement(QStringLiteral("key"), xmlText(it.key()));
             writeValue(xml, it.value());
         }
         xml.writeEndElement();
@@ -144,14 +177,15 @@ void writeValue(QXmlStreamWriter &xml, const QVariant &value)
         xml.writeTextElement(QStringLiteral("real"), QString::number(value.toDouble(), 'g', 17));
         break;
     case QMetaType::QDateTime:
-        xml.writeTextElement(QStringLiteral("date"),
-            value.toDateTime().toUTC().toString(Qt::ISODate));
+        xml.writeTextElement(
+            QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODate));
         break;
     case QMetaType::QByteArray:
-        xml.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
+        xml.writeTextElement(
+            QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
         break;
     default:
-        xml.writeTextElement(QStringLiteral("string"), value.toString());
+        xml.writeTextElement(QStringLiteral("string"), xmlText(value.toString()));
         break;
     }
 }

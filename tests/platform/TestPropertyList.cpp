@@ -12,6 +12,8 @@ class TestPropertyList : public QObject
 
 private slots:
     void roundTrip();
+    void textXmlCannotHoldReadsBack_data();
+    void textXmlCannotHoldReadsBack();
     void rejects_data();
     void rejects();
 };
@@ -36,6 +38,34 @@ void TestPropertyList::roundTrip()
     const QVariant back = PropertyList::readFile(path, &error);
     QVERIFY2(back.isValid(), qPrintable(error));
     QCOMPARE(back.toMap(), value);
+}
+
+// Texts that reach a stored list from the user (a preset's name, say) may hold characters XML
+// cannot carry. The file written must still read back, whole, with those characters replaced.
+void TestPropertyList::textXmlCannotHoldReadsBack_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readBack");
+    const QString bad(QChar(0xFFFD));
+    QTest::newRow("control character") << QString("a\x01" "b") << QString("a" + bad + "b");
+    QTest::newRow("nul") << QString(QChar(0)) + "x" << bad + "x";
+    QTest::newRow("lone high surrogate") << QString("a") + QChar(0xD800) << "a" + bad;
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) + "a" << bad + "a";
+    QTest::newRow("not a character") << QString(QChar(0xFFFE)) << bad;
+    QTest::newRow("tab and newline stay") << QString("a\tb\nc") << QString("a\tb\nc");
+    QTest::newRow("pair stays") << QString::fromUtf8("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x80");
+}
+
+void TestPropertyList::textXmlCannotHoldReadsBack()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, readBack);
+    const QVariantMap value{{text, text}, {"list", QVariantList{text}}};
+    QString error;
+    const QVariant back = PropertyList::parse(PropertyList::serialize(value), &error);
+    QVERIFY2(back.isValid(), qPrintable(error));
+    const QVariantMap expected{{readBack, readBack}, {"list", QVariantList{readBack}}};
+    QCOMPARE(back.toMap(), expected);
 }
 
 void TestPropertyList::rejects_data()
