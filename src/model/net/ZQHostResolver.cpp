@@ -1,6 +1,5 @@
 #include "model/net/ZQHostResolver.h"
 
-#include "platform/Dispatch.h"
 #include "platform/Logging.h"
 
 #include <cerrno>
@@ -8,25 +7,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <QObject>
-#include <QPointer>
-#include <QThreadPool>
-
 namespace {
-
-// Look-ups wait on the resolver's own time-outs; a pool of their own keeps a slow resolver
-// from starving the shared pool's other work.
-QThreadPool &lookupPool()
-{
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(8);
-        pool.setObjectName(QStringLiteral("host look-ups"));
-        return true;
-    }();
-    Q_UNUSED(configured);
-    return pool;
-}
 
 void logReverseFailure(int code, int savedErrno)
 {
@@ -35,19 +16,6 @@ void logReverseFailure(int code, int savedErrno)
         qCInfo(lcModel, "posix errno: %d", savedErrno);
     else
         qCInfo(lcModel, "netdb error domain: %s", gai_strerror(code));
-}
-
-void lookUpInBackground(
-    std::function<QStringList()> lookUp, const QObject *context, ZQHostResolver::Answer answer)
-{
-    QPointer<const QObject> guard(context);
-    lookupPool().start([lookUp = std::move(lookUp), guard, answer = std::move(answer)] {
-        QStringList result = lookUp();
-        platform::runOnMain([guard, answer, result = std::move(result)] {
-            if (guard)
-                answer(result);
-        });
-    });
 }
 
 } // namespace
@@ -109,18 +77,4 @@ QString ZQHostResolver::hostnameForAddress(const QString &address)
 {
     const QStringList names = hostnamesForAddress(address);
     return names.isEmpty() ? QString() : names.first();
-}
-
-void ZQHostResolver::lookUpAddressesForHostname(
-    const QString &hostname, const QObject *context, Answer answer)
-{
-    lookUpInBackground(
-        [hostname] { return addressesForHostname(hostname); }, context, std::move(answer));
-}
-
-void ZQHostResolver::lookUpHostnamesForAddress(
-    const QString &address, const QObject *context, Answer answer)
-{
-    lookUpInBackground(
-        [address] { return hostnamesForAddress(address); }, context, std::move(answer));
 }

@@ -1,6 +1,5 @@
 #include "model/net/ZQHostResolver.h"
 
-#include <QThread>
 #include <QtTest>
 
 // Every name here comes from the hosts table that the test harness mounts over /etc/hosts in
@@ -18,8 +17,6 @@ private slots:
     void reverse();
     void reverseOfNameIsNotLookedUp();
     void reverseWithoutName();
-    void answersOnMainThread();
-    void noAnswerAfterContextIsGone();
 };
 
 void TestZQHostResolver::initTestCase()
@@ -89,48 +86,6 @@ void TestZQHostResolver::reverseWithoutName()
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^host resolution returned"));
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("error domain|errno"));
     QVERIFY(ZQHostResolver::hostnamesForAddress("127.0.0.99").isEmpty());
-}
-
-void TestZQHostResolver::answersOnMainThread()
-{
-    QObject context;
-    QStringList addresses, names;
-    bool addressesOnMain = false, namesOnMain = false;
-    int answers = 0;
-    ZQHostResolver::lookUpAddressesForHostname(
-        "tarvik-fixture-one.test", &context, [&](const QStringList &result) {
-            addresses = result;
-            addressesOnMain = QThread::currentThread() == thread();
-            ++answers;
-        });
-    ZQHostResolver::lookUpHostnamesForAddress(
-        "127.0.0.2", &context, [&](const QStringList &result) {
-            names = result;
-            namesOnMain = QThread::currentThread() == thread();
-            ++answers;
-        });
-    QTRY_COMPARE(answers, 2);
-    QCOMPARE(addresses, QStringList { "127.0.0.2" });
-    QCOMPARE(names, QStringList { "tarvik-fixture-one.test" });
-    QVERIFY(addressesOnMain);
-    QVERIFY(namesOnMain);
-}
-
-void TestZQHostResolver::noAnswerAfterContextIsGone()
-{
-    auto context = std::make_unique<QObject>();
-    bool answeredGone = false;
-    ZQHostResolver::lookUpAddressesForHostname("tarvik-fixture-one.test", context.get(),
-        [&](const QStringList &) { answeredGone = true; });
-    context.reset();
-    // A second look-up queued behind the first tells when the first one's answer was due.
-    QObject witness;
-    bool witnessAnswered = false;
-    ZQHostResolver::lookUpAddressesForHostname(
-        "tarvik-fixture-two.test", &witness, [&](const QStringList &) { witnessAnswered = true; });
-    QTRY_VERIFY(witnessAnswered);
-    QCoreApplication::processEvents();
-    QVERIFY(!answeredGone);
 }
 
 QTEST_GUILESS_MAIN(TestZQHostResolver)
