@@ -56,10 +56,15 @@ function(tarvik_test name)
     # Qt Test's own watchdog ends a test function (all its data rows together) after five
     # minutes; a test given longer by CTest gets as long per function.
     math(EXPR function_timeout_ms "${ARG_TIMEOUT} * 1000")
+    # The net-snmp tools a test starts keep their engine state in a folder of that test's own.
+    # In the machine's shared folder, tools of tests running at the same time rewrite one file
+    # under each other, and a tool that reads it half written fails every v3 request.
+    set(snmp_state ${PROJECT_BINARY_DIR}/test-state/${name}/snmp)
+    file(MAKE_DIRECTORY ${snmp_state})
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TARVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVIK_BUILD_DIR=${PROJECT_BINARY_DIR}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TARVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVIK_BUILD_DIR=${PROJECT_BINARY_DIR};SNMP_PERSISTENT_DIR=${snmp_state}")
     if(ARG_LAB)
         set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lab)
     endif()
