@@ -94,7 +94,7 @@ struct Found
             && (!discovery.initBonjourScan() || !discovery.startBonjourScanForAirportRouter()))
             return nullptr;
         ZedAdedIzuvuDevice *found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (ZedAdedIzuvuDevice *d : discovery.foundRouters()) {
                     if (d->netService()->name() == name && d->syAp() != -1 && d->isResolved())

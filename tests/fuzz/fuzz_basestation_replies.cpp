@@ -49,7 +49,8 @@ QString takeText(const uint8_t *&p, const uint8_t *end)
 {
     if (p >= end)
         return {};
-    const size_t n = std::min<size_t>(*p++ % 40, size_t(end - p));
+    const size_t wanted = *p++ % 40;
+    const size_t n = std::min<size_t>(wanted, size_t(end - p));
     const QString text = QString::fromLatin1(reinterpret_cast<const char *>(p), qsizetype(n));
     p += n;
     return text;

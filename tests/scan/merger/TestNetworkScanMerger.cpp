@@ -724,7 +724,7 @@ void TestNetworkScanMerger::subnetOnlyWhenTheScanLiesInside()
     int n = 0;
     for (const auto &[wifi, subnet] : runs) {
         ScanRun run(store, QDateTime::currentDateTime().addSecs(-100 + n++));
-        run.merger->setEnvironment({ {}, {}, wifi });
+        run.merger->setEnvironment({ {}, {}, wifi, {} });
         run.inputs().arpTable = arpTable({ "1=" + kXeroxMAC });
         run.inputs().gatewayIP = kNet + "1";
         run.runAll();
