@@ -93,30 +93,28 @@ void UndoManager::removeAllActions()
 void UndoManager::undo()
 {
     endGroup();
-    if (!m_undo.empty() && m_replaying == Replay::None)
-        replay(m_undo, m_redo, true);
+    if (!m_undo.empty() && !m_replayInto)
+        replay(m_undo, m_redo);
 }
 
 void UndoManager::redo()
 {
     endGroup();
-    if (!m_redo.empty() && m_replaying == Replay::None)
-        replay(m_redo, m_undo, false);
+    if (!m_redo.empty() && !m_replayInto)
+        replay(m_redo, m_undo);
 }
 
-void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to, bool undoing)
+void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
 {
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
     Group group = std::move(from.back());
     from.pop_back();
     Group opposite;
-    m_replaying = undoing ? Replay::Undo : Replay::Redo;
     m_replayInto = &opposite;
     for (auto it = group.rbegin(); it != group.rend(); ++it)
         revert(*it);
     m_replayInto = nullptr;
-    m_replaying = Replay::None;
     if (!opposite.empty())
         to.push_back(std::move(opposite));
     announce(undoBefore, redoBefore);
@@ -171,19 +169,20 @@ bool UndoManager::holdsAny(const QList<ManagedObject *> &objects) const
     if (!canUndo() && !canRedo())
         return false;
     QSet<const ManagedObject *> held;
-    auto collect = [&held](const std::vector<Group> &groups) {
-        for (const Group &g : groups)
-            for (const Change &c : g) {
-                held.insert(c.object.data());
-                held.insert(c.from.data());
-                held.insert(c.to.data());
-                for (const QPointer<ManagedObject> &m : c.order)
-                    held.insert(m.data());
-            }
+    auto collect = [&held](const Group &group) {
+        for (const Change &c : group) {
+            held.insert(c.object.data());
+            held.insert(c.from.data());
+            held.insert(c.to.data());
+            for (const QPointer<ManagedObject> &m : c.order)
+                held.insert(m.data());
+        }
     };
-    collect(m_undo);
-    collect(m_redo);
-    collect({ m_open });
+    for (const Group &g : m_undo)
+        collect(g);
+    for (const Group &g : m_redo)
+        collect(g);
+    collect(m_open);
     held.remove(nullptr);
     for (const ManagedObject *o : objects)
         if (held.contains(o))

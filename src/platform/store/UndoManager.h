@@ -38,8 +38,6 @@ public:
     bool canRedo() const;
     void undo();
     void redo();
-    bool isUndoing() const { return m_replaying == Replay::Undo; }
-    bool isRedoing() const { return m_replaying == Replay::Redo; }
     // Ends the group that collects changes now (otherwise it ends with the event-loop turn).
     void endGroup();
     void removeAllActions();
@@ -90,23 +88,15 @@ private:
     bool holdsAny(const QList<ManagedObject *> &objects) const;
     void attach(ManagedObjectContext *context);
 
-    void replay(std::vector<Group> &from, std::vector<Group> &to, bool undoing);
+    void replay(std::vector<Group> &from, std::vector<Group> &to);
     void revert(const Change &change);
     void announce(bool undoBefore, bool redoBefore);
-
-    enum class Replay
-    {
-        None,
-        Undo,
-        Redo
-    };
 
     QPointer<ManagedObjectContext> m_context;
     std::vector<Group> m_undo;
     std::vector<Group> m_redo;
     Group m_open; // the group collecting changes in this turn of the event loop
     bool m_closeQueued = false;
-    Replay m_replaying = Replay::None;
     Group *m_replayInto = nullptr; // while replaying: where the replay's own changes go
 };
 
