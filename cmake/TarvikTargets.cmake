@@ -57,7 +57,7 @@ function(tarvik_test name)
     # minutes; a test given longer by CTest gets as long per function.
     math(EXPR function_timeout_ms "${ARG_TIMEOUT} * 1000")
     # The net-snmp tools a test starts keep their engine state in a folder of that test's own.
-    # In the machine's shared folder, tools of tests running at the same time rewrite one file
+    # In one folder for the whole run, tools of tests running at the same time rewrite one file
     # under each other, and a tool that reads it half written fails every v3 request.
     set(snmp_state ${PROJECT_BINARY_DIR}/test-state/${name}/snmp)
     file(MAKE_DIRECTORY ${snmp_state})
