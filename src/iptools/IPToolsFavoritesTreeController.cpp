@@ -9,6 +9,7 @@
 #include "platform/Dispatch.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 
 #include <algorithm>
 
@@ -124,6 +125,8 @@ ZQFavoriteContainer *IPToolsFavoritesTreeController::fixedContainer(
                                 "container...";
     if (!found.isEmpty())
         return found.first();
+    // The tree's own housekeeping, no step of the user's.
+    const platform::store::UnrecordedChanges quiet(context);
     auto *root = context->insertNewObject<ZQFavoriteContainer>();
     root->setFavoritesType(ZQFavoriteContainer::RootType);
     root->setFavoritesSubtype(subtype);
@@ -220,8 +223,10 @@ void IPToolsFavoritesTreeController::createLastScanFavoritesContainers()
     ZQNetworkScan *scan = GlobalData::sharedInstance()->lastSavedNetworkScanInContex(m_context);
     const QUrl scanURI = scan ? m_context->uriForObject(scan) : QUrl();
 
-    if (ZQFavoriteContainer *old = lastScanFavoriteContainerInContext(m_context))
+    if (ZQFavoriteContainer *old = lastScanFavoriteContainerInContext(m_context)) {
+        const platform::store::UnrecordedChanges quiet(m_context);
         m_context->deleteObject(old);
+    }
     saveContext();
     rearrangeObjects();
 

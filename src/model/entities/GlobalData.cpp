@@ -204,7 +204,7 @@ ManagedObjectContext *GlobalData::editNameIconTemporaryContext()
 void GlobalData::mergeScratchSave(const QVariant &changes)
 {
     if (ManagedObjectContext *ctx = managedObjectContext())
-        ctx->mergeChangesFromContextDidSave(changes.value<platform::store::SaveChanges>());
+        ctx->mergeUserEditFromContextDidSave(changes.value<platform::store::SaveChanges>());
 }
 
 void GlobalData::freeUpMemory()

@@ -5,6 +5,7 @@
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/ident/ZQMACVendorLookup.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 
 #include <algorithm>
 
@@ -101,6 +102,8 @@ QString ZQFavoriteContainer::vendor()
     const QString mac = settings ? settings->macAddress() : QString();
     if (!mac.isEmpty()) {
         const QString found = ZQMACVendorLookup::sharedInstance()->vendorForMAC(mac);
+        // Kept on read: no step the user could take back.
+        const platform::store::UnrecordedChanges quiet(this);
         setVendor(found);
         return found;
     }

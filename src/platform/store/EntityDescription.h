@@ -79,6 +79,9 @@ struct AttributeDescription
     AttributeType type = AttributeType::String;
     QVariant defaultValue; // invalid: nil
     bool transient = false; // kept in memory only; reset to its default on every fetch
+    // Undo and redo leave it alone: a value that stands for something outside the store
+    // (a keychain entry), which replaying the bare value would contradict.
+    bool undoable = true;
     int index = -1; // position among the entity's attributes
     int column = -1; // result column in a row query; -1 for transient attributes
     // The entity class's `<name>Changed` signal, when it has one and it takes no arguments.

@@ -319,7 +319,7 @@ void ManagedObject::setAttribute(const AttributeDescription &a, const QVariant &
     QVariant &slot = m_attributes[size_t(a.index)];
     if (sameValue(slot, value))
         return;
-    if (!silent && !a.transient)
+    if (!silent && !a.transient && a.undoable)
         if (UndoManager *undo = undoOf(this))
             undo->record({ UndoManager::Change::Kind::Attribute, this, a.name, slot });
     slot = std::move(value);

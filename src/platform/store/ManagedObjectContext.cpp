@@ -1358,14 +1358,24 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
 
 void ManagedObjectContext::mergeChangesFromContextDidSave(const SaveChanges &changes)
 {
+    mergeOnContextThread(changes, false);
+}
+
+void ManagedObjectContext::mergeUserEditFromContextDidSave(const SaveChanges &changes)
+{
+    mergeOnContextThread(changes, true);
+}
+
+void ManagedObjectContext::mergeOnContextThread(const SaveChanges &changes, bool userEdit)
+{
     if (isOnContextThread() && m_type == ConcurrencyType::MainQueue) {
-        mergeNow(changes);
+        mergeNow(changes, userEdit);
         return;
     }
     QPointer<ManagedObjectContext> self(this);
-    perform([self, changes] {
+    perform([self, changes, userEdit] {
         if (self)
-            self->mergeNow(changes);
+            self->mergeNow(changes, userEdit);
     });
 }
 
@@ -1376,18 +1386,31 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
         notification.userInfo.value(QStringLiteral("changes")).value<SaveChanges>());
 }
 
-void ManagedObjectContext::mergeNow(const SaveChanges &changes)
+void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit)
 {
+    const bool record = userEdit && m_undoManager;
     if (m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo())) {
         // Replaying recorded values over what another context saved since would quietly take
-        // back its work (or bring back what it deleted): the history ends here instead.
+        // back its work (or bring back what it deleted): the history ends here instead. A
+        // user's edit records what it changes, so only what it deletes ends the history.
         QList<ManagedObject *> touched;
-        for (const QList<ObjectID> *ids : { &changes.updated, &changes.deleted })
+        const QList<const QList<ObjectID> *> lists = record
+            ? QList<const QList<ObjectID> *> { &changes.deleted }
+            : QList<const QList<ObjectID> *> { &changes.updated, &changes.deleted };
+        for (const QList<ObjectID> *ids : lists)
             for (const ObjectID &id : *ids)
                 if (ManagedObject *o = m_objects.value(id))
                     touched << o;
         if (m_undoManager->holdsAny(touched))
             m_undoManager->removeAllActions();
+    }
+    if (record) {
+        // One step of its own, whatever else this turn of the event loop changes.
+        m_undoManager->endGroup();
+        // Undoing the edit takes its new objects out again.
+        for (const ObjectID &id : changes.inserted)
+            if (ManagedObject *o = objectWithID(id))
+                m_undoManager->record({ UndoManager::Change::Kind::Insert, o });
     }
     SaveChanges affected;
     affected.inserted = changes.inserted;
@@ -1422,11 +1445,39 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes)
         ManagedObject *o = m_objects.value(id);
         if (!o || o->m_fault)
             continue;
-        refresh(o, true, nullptr);
+        if (record)
+            refreshRecorded(o);
+        else
+            refresh(o, true, nullptr);
         affected.updated << id;
     }
+    if (record)
+        m_undoManager->endGroup();
     if (!affected.isEmpty())
         emit objectsDidChange(affected);
+}
+
+void ManagedObjectContext::refreshRecorded(ManagedObject *o)
+{
+    const std::vector<QVariant> values = o->m_attributes;
+    const std::vector<ObjectID> destinations = o->m_toOne;
+    QStringList changedKeys;
+    refresh(o, true, &changedKeys);
+    const EntityDescription *e = o->m_entity;
+    for (const QString &key : std::as_const(changedKeys)) {
+        if (const AttributeDescription *a = e->attribute(key)) {
+            if (a->undoable && size_t(a->index) < values.size())
+                m_undoManager->record(
+                    { UndoManager::Change::Kind::Attribute, o, key, values[size_t(a->index)] });
+        } else if (const RelationshipDescription *r = e->relationship(key); r && !r->toMany) {
+            // A to-many set changes with the to-one of its members, which undo sets back.
+            const ObjectID from = size_t(r->index) < destinations.size()
+                ? destinations[size_t(r->index)]
+                : ObjectID();
+            m_undoManager->record({ UndoManager::Change::Kind::ToOne, o, key, {},
+                from.isNull() ? nullptr : objectWithID(from) });
+        }
+    }
 }
 
 void ManagedObjectContext::setUndoManager(UndoManager *manager)

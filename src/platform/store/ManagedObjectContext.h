@@ -139,6 +139,10 @@ public:
     // objectsDidChange is emitted.
     void mergeChangesFromContextDidSave(const SaveChanges &changes);
     void mergeChangesFromContextDidSaveNotification(const platform::Notification &notification);
+    // The same for a save that carries an edit the user just made in a window (the name
+    // editor's, the favourite editor's): what it changes in this context is one undo step.
+    // Work that runs by itself (scans) merges with the calls above and stays outside undo.
+    void mergeUserEditFromContextDidSave(const SaveChanges &changes);
 
     // Records the changes made from now on for undo and redo (not owned; null: none). A merge
     // that touches what it recorded, a rollback or a reset empties it.
@@ -148,7 +152,7 @@ public:
 signals:
     // After every successful save with changes, on the context's thread.
     void didSave(const platform::store::SaveChanges &changes);
-    // After a merge changed registered objects.
+    // After a merge, an undo or a redo changed registered objects.
     void objectsDidChange(const platform::store::SaveChanges &changes);
 
 private:
@@ -244,7 +248,11 @@ private:
     void didCommit(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
         const QList<ManagedObject *> &deleted, bool toStore);
     void refresh(ManagedObject *object, bool keepChanges, QStringList *changedKeys);
-    void mergeNow(const SaveChanges &changes);
+    void mergeOnContextThread(const SaveChanges &changes, bool userEdit);
+    void mergeNow(const SaveChanges &changes, bool userEdit);
+    // A user edit's merge: records what the refresh of `o` changes (values, to-one
+    // destinations) as undoable changes.
+    void refreshRecorded(ManagedObject *o);
     // Undo of a deletion: the object is back as it was, or inserted anew when the deletion
     // was saved (or it was never stored). False when its ID is in use again.
     bool undoDeletion(ManagedObject *object);

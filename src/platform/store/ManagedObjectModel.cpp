@@ -55,6 +55,13 @@ ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::transient(
     return *this;
 }
 
+ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::notUndoable()
+{
+    Q_ASSERT(!m_entity.attributes.empty());
+    m_entity.attributes.back().undoable = false;
+    return *this;
+}
+
 ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::toOne(
     const QString &name, const QString &destination, const QString &inverse, DeleteRule rule)
 {

@@ -38,6 +38,8 @@ public:
             const QString &name, AttributeType type, const QVariant &defaultValue = {});
         EntityBuilder &transient(
             const QString &name, AttributeType type, const QVariant &defaultValue = {});
+        // The attribute added last is left alone by undo and redo.
+        EntityBuilder &notUndoable();
         EntityBuilder &toOne(const QString &name, const QString &destination,
             const QString &inverse, DeleteRule rule = DeleteRule::Nullify);
         EntityBuilder &toMany(const QString &name, const QString &destination,

@@ -48,6 +48,8 @@ void UndoManager::announce(bool undoBefore, bool redoBefore)
 
 void UndoManager::record(Change change)
 {
+    if (m_unrecorded > 0)
+        return;
     if (m_replayInto) {
         m_replayInto->push_back(std::move(change));
         return;
@@ -115,9 +117,22 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     for (auto it = group.rbegin(); it != group.rend(); ++it)
         revert(*it);
     m_replayInto = nullptr;
+    // Views that list objects (not only show one) learn of the replay as of a merge.
+    SaveChanges affected;
+    for (const Change &c : opposite) {
+        if (!c.object)
+            continue;
+        QList<ObjectID> &list = c.kind == Change::Kind::Insert ? affected.inserted
+            : c.kind == Change::Kind::Delete                   ? affected.deleted
+                                                               : affected.updated;
+        if (!list.contains(c.object->objectID()))
+            list << c.object->objectID();
+    }
     if (!opposite.empty())
         to.push_back(std::move(opposite));
     announce(undoBefore, redoBefore);
+    if (m_context && !affected.isEmpty())
+        emit m_context->objectsDidChange(affected);
 }
 
 void UndoManager::revert(const Change &change)
@@ -162,6 +177,23 @@ void UndoManager::revert(const Change &change)
         }
         break;
     }
+}
+
+UnrecordedChanges::UnrecordedChanges(const ManagedObjectContext *context)
+    : m_manager(context ? context->undoManager() : nullptr)
+{
+    if (m_manager)
+        ++m_manager->m_unrecorded;
+}
+
+UnrecordedChanges::UnrecordedChanges(const ManagedObject *object)
+    : UnrecordedChanges(object ? object->managedObjectContext() : nullptr)
+{ }
+
+UnrecordedChanges::~UnrecordedChanges()
+{
+    if (m_manager)
+        --m_manager->m_unrecorded;
 }
 
 bool UndoManager::holdsAny(const QList<ManagedObject *> &objects) const

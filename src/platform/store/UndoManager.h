@@ -13,11 +13,14 @@ namespace platform::store {
 
 class ManagedObjectContext;
 
-// Undo and redo of the changes made in one context: values and relationships set, objects
+// Undo and redo of the user's changes in one context: values and relationships set, objects
 // inserted and deleted. What reaches the context from elsewhere (merges of other contexts'
-// saves, faults filling, refreshes) is not recorded. The changes of one event-loop turn (one
-// user action) form one group, undone and redone as a whole. Undoing replays each change's
-// opposite through the context, and what that replay changes becomes the group to redo.
+// saves, faults filling, refreshes) is not recorded, except a merge of an edit the user made
+// in another context (ManagedObjectContext::mergeUserEditFromContextDidSave), which is one
+// step of its own. Nor is what the program writes by itself while an UnrecordedChanges lives.
+// The changes of one event-loop turn (one user action) form one group, undone and redone as a
+// whole. Undoing replays each change's opposite through the context, and what that replay
+// changes becomes the group to redo; the context then tells its views, as after a merge.
 //
 // A merge that changes or deletes an object the recorded changes hold, a rollback or a reset
 // empties both stacks: replaying old values over what another context saved since would
@@ -92,12 +95,31 @@ private:
     void revert(const Change &change);
     void announce(bool undoBefore, bool redoBefore);
 
+    friend class UnrecordedChanges;
+
     QPointer<ManagedObjectContext> m_context;
+    int m_unrecorded = 0; // UnrecordedChanges alive
     std::vector<Group> m_undo;
     std::vector<Group> m_redo;
     Group m_open; // the group collecting changes in this turn of the event loop
     bool m_closeQueued = false;
     Group *m_replayInto = nullptr; // while replaying: where the replay's own changes go
+};
+
+// While one lives, what is changed in the context is not recorded for undo: scan results,
+// housekeeping and values cached on read are no step of the user's, and undoing them would
+// take back work the user never did (or push the user's own steps out of the history).
+class UnrecordedChanges
+{
+    Q_DISABLE_COPY(UnrecordedChanges)
+
+public:
+    explicit UnrecordedChanges(const ManagedObjectContext *context);
+    explicit UnrecordedChanges(const ManagedObject *object);
+    ~UnrecordedChanges();
+
+private:
+    QPointer<UndoManager> m_manager;
 };
 
 } // namespace platform::store

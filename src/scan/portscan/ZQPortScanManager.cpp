@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "scan/portscan/ZQPortScanner.h"
 #include "scan/portscan/ZQPortscanPresets.h"
 
@@ -56,6 +57,8 @@ void ZQPortScanManager::portScanIPOfNetHost(const QString &ip, ZQNetHost *netHos
 {
     if (!netHost || !netHost->managedObjectContext())
         return;
+    // A scan's results are no step the user could take back.
+    const platform::store::UnrecordedChanges quiet(netHost->managedObjectContext());
     ZQPortScan *record = netHost->portScan();
     if (record) {
         // Two scanners writing one record would mix their counts and ports.
@@ -115,6 +118,7 @@ void ZQPortScanManager::addPortscanToQueue(const ZQPortScanManagerContainer &con
     if (!container.portScan)
         return; // the host went away while the request waited
 
+    const platform::store::UnrecordedChanges quiet(container.portScan.data());
     container.portScan->setPortscanPresetType(
         platform::UserDefaults::standard().intValue(kPresetTypeKey));
     QList<int> ports;

@@ -5,6 +5,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Logging.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "scan/portscan/ZQPortScannerDelegate.h"
 
 #include <arpa/inet.h>
@@ -79,6 +80,7 @@ void ZQPortScanner::asynchronousPortscanIPAtPorts(const QString &ip, const QList
     m_numberOfScannedPorts = 0;
     m_scanStartDate = QDateTime::currentDateTime();
     if (m_portScan) {
+        const platform::store::UnrecordedChanges quiet(m_portScan.data());
         m_portScan->setTotalNumberOfPortsToScan(ports.size());
         m_portScan->setDate(m_scanStartDate);
     }
@@ -171,8 +173,10 @@ void ZQPortScanner::stopScan()
 {
     m_shouldBeScanning = false;
     m_isScanning = false;
-    if (m_portScan)
+    if (m_portScan) {
+        const platform::store::UnrecordedChanges quiet(m_portScan.data());
         m_portScan->setIsScanning(false);
+    }
     m_scanStopDate = QDateTime::currentDateTime();
     updateCoreDataWithFoundPort();
 }
@@ -198,8 +202,10 @@ void ZQPortScanner::finishStep()
     // The duration ends here, not whenever it is read later.
     if (!m_scanStopDate.isValid())
         m_scanStopDate = QDateTime::currentDateTime();
-    if (m_portScan)
+    if (m_portScan) {
+        const platform::store::UnrecordedChanges quiet(m_portScan.data());
         m_portScan->setIsScanning(false);
+    }
     updateCoreDataWithFoundPort();
     if (m_delegate)
         m_delegate->portScannerDidFinishScanning(this);
@@ -210,6 +216,8 @@ void ZQPortScanner::updateCoreDataWithFoundPort(int port)
     ZQPortScan *record = m_portScan;
     if (!record || record->isDeleted())
         return;
+    // The scan's results: no step the user could take back.
+    const platform::store::UnrecordedChanges quiet(record);
     if (port >= 0) {
         if (auto *context = record->managedObjectContext()) {
             auto *found = context->insertNewObject<ZQNetworkPort>();

@@ -472,8 +472,9 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
 
 void WakeOnLanFavoritesEditingViewController::editingContextDidSave(const SaveChanges &changes)
 {
+    // The user's own edit: one step for Edit > Undo.
     if (ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext())
-        main->mergeChangesFromContextDidSave(changes);
+        main->mergeUserEditFromContextDidSave(changes);
 }
 
 void WakeOnLanFavoritesEditingViewController::cancelButtonPressed()

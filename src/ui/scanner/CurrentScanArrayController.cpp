@@ -37,6 +37,26 @@ void CurrentScanArrayController::triggerFetch()
 {
     m_content.clear();
     ManagedObjectContext *context = GlobalData::sharedInstance()->managedObjectContext();
+    if (context != m_watchedContext) {
+        if (m_watchedContext)
+            disconnect(m_watchedContext, &ManagedObjectContext::objectsDidChange, this, nullptr);
+        m_watchedContext = context;
+        if (context)
+            connect(context, &ManagedObjectContext::objectsDidChange, this,
+                [this](const platform::store::SaveChanges &changes) {
+                    // Rows that come or go (an undone deletion); changed rows tell themselves.
+                    for (const QList<platform::store::ObjectID> *ids :
+                        { &changes.inserted, &changes.deleted })
+                        for (const platform::store::ObjectID &id : *ids)
+                            if (id.entity()
+                                && id.entity()->name
+                                    == QLatin1String("ZQNetworkOverviewHostDisplayContainer")) {
+                                if (m_currentScan)
+                                    triggerFetch();
+                                return;
+                            }
+                });
+    }
     // Without a scan the list is empty: a nil comparison would match every host of every
     // scan without a network.
     if (context && m_currentScan) {

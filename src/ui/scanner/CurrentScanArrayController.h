@@ -7,6 +7,10 @@ class ZQNetHost;
 class ZQNetworkOverviewHostDisplayContainer;
 class ZQNetworkScan;
 
+namespace platform::store {
+class ManagedObjectContext;
+}
+
 // The rows of the host list: the display records of the hosts of the current scan, or, in
 // overview mode, of every host seen in that scan's network. The search text and the sort key
 // act on the fetched rows; `arrangedObjects` is what the table shows.
@@ -71,6 +75,8 @@ private:
     void settingChanged(const QString &key);
 
     QPointer<ZQNetworkScan> m_currentScan;
+    // The context whose undo and redo (hosts brought back or taken away) the list follows.
+    QPointer<platform::store::ManagedObjectContext> m_watchedContext;
     bool m_networkOverviewMode = false;
     QString m_filter;
     QString m_sortKey = QStringLiteral("sortKey");

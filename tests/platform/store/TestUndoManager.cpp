@@ -24,6 +24,7 @@ private slots:
     void oneGroupPerTurnOfTheEventLoop();
     void historyKeepsTheLatestSteps();
     void mergesAreNotRecordedAndEndAHistoryTheyTouch();
+    void userEditMergedInIsOneStepAndUnrecordedChangesNone();
     void rollbackEndsTheHistory();
 
 private:
@@ -292,6 +293,54 @@ void TestUndoManager::mergesAreNotRecordedAndEndAHistoryTheyTouch()
     other.deleteObject(named(other, "Host", "number", "20"));
     QVERIFY(other.save());
     QVERIFY(!undo.canUndo());
+    QCOMPARE(storedGraph(), graph(ctx));
+}
+
+// An edit the user made in another context (a rename and a new note) merged in as such is one
+// step; what the program writes meanwhile without recording (a scan's results) is none and stays
+// when the step is undone, in the context and in the file. The replay tells the context's views.
+void TestUndoManager::userEditMergedInIsOneStepAndUnrecordedChangesNone()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    const QStringList before = graph(ctx);
+    Ctx editor(Ctx::ConcurrencyType::MainQueue, m_store);
+    connect(&editor, &Ctx::didSave, &ctx, &Ctx::mergeUserEditFromContextDidSave);
+    named(editor, "Host", "name", "a")->setValue("name", "a2");
+    ManagedObject *note = editor.insertNewObject("Note");
+    note->setValue("text", "new note");
+    named(editor, "Host", "name", "b")->setToOne("note", note);
+    QVERIFY(editor.save());
+    QVERIFY(undo.canUndo());
+    const QStringList edited = graph(ctx);
+    QVERIFY(edited != before);
+
+    {
+        const UnrecordedChanges quiet(&ctx);
+        named(ctx, "Host", "name", "c")->setValue("number", 99);
+        ctx.insertNewObject("Tag")->setValue("label", "found");
+    }
+    QVERIFY(ctx.save());
+    QSignalSpy told(&ctx, &Ctx::objectsDidChange);
+    undo.undo();
+    QVERIFY(!undo.canUndo());
+    QCOMPARE(told.size(), 1);
+    QVERIFY(!told.first().first().value<SaveChanges>().deleted.isEmpty());
+    QVERIFY(!told.first().first().value<SaveChanges>().updated.isEmpty());
+    QVERIFY(named(ctx, "Host", "name", "a"));
+    QVERIFY(!named(ctx, "Note", "text", "new note"));
+    QCOMPARE(named(ctx, "Host", "name", "c")->value("number").toInt(), 99);
+    QVERIFY(named(ctx, "Tag", "label", "found"));
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), graph(ctx));
+    undo.redo();
+    QVERIFY(named(ctx, "Host", "name", "a2"));
+    QCOMPARE(
+        named(ctx, "Note", "text", "new note")->toOne("host"), named(ctx, "Host", "name", "b"));
+    QVERIFY(ctx.save());
     QCOMPARE(storedGraph(), graph(ctx));
 }
 

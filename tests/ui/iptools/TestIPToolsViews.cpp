@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/UiTestSupport.h"
 #include "ui/iptools/IPToolsViewController.h"
@@ -122,6 +123,8 @@ private slots:
     void editorSshSectionHides();
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
+    void keychainSwitchAndUndoAgree();
+    void removedFavouriteComesBackWithUndo();
     void modeFollowsThePalette_data();
     void modeFollowsThePalette();
     void customCommands();
@@ -817,6 +820,87 @@ void TestIPToolsViews::reopenedEditorShowsTheLoginStoredMeanwhile()
     QCOMPARE(ZQKeychain::passwordForService(
                  ZQFavoriteWOL::keychainServiceForKey(f->wolFavorite()->sshPasswordKey()), "root"),
         "pässword");
+}
+
+// The keychain switch unticked in the editor and saved together with a new address, then Edit
+// > Undo; then the same with the switch ticked again. Undo takes the address back, and each
+// time the box, the keychain and the password agree, also in the editor opened afterwards.
+void TestIPToolsViews::keychainSwitchAndUndoAgree()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    settings->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo);
+    // The favourite made above is no step of this test.
+    mainContext()->undoManager()->removeAllActions();
+    // Edit > Undo acts on the favourites, not on a text field's typing.
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+
+    for (const bool keep : { false, true }) {
+        view->showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        QCOMPARE(editor->storeInKeychainCheckbox()->isChecked(), !keep);
+        editor->storeInKeychainCheckbox()->setChecked(keep);
+        editor->ipAddressTextField()->setText("192.0.2.6");
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+        QCOMPARE(settings->ipAddress(), "192.0.2.6");
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        QVERIFY(undo->isEnabled());
+        undo->trigger();
+        QCOMPARE(settings->ipAddress(), "192.0.2.5");
+        QCOMPARE(settings->sshPassword(), "secret");
+        QCOMPARE(!ZQKeychain::passwordForService(service, "admin").isEmpty(),
+            settings->storePasswordInKeychain());
+        QVERIFY(mainContext()->save());
+
+        view->showEditingView();
+        QCOMPARE(
+            editor->storeInKeychainCheckbox()->isChecked(), settings->storePasswordInKeychain());
+        QCOMPARE(editor->sshPasswordTextField()->text(), "secret");
+        QCOMPARE(editor->ipAddressTextField()->text(), "192.0.2.5");
+        editor->cancelButtonPressed();
+        QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    }
+}
+
+// A favourite removed with the Delete key, then Edit > Undo: the outline shows it again at once.
+void TestIPToolsViews::removedFavouriteComesBackWithUndo()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    ZQFavoriteContainer *first = favourite("first");
+    favourite("second");
+    QVERIFY(mainContext()->save());
+    pane->treeController()->rearrangeObjects();
+    const qsizetype shown = pane->treeController()->flattenedNodes().size();
+    pane->selectContainer(first);
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+    QTest::keyClick(pane->outlineView(), Qt::Key_Delete);
+    QCOMPARE(pane->treeController()->flattenedNodes().size(), shown - 1);
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(pane->treeController()->flattenedNodes().size(), shown);
+    QVERIFY(pane->treeController()->flattenedNodes().contains(first));
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(redo && redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(pane->treeController()->flattenedNodes().size(), shown - 1);
 }
 
 enum class Press

@@ -1,9 +1,16 @@
+#include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetworkInterface.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkPort.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQPortScan.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/editor/EditNameAndIconManager.h"
+#include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
@@ -12,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -28,6 +37,8 @@ private slots:
     void feedbackSubjectArrivesWhole();
     void fileSaveKeepsWhatIsBeingTyped();
     void editsOfTheMainContextUndoAndRedoThroughTheEditMenu();
+    void renameThroughTheEditorIsTheStepAPortScanIsNot();
+    void deletedHostComesBackWithUndo();
 
 private:
     // The item of that object name in the window's menu called `menuTitle`.
@@ -38,9 +49,9 @@ private:
     static QStringList storedNames();
     // Another context saves a scan of one host of that name and the main context merges the
     // save, as it does a finished network scan's. Answers the scan's address.
-    static QUrl saveScanElsewhere(const QString &hostName);
-    // The name the host list of the window shows in its first row.
-    static QString shownName(MainWindowController *w);
+    static QUrl saveScanElsewhere(const QStringList &hostNames);
+    // The name the host list of the window shows in that row.
+    static QString shownName(MainWindowController *w, int row = 0);
     // Clicks the window's menu called `menuTitle` open, as the user does before choosing an
     // item, and closes it again.
     static void openMenu(MainWindowController *w, const QString &menuTitle);
@@ -172,7 +183,7 @@ void TestShellMenus::fileSaveKeepsWhatIsBeingTyped()
     QVERIFY(field->hasFocus());
 }
 
-QUrl TestShellMenus::saveScanElsewhere(const QString &hostName)
+QUrl TestShellMenus::saveScanElsewhere(const QStringList &hostNames)
 {
     using platform::store::ManagedObjectContext;
     auto *delegate = TarvikX_AppDelegate::instance();
@@ -182,22 +193,31 @@ QUrl TestShellMenus::saveScanElsewhere(const QString &hostName)
         &ManagedObjectContext::mergeChangesFromContextDidSave);
     auto *scan = scanContext.insertNewObject<ZQNetworkScan>();
     scan->setScanDate(QDateTime::currentDateTime());
-    auto *host = scanContext.insertNewObject<ZQNetHost>();
-    scan->addHostsObject(host);
-    auto *display = scanContext.insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
-    display->setName(hostName);
-    display->setHostIP(QStringLiteral("10.0.0.21"));
-    host->setNetworkOverViewDisplayContainer(display);
+    for (int i = 0; i < hostNames.size(); ++i) {
+        auto *host = scanContext.insertNewObject<ZQNetHost>();
+        scan->addHostsObject(host);
+        auto *display = scanContext.insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+        display->setName(hostNames[i]);
+        display->setHostIP(QStringLiteral("10.0.0.%1").arg(21 + i));
+        display->setSortKey(21 + i);
+        host->setNetworkOverViewDisplayContainer(display);
+        // The name editor takes hosts with a hardware address only.
+        auto *interface = scanContext.insertNewObject<ZQNetworkInterface>();
+        host->addInterfacesObject(interface);
+        auto *hardware = scanContext.insertNewObject<ZQMACAddress>();
+        hardware->setAddressString(QStringLiteral("00:11:32:aa:bb:%1").arg(21 + i));
+        interface->setMacAddress(hardware);
+    }
     if (!scanContext.save())
         return {};
     return scanContext.uriForObject(scan);
 }
 
-QString TestShellMenus::shownName(MainWindowController *w)
+QString TestShellMenus::shownName(MainWindowController *w, int row)
 {
     const CurrentScanArrayController *list
         = w->scanInteractionController()->currentScanArrayController();
-    return list->data(list->index(0, 0), Qt::DisplayRole).toString();
+    return list->data(list->index(row, 0), Qt::DisplayRole).toString();
 }
 
 void TestShellMenus::openMenu(MainWindowController *w, const QString &menuTitle)
@@ -225,7 +245,7 @@ void TestShellMenus::editsOfTheMainContextUndoAndRedoThroughTheEditMenu()
     QVERIFY(delegate->deleteCoreDataStore());
     platform::store::ManagedObjectContext *main = delegate->managedObjectContext();
     QVERIFY(main);
-    const QUrl shown = saveScanElsewhere(QStringLiteral("nas"));
+    const QUrl shown = saveScanElsewhere({ QStringLiteral("nas") });
     QVERIFY(shown.isValid());
     platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
     MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
@@ -281,7 +301,7 @@ void TestShellMenus::editsOfTheMainContextUndoAndRedoThroughTheEditMenu()
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(shownName(w), QStringLiteral("renamed"));
 
-    QVERIFY(saveScanElsewhere(QStringLiteral("printer")).isValid());
+    QVERIFY(saveScanElsewhere({ QStringLiteral("printer") }).isValid());
     QCOMPARE(main->fetch<ZQNetworkScan>().size(), 2);
     QVERIFY(undo->isEnabled());
     undo->trigger();
@@ -292,6 +312,96 @@ void TestShellMenus::editsOfTheMainContextUndoAndRedoThroughTheEditMenu()
     QStringList names = storedNames();
     names.sort();
     QCOMPARE(names, QStringList({ "nas", "printer" }));
+}
+
+// A host renamed through the name editor (its own context's save, merged) is the step Edit >
+// Undo takes back, in the list and in the store after File > Save. The port scan of another
+// host that ran after the rename, writing straight into the main context, is no step: its
+// ports stay.
+void TestShellMenus::renameThroughTheEditorIsTheStepAPortScanIsNot()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *main = delegate->managedObjectContext();
+    const QUrl shown = saveScanElsewhere({ QStringLiteral("nas"), QStringLiteral("printer") });
+    QVERIFY(shown.isValid());
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ScanInteractionController *mode = w->scanInteractionController();
+    QTRY_COMPARE(mode->currentScanArrayController()->rowCount(), 2);
+    QCOMPARE(shownName(w, 0), QStringLiteral("nas"));
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QAction *save = menuItem(w, QStringLiteral("File"), "saveMenuItem");
+    QVERIFY(undo && save);
+    QVERIFY(!undo->isEnabled());
+
+    mode->setClickedRow(0);
+    mode->editNameIconMenuSelected();
+    QVERIFY(EditNameAndIconManager::sharedManager()->popover());
+    EditNameAndIconViewController *editor
+        = EditNameAndIconManager::sharedManager()->editViewContentViewController();
+    editor->nameTextField()->setText(QStringLiteral("Family NAS"));
+    QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(shownName(w, 0), QStringLiteral("Family NAS"));
+    QTRY_VERIFY(undo->isEnabled());
+
+    // The port scanner on a port that answers.
+    QTcpServer open;
+    QVERIFY(open.listen(QHostAddress::LocalHost));
+    ZQNetHost *printer = mode->currentScanArrayController()->recordAtRow(1)->parentNetHost();
+    QVERIFY(printer);
+    ZQPortScanManager::sharedInstance()->setPreselectedPorts({ int(open.serverPort()) });
+    ZQPortScanManager::sharedInstance()->portScanIPOfNetHost(QStringLiteral("127.0.0.1"), printer);
+    QTRY_VERIFY(printer->portScan() && printer->portScan()->isFinished());
+    QCOMPARE(printer->portScan()->ports().size(), 1);
+
+    QWidget *list = mode->zqInitialFirstResponder();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownName(w, 0), QStringLiteral("nas"));
+    QVERIFY(printer->portScan());
+    QCOMPARE(printer->portScan()->ports().size(), 1);
+    QVERIFY(!undo->isEnabled());
+    save->trigger();
+    QStringList names = storedNames();
+    names.sort();
+    QCOMPARE(names, QStringList({ "nas", "printer" }));
+    platform::store::ManagedObjectContext fresh(
+        platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
+        delegate->persistentStoreCoordinator());
+    QCOMPARE(fresh.fetch<ZQNetworkPort>().size(), 1);
+    QCOMPARE(main->fetch<ZQNetworkPort>().size(), 1);
+}
+
+// A host deleted from the list (what the alert's Delete does), then Edit > Undo and Redo: the
+// list and its count follow each at once.
+void TestShellMenus::deletedHostComesBackWithUndo()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    const QUrl shown = saveScanElsewhere({ QStringLiteral("nas"), QStringLiteral("printer") });
+    QVERIFY(shown.isValid());
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ScanInteractionController *mode = w->scanInteractionController();
+    CurrentScanArrayController *list = mode->currentScanArrayController();
+    QTRY_COMPARE(list->rowCount(), 2);
+    const QString count = mode->mainTableViewCountString();
+    mode->deleteHostFromDatabase(list->recordAtRow(1)->parentNetHost());
+    QCOMPARE(list->rowCount(), 1);
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QAction *redo = menuItem(w, QStringLiteral("Edit"), "redoMenuItem");
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(list->rowCount(), 2);
+    QCOMPARE(shownName(w, 1), QStringLiteral("printer"));
+    QCOMPARE(mode->mainTableViewCountString(), count);
+    QVERIFY(redo && redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(list->rowCount(), 1);
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestShellMenus)
