@@ -442,6 +442,13 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     settings->setSshEnabled(m_sshEnabled->isChecked());
     settings->setSshUsername(m_user->text());
 
+    // The keychain entry is named after the user name the favourite has until the merge.
+    ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
+    auto *live
+        = main ? qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(m_activeURI)) : nullptr;
+    const QPointer<ZQFavoriteWOL> liveSettings = live ? live->wolFavorite() : nullptr;
+    const QString formerUser = liveSettings ? liveSettings->sshUsername() : QString();
+
     const QMetaObject::Connection merge
         = connect(m_editingContext.get(), &ManagedObjectContext::didSave, this,
             &WakeOnLanFavoritesEditingViewController::editingContextDidSave);
@@ -456,16 +463,12 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     }
     // Only now the keychain learns of the password and the choice, and only of what the user
     // changed here: a password stored another way while the sheet was open stays.
-    ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
-    auto *live
-        = main ? qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(m_activeURI)) : nullptr;
-    if (ZQFavoriteWOL *liveSettings = live ? live->wolFavorite() : nullptr) {
-        if (m_keychain->isChecked() != m_shownStoreInKeychain)
-            liveSettings->setStorePasswordInKeychain(m_keychain->isChecked());
-        // The keychain keeps the password under the user name: a new name takes it along.
-        if (m_password->text() != m_shownPassword || m_user->text() != m_shownUsername)
-            liveSettings->setSshPassword(m_password->text());
-    }
+    const bool passwordTyped = m_password->text() != m_shownPassword;
+    if (liveSettings
+        && (passwordTyped || m_keychain->isChecked() != m_shownStoreInKeychain
+            || m_user->text() != m_shownUsername))
+        iptools::applyLogin(liveSettings, formerUser, m_keychain->isChecked(),
+            passwordTyped ? std::optional<QString>(m_password->text()) : std::nullopt);
     forgetEditing();
     emit sheetShouldEnd(true);
 }

@@ -617,10 +617,9 @@ void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
     if (!s)
         return;
     m_enterSSHPasswordPanel->setFocus();
+    const QString formerUser = s->sshUsername();
     s->setSshUsername(m_sheetUser->text());
-    if (s->storePasswordInKeychain() != m_sheetKeychain->isChecked())
-        s->setStorePasswordInKeychain(m_sheetKeychain->isChecked());
-    s->setSshPassword(m_sheetPassword->text());
+    iptools::applyLogin(s, formerUser, m_sheetKeychain->isChecked(), m_sheetPassword->text());
     if (!saveMainContext())
         return; // the sheet stays open; the pending action waits
     std::function<void()> block = std::move(m_delayedSSHCommandBlock);

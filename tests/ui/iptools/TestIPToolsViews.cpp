@@ -125,6 +125,8 @@ private slots:
     void editorOpensOnTheHardwareAddress();
     void keychainSwitchAndUndoAgree();
     void removedFavouriteComesBackWithUndo();
+    void newUserNameTakesTheKeychainEntryAlong_data();
+    void newUserNameTakesTheKeychainEntryAlong();
     void modeFollowsThePalette_data();
     void modeFollowsThePalette();
     void customCommands();
@@ -901,6 +903,65 @@ void TestIPToolsViews::removedFavouriteComesBackWithUndo()
     QVERIFY(redo && redo->isEnabled());
     redo->trigger();
     QCOMPARE(pane->treeController()->flattenedNodes().size(), shown - 1);
+}
+
+void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong_data()
+{
+    QTest::addColumn<bool>("loginSheet");
+    QTest::addColumn<bool>("keep");
+    QTest::newRow("editor, kept") << false << true;
+    QTest::newRow("editor, unticked") << false << false;
+    QTest::newRow("login sheet, kept") << true << true;
+    QTest::newRow("login sheet, unticked") << true << false;
+}
+
+// The keychain keeps the password under the user name. A new name typed in the editor or in the
+// login sheet moves the entry to it, or, with the keychain switch unticked at the same time,
+// deletes it: nothing stays under the former name.
+void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong()
+{
+    QFETCH(bool, loginSheet);
+    QFETCH(bool, keep);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    // The login sheet asks while the kept password is empty (an empty entry); without an IPv4
+    // address the action then ends before any connection.
+    ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    settings->setSshPassword(loginSheet ? "" : "secret");
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    auto entry = [this, &service](const QString &account) {
+        keychain::Status status;
+        return m_keychain->read(service, account, &status);
+    };
+    QVERIFY(entry("admin"));
+    view.setActiveFavorite(f);
+    if (loginSheet) {
+        view.sleepButtonPressed(view.sleepButton());
+        QVERIFY(view.enterSSHPasswordPanel() && view.enterSSHPasswordPanel()->isVisible());
+        view.sshCredentialsPanelPasswordTF()->setText("secret");
+        view.sshCredentialsPanelUsernameTF()->setText("root");
+        view.sshCredentialsPanelStoreInKeychainCheckbox()->setChecked(keep);
+        view.sshLoginSheetConnectButtonPressed();
+        QMessageBox *alert = waitForAlert("sshErrorAlert");
+        QVERIFY(alert);
+        alert->close();
+    } else {
+        view.showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+        QCOMPARE(editor->sshPasswordTextField()->text(), "secret");
+        editor->sshUsernameTextField()->setText("root");
+        editor->storeInKeychainCheckbox()->setChecked(keep);
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    }
+    QCOMPARE(settings->sshUsername(), "root");
+    QCOMPARE(settings->storePasswordInKeychain(), keep);
+    QVERIFY(!entry("admin"));
+    QCOMPARE(entry("root").value_or("none"), QByteArray(keep ? "secret" : "none"));
+    QCOMPARE(settings->sshPassword(), "secret");
 }
 
 enum class Press
