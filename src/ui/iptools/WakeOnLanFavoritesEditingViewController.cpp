@@ -10,6 +10,7 @@
 #include "model/net/ZQNetTools.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/editor/EditNameAndIconManager.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQAlert.h"
 
 #include <QCheckBox>
@@ -459,6 +460,9 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
         qCWarning(lcIpTools).noquote()
             << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
                    .arg(error.description(), error.message);
+        // The sheet stays open with what was typed, for another Save or Cancel.
+        if (auto *app = TarvikX_AppDelegate::instance())
+            app->presentError(error);
         return;
     }
     // Only now the keychain learns of the password and the choice, and only of what the user

@@ -11,6 +11,7 @@
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQSegmentedButton.h"
@@ -646,6 +647,8 @@ bool WakeOnLanViewControllerOSX::saveMainContext()
     qCWarning(lcIpTools).noquote()
         << QStringLiteral("Core Data Unresolved error %1, %2 in saveScan")
                .arg(error.description(), error.message);
+    if (auto *app = TarvikX_AppDelegate::instance(); app && !app->presentSaveFailure(error, main))
+        app->presentError(error);
     return false;
 }
 

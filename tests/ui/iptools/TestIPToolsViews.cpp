@@ -12,6 +12,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreStack.h"
 #include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/UiTestSupport.h"
@@ -30,6 +31,8 @@
 #include "ui/widgets/ZQSmallWarningPopover.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 #include "ui/widgets/ZQToolbarItem.h"
+
+#include <sqlite3.h>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -127,6 +130,8 @@ private slots:
     void removedFavouriteComesBackWithUndo();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
+    void failedSaveIsShown_data();
+    void failedSaveIsShown();
     void modeFollowsThePalette_data();
     void modeFollowsThePalette();
     void customCommands();
@@ -962,6 +967,59 @@ void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong()
     QVERIFY(!entry("admin"));
     QCOMPARE(entry("root").value_or("none"), QByteArray(keep ? "secret" : "none"));
     QCOMPARE(settings->sshPassword(), "secret");
+}
+
+void TestIPToolsViews::failedSaveIsShown_data()
+{
+    QTest::addColumn<bool>("loginSheet");
+    QTest::newRow("editor") << false;
+    QTest::newRow("login sheet") << true;
+}
+
+// Save in the editor, or Connect in the login sheet, while another program holds the store's
+// write lock: the user is told, as elsewhere, and the sheet stays open with what was typed.
+void TestIPToolsViews::failedSaveIsShown()
+{
+    QFETCH(bool, loginSheet);
+    auto *delegate = TarvikX_AppDelegate::instance();
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    QDialog *sheet = nullptr;
+    QLineEdit *user = nullptr;
+    if (loginSheet) {
+        view.sleepButtonPressed(view.sleepButton());
+        sheet = view.enterSSHPasswordPanel();
+        user = view.sshCredentialsPanelUsernameTF();
+        view.sshCredentialsPanelPasswordTF()->setText("secret");
+    } else {
+        view.showEditingView();
+        sheet = view.favoritesEditingPanel();
+        user = view.favoritesEditingViewController()->sshUsernameTextField();
+    }
+    QVERIFY(sheet && sheet->isVisible());
+    user->setText("root");
+
+    delegate->storeStack()->setBusyTimeoutForTests(50);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(qPrintable(delegate->storeStack()->storePath()), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Unresolved error"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("store error"));
+    if (loginSheet)
+        view.sshLoginSheetConnectButtonPressed();
+    else
+        view.favoritesEditingViewController()->saveButtonPressed();
+    QMessageBox *alert = waitForAlert("storeErrorAlert");
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    delegate->storeStack()->setBusyTimeoutForTests(10000);
+    QVERIFY(alert);
+    alert->close();
+    QVERIFY(sheet->isVisible());
+    QCOMPARE(user->text(), "root");
 }
 
 enum class Press
