@@ -66,6 +66,7 @@ lab_namespaces() {
         key=${h^^}_NS
         list+=" ${!key}"
     done
+    [ "$LAB_TUNNEL" = full ] && list+=" $LAB_VPN_NS"
     echo "$list"
 }
 

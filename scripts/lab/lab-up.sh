@@ -118,6 +118,38 @@ route add unreachable default
 CMDS
 fi
 
+# A full-tunnel VPN: the client's way to every address beyond the LAN leads into the tunnel, and
+# its far end, off the LAN, is the first hop that sees an expired packet. The LAN's default
+# route stays, as a VPN client that redirects with two half routes leaves it.
+if [ "$LAB_TUNNEL" = full ]; then
+    ip -batch - <<CMDS
+link add $LAB_VPN_IF type veth peer name $LAB_VPN_IF netns $LAB_VPN_NS
+addr add $LAB_VPN_CLIENT_IP/$LAB_VPN_PREFIX dev $LAB_VPN_IF
+link set $LAB_VPN_IF up
+route add 0.0.0.0/1 via $LAB_VPN_IP dev $LAB_VPN_IF
+route add 128.0.0.0/1 via $LAB_VPN_IP dev $LAB_VPN_IF
+CMDS
+    {
+        echo "link set lo up"
+        echo "addr add $LAB_VPN_IP/$LAB_VPN_PREFIX dev $LAB_VPN_IF"
+        echo "link set $LAB_VPN_IF up"
+        if [ "$LAB_INTERNET" = yes ]; then
+            echo "link add up0 type veth peer name vpn0 netns $LAB_WAN_NS"
+            echo "addr add $LAB_VPN_UPLINK_IP/30 dev up0"
+            echo "link set up0 up"
+            echo "route add default via $LAB_WAN_VPN_IP"
+        fi
+    } | ip -n "$LAB_VPN_NS" -batch -
+    in_ns "$LAB_VPN_NS" sysctl -qw net.ipv4.ip_forward=1
+    if [ "$LAB_INTERNET" = yes ]; then
+        ip -n "$LAB_WAN_NS" -batch - <<CMDS
+addr add $LAB_WAN_VPN_IP/30 dev vpn0
+link set vpn0 up
+route add $LAB_VPN_NET/$LAB_VPN_PREFIX via $LAB_VPN_UPLINK_IP
+CMDS
+    fi
+fi
+
 for h in $LAB_HOSTS; do
     ip -n "$(lab_host_var "$h" NS)" -batch - <<CMDS
 link set lo up

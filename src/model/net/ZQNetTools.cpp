@@ -299,14 +299,8 @@ QString ZQNetTools::defaultGatewayInSubnet(const QByteArray &table,
     const QList<ZQLocalAddress> &localAddresses, const QString &networkAddress,
     const QString &broadcastAddress)
 {
-    const auto network = parseIPv4(networkAddress);
-    const auto broadcast = parseIPv4(broadcastAddress);
-    if (!network || !broadcast)
-        return {};
-    const auto inside = [&](const QString &ip) {
-        const auto address = parseIPv4(ip);
-        return address && *network < *address && *address < *broadcast;
-    };
+    const auto inside
+        = [&](const QString &ip) { return isHostInSubnet(ip, networkAddress, broadcastAddress); };
     for (const ZQDefaultRoute &route : defaultRoutesFromRouteTable(table)) {
         if (!inside(route.gateway))
             continue;
@@ -371,6 +365,15 @@ QString ZQNetTools::getNextIPInSubnet(
     if (candidate == broadcastAddress)
         return {};
     return candidate;
+}
+
+bool ZQNetTools::isHostInSubnet(
+    const QString &ip, const QString &networkAddress, const QString &broadcastAddress)
+{
+    const auto network = parseIPv4(networkAddress);
+    const auto broadcast = parseIPv4(broadcastAddress);
+    const auto address = parseIPv4(ip);
+    return network && broadcast && address && *network < *address && *address < *broadcast;
 }
 
 bool ZQNetTools::ipIsInScanRange(const QString &ip, const QString &startIP, const QString &endIP)

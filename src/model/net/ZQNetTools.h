@@ -96,6 +96,10 @@ public:
     static QString getNextIPInSubnet(
         const QString &current, const QString &networkAddress, const QString &broadcastAddress);
     static bool ipIsInScanRange(const QString &ip, const QString &startIP, const QString &endIP);
+    // Whether ip is a host of the subnet from networkAddress to broadcastAddress (both left
+    // out); false for text that is no IPv4 address.
+    static bool isHostInSubnet(
+        const QString &ip, const QString &networkAddress, const QString &broadcastAddress);
     static quint32 getIPAsNumber(const QString &ip);
 
     // Kind ("WiFi", "VPN", "USB", "Cellular") -> record with "Name", "IP", "Netmask", "Type"

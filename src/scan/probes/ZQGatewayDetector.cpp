@@ -1,5 +1,6 @@
 #include "scan/probes/ZQGatewayDetector.h"
 
+#include "model/net/ZQNetTools.h"
 #include "platform/Logging.h"
 #include "scan/probes/IcmpPacket.h"
 
@@ -18,6 +19,13 @@ ZQGatewayDetector::~ZQGatewayDetector()
 {
     if (m_pingInterface)
         m_pingInterface->setDelegate(nullptr);
+}
+
+void ZQGatewayDetector::setScannedSubnet(
+    const QString &networkAddress, const QString &broadcastAddress)
+{
+    m_networkAddress = networkAddress;
+    m_broadcastAddress = broadcastAddress;
 }
 
 void ZQGatewayDetector::start()
@@ -66,6 +74,12 @@ void ZQGatewayDetector::zqPingInterfaceDidReceiveUnexpectedPacket(
         = type == probes::icmp::kDestinationUnreachable && quotesOwnEcho(message);
     if (!timeExceeded && !unreachable)
         return;
+    if (!m_networkAddress.isEmpty()
+        && !ZQNetTools::isHostInSubnet(sender, m_networkAddress, m_broadcastAddress)) {
+        qCInfo(lcScan).noquote() << "The first hop" << sender
+                                 << "is outside the scanned network; it is not its gateway";
+        return;
+    }
     m_gatewayIP = sender;
     emit gatewayIPChanged(sender);
 }

@@ -24,10 +24,16 @@ public:
     explicit ZQGatewayDetector(QObject *parent = nullptr);
     ~ZQGatewayDetector() override;
 
+    // The scanned subnet (network and broadcast address): an answer from outside it comes
+    // from a first hop that is not on this network, such as the far end of a VPN tunnel that
+    // carries everything beyond the LAN, and names no gateway of the LAN. Unset, every
+    // sender counts.
+    void setScannedSubnet(const QString &networkAddress, const QString &broadcastAddress);
     // One echo, no time-out, no retry.
     void start();
 
-    // The sender of the last time-exceeded (or unreachable) reply; null until one comes.
+    // The sender of the last time-exceeded (or unreachable) reply from inside the scanned
+    // subnet; null until one comes.
     QString gatewayIP() const { return m_gatewayIP; }
     ZQPingInterface *pingInterface() const { return m_pingInterface.get(); }
     QString packetSequenceString() const { return m_packetSequenceString; }
@@ -46,4 +52,6 @@ private:
     QString m_gatewayIP;
     QString m_packetSequenceString;
     QString m_probeAddress = QString::fromLatin1(kDefaultProbeAddress);
+    QString m_networkAddress;
+    QString m_broadcastAddress;
 };

@@ -308,6 +308,8 @@ void NetworkScanner::startGatewayDetection()
     if (m_pingRefusal)
         return;
     m_gatewayDetector = std::make_unique<ZQGatewayDetector>();
+    m_gatewayDetector->setScannedSubnet(
+        m_container->networkAddress(), m_container->broadcastAddress());
     m_gatewayDetector->start();
 }
 
@@ -428,8 +430,9 @@ void NetworkScanner::processInitialPingAndBonjourData()
     if (m_gatewayDetector)
         inputs.gatewayIP = m_gatewayDetector->gatewayIP();
     // Routers that drop expired packets silently (a firewall's default, or a limit on ICMP
-    // errors) never answer the probe; the default route on the scanned subnet still names
-    // the gateway. An answer to the probe, when one came, goes first.
+    // errors) never answer the probe, and behind a VPN that carries everything the probe's
+    // first hop is the tunnel's far end, off this network; the default route on the scanned
+    // subnet still names the gateway. An answer to the probe, when one came, goes first.
     if (inputs.gatewayIP.isEmpty())
         inputs.gatewayIP = ZQNetTools::defaultGatewayInSubnet(
             m_container->networkAddress(), m_container->broadcastAddress());

@@ -114,7 +114,8 @@ private slots:
     void lateHostAtTheRangeEnd();
     void eachNetworkVariant_data();
     void eachNetworkVariant();
-    void gatewayOfARouterThatStaysSilent();
+    void gatewayFoundByTheDefaultRoute_data();
+    void gatewayFoundByTheDefaultRoute();
 
 private:
     std::shared_ptr<NetworkScanContainer> labParameters(const QString &lastAddress = {});
@@ -545,23 +546,35 @@ void TestNetworkScanEndToEnd::eachNetworkVariant()
     peerToolsSeeTheSameDevices(stored);
 }
 
-// A router that drops expired packets without a word answers no probe for the gateway; the
-// default route still names it. The scan marks it as the gateway, and a store that has not
-// met the network before names it after that gateway.
-void TestNetworkScanEndToEnd::gatewayOfARouterThatStaysSilent()
+void TestNetworkScanEndToEnd::gatewayFoundByTheDefaultRoute_data()
 {
+    QTest::addColumn<QString>("variant"); // scripts/lab/variants/<name>.env
+    QTest::addColumn<bool>("internet");
+    // It drops expired packets without a word, so nothing answers the probe for the gateway.
+    QTest::newRow("router that stays silent") << "no-forwarding" << false;
+    // The probe's expired packet dies at the tunnel's far end, which answers from off the LAN.
+    QTest::newRow("full-tunnel VPN") << "full-tunnel" << true;
+}
+
+// When the probe for the gateway hears nothing from the LAN, the default route on the scanned
+// subnet still names its gateway. The scan marks it as the gateway, and a store that has not
+// met the network before names it after that gateway.
+void TestNetworkScanEndToEnd::gatewayFoundByTheDefaultRoute()
+{
+    QFETCH(QString, variant);
+    QFETCH(bool, internet);
     platform::UserDefaults::standard().registerBundledDefaults();
     QString error;
-    QVERIFY2(Lab::useVariant(QStringLiteral("no-forwarding"), &error), qPrintable(error));
+    QVERIFY2(Lab::useVariant(variant, &error), qPrintable(error));
     QVERIFY(setLabResolverConf());
     m_reader.reset();
     m_stack = std::make_unique<StoreStack>(
-        [] { return model::entities::tarvikDataModel(); }, m_dir.filePath("SilentRouter"));
+        [] { return model::entities::tarvikDataModel(); }, m_dir.filePath(variant));
     Outcome outcome;
     QVERIFY(runScan(labParameters(), &outcome));
     const StoredScan stored = newestStoredScan();
     QVERIFY(stored.scan);
-    QVERIFY(!stored.scan->hasInternetAccess());
+    QCOMPARE(stored.scan->hasInternetAccess(), internet);
     for (ZQNetHost *host : stored.hostsByIP)
         QCOMPARE(host->isGateway(), host->primaryIPAddressString() == Lab::gatewayIp());
     ZQNetHost *gateway = stored.scan->gateway();
