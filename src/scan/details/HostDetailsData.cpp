@@ -96,6 +96,8 @@ std::optional<QString> onlineStateText(qint32 state)
         return tr("Host Unreachable");
     case 6:
         return tr("Cannot Check: Ping Not Permitted");
+    case 7:
+        return tr("Cannot Check: Ping Failed");
     default:
         return std::nullopt;
     }

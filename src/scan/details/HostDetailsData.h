@@ -32,8 +32,8 @@ QList<HostAdditionalInfoElementData> additionalInfoElements(
 // The note of the host's MAC record; empty without one.
 QString noteText(const ZQNetHost *host);
 
-// The text for a state of the online watch (0 no address ... 6 not permitted to ping); none
-// for others.
+// The text for a state of the online watch (0 no address ... 6 not permitted to ping, 7 no
+// pinger for another reason); none for others.
 std::optional<QString> onlineStateText(qint32 state);
 
 // A service's TXT entries as lines, in the record's own order: "key = value" (the value as

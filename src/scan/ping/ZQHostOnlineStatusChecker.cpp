@@ -1,22 +1,12 @@
 #include "scan/ping/ZQHostOnlineStatusChecker.h"
 
 #include "model/net/ZQNetTools.h"
+#include "scan/probes/ZQPingInterface.h"
 
 #include <cerrno>
 
 #include <QPointer>
 #include <QTimer>
-
-namespace {
-
-// A ping socket refused for the user's group and a raw one refused for lack of the capability.
-bool isPermissionRefusal(const platform::Error &error)
-{
-    return error.domain == platform::Error::PosixDomain
-        && (error.code == EPERM || error.code == EACCES);
-}
-
-} // namespace
 
 ZQHostOnlineStatusChecker::ZQHostOnlineStatusChecker(
     const QString &ipAddress, ZQHostOnlineStatusCheckerDelegate *delegate, QObject *parent)
@@ -42,6 +32,7 @@ void ZQHostOnlineStatusChecker::start()
     m_hostIsOnline = false;
     m_pingCount = 0;
     m_hasReply = false;
+    m_pingFailure = {};
     m_hostStatus = Checking;
     if (!ZQNetTools::checkIPAddressValidity(m_targetIPAddress))
         return;
@@ -58,15 +49,18 @@ void ZQHostOnlineStatusChecker::performPing()
             return;
         if (success)
             self->m_pingScanner->startPinging();
-        else if (isPermissionRefusal(error))
-            self->pingNotPermitted();
+        // A set-up already under way (a second start) goes on for both; a pinger set up
+        // before answers without an error and keeps running.
+        else if (error && !(error.domain == platform::Error::PosixDomain && error.code == EALREADY))
+            self->cannotPing(error);
     });
 }
 
-// Without the permission no echo ever leaves: the watch would say "checking" for ever.
-void ZQHostOnlineStatusChecker::pingNotPermitted()
+// Without a pinger no echo ever leaves: the watch would say "checking" for ever.
+void ZQHostOnlineStatusChecker::cannotPing(const platform::Error &failure)
 {
-    m_hostStatus = PingNotPermitted;
+    m_pingFailure = failure;
+    m_hostStatus = ZQPingInterface::isPermissionRefusal(failure) ? PingNotPermitted : PingFailed;
     if (m_delegate)
         m_delegate->cannotPingHost(this);
 }

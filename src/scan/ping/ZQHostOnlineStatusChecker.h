@@ -15,13 +15,15 @@ public:
     virtual void hostDisappeared(ZQHostOnlineStatusChecker *) { }
     virtual void hostNotFoundAfterThreePings(ZQHostOnlineStatusChecker *) { }
     virtual void gaveUpLookingForHost(ZQHostOnlineStatusChecker *) { }
-    // This process may not send ICMP echoes, so the host cannot be checked at all.
+    // No echo can be sent, so the host cannot be checked at all: this process may not ping
+    // (state 6), or the pinger could not be set up for another reason (state 7, pingFailure()
+    // says what failed).
     virtual void cannotPingHost(ZQHostOnlineStatusChecker *) { }
 };
 
 // Watches whether one host answers pings: one echo a second, three seconds for each answer,
-// turned into a small host state (checking, alive, disappeared, not found, gave up, or not
-// permitted to ping at all).
+// turned into a small host state (checking, alive, disappeared, not found, gave up, not
+// permitted to ping at all, or no pinger at all).
 class ZQHostOnlineStatusChecker : public QObject, public ZQPingDelegate
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
         NotFoundAfterPings = 4,
         GaveUp = 5,
         PingNotPermitted = 6,
+        PingFailed = 7,
     };
 
     ZQHostOnlineStatusChecker(const QString &ipAddress, ZQHostOnlineStatusCheckerDelegate *delegate,
@@ -57,6 +60,8 @@ public:
     void setKeepPinging(bool keep) { m_keepPinging = keep; }
     qint32 hostStatus() const { return m_hostStatus; }
     void setHostStatus(qint32 status) { m_hostStatus = status; }
+    // Why the pinger could not be set up (states 6 and 7); null otherwise.
+    platform::Error pingFailure() const { return m_pingFailure; }
 
     // ZQPingDelegate
     void pingDidFailWithError(ZQPing *, const platform::Error &) override;
@@ -68,7 +73,7 @@ public:
 
 private:
     void checkPingStatus();
-    void pingNotPermitted();
+    void cannotPing(const platform::Error &failure);
 
     QString m_targetIPAddress;
     ZQHostOnlineStatusCheckerDelegate *m_delegate; // non-owning
@@ -79,4 +84,5 @@ private:
     qint32 m_hostStatus = Idle;
     bool m_hasReply = false;
     quint64 m_lastReplySequence = 0; // the newest echo the host answered
+    platform::Error m_pingFailure;
 };

@@ -217,20 +217,38 @@ QString ZQPingInterface::howToAllowPing()
         .arg(QCoreApplication::applicationFilePath());
 }
 
+bool ZQPingInterface::isPermissionRefusal(const platform::Error &error)
+{
+    return error.domain == platform::Error::PosixDomain
+        && (error.code == EPERM || error.code == EACCES);
+}
+
+QString ZQPingInterface::socketFailureText(const platform::Error &error)
+{
+    if (isPermissionRefusal(error))
+        return howToAllowPing();
+    return tr("No ICMP socket could be opened: %1.").arg(error.description());
+}
+
 int ZQPingInterface::openSocket(Backend *backend, platform::Error *refusal)
 {
     int fd = openIcmpSocket(SOCK_DGRAM);
     const int datagramError = errno;
+    int rawError = 0;
     *backend = Backend::Datagram;
     if (fd < 0) {
         fd = openIcmpSocket(SOCK_RAW);
+        rawError = errno;
         *backend = Backend::Raw;
     }
     if (fd >= 0)
         return fd;
     *backend = Backend::None;
-    *refusal = platform::Error::posix(datagramError);
-    refusal->userInfo.insert(QStringLiteral("NSLocalizedDescription"), howToAllowPing());
+    // The raw socket is only the way round a ping socket refused to this user; when the ping
+    // socket failed for another reason (no descriptor left, no memory), that is what failed.
+    const bool refused = datagramError == EPERM || datagramError == EACCES;
+    *refusal = platform::Error::posix(refused ? rawError : datagramError);
+    refusal->userInfo.insert(QStringLiteral("NSLocalizedDescription"), socketFailureText(*refusal));
     return -1;
 }
 

@@ -59,12 +59,19 @@ public:
     // Opens the socket on the current thread's event loop. False, after telling the delegate,
     // when no ICMP socket can be had.
     bool setupSocket();
-    // Null when this process may open an ICMP socket (ping or raw); otherwise the refusal,
-    // with howToAllowPing() under NSLocalizedDescription. Opens a socket and closes it again.
+    // Null when this process can open an ICMP socket (ping or raw); otherwise why not, with
+    // what to tell the user under NSLocalizedDescription (socketFailureText()). Opens a socket
+    // and closes it again.
     static platform::Error pingPermissionError();
+    // Whether a failure to open an ICMP socket is the kernel refusing it to this user (EPERM,
+    // EACCES), which a setting can change; anything else (EMFILE, ENOBUFS) is no refusal.
+    static bool isPermissionRefusal(const platform::Error &error);
     // What a user can do so that the program may ping: the sysctl for their group, or the
     // capability on this program's binary.
     static QString howToAllowPing();
+    // What the user is told when no ICMP socket opens: how to allow ping for a refusal, else
+    // what failed.
+    static QString socketFailureText(const platform::Error &error);
     void setSocketTTLValue(int ttl);
     void setSocketTTLValue(int ttl, quint16 identifier, quint16 nextSequenceNumber);
     // New target and a new random identifier; answers the identifier as decimal text.

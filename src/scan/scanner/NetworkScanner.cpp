@@ -274,16 +274,15 @@ void NetworkScanner::prepareScanner()
     scan->setScanDate(now);
     scan->setName(scanNameForDate(now));
     // Asked once, before any probe: the sweep, the gateway search and the router ping all
-    // need the same permission, and the user should hear about it once, not find a scan of
-    // almost nothing.
+    // need an ICMP socket, and the user should hear once why there is none, not find a scan
+    // of almost nothing.
     m_pingRefusal = ZQPingInterface::pingPermissionError();
     if (m_pingRefusal) {
-        qCWarning(lcScan) << "ICMP echo is not permitted; scanning without ping:"
+        qCWarning(lcScan) << "No ICMP socket; scanning without ping:"
                           << m_pingRefusal.description();
         setMainStatus(tr("Scanning network without ping..."));
         if (m_delegate)
-            m_delegate->networkScannerCannotPing(this,
-                m_pingRefusal.userInfo.value(QStringLiteral("NSLocalizedDescription")).toString());
+            m_delegate->networkScannerCannotPing(this, m_pingRefusal);
         if (m_cancelled)
             return;
     }

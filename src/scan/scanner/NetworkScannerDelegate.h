@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -28,12 +30,13 @@ public:
         Q_UNUSED(totalAddressesToScan);
         Q_UNUSED(ip);
     }
-    // This process may not send ICMP echoes: the scan goes on with what can be found without
-    // them. howToAllow tells the user what to change.
-    virtual void networkScannerCannotPing(NetworkScanner *scanner, const QString &howToAllow)
+    // No ICMP socket can be opened: the scan goes on with what can be found without echoes.
+    // failure says why: refused to this user (ZQPingInterface::isPermissionRefusal), or
+    // another failure; its NSLocalizedDescription is what to tell the user.
+    virtual void networkScannerCannotPing(NetworkScanner *scanner, const platform::Error &failure)
     {
         Q_UNUSED(scanner);
-        Q_UNUSED(howToAllow);
+        Q_UNUSED(failure);
     }
     virtual void networkScannerDidCancelScan(NetworkScanner *scanner) { Q_UNUSED(scanner); }
     // The finished scan, in the scanner's own context and not yet saved.

@@ -393,6 +393,9 @@ void WakeOnLanViewControllerOSX::statusOnlineCheckerHostDidChangeState(
     case 6:
         m_onlineStatusTF->setText(tr("Cannot check: ping not permitted"));
         break;
+    case 7:
+        m_onlineStatusTF->setText(tr("Cannot check: ping failed"));
+        break;
     default:
         break;
     }

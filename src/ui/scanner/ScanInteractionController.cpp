@@ -16,6 +16,7 @@
 #include "platform/store/StoreStack.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
+#include "scan/probes/ZQPingInterface.h"
 #include "scan/probes/ZQWakeOnLanExecutor.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/scanner/CurrentScanArrayController.h"
@@ -413,17 +414,19 @@ void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()
 }
 
 void ScanInteractionController::networkScannerCannotPing(
-    NetworkScanner *, const QString &howToAllow)
+    NetworkScanner *, const platform::Error &failure)
 {
-    showNoPingPermissionAlert(howToAllow);
+    showNoPingPermissionAlert(failure);
 }
 
-void ScanInteractionController::showNoPingPermissionAlert(const QString &howToAllow)
+void ScanInteractionController::showNoPingPermissionAlert(const platform::Error &failure)
 {
-    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("Ping is not permitted."),
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(),
+        ZQPingInterface::isPermissionRefusal(failure) ? tr("Ping is not permitted.")
+                                                      : tr("Ping could not start."),
         tr("This scan finds only the devices the system already knows and those that announce "
            "themselves (Bonjour, NetBIOS); the online status of hosts cannot be checked.")
-            + QStringLiteral("\n\n") + howToAllow,
+            + QStringLiteral("\n\n") + ZQPingInterface::socketFailureText(failure),
         QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
     box->setObjectName(QStringLiteral("noPingPermissionAlert"));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -76,7 +76,7 @@ public:
     NetworkScannerNetworkDetailsViewController *networkDetailsViewController();
     void showNoProperNetworkInterfaceForScanAlert();
     // The scan runs without ping: what it still finds, and how to allow ping.
-    void showNoPingPermissionAlert(const QString &howToAllow);
+    void showNoPingPermissionAlert(const platform::Error &failure);
 
     // The displayed scan
     ZQNetworkScan *currentScan() const;
@@ -155,7 +155,7 @@ public:
 
     // NetworkScannerDelegate
     void networkScannerDidFinishScan(NetworkScanner *scanner, ZQNetworkScan *scan) override;
-    void networkScannerCannotPing(NetworkScanner *scanner, const QString &howToAllow) override;
+    void networkScannerCannotPing(NetworkScanner *scanner, const platform::Error &failure) override;
 
     // NetworkScannerSettingsViewControllerDelegate
     void networkScannerSettingsViewControllerStartScanWithScanContainer(

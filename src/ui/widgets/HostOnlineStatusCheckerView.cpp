@@ -133,6 +133,13 @@ void HostOnlineStatusCheckerView::enableNotPermittedHostStatusUI()
     m_statusLabel->setToolTip(ZQPingInterface::howToAllowPing());
 }
 
+void HostOnlineStatusCheckerView::enablePingFailedHostStatusUI(const platform::Error &failure)
+{
+    showStatusImage(
+        QStringLiteral("statusUnknown_12x12"), tr("Cannot check: %1").arg(failure.description()));
+    m_statusLabel->setToolTip(ZQPingInterface::socketFailureText(failure));
+}
+
 void HostOnlineStatusCheckerView::didStartCheck(ZQHostOnlineStatusChecker *checker)
 {
     report(checker->hostStatus());
@@ -164,6 +171,9 @@ void HostOnlineStatusCheckerView::gaveUpLookingForHost(ZQHostOnlineStatusChecker
 
 void HostOnlineStatusCheckerView::cannotPingHost(ZQHostOnlineStatusChecker *checker)
 {
-    enableNotPermittedHostStatusUI();
+    if (checker->hostStatus() == ZQHostOnlineStatusChecker::PingNotPermitted)
+        enableNotPermittedHostStatusUI();
+    else
+        enablePingFailedHostStatusUI(checker->pingFailure());
     report(checker->hostStatus());
 }

@@ -50,8 +50,10 @@ public:
     void enableOnlineHostStatusUI();
     void enableOfflineHostStatusUI();
     void enableUnkownHostStatusUI();
-    // The unknown light, saying why nothing can be checked.
+    // The unknown light, saying why nothing can be checked: ping not permitted, or the
+    // failure that left the watch without a pinger.
     void enableNotPermittedHostStatusUI();
+    void enablePingFailedHostStatusUI(const platform::Error &failure);
 
     // ZQHostOnlineStatusCheckerDelegate
     void didStartCheck(ZQHostOnlineStatusChecker *checker) override;

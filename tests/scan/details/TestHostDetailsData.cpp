@@ -183,7 +183,8 @@ void TestHostDetailsData::onlineStateTexts_data()
     QTest::newRow("4") << 4 << "Host Unreachable";
     QTest::newRow("5") << 5 << "Host Unreachable";
     QTest::newRow("6 ping not permitted") << 6 << "Cannot Check: Ping Not Permitted";
-    QTest::newRow("7 changes nothing") << 7 << QString();
+    QTest::newRow("7 no pinger") << 7 << "Cannot Check: Ping Failed";
+    QTest::newRow("8 changes nothing") << 8 << QString();
     QTest::newRow("-1 changes nothing") << -1 << QString();
 }
 

@@ -1,4 +1,5 @@
 #include "lab/Lab.h"
+#include "lab/NoFreeDescriptors.h"
 #include "scan/ping/ZQHostOnlineStatusChecker.h"
 
 #include <QtTest>
@@ -28,6 +29,10 @@ struct Recorder : ZQHostOnlineStatusCheckerDelegate
     {
         events << QString("gaveup:%1").arg(c->hostStatus());
     }
+    void cannotPingHost(ZQHostOnlineStatusChecker *c) override
+    {
+        events << QString("cannot:%1").arg(c->hostStatus());
+    }
 };
 
 } // namespace
@@ -42,6 +47,7 @@ private slots:
     void answeringHostIsAlive();
     void silentHostIsGivenUp();
     void hostGoesAwayAndComesBack();
+    void socketFailureIsTold();
 };
 
 void TestZQHostOnlineStatusChecker::invalidAddressStaysSilent_data()
@@ -105,6 +111,30 @@ void TestZQHostOnlineStatusChecker::hostGoesAwayAndComesBack()
     // Disappeared once, not once per lost echo.
     QCOMPARE(recorder.events.count("gone:3"), 1);
     QCOMPARE(checker.hostStatus(), qint32(2));
+}
+
+// A pinger that gets no socket (the process has used up its descriptors) is reported with what
+// failed, not left "checking" for ever, and not taken for a ping that is not permitted.
+void TestZQHostOnlineStatusChecker::socketFailureIsTold()
+{
+    TARVIK_REQUIRE_LAB();
+    Recorder recorder;
+    ZQHostOnlineStatusChecker checker(lab::Lab::host("h1").ip, &recorder);
+    // A first check, with descriptors to spare, gets the pinger's threads going; without the
+    // keepPinging the first reply ends its pinging again.
+    checker.start();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.events.contains("alive:2"), 5000);
+    QTRY_VERIFY(!checker.pingScanner()->isPinging());
+    recorder.events.clear();
+    {
+        const lab::NoFreeDescriptors noDescriptors;
+        QVERIFY(noDescriptors.active());
+        checker.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.events.size() >= 2, 5000);
+    }
+    QCOMPARE(recorder.events, QStringList({ "start:1", "cannot:7" }));
+    QCOMPARE(checker.hostStatus(), qint32(ZQHostOnlineStatusChecker::PingFailed));
+    QCOMPARE(checker.pingFailure().code, EMFILE);
 }
 
 QTEST_GUILESS_MAIN(TestZQHostOnlineStatusChecker)

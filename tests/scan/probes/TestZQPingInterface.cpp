@@ -7,6 +7,7 @@
 #include "scan/probes/ZQPingInterfaceDelegate.h"
 
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -85,9 +86,12 @@ int refuseDatagramSockets(int type)
     return ::socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
 }
 
-int refuseEverySocket(int)
+// errno for the ping socket and for the raw one, as the kernel sets them.
+int g_datagramError = EACCES;
+int g_rawError = EACCES;
+int failEverySocket(int type)
 {
-    errno = EACCES;
+    errno = type == SOCK_DGRAM ? g_datagramError : g_rawError;
     return -1;
 }
 
@@ -108,21 +112,50 @@ private:
 private slots:
     void cleanup() { ZQPingInterface::setSocketOpenerForTesting({}); }
 
+    void noSocketIsAClearError_data()
+    {
+        QTest::addColumn<int>("datagramError");
+        QTest::addColumn<int>("rawError");
+        QTest::addColumn<int>("reported");
+        QTest::addColumn<bool>("refusal"); // told how to allow ping
+        QTest::newRow("group not allowed, no capability") << EACCES << EPERM << EPERM << true;
+        QTest::newRow("both refused") << EACCES << EACCES << EACCES << true;
+        QTest::newRow("no descriptor left") << EMFILE << EMFILE << EMFILE << false;
+        QTest::newRow("no buffer space") << ENOBUFS << EPERM << ENOBUFS << false;
+        QTest::newRow("refused, then no descriptor for the raw socket")
+            << EACCES << EMFILE << EMFILE << false;
+    }
+
+    // Only a socket the kernel refuses to this user is "not permitted", with the advice on
+    // allowing it; any other failure says what failed.
     void noSocketIsAClearError()
     {
-        ZQPingInterface::setSocketOpenerForTesting(refuseEverySocket);
+        QFETCH(int, datagramError);
+        QFETCH(int, rawError);
+        QFETCH(int, reported);
+        QFETCH(bool, refusal);
+        g_datagramError = datagramError;
+        g_rawError = rawError;
+        ZQPingInterface::setSocketOpenerForTesting(failEverySocket);
         Recorder recorder;
         ZQPingInterface ping;
         ping.setDelegate(&recorder);
         QVERIFY(!ping.setupSocket());
         QCOMPARE(ping.backend(), ZQPingInterface::Backend::None);
         QCOMPARE(recorder.failures.size(), 1);
-        QCOMPARE(recorder.failures.first().code, EACCES);
+        QCOMPARE(recorder.failures.first().code, reported);
+        QCOMPARE(ZQPingInterface::isPermissionRefusal(recorder.failures.first()), refusal);
         const QString text = recorder.failures.first()
                                  .userInfo.value(QStringLiteral("NSLocalizedDescription"))
                                  .toString();
-        QVERIFY(text.contains(QLatin1String("ping_group_range")));
-        QVERIFY(text.contains(QLatin1String("CAP_NET_RAW")));
+        QCOMPARE(text.contains(QLatin1String("ping_group_range")), refusal);
+        QCOMPARE(text.contains(QLatin1String("CAP_NET_RAW")), refusal);
+        if (!refusal)
+            QVERIFY2(
+                text.contains(QString::fromLocal8Bit(std::strerror(reported))), qPrintable(text));
+        const platform::Error asked = ZQPingInterface::pingPermissionError();
+        QCOMPARE(asked.code, reported);
+        QCOMPARE(asked.userInfo, recorder.failures.first().userInfo);
     }
 
     void sendWithoutSocketFailsAndStillCounts()

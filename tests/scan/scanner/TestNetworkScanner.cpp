@@ -1,6 +1,7 @@
 // The scanner's steps, sweep, look-ups and cancel against the lab network.
 #include "LabNameService.h"
 #include "lab/Lab.h"
+#include "lab/NoFreeDescriptors.h"
 #include "lab/NoPingPermission.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQIPAddress.h"
@@ -53,7 +54,8 @@ class ScanLog : public NetworkScannerDelegate
 public:
     QList<QVariantMap> statuses;
     QStringList willScan; // "index/total ip"
-    QStringList cannotPing; // what the user is told to change
+    QStringList cannotPing; // what the user is told
+    QList<int> cannotPingCodes;
     int cancels = 0;
     int finishes = 0;
     ZQNetworkScan *finishedScan = nullptr;
@@ -67,9 +69,10 @@ public:
     {
         willScan << QStringLiteral("%1/%2 %3").arg(index).arg(total).arg(ip);
     }
-    void networkScannerCannotPing(NetworkScanner *, const QString &howToAllow) override
+    void networkScannerCannotPing(NetworkScanner *, const platform::Error &failure) override
     {
-        cannotPing << howToAllow;
+        cannotPing << failure.userInfo.value(QStringLiteral("NSLocalizedDescription")).toString();
+        cannotPingCodes << failure.code;
     }
     void networkScannerDidCancelScan(NetworkScanner *) override { ++cancels; }
     void networkScannerDidFinishScan(NetworkScanner *, ZQNetworkScan *scan) override
@@ -164,6 +167,7 @@ private slots:
     void namesLateForTheMergeAreDropped();
     void neighboursDroppedBeforeTheMergeAreKept();
     void withoutPingPermissionTheKnownNeighboursStillCount();
+    void socketThatFailsOtherwiseIsNoRefusal();
     void withoutCoordinatorThereIsNoScanner();
     void scanNameInTheUsersLocale_data();
     void scanNameInTheUsersLocale();
@@ -531,6 +535,32 @@ void TestNetworkScanner::withoutPingPermissionTheKnownNeighboursStillCount()
         stored.insert(host->primaryIPAddressString(), host->primaryMACAddressString());
     QCOMPARE(stored.value(nas.ip), nas.mac);
     QCOMPARE(stored.value(avahi.ip), avahi.mac);
+}
+
+// A process that has used up its descriptors may ping: the scan says what failed, not that ping
+// is forbidden with advice on permissions that would change nothing.
+void TestNetworkScanner::socketThatFailsOtherwiseIsNoRefusal()
+{
+    ScanRun run(labRange(1, 4));
+    std::optional<lab::NoFreeDescriptors> noDescriptors;
+    // Only the scan's first step runs without descriptors: the one that opens the ICMP socket.
+    connect(run.scanner.get(), &NetworkScanner::scannerStateChanged, this, [&](qint64 state) {
+        if (state > qint64(State::PrepareScanner))
+            noDescriptors.reset();
+    });
+    noDescriptors.emplace();
+    QVERIFY(noDescriptors->active());
+    run.scanner->start();
+    noDescriptors.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(run.log.finishes, 1, kScanPatienceMs);
+
+    QVERIFY(!run.scanner->canPing());
+    QCOMPARE(run.log.cannotPing.size(), 1);
+    QCOMPARE(run.log.cannotPingCodes.first(), EMFILE);
+    const QString &told = run.log.cannotPing.first();
+    QVERIFY2(told.contains(QString::fromLocal8Bit(std::strerror(EMFILE))), qPrintable(told));
+    QVERIFY2(!told.contains(QLatin1String("ping_group_range")), qPrintable(told));
+    QVERIFY2(!told.contains(QLatin1String("not permitted")), qPrintable(told));
 }
 
 void TestNetworkScanner::withoutCoordinatorThereIsNoScanner()
