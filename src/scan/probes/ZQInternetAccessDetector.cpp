@@ -14,6 +14,7 @@ ZQInternetAccessDetector::ZQInternetAccessDetector(QObject *parent)
 
 ZQInternetAccessDetector::~ZQInternetAccessDetector()
 {
+    m_probeLookup.cancel();
     if (m_observer)
         platform::NotificationCenter::defaultCenter().removeObserver(m_observer);
     if (m_probeConnection) {
@@ -34,6 +35,7 @@ void ZQInternetAccessDetector::checkInternetConnectionForNetworkScanContainer(
     m_hasRouteToInternet = false;
     m_wifiAvailable = false;
     m_connectionSucceded = false;
+    m_probeLookup.cancel();
     if (m_probeConnection) {
         m_probeConnection->disconnect(this);
         m_probeConnection->abort();
@@ -65,13 +67,31 @@ void ZQInternetAccessDetector::updateReachability(Reachability *watcher)
     const Reachability::NetworkStatus status = watcher->currentReachabilityStatus();
     m_hasRouteToInternet = status != Reachability::NotReachable;
     m_wifiAvailable = status == Reachability::ReachableViaWiFi;
-    if (m_hasRouteToInternet && m_wifiAvailable && !m_probeConnection)
+    if (m_hasRouteToInternet && m_wifiAvailable && !isProbing())
         startProbe();
 }
 
 void ZQInternetAccessDetector::startProbe()
 {
-    QNetworkRequest request(checkURL());
+    m_probeURL = checkURL();
+    if (m_probeURL.host().isEmpty()) {
+        m_connectionSucceded = false;
+        emit probeEnded(false);
+        return;
+    }
+    m_probeLookup.lookUp(
+        m_probeURL.host(), [this](const QStringList &addresses) { sendProbe(addresses); });
+}
+
+void ZQInternetAccessDetector::sendProbe(const QStringList &addresses)
+{
+    if (addresses.isEmpty()) {
+        // No address for the page: no access, as when the request fails to connect.
+        m_connectionSucceded = false;
+        emit probeEnded(false);
+        return;
+    }
+    QNetworkRequest request = requestToAddress(QNetworkRequest(m_probeURL), addresses.first());
     // A redirect is an answer of its own (a captive portal's, say), not access.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/net/HostLookup.h"
+
 #include <memory>
 
 #include <QNetworkAccessManager>
@@ -43,6 +45,8 @@ public:
     bool wifiAvailable() const { return m_wifiAvailable; }
     bool connectionSucceded() const { return m_connectionSucceded; }
     QNetworkReply *probeConnection() const { return m_probeConnection; }
+    // A probe is under way: its page's host name is being looked up, or its request is out.
+    bool isProbing() const { return m_probeLookup.isRunning() || m_probeConnection; }
     Reachability *hostReach() const { return m_hostReach.get(); }
     NetworkScanContainer *scanContainer() const { return m_scanContainer; }
     static QUrl checkURL();
@@ -54,6 +58,7 @@ signals:
 private:
     void reachabilityChanged(const platform::Notification &notification);
     void startProbe();
+    void sendProbe(const QStringList &addresses);
     void endProbe(bool succeeded);
 
     bool m_hasRouteToInternet = false;
@@ -62,6 +67,10 @@ private:
     std::unique_ptr<Reachability> m_hostReach;
     NetworkScanContainer *m_scanContainer = nullptr; // kept, not read
     QNetworkAccessManager m_network;
+    // The page's host is looked up by us, not by the request, so that a name server that does
+    // not answer cannot hold up the program's end.
+    HostLookup m_probeLookup { this };
+    QUrl m_probeURL;
     QPointer<QNetworkReply> m_probeConnection;
     quint64 m_observer = 0;
 };

@@ -17,7 +17,14 @@ constexpr qint64 kMaxPageBytes = 64 * 1024;
 ExternalAddressLookup::ExternalAddressLookup(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
-{ }
+{
+    m_timeLimit.setSingleShot(true);
+    m_timeLimit.setInterval(kTimeLimitMs);
+    connect(&m_timeLimit, &QTimer::timeout, this, [this] {
+        cancel();
+        emit finished(QString());
+    });
+}
 
 ExternalAddressLookup::~ExternalAddressLookup()
 {
@@ -31,6 +38,8 @@ QUrl ExternalAddressLookup::lookupURL()
 
 void ExternalAddressLookup::cancel()
 {
+    m_timeLimit.stop();
+    m_lookup.cancel();
     if (QNetworkReply *reply = m_reply) {
         m_reply.clear();
         reply->disconnect(this);
@@ -47,7 +56,19 @@ void ExternalAddressLookup::fetch(const QUrl &url)
         emit finished(QString());
         return;
     }
-    QNetworkRequest request(url);
+    m_timeLimit.start();
+    m_lookup.lookUp(
+        url.host(), [this, url](const QStringList &addresses) { request(url, addresses); });
+}
+
+void ExternalAddressLookup::request(const QUrl &url, const QStringList &addresses)
+{
+    if (addresses.isEmpty()) {
+        m_timeLimit.stop();
+        emit finished(QString());
+        return;
+    }
+    QNetworkRequest request = requestToAddress(QNetworkRequest(url), addresses.first());
     request.setTransferTimeout(kTimeLimitMs);
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -62,6 +83,7 @@ void ExternalAddressLookup::fetch(const QUrl &url)
         if (m_reply != reply)
             return;
         m_reply.clear();
+        m_timeLimit.stop();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool read = reply->error() == QNetworkReply::NoError && status == 200;
         emit finished(read ? ExternalAddressPage::lastValidDottedQuad(reply->read(kMaxPageBytes))

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/net/HostLookup.h"
+
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -26,13 +29,19 @@ public:
     static QUrl lookupURL();
     void fetch(const QUrl &url = lookupURL());
     void cancel();
-    bool isFetching() const { return m_reply; }
+    bool isFetching() const { return m_lookup.isRunning() || m_reply; }
 
 signals:
     // The address found, or empty when the page could not be read or stated none.
     void finished(const QString &address);
 
 private:
+    void request(const QUrl &url, const QStringList &addresses);
+
     QNetworkAccessManager *m_network;
+    // The page's host is looked up by us, not by the request, so that a name server that does
+    // not answer cannot hold up the program's end.
+    HostLookup m_lookup { this };
     QPointer<QNetworkReply> m_reply;
+    QTimer m_timeLimit; // the look-up and the request together
 };
