@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -48,5 +49,17 @@ int main(int argc, char *argv[])
     QObject::connect(&endRequests, &platform::TerminationSignals::terminationRequested, delegate,
         &TarvikX_AppDelegate::terminateOnRequest);
     QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    const int status = app.exec();
+    // The windows (with their scans, pings and look-ups) and then the delegate (with the store
+    // the windows watch) end while the application object still stands: torn down with it,
+    // their last work would run with no application left to run it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        windows.append(window);
+    for (const QPointer<QWidget> &window : std::as_const(windows)) {
+        if (window && !window->parentWidget())
+            delete window.data();
+    }
+    delete delegate;
+    return status;
 }
