@@ -65,6 +65,14 @@ inline QAbstractButton *buttonTitled(QMessageBox *box, const QString &title)
     return nullptr;
 }
 
+// A click of that button at `at` in `widget`, sent through its window as the desktop sends it:
+// a right press there also asks for the context menu, and a pop-up it opens takes the release.
+inline void clickThroughWindow(QWidget *widget, Qt::MouseButton button, QPoint at)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), button, {}, widget->mapTo(window, at));
+}
+
 // The light palette of Qt's own style, the same on every desktop.
 inline QPalette lightPalette()
 {

@@ -2,6 +2,7 @@
 
 #include "ui/editor/DragAndDropCollectionViewDelegate.h"
 #include "ui/editor/DragDropImageView.h"
+#include "ui/widgets/LeftButtonClicks.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -13,6 +14,8 @@ DragAndDropCollectionView::DragAndDropCollectionView(QWidget *parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
+    // A right-click on an icon only reaches its menu: the icon chosen stays the one OK applies.
+    ui::selectWithLeftButtonOnly(this);
 }
 
 bool DragAndDropCollectionView::answerDrag(QDropEvent *event)

@@ -1,7 +1,7 @@
 #include "ui/scanner/ScanEntrysTableView.h"
 
 #include "ui/scanner/ScanEntryCell.h"
-#include "ui/widgets/RightClickKeepsSelection.h"
+#include "ui/widgets/LeftButtonClicks.h"
 
 #include <QHeaderView>
 
@@ -26,6 +26,6 @@ ScanEntrysTableView::ScanEntrysTableView(QWidget *parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     // The host menu acts on the clicked row; selecting it would switch the details pane
     // (stopping a port scan running there).
-    ui::keepSelectionOnRightClick(this);
+    ui::selectWithLeftButtonOnly(this);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/ShadedIconView.h"
 
 #include "model/env/ZQIconInterface.h"
+#include "ui/widgets/LeftButtonClicks.h"
 
 #include <QDragEnterEvent>
 #include <QGraphicsDropShadowEffect>
@@ -159,13 +160,8 @@ void ShadedIconView::leaveEvent(QEvent *event)
 
 void ShadedIconView::mousePressEvent(QMouseEvent *event)
 {
-    // Only the left button clicks; the others are left to the views around this one (a
-    // right-click there opens a menu, not the editor).
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
+    if (!ui::takeLeftButton(event))
         return;
-    }
-    event->accept();
     m_pressed = true;
     update();
 }
@@ -173,11 +169,8 @@ void ShadedIconView::mousePressEvent(QMouseEvent *event)
 // Every click that began here ends here, wherever the button comes up.
 void ShadedIconView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
+    if (!ui::takeLeftButton(event))
         return;
-    }
-    event->accept();
     m_pressed = false;
     update();
     if (m_mouseTrackingActive && m_delegate)

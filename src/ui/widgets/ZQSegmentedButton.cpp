@@ -1,6 +1,7 @@
 #include "ui/widgets/ZQSegmentedButton.h"
 
 #include "platform/Logging.h"
+#include "ui/widgets/LeftButtonClicks.h"
 #include "ui/widgets/ZQTableView.h"
 
 #include <algorithm>
@@ -308,7 +309,8 @@ int ZQSegmentedButton::segmentAt(const QPointF &point) const
 void ZQSegmentedButton::mousePressEvent(QMouseEvent *event)
 {
     QWidget::mousePressEvent(event);
-    event->accept();
+    if (!ui::takeLeftButton(event))
+        return;
     const int segment = segmentAt(event->position());
     s_pressedSegment = segment;
     setSelectedSegment(segment);
@@ -325,7 +327,8 @@ void ZQSegmentedButton::mouseMoveEvent(QMouseEvent *event)
 void ZQSegmentedButton::mouseReleaseEvent(QMouseEvent *event)
 {
     QWidget::mouseReleaseEvent(event);
-    event->accept();
+    if (!ui::takeLeftButton(event))
+        return;
     const int segment = m_selectedSegment;
     QPointer<ZQSegmentedButton> self(this);
     if (QRectF(rect()).contains(event->position()) && segment >= 0 && segment < numberOfCells())

@@ -1,5 +1,6 @@
 #include "ui/widgets/ZQTextFieldAsButtonView.h"
 
+#include "ui/widgets/LeftButtonClicks.h"
 #include "ui/widgets/ZQTableView.h"
 
 #include <QFontDatabase>
@@ -80,13 +81,8 @@ void ZQTextFieldAsButtonView::leaveEvent(QEvent *event)
 
 void ZQTextFieldAsButtonView::mousePressEvent(QMouseEvent *event)
 {
-    // Only the left button clicks; the others are left to the views around this one (a
-    // right-click there opens a menu, not the editor).
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
+    if (!ui::takeLeftButton(event))
         return;
-    }
-    event->accept();
     m_pressed = true;
     update();
 }
@@ -94,11 +90,8 @@ void ZQTextFieldAsButtonView::mousePressEvent(QMouseEvent *event)
 // Every click that began here ends here, wherever the button comes up.
 void ZQTextFieldAsButtonView::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
+    if (!ui::takeLeftButton(event))
         return;
-    }
-    event->accept();
     m_pressed = false;
     update();
     if (m_delegate)

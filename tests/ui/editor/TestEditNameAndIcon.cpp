@@ -101,6 +101,8 @@ private slots:
     void iconSelectionOpensItsSet_data();
     void iconSelectionOpensItsSet();
     void deleteIconOnlyOnOwn();
+    void onlyTheLeftButtonChoosesAnIcon_data();
+    void onlyTheLeftButtonChoosesAnIcon();
     void droppedImageJoinsOwn_data();
     void droppedImageJoinsOwn();
     void refusedDrops_data();
@@ -652,6 +654,49 @@ void TestEditNameAndIcon::deleteIconOnlyOnOwn()
     QVERIFY(!QFile::exists(file));
     QVERIFY(!ZQUserAddedIconManager::sharedInstance().allUserSavedIconDescriptions().contains(
         doomed->iconName.mid(3)));
+}
+
+void TestEditNameAndIcon::onlyTheLeftButtonChoosesAnIcon_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("right button, to reach Delete Icon") << Qt::RightButton << false;
+    QTest::newRow("middle button") << Qt::MiddleButton << false;
+    QTest::newRow("left button") << Qt::LeftButton << true;
+}
+
+// An icon of the user's own set clicked in the grid: only the left button chooses it. A
+// right-click that only reaches the icon's menu, dismissed, leaves the icon OK applies as it was.
+void TestEditNameAndIcon::onlyTheLeftButtonChoosesAnIcon()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, chosen);
+    QVERIFY(ZQUserAddedIconManager::sharedInstance().addDraggedIconWithURL(
+        pngFile(QStringLiteral("mine.png"), Qt::darkGreen)));
+    const ZQIconPickerDataItemPtr own = manager()->iconCategorys().constLast()->items.constLast();
+    Opener opener;
+    auto *favorite = mainContext()->insertNewObject<ZQFavoriteContainer>();
+    favorite->setName(QStringLiteral("Desk"));
+    favorite->setIconName(QStringLiteral("com.apple.ipad"));
+    QVERIFY(EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
+        favorite, nullptr, &opener));
+    QVERIFY(QTest::qWaitForWindowExposed(manager()->popover()));
+    QComboBox *sets = content()->iconCategoryPopUpButton();
+    sets->setCurrentIndex(sets->count() - 1);
+    emit sets->activated(sets->count() - 1);
+    QListView *grid = content()->iconsCollectionView();
+    const QModelIndex index = content()->iconSetItemsArrayController()->indexOfItem(own);
+    grid->scrollTo(index);
+
+    uitest::clickThroughWindow(grid->viewport(), button, grid->visualRect(index).center());
+    if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+        QCOMPARE(menu->actions().first()->text(), QString("Delete Icon"));
+        menu->close();
+    }
+    QVERIFY(manager()->popover()->isVisible());
+    QTest::mouseClick(content()->confirmButton(), Qt::LeftButton);
+    QCOMPARE(opener.calls, 1);
+    QCOMPARE(opener.icon, chosen ? own->iconName : QString("com.apple.ipad"));
 }
 
 void TestEditNameAndIcon::droppedImageJoinsOwn_data()

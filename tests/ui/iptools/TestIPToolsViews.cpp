@@ -108,6 +108,8 @@ private slots:
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
+    void onlyTheLeftButtonRunsAnAction_data();
+    void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
     void cancelledLoginRunsNothing();
     void statusLine_data();
@@ -461,6 +463,55 @@ void TestIPToolsViews::secondWakeStartsTheTimeAgain()
     QTRY_COMPARE_WITH_TIMEOUT(view.statusLabel()->text(), QString(), 5 * wholeTime);
     QVERIFY(!target->isPerformingWOL());
     QVERIFY(!view.wakeResetTimer(target));
+}
+
+void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("runs");
+    const QList<std::pair<const char *, Qt::MouseButton>> buttons { { "left", Qt::LeftButton },
+        { "middle", Qt::MiddleButton }, { "right", Qt::RightButton } };
+    for (const char *action : { "Wake", "Sleep", "Shutdown", "Restart" }) {
+        for (const auto &[name, button] : buttons)
+            QTest::addRow("%s, %s button", action, name)
+                << QString::fromLatin1(action) << button << (button == Qt::LeftButton);
+    }
+}
+
+// The four action buttons of a favourite, clicked in the IP-tools mode as the user does: only
+// the left button runs the action. A middle click runs nothing, and neither does a right click,
+// which only opens the favourite's menu.
+void TestIPToolsViews::onlyTheLeftButtonRunsAnAction()
+{
+    QFETCH(QString, action);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, runs);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    // A login without a password: an SSH action asks for it before it connects anywhere.
+    ZQFavoriteContainer *f = favourite("desk", true, QString(), "admin");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    QCOMPARE(wol->activeFavorite(), f);
+    const QMap<QString, ZQSegmentedButton *> buttons { { "Wake", wol->wakeButton() },
+        { "Sleep", wol->sleepButton() }, { "Shutdown", wol->shutdownButton() },
+        { "Restart", wol->restartButton() } };
+    ZQSegmentedButton *clicked = buttons.value(action);
+    QVERIFY(clicked && clicked->isVisible());
+    QCOMPARE(clicked->findChild<QLabel *>()->text(), action);
+
+    uitest::clickThroughWindow(clicked, button, clicked->rect().center());
+    if (QWidget *menu = QApplication::activePopupWidget())
+        menu->close();
+    const bool asked = wol->enterSSHPasswordPanel() && wol->enterSSHPasswordPanel()->isVisible();
+    const bool ran = action == "Wake" ? f->wolFavorite()->isPerformingWOL() : asked;
+    QCOMPARE(ran, runs);
+    QCOMPARE(wol->hasDelayedSSHCommand(), runs && action != "Wake");
+    QCOMPARE(clicked->selectedSegment(), -1);
 }
 
 void TestIPToolsViews::sshOffWarnsAndMissingLoginAsks()
