@@ -20,6 +20,7 @@
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
+#include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/ZQTableView.h"
 
 #include <QDesktopServices>
@@ -289,17 +290,10 @@ void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()
         return;
     // Without a handler for the link the click would do nothing a user could see.
     delete m_openFailedAlert.data();
-    m_openFailedAlert = new QMessageBox(QMessageBox::Warning, tr("Open AirPort Utility"),
-        tr("No application on this computer opens the link “%1”.").arg(url.toString()),
-        QMessageBox::Ok, window());
-    m_openFailedAlert->setTextFormat(Qt::PlainText);
-    m_openFailedAlert->setInformativeText(
+    m_openFailedAlert = ui::showLinkNotOpenedAlert(window(), tr("Open AirPort Utility"), url,
         tr("Set up an application for “%1:” links to configure the base station "
            "from here.")
             .arg(url.scheme()));
-    m_openFailedAlert->setAttribute(Qt::WA_DeleteOnClose);
-    m_openFailedAlert->setWindowModality(Qt::WindowModal);
-    m_openFailedAlert->open();
 }
 
 void ZedAdedIzuvuDetailController::showEditNameIconWindow()

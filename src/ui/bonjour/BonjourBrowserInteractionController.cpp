@@ -13,6 +13,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/PopUpButton.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 #include "ui/widgets/ZQTableView.h"
@@ -29,6 +30,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using bonjour::BonjourListModel;
@@ -232,8 +234,14 @@ void BonjourBrowserInteractionController::setUp()
         &BonjourBrowserInteractionController::updateDetailsView);
     connect(m_details, &bonjour::BonjourServiceDetails::isWorkingChanged, this,
         &BonjourBrowserInteractionController::updateDetailsView);
-    connect(m_connectButton, &QPushButton::clicked, m_details,
-        &bonjour::BonjourServiceDetails::connectToService);
+    connect(m_connectButton, &QPushButton::clicked, this, [this] {
+        const QString address = m_details->connectUrl();
+        if (address.isEmpty() || m_details->connectToService())
+            return;
+        ui::showLinkNotOpenedAlert(window(), tr("Connect"), QUrl(address),
+            tr("Set up an application for “%1:” links to connect to the service from here.")
+                .arg(QUrl(address).scheme()));
+    });
     connect(m_instanceColumn, &bonjour::BonjourInstanceColumn::isWorkingChanged, this,
         &BonjourBrowserInteractionController::updateSecondColumn);
     connect(m_instanceColumn, &bonjour::BonjourInstanceColumn::serviceToWatchChanged, this,

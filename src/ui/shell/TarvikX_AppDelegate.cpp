@@ -18,6 +18,7 @@
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
@@ -554,17 +555,29 @@ void TarvikX_AppDelegate::exportToCSVMenuItemPressed()
 
 void TarvikX_AppDelegate::visitWebsiteButtonPressed()
 {
-    m_urlOpener(QUrl(kWebsite));
+    openOutsideAddress(QUrl(kWebsite));
 }
 
 void TarvikX_AppDelegate::bugReportOrFeatureRequestButtonPressed()
 {
-    m_urlOpener(feedbackUrl());
+    openOutsideAddress(feedbackUrl());
 }
 
 void TarvikX_AppDelegate::getTarvikForIOS()
 {
-    m_urlOpener(QUrl(kPhoneEdition));
+    openOutsideAddress(QUrl(kPhoneEdition));
+}
+
+void TarvikX_AppDelegate::openOutsideAddress(const QUrl &url)
+{
+    if (m_urlOpener(url))
+        return;
+    // Told in the window the command came from.
+    QWidget *window = QApplication::activeWindow();
+    if (!window)
+        window = frontmostMainWindowController();
+    ui::showLinkNotOpenedAlert(window, tr("Open Link"), url,
+        tr("Set up an application for “%1:” links to open it from here.").arg(url.scheme()));
 }
 
 void TarvikX_AppDelegate::requestQuit()

@@ -71,7 +71,7 @@ public:
     // Exports the scan of the frontmost main window; without one nothing happens.
     void exportToCSVMenuItemPressed();
     // The Help menu's outside addresses: the web site, a feedback mail and the phone
-    // edition's page, each handed to the URL opener.
+    // edition's page, each handed to the URL opener (an alert when nothing opens it).
     void visitWebsiteButtonPressed();
     void bugReportOrFeatureRequestButtonPressed();
     void getTarvikForIOS();
@@ -180,6 +180,8 @@ private:
     // save tries both (telling again should the damage stop it).
     void dropFailedChanges();
     void startNewStoreInPlaceOfDamagedOne();
+    // Hands the address to the URL opener; when nothing opens it, the window says so.
+    void openOutsideAddress(const QUrl &url);
     // Saves what failed saves left for a new store into it; answers a line for the user.
     QString carryIntoNewStore();
 

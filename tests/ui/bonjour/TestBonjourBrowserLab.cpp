@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -247,6 +248,14 @@ void TestBonjourBrowserLab::byTypeShowsWhatTheReferenceSees()
     QTRY_COMPARE_WITH_TIMEOUT(
         mode.connectURLTF()->text(), QStringLiteral("http://macbook.local:80"), 15000);
     QVERIFY(mode.connectToServiceView()->isVisible());
+    // Nothing on this computer opens the address: the window says so, naming it.
+    mode.serviceDetailsViewController()->setUrlOpener([](const QUrl &) { return false; });
+    mode.connectButton()->click();
+    QMessageBox *said = nullptr;
+    QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
+    QVERIFY2(said->text().contains(QStringLiteral("\u201chttp://macbook.local:80\u201d")),
+        qPrintable(said->text()));
+    said->close();
     // Show the descriptions for the picture.
     mode.displayModeControl()->setChecked(false);
     QTRY_VERIFY(shownRows(mode.firstColumnTable()).contains("Web Server (HTTP)"));

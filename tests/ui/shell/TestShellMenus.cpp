@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/UiTestSupport.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/scanner/CurrentScanArrayController.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -43,8 +45,9 @@ private slots:
 private:
     // The item of that object name in the window's menu called `menuTitle`.
     static QAction *menuItem(MainWindowController *w, const QString &menuTitle, const char *name);
-    // Triggers the item and answers the addresses handed to the URL opener meanwhile.
-    static QList<QUrl> urlsOpenedBy(QAction *item);
+    // Triggers the item and answers the addresses handed to the URL opener meanwhile; the
+    // opener answers whether something opened them.
+    static QList<QUrl> urlsOpenedBy(QAction *item, bool opens = true);
     // The names the store file holds.
     static QStringList storedNames();
     // Another context saves a scan of one host of that name and the main context merges the
@@ -81,12 +84,12 @@ QAction *TestShellMenus::menuItem(
     return nullptr;
 }
 
-QList<QUrl> TestShellMenus::urlsOpenedBy(QAction *item)
+QList<QUrl> TestShellMenus::urlsOpenedBy(QAction *item, bool opens)
 {
     QList<QUrl> opened;
-    TarvikX_AppDelegate::instance()->setUrlOpener([&opened](const QUrl &url) {
+    TarvikX_AppDelegate::instance()->setUrlOpener([&opened, opens](const QUrl &url) {
         opened << url;
-        return true;
+        return opens;
     });
     item->trigger();
     TarvikX_AppDelegate::instance()->setUrlOpener([](const QUrl &) { return false; });
@@ -108,19 +111,32 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses_data()
 }
 
 // Every main window, whatever its mode, offers the three addresses in its Help menu; each item
-// opens its own address once, through the opener.
+// opens its own address once, through the opener. When nothing on the computer opens it, the
+// window says so, naming the address, as the base-station pane does for its link.
 void TestShellMenus::helpMenuOpensTheOutsideAddresses()
 {
     QFETCH(QByteArray, item);
     QFETCH(QByteArray, address);
     for (int mode : { 0, 3 }) {
         MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(mode);
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QAction *action = menuItem(w, QStringLiteral("Help"), item.constData());
         QVERIFY2(action, "no such item in the Help menu");
         const QList<QUrl> opened = urlsOpenedBy(action);
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().toEncoded(), address);
         QVERIFY(opened.first().isValid());
+        QVERIFY(uitest::visibleAlerts().isEmpty());
+
+        QCOMPARE(urlsOpenedBy(action, false).size(), 1);
+        QMessageBox *said = nullptr;
+        QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
+        QCOMPARE(said->text(),
+            QStringLiteral("No application on this computer opens the link \u201c%1\u201d.")
+                .arg(opened.first().toString()));
+        QCOMPARE(said->parentWidget(), w);
+        QCOMPARE(uitest::visibleAlerts().size(), 1);
+        said->close();
     }
 }
 
