@@ -1,4 +1,5 @@
 #include "LiveObjects.h"
+#include "bonjour/BonjourDomains.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -18,12 +19,14 @@
 
 #include <sqlite3.h>
 
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -52,6 +55,7 @@ private slots:
     void modeButtonKeepsItsStateImage();
     void toolbarCannotBeHiddenByTheUser();
     void calledOffQuitBringsBackTheLastClosedWindow();
+    void windowsOpenWithinTheirScreen();
     void closedWindowsLeaveNothingBehind_data();
     void closedWindowsLeaveNothingBehind();
     void viewMenuSwitchTakesTheKeyboardAlong();
@@ -424,17 +428,16 @@ void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
     delegate->setTerminator([&] { terminated = true; });
 
     // The user closes the later window, then the earlier one, the last on screen: the quit
-    // asks, and Cancel brings back the window closed last, not the one opened last.
+    // asks, and Cancel brings back the window closed last, not the one opened last. Return
+    // answers Cancel: losing the changes is never what a key alone does.
     last->close();
     first->close();
     QVERIFY(QMetaObject::invokeMethod(qApp, "lastWindowClosed"));
     QMessageBox *box = nullptr;
     QTRY_VERIFY((box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())));
     QCOMPARE(box->objectName(), QString("quitAnywayAlert"));
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == "Cancel")
-            button->click();
-    }
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!box->isVisible());
     QVERIFY(!terminated);
     QVERIFY(first->isVisible());
     // Closed while another window was on screen: gone, it cannot come back.
@@ -446,6 +449,61 @@ void TestMainWindow::calledOffQuitBringsBackTheLastClosedWindow()
     delegate->setTerminator([] {});
     delegate->storeStack()->setBusyTimeoutForTests(10000);
     QVERIFY(delegate->deleteCoreDataStore());
+}
+
+// A browse domain of 300 characters, as a user may add one, is one elided entry of the Bonjour
+// browser's domain pop-up (the whole name in its tip): the window still opens within its
+// screen's free area, and so it is saved. A saved frame larger than the screen (as an earlier
+// run may have left) opens within it too, in every mode.
+void TestMainWindow::windowsOpenWithinTheirScreen()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    const QString domain = QString(296, QLatin1Char('x')) + QStringLiteral(".lan.");
+    bonjour::storeUserDomains(defaults, { { domain, true } });
+    auto fits = [](QWidget *w) {
+        const QRect area = w->screen()->availableGeometry();
+        return w->frameGeometry().width() <= area.width()
+            && w->frameGeometry().height() <= area.height();
+    };
+    auto describe = [](QWidget *w) {
+        return QString("%1 x %2 on %3 x %4")
+            .arg(w->frameGeometry().width())
+            .arg(w->frameGeometry().height())
+            .arg(w->screen()->availableGeometry().width())
+            .arg(w->screen()->availableGeometry().height())
+            .toUtf8();
+    };
+
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(1);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *popUp = w->findChild<QComboBox *>(QStringLiteral("domainsPopUpButton"));
+    QVERIFY(popUp);
+    int entry = -1;
+    for (int i = 0; i < popUp->count(); ++i)
+        if (popUp->itemData(i, Qt::UserRole + 1).toString() == domain)
+            entry = i;
+    QVERIFY(entry >= 0);
+    QVERIFY(popUp->itemText(entry).contains(QChar(0x2026)));
+    QVERIFY(popUp->itemText(entry).size() < domain.size());
+    QCOMPARE(popUp->itemData(entry, Qt::ToolTipRole).toString(), domain);
+    QVERIFY2(fits(w), describe(w));
+    QVERIFY2(w->minimumSizeHint().width() <= w->screen()->availableGeometry().width(),
+        QByteArray::number(w->minimumSizeHint().width()));
+
+    w->resize(2796, 1900);
+    const QVariantMap saved = w->encodeRestorableState();
+    w->close();
+    for (int mode : { 0, 1, 3 }) {
+        QVariantMap state = saved;
+        state.insert(MainWindowController::SelectedModeRestoreKey, mode);
+        MainWindowController *restored
+            = MainWindowController::restoreWindowWithIdentifier("MainAppWindow", state);
+        QVERIFY(restored);
+        QVERIFY(QTest::qWaitForWindowExposed(restored));
+        QVERIFY2(fits(restored), describe(restored));
+        restored->close();
+    }
+    defaults.remove(bonjour::kUserStoredBonjourDomainsKey);
 }
 
 void TestMainWindow::closedWindowsLeaveNothingBehind_data()

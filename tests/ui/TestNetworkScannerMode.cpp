@@ -633,6 +633,7 @@ void TestNetworkScannerMode::deletingHosts_data()
     QTest::newRow("menu, scan without network") << "loose" << false << "" << 2;
     QTest::newRow("key asks, Delete") << "loose" << true << "Delete" << 2;
     QTest::newRow("key asks, Cancel") << "loose" << true << "Cancel" << 3;
+    QTest::newRow("key asks, Return keeps the host") << "loose" << true << "Return" << 3;
     QTest::newRow("menu, host of a known network") << "network" << false << "" << 0;
 }
 
@@ -659,7 +660,11 @@ void TestNetworkScannerMode::deletingHosts()
         QMessageBox *box = openAlert("deleteHostAlert");
         QCOMPARE(box->text(), QString("Delete Host From Scan History"));
         QCOMPARE(box->informativeText(), QString("Do you really want to delete this host?"));
-        buttonTitled(box, answer)->click();
+        if (answer == "Return")
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            buttonTitled(box, answer)->click();
+        QTRY_VERIFY(!box->isVisible());
     } else {
         mode->setClickedRow(0);
         mode->deleteSelectedHost();

@@ -350,12 +350,20 @@ void BonjourBrowserInteractionController::createDomainPopUpMenu()
 {
     auto *model = qobject_cast<QStandardItemModel *>(m_domainsPopUp->model());
     model->clear();
+    const int widestDomainEntry = 40 * m_domainsPopUp->fontMetrics().averageCharWidth();
     for (const bonjour::DomainMenuItem &item : m_domains->domainMenuItems()) {
         if (item.kind == bonjour::DomainMenuItem::Separator) {
             m_domainsPopUp->insertSeparator(m_domainsPopUp->count());
             continue;
         }
-        auto *entry = new QStandardItem(bonjour::displayText(item.title));
+        // A domain may be as long as the user typed it: shown whole it would widen the pop-up,
+        // and with it the window, past the screen. Long ones are shortened in the middle,
+        // where names of one zone differ least, and shown whole in the tip.
+        const QString text = bonjour::displayText(item.title);
+        auto *entry = new QStandardItem(
+            m_domainsPopUp->fontMetrics().elidedText(text, Qt::ElideMiddle, widestDomainEntry));
+        if (entry->text() != text)
+            entry->setToolTip(text);
         entry->setData(int(item.kind), Qt::UserRole);
         entry->setData(item.title, Qt::UserRole + 1);
         if (item.kind == bonjour::DomainMenuItem::Heading)

@@ -34,13 +34,14 @@ QIcon PreferencesAdvancedViewController::toolbarItemImage() const
 
 void PreferencesAdvancedViewController::deleteCoreDataStoreButtonPressed()
 {
-    QMessageBox *alert = ZQAlert::showSheetModalForWindow(window(),
-        tr("Are you sure you want to delete the Tarvik scan database?"),
+    QMessageBox *alert = ZQAlert::showSheetModalForWindow(
+        window(), tr("Are you sure you want to delete the Tarvik scan database?"),
         tr("This will delete saved scans, as well as any custom icons or names assigned to "
            "devices. Allready added icons stay in the icon chooser, but are not assigned to "
            "devices any longer."),
-        QMessageBox::Critical, QString(), { tr("Delete"), tr("Cancel") },
-        [this](int returnCode) { alertDidEnd(returnCode); }, {});
+        QMessageBox::Critical, tr("Cancel"), { tr("Delete") },
+        [this](int returnCode) { alertDidEnd(returnCode); },
+        [this] { alertDidEnd(ZQAlert::FirstButtonReturn + 1); }, ZQAlert::DefaultButton::Cancel);
     alert->setObjectName(QStringLiteral("deleteCoreDataStoreAlert"));
 }
 

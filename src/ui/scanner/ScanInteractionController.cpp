@@ -686,10 +686,11 @@ void ScanInteractionController::deleteSelectionFromTableView()
 
 void ScanInteractionController::deleteZQNetHostFromScanHistory(ZQNetHost *)
 {
-    QMessageBox *box
-        = ZQAlert::showSheetModalForWindow(window(), tr("Delete Host From Scan History"),
-            tr("Do you really want to delete this host?"), QMessageBox::Critical, tr("Cancel"),
-            { tr("Delete") }, [this](int) { deleteHostFromDatabase(hostForSelectedRow()); }, {});
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(
+        window(), tr("Delete Host From Scan History"),
+        tr("Do you really want to delete this host?"), QMessageBox::Critical, tr("Cancel"),
+        { tr("Delete") }, [this](int) { deleteHostFromDatabase(hostForSelectedRow()); }, {},
+        ZQAlert::DefaultButton::Cancel);
     box->setObjectName(QStringLiteral("deleteHostAlert"));
 }
 

@@ -18,6 +18,8 @@
 #include "ui/widgets/ZQToolbarItem.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QTextEdit>
 #include <QToolButton>
@@ -42,6 +45,7 @@ MainWindowController *MainWindowController::spawnNewMainWindowWithMode(int mode)
     // The mode's toolbar and view are in place before the window is listed and shown.
     controller->m_modeBar->setMainWindowMode(mode);
     TarvikX_AppDelegate::instance()->addWindowController(controller);
+    controller->fitIntoScreen();
     controller->show();
     controller->raise();
     controller->activateWindow();
@@ -59,8 +63,10 @@ MainWindowController *MainWindowController::restoreWindowWithIdentifier(
         mode = 0;
     MainWindowController *controller = spawnNewMainWindowWithMode(mode);
     const QByteArray geometry = state.value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
+    if (!geometry.isEmpty()) {
         controller->restoreGeometry(geometry);
+        controller->fitIntoScreen();
+    }
     return controller;
 }
 
@@ -154,16 +160,11 @@ MainWindowController::~MainWindowController()
 
 void MainWindowController::buildMenus()
 {
+    auto *app = TarvikX_AppDelegate::instance();
     QMenu *file = menuBar()->addMenu(tr("&File"));
     QMenu *newWindow = file->addMenu(tr("New Window"));
-    const QStringList titles { tr("Network Scanner"), tr("Bonjour Browser"), tr("Airport Watch"),
-        tr("IP Tools") };
-    for (int tag = 1; tag <= 4; ++tag) {
-        QAction *action = newWindow->addAction(titles.at(tag - 1));
-        action->setObjectName(QStringLiteral("newWindowMode%1").arg(tag));
-        connect(action, &QAction::triggered, this,
-            [tag] { TarvikX_AppDelegate::instance()->openNewWindowForModeMenuItemSelected(tag); });
-    }
+    for (int tag = 1; tag <= 4; ++tag)
+        newWindow->addAction(app->newWindowAction(tag));
     // The tray's Wake On LAN entries, for desktops without a tray.
     file->addMenu(TarvikX_AppDelegate::instance()->makeWakeOnLanMenu(this));
     file->addSeparator();
@@ -189,11 +190,7 @@ void MainWindowController::buildMenus()
     QAction *close = file->addAction(tr("Close Window"));
     close->setShortcut(QKeySequence::Close);
     connect(close, &QAction::triggered, this, &QWidget::close);
-    QAction *quit = file->addAction(tr("Quit TarvikX"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    connect(
-        quit, &QAction::triggered, this, [] { TarvikX_AppDelegate::instance()->requestQuit(); });
+    file->addAction(app->quitAction());
 
     QMenu *edit = menuBar()->addMenu(tr("&Edit"));
     m_undoAction = edit->addAction(tr("Undo"));
@@ -225,16 +222,11 @@ void MainWindowController::buildMenus()
     find->setShortcut(QKeySequence::Find);
     connect(find, &QAction::triggered, this, &MainWindowController::findMenuItemPressed);
     edit->addSeparator();
-    QAction *preferences = edit->addAction(tr("Preferences..."));
-    preferences->setObjectName(QStringLiteral("preferencesMenuItem"));
-    preferences->setShortcut(QKeySequence::Preferences);
-    preferences->setMenuRole(QAction::PreferencesRole);
-    connect(preferences, &QAction::triggered, this,
-        [] { TarvikX_AppDelegate::instance()->showPreferencesWindow(); });
+    edit->addAction(app->preferencesAction());
 
     QMenu *view = menuBar()->addMenu(tr("&View"));
     for (int tag = 1; tag <= 4; ++tag) {
-        QAction *action = view->addAction(titles.at(tag - 1));
+        QAction *action = view->addAction(app->newWindowAction(tag)->text());
         action->setObjectName(QStringLiteral("showMode%1").arg(tag));
         action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + tag)));
         connect(
@@ -876,9 +868,33 @@ void MainWindowController::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+void MainWindowController::fitIntoScreen()
+{
+    QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The frame, once the desktop has given it one.
+    const QRect frame = frameGeometry();
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+        frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    const QSize room = area.size().shrunkBy(margins);
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    const QRect now = frameGeometry();
+    const int x = std::clamp(
+        now.left(), area.left(), std::max(area.left(), area.right() + 1 - now.width()));
+    const int y
+        = std::clamp(now.top(), area.top(), std::max(area.top(), area.bottom() + 1 - now.height()));
+    if (x != now.left() || y != now.top())
+        move(x, y);
+}
+
 void MainWindowController::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Shown, the window has its frame: the frame is kept within the screen too.
+    fitIntoScreen();
     if (!m_closed)
         return;
     // A closed window brought back (a quit called off) takes up its mode again.

@@ -159,6 +159,9 @@ private:
     void installToolbar(ZQToolbar *toolbar);
     void replaceContainerView(QWidget *view);
     void buildMenus();
+    // Shrinks and moves the window, frame included, into its screen's free area: it never opens
+    // larger than its screen, whatever size its content asks for or was saved with.
+    void fitIntoScreen();
 
     MainModeSelectorViewController *m_modeBar;
     QWidget *m_containerView;

@@ -22,11 +22,14 @@
 #include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -157,6 +160,8 @@ void TarvikX_AppDelegate::showPreferencesWindow()
 {
     MainPreferencesWindowController *preferences
         = MainPreferencesWindowController::sharedPreferencesWindowController();
+    // Its keys work there too when no main window is open.
+    preferences->addActions({ quitAction(), preferencesAction() });
     preferences->show();
     preferences->raise();
     preferences->activateWindow();
@@ -458,7 +463,8 @@ TarvikX_AppDelegate::TerminateReply TarvikX_AppDelegate::applicationShouldTermin
         [this] {
             m_terminateAlertShown = false;
             cancelTermination();
-        });
+        },
+        ZQAlert::DefaultButton::Cancel);
     box->setObjectName(QStringLiteral("quitAnywayAlert"));
     box->setDetailedText(error.description());
     return TerminateReply::TerminateLater;
@@ -545,6 +551,63 @@ void TarvikX_AppDelegate::openNewWindowForModeMenuItemSelected(int tag)
 {
     if (tag >= 1 && tag <= 4)
         MainWindowController::spawnNewMainWindowWithMode(tag - 1);
+}
+
+namespace {
+
+// The desktop's key for a standard command; where its key scheme has none, the key desktop
+// programs here use for it.
+QKeySequence standardKeyOr(QKeySequence::StandardKey key, const QKeySequence &fallback)
+{
+    const QKeySequence standard(key);
+    return standard.isEmpty() ? fallback : standard;
+}
+
+} // namespace
+
+QAction *TarvikX_AppDelegate::applicationAction(QAction *&action, const QString &title,
+    const char *name, const QKeySequence &key, const std::function<void()> &run)
+{
+    if (!action) {
+        action = new QAction(title, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        // Not tied to one window: the key works wherever the keyboard is in the program, in a
+        // popover that holds it too. One action for every window, so no two windows claim it.
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        connect(action, &QAction::triggered, this, run);
+    }
+    return action;
+}
+
+QAction *TarvikX_AppDelegate::quitAction()
+{
+    QAction *quit = applicationAction(m_quitAction, tr("Quit TarvikX"), "quitMenuItem",
+        standardKeyOr(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)),
+        [this] { requestQuit(); });
+    quit->setMenuRole(QAction::QuitRole);
+    return quit;
+}
+
+QAction *TarvikX_AppDelegate::preferencesAction()
+{
+    QAction *preferences
+        = applicationAction(m_preferencesAction, tr("Preferences..."), "preferencesMenuItem",
+            standardKeyOr(QKeySequence::Preferences, QKeySequence(Qt::CTRL | Qt::Key_Comma)),
+            [this] { showPreferencesWindow(); });
+    preferences->setMenuRole(QAction::PreferencesRole);
+    return preferences;
+}
+
+QAction *TarvikX_AppDelegate::newWindowAction(int tag)
+{
+    if (tag < 1 || tag > int(std::size(m_newWindowActions)))
+        return nullptr;
+    const QString titles[] { tr("Network Scanner"), tr("Bonjour Browser"), tr("Airport Watch"),
+        tr("IP Tools") };
+    const QByteArray name = "newWindowMode" + QByteArray::number(tag);
+    return applicationAction(m_newWindowActions[tag - 1], titles[tag - 1], name.constData(), {},
+        [this, tag] { openNewWindowForModeMenuItemSelected(tag); });
 }
 
 void TarvikX_AppDelegate::exportToCSVMenuItemPressed()
@@ -711,8 +774,7 @@ QMenu *TarvikX_AppDelegate::dockMenu()
         QAction *newWindow = m_dockMenu->addAction(tr("New Window"));
         connect(newWindow, &QAction::triggered, this,
             [] { MainWindowController::spawnNewMainWindowWithMode(0); });
-        QAction *quit = m_dockMenu->addAction(tr("Quit TarvikX"));
-        connect(quit, &QAction::triggered, this, &TarvikX_AppDelegate::requestQuit);
+        m_dockMenu->addAction(quitAction());
     }
     return m_dockMenu;
 }

@@ -15,6 +15,7 @@
 
 class MainWindowController;
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMessageBox;
 class ZQFavoriteContainer;
@@ -68,6 +69,12 @@ public:
     void showPreferencesWindow();
     // Tags 1 to 4 open a new window in mode 0 to 3; any other tag opens nothing.
     void openNewWindowForModeMenuItemSelected(int tag);
+    // The application's commands (Quit, Preferences, New Window by tag 1 to 4), one action
+    // each that every window's menus show: their keys work from any window of the program or
+    // a popover open over one.
+    QAction *quitAction();
+    QAction *preferencesAction();
+    QAction *newWindowAction(int tag);
     // Exports the scan of the frontmost main window; without one nothing happens.
     void exportToCSVMenuItemPressed();
     // The Help menu's outside addresses: the web site, a feedback mail and the phone
@@ -180,6 +187,9 @@ private:
     // save tries both (telling again should the damage stop it).
     void dropFailedChanges();
     void startNewStoreInPlaceOfDamagedOne();
+    // The action in `action`, made on first use with the title, object name, key and command.
+    QAction *applicationAction(QAction *&action, const QString &title, const char *name,
+        const QKeySequence &key, const std::function<void()> &run);
     // Hands the address to the URL opener; when nothing opens it, the window says so.
     void openOutsideAddress(const QUrl &url);
     // Saves what failed saves left for a new store into it; answers a line for the user.
@@ -189,6 +199,9 @@ private:
     QPointer<MainWindowController> m_windowController;
     QPointer<MainWindowController> m_lastClosed;
     QMenu *m_dockMenu = nullptr;
+    QAction *m_quitAction = nullptr;
+    QAction *m_preferencesAction = nullptr;
+    QAction *m_newWindowActions[4] {};
     QList<QPointer<ZQFavoriteContainer>> m_dockFavoritesCacheArray;
     std::unique_ptr<ZQWOLSSHCoordinator> m_wolSSHCoordinator;
     QSystemTrayIcon *m_tray = nullptr;

@@ -9,7 +9,7 @@ namespace ZQAlert {
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
-    std::function<void()> onCancel)
+    std::function<void()> onCancel, DefaultButton defaultButton)
 {
     auto *box = new QMessageBox(style, QString(), message, QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
@@ -33,7 +33,9 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
         cancel = box->addButton(cancelButtonTitle, QMessageBox::RejectRole);
         box->setEscapeButton(cancel);
     }
-    if (!others.isEmpty())
+    if (defaultButton == DefaultButton::Cancel && cancel)
+        box->setDefaultButton(qobject_cast<QPushButton *>(cancel));
+    else if (!others.isEmpty())
         box->setDefaultButton(qobject_cast<QPushButton *>(others.first()));
     // Reported when the box is done, however it ends: a box closed through the window frame
     // or Escape counts as its escape button, so the owner always hears back once.

@@ -15,9 +15,17 @@ namespace ZQAlert {
 
 constexpr int FirstButtonReturn = 1000;
 
+// The button Return presses: the first of the other buttons, or, for an alert whose action
+// cannot be taken back (a delete, quitting without the changes), its cancel button.
+enum class DefaultButton
+{
+    First,
+    Cancel,
+};
+
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
-    std::function<void()> onCancel);
+    std::function<void()> onCancel, DefaultButton defaultButton = DefaultButton::First);
 
 } // namespace ZQAlert

@@ -392,6 +392,9 @@ void TestPreferencePanes::deleteSavedScans_data()
     QTest::addColumn<bool>("windowStays");
     QTest::newRow("Delete") << "Delete" << true << false << false;
     QTest::newRow("Cancel") << "Cancel" << true << true << false;
+    // Nothing that cannot be taken back happens by a key alone.
+    QTest::newRow("Return") << "Return" << true << true << false;
+    QTest::newRow("Escape") << "Escape" << true << true << false;
     QTest::newRow("Delete, the folder stays") << "Delete" << false << true << true;
 }
 
@@ -422,7 +425,11 @@ void TestPreferencePanes::deleteSavedScans()
     QCOMPARE(box->text(), QString("Are you sure you want to delete the Tarvik scan database?"));
     QCOMPARE(box->icon(), QMessageBox::Critical);
     QCOMPARE(box->buttons().size(), 2);
-    buttonTitled(box, answer)->click();
+    if (answer == "Return" || answer == "Escape")
+        QTest::keyClick(box, answer == "Return" ? Qt::Key_Return : Qt::Key_Escape);
+    else
+        buttonTitled(box, answer)->click();
+    QTRY_VERIFY(!box->isVisible());
 
     QMessageBox *failed = nullptr;
     if (!removable) {

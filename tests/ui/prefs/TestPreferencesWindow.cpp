@@ -288,10 +288,16 @@ void TestPreferencesWindow::theSharedWindow()
     // Each main window's menu opens it.
     QVERIFY(!shared->isVisible());
     MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
-    auto *item = w->menuBar()->findChild<QAction *>("preferencesMenuItem");
+    QAction *item = nullptr;
+    for (QAction *menu : w->menuBar()->actions()) {
+        for (QAction *a : menu->menu() ? menu->menu()->actions() : QList<QAction *>())
+            if (a->objectName() == "preferencesMenuItem")
+                item = a;
+    }
     QVERIFY(item);
     QCOMPARE(item->text(), QString("Preferences..."));
-    QCOMPARE(item->shortcut(), QKeySequence(QKeySequence::Preferences));
+    // A key on every desktop, Ctrl+, where the desktop's scheme has none.
+    QVERIFY(!item->shortcut().isEmpty());
     item->trigger();
     QVERIFY(shared->isVisible());
     shared->close();

@@ -12,10 +12,13 @@
 #include "ui/UiTestSupport.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconViewController.h"
+#include "ui/prefs/MainPreferencesWindowController.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/Popover.h"
+#include "ui/widgets/ZQToolbarItem.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QUrlQuery>
+#include <QWidgetAction>
 #include <QtTest>
 
 // The commands of a main window's menu bar, driven as the user does: a menu item triggered.
@@ -41,10 +45,15 @@ private slots:
     void editsOfTheMainContextUndoAndRedoThroughTheEditMenu();
     void renameThroughTheEditorIsTheStepAPortScanIsNot();
     void deletedHostComesBackWithUndo();
+    // Quits: last.
+    void applicationCommandsWorkFromAnyWindow_data();
+    void applicationCommandsWorkFromAnyWindow();
 
 private:
     // The item of that object name in the window's menu called `menuTitle`.
     static QAction *menuItem(MainWindowController *w, const QString &menuTitle, const char *name);
+    static QAction *menuItemTitled(
+        MainWindowController *w, const QString &menuTitle, const QString &title);
     // Triggers the item and answers the addresses handed to the URL opener meanwhile; the
     // opener answers whether something opened them.
     static QList<QUrl> urlsOpenedBy(QAction *item, bool opens = true);
@@ -79,6 +88,19 @@ QAction *TestShellMenus::menuItem(
             continue;
         for (QAction *item : top->menu()->actions())
             if (item->objectName() == QLatin1String(name))
+                return item;
+    }
+    return nullptr;
+}
+
+QAction *TestShellMenus::menuItemTitled(
+    MainWindowController *w, const QString &menuTitle, const QString &title)
+{
+    for (QAction *top : w->menuBar()->actions()) {
+        if (!top->menu() || top->text().remove(QLatin1Char('&')) != menuTitle)
+            continue;
+        for (QAction *item : top->menu()->actions())
+            if (item->text() == title)
                 return item;
     }
     return nullptr;
@@ -418,6 +440,71 @@ void TestShellMenus::deletedHostComesBackWithUndo()
     QVERIFY(redo && redo->isEnabled());
     redo->trigger();
     QCOMPARE(list->rowCount(), 1);
+}
+
+void TestShellMenus::applicationCommandsWorkFromAnyWindow_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("quit");
+    // Only the first quit quits; later ones find the program quitting already, so their rows
+    // see the command run and nothing more.
+    for (bool quit : { false, true }) {
+        for (const char *where : { "main window", "Network popover", "preferences window" })
+            QTest::addRow("%s, %s", quit ? "Ctrl+Q" : "Ctrl+,", where)
+                << QString::fromLatin1(where) << quit;
+    }
+}
+
+// Ctrl+Q quits and Ctrl+, opens the preferences from wherever the keyboard is: a main window,
+// the Network popover over it (which holds the keyboard while open), the preferences window.
+void TestShellMenus::applicationCommandsWorkFromAnyWindow()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, quit);
+    auto *delegate = TarvikX_AppDelegate::instance();
+    int terminated = 0;
+    delegate->setTerminator([&terminated] { ++terminated; });
+    const bool quitBefore = delegate->isQuitting();
+    QVERIFY(delegate->deleteCoreDataStore());
+    const QUrl shown = saveScanElsewhere(QStringLiteral("nas"));
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    MainPreferencesWindowController *preferences
+        = MainPreferencesWindowController::sharedPreferencesWindowController();
+    preferences->hide();
+
+    QWidget *keyboard = w;
+    if (where == "Network popover") {
+        auto *item = qobject_cast<QWidgetAction *>(
+            w->scanInteractionController()->networkScannerNetworkInfoToolbarItem());
+        QTest::mouseClick(item->defaultWidget(), Qt::LeftButton);
+        QTRY_VERIFY((keyboard = qobject_cast<Popover *>(QApplication::activePopupWidget())));
+    } else if (where == "preferences window") {
+        delegate->showPreferencesWindow();
+        QVERIFY(QTest::qWaitForWindowActive(preferences));
+        keyboard = preferences;
+    }
+    int commandsRun = 0;
+    QAction *command = quit
+        ? menuItemTitled(w, QStringLiteral("File"), QStringLiteral("Quit TarvikX"))
+        : menuItemTitled(w, QStringLiteral("Edit"), QStringLiteral("Preferences..."));
+    QVERIFY2(command, "no such menu item");
+    connect(command, &QAction::triggered, this, [&commandsRun] { ++commandsRun; });
+    if (quit)
+        QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
+    else
+        QTest::keyClick(keyboard, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(commandsRun, 1);
+    if (quit) {
+        QCOMPARE(terminated, quitBefore ? 0 : 1);
+        QVERIFY(delegate->isQuitting());
+    } else {
+        QTRY_VERIFY(preferences->isVisible());
+        QVERIFY(!delegate->isQuitting());
+    }
+    disconnect(command, nullptr, this, nullptr);
+    preferences->hide();
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestShellMenus)
