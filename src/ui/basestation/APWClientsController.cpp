@@ -25,7 +25,7 @@
 // ---- model ----
 
 APWClientsTableModel::APWClientsTableModel(QObject *parent)
-    : QAbstractTableModel(parent)
+    : RowKeepingModel(parent)
 { }
 
 void APWClientsTableModel::setWiFiStatus(APBSWiFiStatus *status)
@@ -43,16 +43,10 @@ void APWClientsTableModel::setWiFiStatus(APBSWiFiStatus *status)
 
 void APWClientsTableModel::reload()
 {
-    const QList<APBSClientRef> now
-        = m_status ? m_status->sortedConnectedClients() : QList<APBSClientRef>();
-    if (now == m_clients) {
-        if (!m_clients.isEmpty())
-            emit dataChanged(index(0, 0), index(rowCount() - 1, Count - 1));
-        return;
-    }
-    beginResetModel();
-    m_clients = now;
-    endResetModel();
+    updateRows(m_clients, m_status ? m_status->sortedConnectedClients() : QList<APBSClientRef>());
+    // Those that stayed have new figures.
+    if (!m_clients.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, Count - 1));
 }
 
 int APWClientsTableModel::rowCount(const QModelIndex &parent) const
@@ -465,13 +459,18 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     m_table->viewport()->installEventFilter(this);
     connect(m_model, &QAbstractItemModel::modelReset, this, &APWClientsController::fitColumns);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &APWClientsController::fitColumns);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &APWClientsController::fitColumns);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &APWClientsController::fitColumns);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this,
         &APWClientsController::showContextMenu);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &APWClientsController::tableViewSelectionDidChange);
-    // A reset (clients came or went) drops the selection without a selection change.
+    // A reset (another station) or the selected client leaving drops the selection without a
+    // selection change.
     connect(m_model, &QAbstractItemModel::modelReset, this,
+        &APWClientsController::tableViewSelectionDidChange);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
         &APWClientsController::tableViewSelectionDidChange);
 
     m_graphBox->setMinimumHeight(150);

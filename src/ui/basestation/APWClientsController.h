@@ -3,9 +3,9 @@
 #include "basestation/APBSClient.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
+#include "ui/basestation/RowKeepingModel.h"
 #include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -20,8 +20,9 @@ class UserDefaults;
 }
 
 // The clients of a station's Wi-Fi status, one row each in address order. Every cell's value
-// (ClientDictionaryRole) is the client's dictionary.
-class APWClientsTableModel : public QAbstractTableModel
+// (ClientDictionaryRole) is the client's dictionary. Clients coming and going leave the other
+// rows, and the selection among them, as they are.
+class APWClientsTableModel : public RowKeepingModel
 {
     Q_OBJECT
 
@@ -46,8 +47,8 @@ public:
 
     void setWiFiStatus(APBSWiFiStatus *status);
     APBSClientRef clientAt(int row) const { return m_clients.value(row); }
-    // Takes the status's clients again; rows stay (and keep their selection) when the same
-    // clients are there in the same order.
+    // Takes the status's clients again; the rows of clients still there stay (and keep their
+    // selection).
     void reload();
 
     int rowCount(const QModelIndex &parent = {}) const override;

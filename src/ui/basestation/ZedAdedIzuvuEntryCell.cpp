@@ -11,7 +11,7 @@
 
 ZedAdedIzuvuRoutersModel::ZedAdedIzuvuRoutersModel(
     ZedAdedIzuvuDiscovery *discovery, QObject *parent)
-    : QAbstractListModel(parent)
+    : RowKeepingModel(parent)
     , m_discovery(discovery)
 {
     connect(discovery, &ZedAdedIzuvuDiscovery::foundRoutersChanged, this,
@@ -24,15 +24,14 @@ ZedAdedIzuvuRoutersModel::ZedAdedIzuvuRoutersModel(
 
 void ZedAdedIzuvuRoutersModel::reload()
 {
-    beginResetModel();
-    m_rows.clear();
+    QList<QPointer<ZedAdedIzuvuDevice>> found;
     for (ZedAdedIzuvuDevice *device : m_discovery->foundRouters()) {
-        m_rows.append(device);
+        found.append(device);
         // A member function, not a lambda: Qt refuses a unique connection to a lambda.
         connect(device, &ZedAdedIzuvuDevice::deviceChanged, this,
             &ZedAdedIzuvuRoutersModel::deviceSignalledChange, Qt::UniqueConnection);
     }
-    endResetModel();
+    updateRows(m_rows, found);
 }
 
 void ZedAdedIzuvuRoutersModel::clear()
@@ -51,12 +50,17 @@ void ZedAdedIzuvuRoutersModel::deviceChanged(ZedAdedIzuvuDevice *device)
 {
     const int row = rowOfDevice(device);
     if (row >= 0)
-        emit dataChanged(index(row), index(row));
+        emit dataChanged(index(row, 0), index(row, 0));
 }
 
 int ZedAdedIzuvuRoutersModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ZedAdedIzuvuRoutersModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 1;
 }
 
 ZedAdedIzuvuDevice *ZedAdedIzuvuRoutersModel::deviceAt(int row) const

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QAbstractListModel>
+#include "ui/basestation/RowKeepingModel.h"
+
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 class ZedAdedIzuvuDevice;
 class ZedAdedIzuvuDiscovery;
 
-// The found base stations as rows; each row's data are the keys of the device's dictionary
-// ("name", "iconName", "primaryIP", "type", "systemStatusImageName"), by role.
-class ZedAdedIzuvuRoutersModel : public QAbstractListModel
+// The found base stations as rows of one column; each row's data are the keys of the device's
+// dictionary ("name", "iconName", "primaryIP", "type", "systemStatusImageName"), by role.
+// Stations coming and going leave the other rows, and the selection among them, as they are.
+class ZedAdedIzuvuRoutersModel : public RowKeepingModel
 {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
     explicit ZedAdedIzuvuRoutersModel(ZedAdedIzuvuDiscovery *discovery, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     ZedAdedIzuvuDevice *deviceAt(int row) const;
     int rowOfDevice(const ZedAdedIzuvuDevice *device) const;

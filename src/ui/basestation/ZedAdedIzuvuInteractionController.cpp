@@ -250,7 +250,7 @@ int ZedAdedIzuvuInteractionController::indexOfRowForAPWDevice(
     const ZedAdedIzuvuDevice *device) const
 {
     const int source = m_model->rowOfDevice(device);
-    return source < 0 ? -1 : m_proxy->mapFromSource(m_model->index(source)).row();
+    return source < 0 ? -1 : m_proxy->mapFromSource(m_model->index(source, 0)).row();
 }
 
 void ZedAdedIzuvuInteractionController::tableViewSelectionDidChange()

@@ -45,17 +45,25 @@ const QString kExpress = QStringLiteral("Test Express B");
 // station's two services (model 115).
 const int kStations = 4;
 
+const QString kExpressC = QStringLiteral("Test Express C");
+
+// Runs a verb of the stations' DNS-SD peer: "txt", "withdraw KEY", "announce KEY".
+bool stationMdns(const QStringList &verb)
+{
+    const lab::LabRun run = lab::Lab::runIn(QString(),
+        QStringList { QStringLiteral("env"),
+            QStringLiteral("TARVIK_LAB_PEER_DIR=") + lab::Lab::stateDir()
+                + QStringLiteral("/peers/station-mdns"),
+            lab::Lab::scriptsDir() + QStringLiteral("/peers.d/station-mdns.sh") }
+            + verb,
+        20000);
+    return run.finished && run.exitCode == 0;
+}
+
 // Switches the second station's TXT record between its two versions.
 bool switchExpressTXT()
 {
-    const lab::LabRun run = lab::Lab::runIn(QString(),
-        { QStringLiteral("env"),
-            QStringLiteral("TARVIK_LAB_PEER_DIR=") + lab::Lab::stateDir()
-                + QStringLiteral("/peers/station-mdns"),
-            lab::Lab::scriptsDir() + QStringLiteral("/peers.d/station-mdns.sh"),
-            QStringLiteral("txt") },
-        20000);
-    return run.finished && run.exitCode == 0;
+    return stationMdns({ QStringLiteral("txt") });
 }
 
 QString community()
@@ -313,6 +321,63 @@ private slots:
         QVERIFY(!left->isMonitoring());
         QVERIFY(
             !left->hasDeviceRepresentation() || !left->deviceRepresentation()->hasStateEngine());
+    }
+
+    // Another station powering off and on again leaves the shown one selected and polled;
+    // only the shown station leaving empties the pane.
+    void otherStationsComingAndGoingKeepTheShownOne()
+    {
+        const QStringList withdrawC { QStringLiteral("withdraw"), QStringLiteral("h8-v6") };
+        const QStringList announceC { QStringLiteral("announce"), QStringLiteral("h8-v6") };
+        Mode m;
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *shown = m.device(kStation);
+        shown->setSnmpCommunityString(community());
+        m.select(kStation);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->snmpConnectionVerified(), 10000);
+        QVERIFY(!m.placeholderShown());
+        auto back = qScopeGuard([&] { stationMdns(announceC); });
+        const auto stillShown = [&] {
+            return m.mode.selectedAPWDevice() == shown && m.mode.selectedDevice() == shown
+                && m.mode.zedAdedIzuvuDetailController()->apwDevice() == shown
+                && shown->isMonitoring() && shown->snmpConnectionVerified()
+                && !m.placeholderShown();
+        };
+        QVERIFY(stationMdns(withdrawC));
+        QTRY_VERIFY_WITH_TIMEOUT(m.rowOf(kExpressC) < 0, 15000);
+        QVERIFY(stillShown());
+        back.dismiss();
+        QVERIFY(stationMdns(announceC));
+        QTRY_VERIFY_WITH_TIMEOUT(m.rowOf(kExpressC) >= 0, 15000);
+        QCOMPARE(m.rows(), kStations);
+        QVERIFY(stillShown());
+        // Still polled: new samples keep coming.
+        APBSNetworkInterface *lan = shown->deviceRepresentation()->lanInterface();
+        QVERIFY(lan);
+        const auto newest = [lan] {
+            const auto &samples = lan->speedSnaphotsArray();
+            return samples.isEmpty() ? QDateTime() : samples.constLast().timeOfArrival;
+        };
+        const QDateTime before = newest();
+        QTRY_VERIFY_WITH_TIMEOUT(newest() > before, 15000);
+        QVERIFY(stillShown());
+
+        // The shown station leaving takes the pane with it.
+        QTRY_VERIFY_WITH_TIMEOUT(m.device(kExpressC) && m.device(kExpressC)->isResolved(), 15000);
+        ZedAdedIzuvuDevice *leaving = m.device(kExpressC);
+        leaving->setSnmpCommunityString(community());
+        m.select(kExpressC);
+        QVERIFY(!shown->isMonitoring());
+        QTRY_VERIFY_WITH_TIMEOUT(leaving->snmpConnectionVerified(), 10000);
+        auto backAgain = qScopeGuard([&] { stationMdns(announceC); });
+        QVERIFY(stationMdns(withdrawC));
+        QTRY_VERIFY_WITH_TIMEOUT(m.rowOf(kExpressC) < 0, 15000);
+        QVERIFY(!m.mode.selectedDevice());
+        QVERIFY(m.placeholderShown());
+        QVERIFY(m.placeholderText().isEmpty());
+        QVERIFY(m.paneIsOnlyThePlaceholder());
+        backAgain.dismiss();
+        QVERIFY(stationMdns(announceC));
     }
 
     // In the default window the stations' names, models and addresses are drawn whole, and

@@ -10,6 +10,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "ui/basestation/APWClientsController.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
+#include "ui/basestation/APWPlotViews.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/editor/EditNameAndIconManager.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -200,6 +202,50 @@ private slots:
         QCOMPARE(defaults.value(key), QVariant(false));
         // The other tab follows the setting.
         QVERIFY(!switchOf(later)->isChecked());
+    }
+
+    // Clients that join, sorted before and after the selected one, leave it selected and
+    // highlighted in the chart.
+    void newClientsKeepTheSelectedClient()
+    {
+        QTemporaryDir dir;
+        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
+        APBSRepresentation rep(
+            QStringLiteral("198.51.100.1"), QStringLiteral("public"), QStringLiteral("Station"));
+        APBSClientNaming naming;
+        naming.savedNameAndIcon = [](const QString &) { return std::nullopt; };
+        naming.vendorForMAC = [](const QString &) { return QString(); };
+        rep.setClientNaming(naming);
+        const auto client = [](int n) {
+            auto made = std::make_shared<APBSClient>();
+            made->setMacAddress(
+                QStringLiteral("00:1b:63:00:00:%1").arg(n, 2, 10, QLatin1Char('0')));
+            made->setIpAddress(QStringLiteral("198.51.100.%1").arg(100 + n));
+            made->addWifiStrengthSnapshot({ QDateTime(), -50 - n, -92 });
+            return made;
+        };
+        const APBSClientRef first = client(1), chosen = client(3), later = client(5);
+        rep.wifiStatus()->addNewClients({ chosen });
+
+        APWClientsController clients(nullptr, &defaults);
+        clients.setApbsRepresentation(&rep);
+        clients.resize(800, 400);
+        clients.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clients));
+        QTableView *table = clients.wifiClientsTable();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+            table->visualRect(clients.wifiClientsModel()->index(0, 0)).center());
+        QCOMPARE(clients.selectedClient(), chosen);
+        const APWClientStrengthChartModel &chart = clients.wifiStrengthPlot()->chartModel();
+        QCOMPARE(chart.selectedClientMAC(), chosen->macAddress());
+
+        for (const QList<APBSClientRef> &poll :
+            { QList { first, chosen }, QList { first, chosen, later } }) {
+            rep.wifiStatus()->addNewClients(poll);
+            QCOMPARE(clients.wifiClientsModel()->rowCount(), poll.size());
+            QCOMPARE(clients.selectedClient(), chosen);
+            QCOMPARE(chart.selectedClientMAC(), chosen->macAddress());
+        }
     }
 
     // The station list is the table of the other modes' lists: it has no ground of its own,
