@@ -23,7 +23,10 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
     // A community is a password: it is not shown while typed.
     m_communityStringTF->setEchoMode(QLineEdit::Password);
     m_communityStringTF->setObjectName(QStringLiteral("communityStringTF"));
+    // Return is always Save (or Retry): Cancel must not take over as the default button once
+    // it was clicked, which a dialog's buttons otherwise do when they take the focus.
     m_confirmButton->setDefault(true);
+    m_cancelButton->setAutoDefault(false);
     auto *form = new QFormLayout;
     form->addRow(tr("SNMP Community:"), m_communityStringTF);
     auto *buttons = new QHBoxLayout;

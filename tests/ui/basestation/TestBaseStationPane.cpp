@@ -102,6 +102,32 @@ private slots:
         }
     }
 
+    // Return in the community sheet is Save, also after Cancel was clicked the time before,
+    // and also as the "Retry" prompt.
+    void returnSavesAfterACancel()
+    {
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ZedAdedIzuvuDevice device(nullptr);
+        device.setSnmpCommunityString(QStringLiteral("wrong"));
+        APWDeviceSettingsViewController sheet(&window);
+        for (const bool alert : { false, true }) {
+            sheet.showSettingsPanelForDevice(&device, &window, alert);
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+            QVERIFY(!sheet.isVisible());
+            sheet.showSettingsPanelForDevice(&device, &window, alert);
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tarvik"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(!sheet.isVisible());
+            QCOMPARE(device.snmpCommunityString(), QStringLiteral("tarvik"));
+            device.setSnmpCommunityString(QStringLiteral("wrong"));
+        }
+    }
+
     // A keychain that refuses the community: the sheet stays to say so and why, and the typed
     // community is what the station is asked with from now on.
     void settingsSheetSaysWhenTheCommunityCannotBeStored()
