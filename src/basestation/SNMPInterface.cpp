@@ -4,6 +4,8 @@
 #include "model/net/ZQIPStringTools.h"
 #include "platform/Dispatch.h"
 
+#include <algorithm>
+
 #include <QPointer>
 
 SNMPInterface::SNMPInterface(QObject *parent)
@@ -203,4 +205,32 @@ QString SNMPInterface::extractMACAddress(const QByteArray &octets)
     for (const char c : octets)
         text += QStringLiteral("%1:").arg(uchar(c), 2, 16, QLatin1Char('0'));
     return text;
+}
+
+int SNMPInterface::codePage()
+{
+    const int page = config(QStringLiteral("CodePage")).toInt();
+    return page == 0 ? 1 : page;
+}
+
+QString SNMPInterface::textEncodingName()
+{
+    switch (codePage()) {
+    case 1:
+        return QStringLiteral("ASCII");
+    case 5:
+        return QStringLiteral("ISO Latin 1");
+    default:
+        return QStringLiteral("UTF-8");
+    }
+}
+
+bool SNMPInterface::canCarryText(const QString &text)
+{
+    const int page = codePage();
+    if (page != 1 && page != 5)
+        return true;
+    const char16_t limit = page == 1 ? 0x80 : 0x100;
+    return std::all_of(
+        text.cbegin(), text.cend(), [limit](QChar c) { return c.unicode() < limit; });
 }

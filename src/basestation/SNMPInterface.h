@@ -97,6 +97,12 @@ public:
     void cancelPendingRequests();
     const QHash<QString, SNMPRequest> &requestIDs() const { return m_requestIDs; }
 
+    // The text encoding the community and other texts go out in: the engine's code page,
+    // "ASCII" unless set otherwise, "ISO Latin 1" or "UTF-8". A text it cannot carry would
+    // never reach the station.
+    QString textEncodingName();
+    bool canCarryText(const QString &text);
+
     // Each octet as two lower-case hexadecimal digits followed by ":".
     static QString extractMACAddress(const QByteArray &octets);
 
@@ -114,6 +120,7 @@ protected:
     virtual void transmitGetBulk(int nonRepeaters, int maxRepetitions);
 
 private:
+    int codePage();
     void remember(const QString &returnKey);
     QList<SNMPReplyItem> currentItems();
 

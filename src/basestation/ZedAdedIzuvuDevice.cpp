@@ -12,8 +12,92 @@
 
 #include <limits>
 
+#include <QHash>
+#include <QPointer>
+
 namespace c = basestation::contract;
 using platform::dnssd::NetService;
+
+namespace {
+
+// The communities the keychain refused to store or to remove, by station account, for the
+// rest of the run: a station found anew (the mode shown again, the station announced again) is
+// a new device and must be asked with what the user chose all the same. An empty entry stands
+// for the default community (the stored one could not be removed).
+QHash<QString, QString> &communitiesForThisRun()
+{
+    static QHash<QString, QString> communities;
+    return communities;
+}
+
+QString communityAccount(const QString &identifier)
+{
+    return MACAddressFormatterValueTransformer::transformedValue(identifier);
+}
+
+// The keychain lets other events run while it answers, and the station may be gone by then
+// (its goodbye deletes it): these take what they need of it before and touch nothing of it
+// after.
+QString storedCommunity(const QString &identifier, ZQKeychainError *error)
+{
+    const QString account = communityAccount(identifier);
+    const auto kept = communitiesForThisRun().constFind(account);
+    if (kept != communitiesForThisRun().cend())
+        return kept->isEmpty() ? ZedAdedIzuvuDevice::defaultCommunityString() : *kept;
+    ZQKeychainError failure;
+    QString stored
+        = ZQKeychain::passwordForService(c::kCommunityKeychainService, account, &failure);
+    if (stored.isEmpty() && failure.code != 0 && failure.code != ZQKeychain::kNotFoundCode) {
+        // Polling with the default instead would end in blaming the community.
+        qCWarning(lcBaseStation, "could not read the community of %s: %s", qPrintable(account),
+            qPrintable(failure.localizedDescription));
+        if (error)
+            *error = failure;
+        return QString();
+    }
+    if (stored.isEmpty()) {
+        // A community an older version left in the clear moves to the keychain. While the
+        // keychain refuses it, it stays where it is rather than being lost.
+        auto &defaults = platform::UserDefaults::standard();
+        QVariantMap table = defaults.value(c::kCommunitiesSetting).toMap();
+        if (table.contains(identifier)) {
+            const QString legacy = table.value(identifier).toString();
+            const bool usable = !legacy.isEmpty() && legacy != QLatin1String("(null)");
+            if (usable && !ZQKeychain::setPassword(legacy, c::kCommunityKeychainService, account))
+                return legacy;
+            if (usable)
+                stored = legacy;
+            table = defaults.value(c::kCommunitiesSetting).toMap();
+            table.remove(identifier);
+            defaults.setValue(c::kCommunitiesSetting, table);
+        }
+    }
+    return stored.isEmpty() ? ZedAdedIzuvuDevice::defaultCommunityString() : stored;
+}
+
+bool storeCommunity(const QString &identifier, const QString &community, ZQKeychainError *error)
+{
+    const QString account = communityAccount(identifier);
+    ZQKeychainError refused;
+    const bool done = community.isEmpty()
+        ? ZQKeychain::deletePasswordForService(c::kCommunityKeychainService, account, &refused)
+            || refused.code == ZQKeychain::kNotFoundCode
+        : ZQKeychain::setPassword(community, c::kCommunityKeychainService, account, &refused);
+    if (done) {
+        communitiesForThisRun().remove(account);
+        return true;
+    }
+    // What the user chose is what the station is asked with from now on, kept or not.
+    communitiesForThisRun().insert(account, community);
+    qCWarning(lcBaseStation, "could not %s the community of %s: %s",
+        community.isEmpty() ? "remove" : "keep", qPrintable(account),
+        qPrintable(refused.localizedDescription));
+    if (error)
+        *error = refused;
+    return false;
+}
+
+} // namespace
 
 const QString ZedAdedIzuvuDevice::kDidStartInfoGatheringNotification
     = QStringLiteral("ZedAdedIzuvuDeviceDidStartInfoGatheringNotification");
@@ -190,7 +274,26 @@ bool ZedAdedIzuvuDevice::isStationOf(const APBSRepresentation &apbs) const
 
 void ZedAdedIzuvuDevice::startInfoGathering()
 {
-    if (canBeMonitored() && !isMonitoring() && deviceRepresentation()->start()) {
+    if (!canBeMonitored() || isMonitoring())
+        return;
+    // The keychain may keep the read waiting (an unlock prompt) while other events run: this
+    // station may be stopped meanwhile (another one chosen), started again, or gone (its
+    // goodbye deletes it). Only a start that nothing overtook goes on.
+    const QPointer<ZedAdedIzuvuDevice> alive(this);
+    const quint64 run = ++m_gatheringRuns;
+    ZQKeychainError error;
+    const QString community = snmpCommunityString(&error);
+    if (!alive || run != m_gatheringRuns)
+        return;
+    if (community.isNull()) {
+        if (m_delegate)
+            m_delegate->zedAdedIzuvuDeviceCouldNotReadCommunity(this, error);
+        return;
+    }
+    m_startCommunity = community;
+    const bool started = deviceRepresentation()->start();
+    m_startCommunity.reset();
+    if (started) {
         platform::NotificationCenter::defaultCenter().post(kDidStartInfoGatheringNotification,
             this, { { QStringLiteral("device"), QVariant::fromValue<QObject *>(this) } });
     }
@@ -198,6 +301,7 @@ void ZedAdedIzuvuDevice::startInfoGathering()
 
 void ZedAdedIzuvuDevice::stopInfoGathering()
 {
+    ++m_gatheringRuns;
     deviceRepresentation()->stop();
     const bool wasVerified = m_snmpConnectionVerified;
     m_snmpConnectionVerified = false;
@@ -209,8 +313,10 @@ void ZedAdedIzuvuDevice::stopInfoGathering()
 APBSRepresentation *ZedAdedIzuvuDevice::deviceRepresentation()
 {
     if (!m_deviceRepresentation) {
+        // The community is read as the polling starts, not here: the keychain would let other
+        // events run in the middle of whatever asked for the model.
         m_deviceRepresentation = std::make_shared<APBSRepresentation>(
-            QString(), snmpCommunityString(), m_netService ? m_netService->name() : QString());
+            QString(), QString(), m_netService ? m_netService->name() : QString());
         m_deviceRepresentation->setDelegate(this);
         if (m_netService) {
             m_deviceRepresentation->setBonjourDomain(m_netService->domain());
@@ -256,57 +362,28 @@ QString ZedAdedIzuvuDevice::defaultCommunityString()
     return value.isEmpty() ? c::kDefaultCommunity : value;
 }
 
-QString ZedAdedIzuvuDevice::snmpCommunityString()
+QString ZedAdedIzuvuDevice::snmpCommunityString(ZQKeychainError *error)
 {
     if (m_uniqueIdentifier.isEmpty())
         return m_snmpCommunityString.value_or(QString()).isEmpty() ? defaultCommunityString()
                                                                    : *m_snmpCommunityString;
-    if (m_unstoredCommunity)
-        return *m_unstoredCommunity;
-    const QString account
-        = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
-    QString stored = ZQKeychain::passwordForService(c::kCommunityKeychainService, account);
-    if (stored.isEmpty()) {
-        // A community an older version left in the clear moves to the keychain. While the
-        // keychain refuses it, it stays where it is rather than being lost.
-        auto &defaults = platform::UserDefaults::standard();
-        QVariantMap table = defaults.value(c::kCommunitiesSetting).toMap();
-        if (table.contains(m_uniqueIdentifier)) {
-            const QString legacy = table.value(m_uniqueIdentifier).toString();
-            const bool usable = !legacy.isEmpty() && legacy != QLatin1String("(null)");
-            if (usable && !ZQKeychain::setPassword(legacy, c::kCommunityKeychainService, account))
-                return legacy;
-            if (usable)
-                stored = legacy;
-            table.remove(m_uniqueIdentifier);
-            defaults.setValue(c::kCommunitiesSetting, table);
-        }
-    }
-    return stored.isEmpty() ? defaultCommunityString() : stored;
+    return storedCommunity(m_uniqueIdentifier, error);
 }
 
 bool ZedAdedIzuvuDevice::setSnmpCommunityString(const QString &community, ZQKeychainError *error)
 {
     m_snmpCommunityString = community;
-    m_unstoredCommunity.reset();
     if (m_uniqueIdentifier.isEmpty())
         return true;
-    const QString account
-        = MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier);
-    if (community.isEmpty()) {
-        ZQKeychain::deletePasswordForService(c::kCommunityKeychainService, account);
-        return true;
-    }
-    ZQKeychainError refused;
-    if (ZQKeychain::setPassword(community, c::kCommunityKeychainService, account, &refused))
-        return true;
-    // What the user typed is what the station is asked with from now on, kept or not.
-    m_unstoredCommunity = community;
-    qCWarning(lcBaseStation, "could not keep the community of %s: %s", qPrintable(account),
-        qPrintable(refused.localizedDescription));
-    if (error)
-        *error = refused;
-    return false;
+    return storeCommunity(m_uniqueIdentifier, community, error);
+}
+
+bool ZedAdedIzuvuDevice::canCarryCommunity(const QString &community, QString *encoding)
+{
+    SNMPInterface *snmp = deviceRepresentation()->snmpInterface();
+    if (encoding)
+        *encoding = snmp->textEncodingName();
+    return snmp->canCarryText(community);
 }
 
 QString ZedAdedIzuvuDevice::baseStationPassword()

@@ -26,6 +26,11 @@ public:
     virtual ~ZedAdedIzuvuDeviceDelegate() = default;
     virtual void zedAdedIzuvuDeviceDidVerifySNMPConnection(ZedAdedIzuvuDevice *) { }
     virtual void zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(ZedAdedIzuvuDevice *) { }
+    // The keychain could not be read (locked, its prompt dismissed, no answer): the station is
+    // not polled.
+    virtual void zedAdedIzuvuDeviceCouldNotReadCommunity(
+        ZedAdedIzuvuDevice *, const ZQKeychainError &)
+    { }
 };
 
 // One base station found by DNS-SD: what its TXT record says (model, identifier, error flag,
@@ -102,11 +107,18 @@ public:
     }
 
     // Stored in the keychain under the station's identifier; the default community setting
-    // when none is stored. False with *error set when the keychain refused it: the community
-    // is then used for this run only.
-    QString snmpCommunityString();
+    // when none is stored. Null with *error set when the keychain could not be read. Reading
+    // and storing let other events run while the keychain answers: the device may be gone
+    // when they return.
+    QString snmpCommunityString(ZQKeychainError *error = nullptr);
+    // An empty community removes the stored one. False with *error set when the keychain
+    // refused to store or remove it: what was set is then used for this station, also when
+    // it is found anew, until the program quits.
     bool setSnmpCommunityString(const QString &community, ZQKeychainError *error = nullptr);
     static QString defaultCommunityString();
+    // Whether the community reaches the station as it is: the text encoding the station is
+    // sent it in (its name in *encoding) must carry every character.
+    bool canCarryCommunity(const QString &community, QString *encoding = nullptr);
 
     QString baseStationPassword();
     void setBaseStationPassword(const QString &password) { m_baseStationPassword = password; }
@@ -127,9 +139,10 @@ public:
 
     // APBSRepresentationDelegate
     QString primaryIPForAPBSRepresentation(APBSRepresentation *) override { return m_primaryIP; }
+    // The one read as the polling started.
     QString communityStringForAPBSRepresentation(APBSRepresentation *) override
     {
-        return snmpCommunityString();
+        return m_startCommunity ? *m_startCommunity : snmpCommunityString();
     }
     QString baseStationPasswordForAPBSRepresentation(APBSRepresentation *) override
     {
@@ -171,7 +184,8 @@ private:
     QString m_macAddress5Ghz;
     QString m_channel5Ghz;
     std::optional<QString> m_snmpCommunityString; // the last one set, for a station without id
-    std::optional<QString> m_unstoredCommunity; // set, but refused by the keychain
+    std::optional<QString> m_startCommunity; // while the model starts
+    quint64 m_gatheringRuns = 0; // starts and stops so far
     std::optional<QString> m_baseStationPassword;
     std::shared_ptr<APBSRepresentation> m_deviceRepresentation;
     std::function<void(APBSRepresentation *)> m_representationSetUp;

@@ -6,6 +6,7 @@
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "model/keychain/MemoryKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/TxtRecord.h"
 
@@ -31,6 +32,37 @@ std::unique_ptr<ZedAdedIzuvuDevice> makeDevice()
     device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
     return device;
 }
+
+// A station that can be monitored, its SNMP recorded instead of sent.
+void monitorWithoutNetwork(ZedAdedIzuvuDevice *device, RecordingSNMPInterface **snmp)
+{
+    device->setRepresentationSetUp([snmp](APBSRepresentation *apbs) {
+        apbs->setSNMPInterfaceFactory([snmp] {
+            auto made = std::make_unique<RecordingSNMPInterface>();
+            if (snmp)
+                *snmp = made.get();
+            return made;
+        });
+        apbs->setStateEngineSetUp([](APBSStateEngine *engine) {
+            engine->setCheckerFactory([](const QString &, const QString &, const QString &) {
+                return std::unique_ptr<BonjourServiceChecker>();
+            });
+        });
+    });
+    device->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
+    device->setPrimaryIP(QStringLiteral("192.0.2.1"));
+}
+
+// What the station told of community reads that failed.
+struct CommunityReadFailures : ZedAdedIzuvuDeviceDelegate
+{
+    QStringList reasons;
+    void zedAdedIzuvuDeviceCouldNotReadCommunity(
+        ZedAdedIzuvuDevice *, const ZQKeychainError &error) override
+    {
+        reasons << error.localizedDescription;
+    }
+};
 
 } // namespace
 
@@ -215,10 +247,26 @@ private slots:
         QCOMPARE(error.localizedDescription, RefusingKeychainBackend::kReason);
         QCOMPARE(a->snmpCommunityString(), QStringLiteral("s3cret"));
         QCOMPARE(a->communityStringForAPBSRepresentation(nullptr), QStringLiteral("s3cret"));
-        // Nowhere kept: the next run starts from the default again.
+        // For the rest of the run: the station found anew (the mode shown again, the station
+        // announced again) is a new device object, asked with it too. Another station is not.
         auto again = makeDevice();
         again->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
-        QCOMPARE(again->snmpCommunityString(), QStringLiteral("vorbel"));
+        QCOMPARE(again->snmpCommunityString(), QStringLiteral("s3cret"));
+        auto other = makeDevice();
+        other->interpretTXTData(txt({ "waMA=00-11-32-00-00-51" }));
+        QCOMPARE(other->snmpCommunityString(), QStringLiteral("vorbel"));
+        // Nowhere kept: the next run starts from the default again.
+        ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+        QCOMPARE(ZQKeychain::passwordForService(c::kCommunityKeychainService, "00:11:32:00:00:31"),
+            QString());
+        QVERIFY(!platform::UserDefaults::standard()
+                     .value(c::kCommunitiesSetting)
+                     .toMap()
+                     .contains("00-11-32-00-00-31"));
+        // Once the keychain takes a community, the one kept for the run gives way.
+        QVERIFY(again->setSnmpCommunityString(QStringLiteral("stored")));
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("stored"));
+        ZQKeychain::setBackend(std::make_unique<RefusingKeychainBackend>());
 
         auto b = makeDevice();
         b->interpretTXTData(txt({ "waMA=00-11-32-00-00-41" }));
@@ -238,20 +286,7 @@ private slots:
         ZQKeychain::setBackend(std::make_unique<LateKeychainBackend>());
         auto device = makeDevice();
         RecordingSNMPInterface *snmp = nullptr;
-        device->setRepresentationSetUp([&snmp](APBSRepresentation *apbs) {
-            apbs->setSNMPInterfaceFactory([&snmp] {
-                auto made = std::make_unique<RecordingSNMPInterface>();
-                snmp = made.get();
-                return made;
-            });
-            apbs->setStateEngineSetUp([](APBSStateEngine *engine) {
-                engine->setCheckerFactory([](const QString &, const QString &, const QString &) {
-                    return std::unique_ptr<BonjourServiceChecker>();
-                });
-            });
-        });
-        device->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
-        device->setPrimaryIP(QStringLiteral("192.0.2.1"));
+        monitorWithoutNetwork(device.get(), &snmp);
         QVERIFY(device->canBeMonitored());
 
         QMetaObject::invokeMethod(
@@ -266,6 +301,88 @@ private slots:
         QVERIFY(device->isMonitoring());
         device->stopInfoGathering();
         QVERIFY(!device->isMonitoring());
+    }
+
+    // A keychain that cannot be read (locked, its prompt dismissed, no answer) is told, and
+    // the station is not polled with a community that was never asked for.
+    void unreadableCommunityIsToldNotGuessed()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        ZQKeychain::setPassword("s3cret", c::kCommunityKeychainService, "00:11:32:00:00:31");
+        keychain->readFailure = keychain::Status { 7, TroubledKeychainBackend::kReadReason };
+        auto device = makeDevice();
+        RecordingSNMPInterface *snmp = nullptr;
+        monitorWithoutNetwork(device.get(), &snmp);
+        CommunityReadFailures told;
+        device->setDelegate(&told);
+
+        ZQKeychainError error;
+        QVERIFY(device->snmpCommunityString(&error).isNull());
+        QCOMPARE(error.localizedDescription, TroubledKeychainBackend::kReadReason);
+        device->startInfoGathering();
+        QVERIFY(!device->isMonitoring());
+        QVERIFY(!snmp || snmp->sent.isEmpty());
+        QCOMPARE(told.reasons, QStringList { TroubledKeychainBackend::kReadReason });
+
+        // Readable again: the stored community, and the polling starts.
+        keychain->readFailure.reset();
+        device->startInfoGathering();
+        QVERIFY(device->isMonitoring());
+        QCOMPARE(snmp->community(), QStringLiteral("s3cret"));
+        QCOMPARE(told.reasons.size(), 1);
+        device->stopInfoGathering();
+    }
+
+    // Clearing the community removes it from the keychain; a removal the keychain refuses is
+    // said, and the default is used for the rest of the run.
+    void clearedCommunityThatCannotBeRemovedIsSaid()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        auto device = makeDevice();
+        device->interpretTXTData(txt({ "syAP=114,waMA=00-11-32-00-00-31" }));
+        ZQKeychainError error;
+        // Nothing stored: nothing to remove, nothing wrong.
+        QVERIFY(device->setSnmpCommunityString(QString(), &error));
+        QVERIFY(device->setSnmpCommunityString(QStringLiteral("s3cret")));
+        keychain->removeFailure = keychain::Status { 2, TroubledKeychainBackend::kRemoveReason };
+        QVERIFY(!device->setSnmpCommunityString(QString(), &error));
+        QCOMPARE(error.localizedDescription, TroubledKeychainBackend::kRemoveReason);
+        QCOMPARE(device->snmpCommunityString(), QStringLiteral("vorbel"));
+        auto again = makeDevice();
+        again->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        QCOMPARE(again->snmpCommunityString(), QStringLiteral("vorbel"));
+        keychain->removeFailure.reset();
+        QVERIFY(device->setSnmpCommunityString(QString(), &error));
+        QCOMPARE(ZQKeychain::passwordForService(c::kCommunityKeychainService, "00:11:32:00:00:31"),
+            QString());
+    }
+
+    // The community read waits on the keychain while other events run; the station's goodbye
+    // among them deletes it. Nothing of it is used afterwards, and it is not started.
+    void stationDeletedWhileItsCommunityIsRead()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        auto *device = makeDevice().release();
+        monitorWithoutNetwork(device, nullptr);
+        QPointer<ZedAdedIzuvuDevice> alive(device);
+        keychain->whileReading = [device] { device->deleteLater(); };
+        keychain->answerWhen = [&alive] { return alive.isNull(); };
+        int started = 0;
+        auto &center = platform::NotificationCenter::defaultCenter();
+        QObject context;
+        center.addObserver(
+            ZedAdedIzuvuDevice::kDidStartInfoGatheringNotification,
+            [&started](const platform::Notification &) { ++started; }, &context);
+        device->startInfoGathering();
+        QVERIFY(alive.isNull());
+        QCOMPARE(started, 0);
+        QVERIFY(keychain->reads > 0);
     }
 
     void stationPasswordIsReadNotCommunity()

@@ -31,6 +31,8 @@ public:
     static const QString kErrorDomain;
     // A service or account was missing.
     static constexpr int kInvalidArgumentsCode = -1001;
+    // There was no such password: the store itself did not fail.
+    static constexpr int kNotFoundCode = 1;
 
     // False when passwords are kept in memory only and are gone when the program ends.
     static bool remembersPasswords();

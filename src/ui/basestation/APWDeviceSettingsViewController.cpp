@@ -51,17 +51,47 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
 void APWDeviceSettingsViewController::showSettingsPanelForDevice(
     ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode)
 {
+    if (!device)
+        return;
+    // The keychain may keep the read waiting while other events run; the station may be gone
+    // by then (its goodbye deletes it), and with it what there was to edit.
+    const QPointer<APWDeviceSettingsViewController> self(this);
+    const QPointer<ZedAdedIzuvuDevice> station(device);
+    ZQKeychainError error;
+    const QString community = device->snmpCommunityString(&error);
+    if (!self || !station)
+        return;
+    if (community.isNull()) {
+        showSettingsPanelForUnreadCommunity(device, window, error);
+        return;
+    }
+    present(device, window, alertMode, community,
+        alertMode ? tr("The base station “%1” did not answer with this SNMP community. "
+                       "Enter the community set on the base station and try again.")
+                        .arg(device->name())
+                  : QString());
+}
+
+void APWDeviceSettingsViewController::showSettingsPanelForUnreadCommunity(
+    ZedAdedIzuvuDevice *device, QWidget *window, const ZQKeychainError &error)
+{
+    present(device, window, true, QString(),
+        tr("The SNMP community of the base station “%1” could not be read from the keychain: "
+           "%2\nEnter the community, or try again once the keychain is unlocked.")
+            .arg(device->name(), error.localizedDescription));
+}
+
+void APWDeviceSettingsViewController::present(ZedAdedIzuvuDevice *device, QWidget *window,
+    bool alertMode, const QString &community, const QString &reason)
+{
     m_apwDevice = device;
     m_errorMode = alertMode;
-    m_communityStringTF->setText(device ? device->snmpCommunityString() : QString());
+    m_shownCommunity = community;
+    m_communityStringTF->setText(community);
     m_confirmButton->setText(alertMode ? tr("Retry") : tr("Save"));
     m_cancelButton->setText(tr("Cancel"));
-    m_reasonTF->setText(alertMode && device
-            ? tr("The base station “%1” did not answer with this SNMP community. "
-                 "Enter the community set on the base station and try again.")
-                  .arg(device->name())
-            : QString());
-    m_reasonTF->setVisible(alertMode);
+    m_reasonTF->setText(reason);
+    m_reasonTF->setVisible(!reason.isEmpty());
     if (window && parentWidget() != window)
         setParent(window, windowFlags());
     open();
@@ -69,6 +99,12 @@ void APWDeviceSettingsViewController::showSettingsPanelForDevice(
     // focus (the sheet comes back by itself after a "Retry" that failed again).
     m_communityStringTF->setFocus(Qt::OtherFocusReason);
     m_communityStringTF->selectAll();
+}
+
+void APWDeviceSettingsViewController::showReason(const QString &reason)
+{
+    m_reasonTF->setText(reason);
+    m_reasonTF->show();
 }
 
 void APWDeviceSettingsViewController::cancelDeviceSettingsPanel()
@@ -84,22 +120,48 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
         return;
     }
     const QString text = m_communityStringTF->text();
-    const bool unchanged = text == device->snmpCommunityString();
-    ZQKeychainError error;
-    const bool stored = device->setSnmpCommunityString(text, &error);
-    if (!stored) {
-        // The sheet stays to say so: closing as if saved would leave the user wondering why
-        // the community is asked for again next time. It is used all the same.
-        m_reasonTF->setText(tr("The SNMP community could not be stored in the keychain: %1\n"
-                               "It is used for this base station until the program quits.")
-                                .arg(error.localizedDescription));
-        m_reasonTF->show();
-        m_cancelButton->setText(tr("Close"));
+    QString encoding;
+    if (!device->canCarryCommunity(text, &encoding)) {
+        // Sent as it is, it would never reach the station, and the station would be blamed.
+        showReason(tr("The base station is sent its SNMP community in %1, which cannot carry "
+                      "every character of this one. Enter a community of %1 characters.")
+                       .arg(encoding));
+        return;
+    }
+    const bool changed = text != m_shownCommunity;
+    if (changed) {
+        // The keychain may keep us waiting while other events run: this sheet or the station
+        // may be gone when it returns.
+        const QPointer<APWDeviceSettingsViewController> self(this);
+        const QPointer<ZedAdedIzuvuDevice> station(device);
+        ZQKeychainError error;
+        const bool stored = device->setSnmpCommunityString(text, &error);
+        if (!self)
+            return;
+        if (!station) {
+            reject();
+            return;
+        }
+        if (!stored) {
+            // The sheet stays to say so: closing as if saved would leave the user wondering
+            // why the community is asked for again next time. It is used all the same.
+            showReason(text.isEmpty()
+                    ? tr("The SNMP community could not be removed from the keychain: %1\n"
+                         "The default community is used for this base station until the "
+                         "program quits.")
+                          .arg(error.localizedDescription)
+                    : tr("The SNMP community could not be stored in the keychain: %1\n"
+                         "It is used for this base station until the program quits.")
+                          .arg(error.localizedDescription));
+            m_cancelButton->setText(tr("Close"));
+        } else {
+            accept();
+        }
     } else {
         accept();
     }
     // After a failed connection "Retry" tries again even with the same community.
-    if ((!unchanged || m_errorMode) && m_delegate)
+    if ((changed || m_errorMode) && m_delegate)
         m_delegate->deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
             this, device);
 }

@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class ZedAdedIzuvuDevice;
 class APWDeviceSettingsViewController;
+struct ZQKeychainError;
 
 class APWDeviceSettingsViewControllerDelegate
 {
@@ -29,7 +30,13 @@ public:
 
     void setDelegate(APWDeviceSettingsViewControllerDelegate *delegate) { m_delegate = delegate; }
     APWDeviceSettingsViewControllerDelegate *delegate() const { return m_delegate; }
+    // Reads the station's community first: a station gone meanwhile (the keychain lets other
+    // events run while it answers) opens nothing.
     void showSettingsPanelForDevice(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode);
+    // In alert mode, for a station whose community the keychain could not give: says why,
+    // with the field empty.
+    void showSettingsPanelForUnreadCommunity(
+        ZedAdedIzuvuDevice *device, QWidget *window, const ZQKeychainError &error);
     void cancelDeviceSettingsPanel();
     void saveDeviceSettingsPanel();
 
@@ -43,11 +50,16 @@ public:
     QLabel *reasonTF() const { return m_reasonTF; }
 
 private:
+    void present(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode,
+        const QString &community, const QString &reason);
+    void showReason(const QString &reason);
+
     QLineEdit *m_communityStringTF;
     QPushButton *m_confirmButton;
     QPushButton *m_cancelButton;
     QLabel *m_reasonTF;
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
+    QString m_shownCommunity; // what the field was opened with
     bool m_errorMode = false;
     APWDeviceSettingsViewControllerDelegate *m_delegate = nullptr; // not owned
 };

@@ -398,6 +398,19 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceGaveUpVerifingSNMPConn
     showDeviceSettingsPanelForDevice(device, true);
 }
 
+void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceCouldNotReadCommunity(
+    ZedAdedIzuvuDevice *device, const ZQKeychainError &error)
+{
+    // Not polled: the pane says why while the sheet asks for the community.
+    if (device != m_selectedDevice)
+        return;
+    showNoSelectionViewWithMessage(
+        tr("The SNMP community of the base station could not be read from the keychain."));
+    APWDeviceSettingsViewController *sheet = deviceSettingsViewController();
+    sheet->setDelegate(this);
+    sheet->showSettingsPanelForUnreadCommunity(device, window(), error);
+}
+
 APWDeviceSettingsViewController *ZedAdedIzuvuInteractionController::deviceSettingsViewController()
 {
     if (!m_settings)

@@ -71,6 +71,8 @@ public:
     // ZedAdedIzuvuDeviceDelegate
     void zedAdedIzuvuDeviceDidVerifySNMPConnection(ZedAdedIzuvuDevice *device) override;
     void zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(ZedAdedIzuvuDevice *device) override;
+    void zedAdedIzuvuDeviceCouldNotReadCommunity(
+        ZedAdedIzuvuDevice *device, const ZQKeychainError &error) override;
     // APWDeviceSettingsViewControllerDelegate
     void deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
         APWDeviceSettingsViewController *sheet, ZedAdedIzuvuDevice *device) override;

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -378,6 +379,82 @@ private slots:
         QVERIFY(m.paneIsOnlyThePlaceholder());
         backAgain.dismiss();
         QVERIFY(stationMdns(announceC));
+    }
+
+    // The community read waits on the keychain (an unlock prompt) while the station says
+    // goodbye: the station goes from the list and nothing of it is used afterwards, neither
+    // by its selection nor by its settings sheet.
+    void stationLeavingWhileItsCommunityIsReadIsLetGo()
+    {
+        const QStringList withdrawC { QStringLiteral("withdraw"), QStringLiteral("h8-v6") };
+        const QStringList announceC { QStringLiteral("announce"), QStringLiteral("h8-v6") };
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        bool withdrawn = false;
+        const auto restore = qScopeGuard([&] {
+            ZQKeychain::setBackend(nullptr);
+            if (withdrawn)
+                stationMdns(announceC);
+        });
+        Mode m;
+        QVERIFY(m.listed());
+        for (const bool bySheet : { false, true }) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m.device(kExpressC) && m.device(kExpressC)->isResolved(), 15000);
+            QPointer<ZedAdedIzuvuDevice> leaving = m.device(kExpressC);
+            keychain->whileReading = [&] { withdrawn = stationMdns(withdrawC); };
+            keychain->answerWhen = [&leaving] { return leaving.isNull(); };
+            const int reads = keychain->reads;
+            if (bySheet) // the row menu's "Edit Configuration…"
+                m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpressC));
+            else
+                m.select(kExpressC);
+            keychain->whileReading = nullptr;
+            QVERIFY(keychain->reads > reads);
+            QVERIFY(withdrawn);
+            QVERIFY(leaving.isNull());
+            QCOMPARE(m.rowOf(kExpressC), -1);
+            QVERIFY(!m.mode.selectedDevice());
+            QVERIFY(m.placeholderText().isEmpty());
+            QVERIFY(!m.mode.deviceSettingsViewController()->isVisible());
+            QVERIFY(stationMdns(announceC));
+            withdrawn = false;
+        }
+    }
+
+    // A keychain that cannot be read is said, on the pane and in the sheet, and the station
+    // is not polled with a community nobody chose; "Retry" reads it again.
+    void unreadableCommunityIsSaid()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
+        Mode m;
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *router = m.device(kStation);
+        QVERIFY(router->setSnmpCommunityString(community()));
+        keychain->readFailure = keychain::Status { 7, TroubledKeychainBackend::kReadReason };
+        m.select(kStation);
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(!router->isMonitoring());
+        QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Retry"));
+        QVERIFY(sheet->communityStringTF()->text().isEmpty());
+        QVERIFY2(sheet->reasonTF()->text().contains(TroubledKeychainBackend::kReadReason),
+            qPrintable(sheet->reasonTF()->text()));
+        QVERIFY2(m.placeholderText().contains(QStringLiteral("keychain")),
+            qPrintable(m.placeholderText()));
+        screenshot(sheet, QStringLiteral("sheet-unreadable"));
+
+        keychain->readFailure.reset();
+        sheet->confirmButton()->click();
+        QVERIFY(!sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(router->snmpConnectionVerified(), 10000);
+        QCOMPARE(ZQKeychain::passwordForService(QStringLiteral("Tarvik Base Station Community"),
+                     QStringLiteral("00:15:6d:00:00:01")),
+            community());
     }
 
     // In the default window the stations' names, models and addresses are drawn whole, and

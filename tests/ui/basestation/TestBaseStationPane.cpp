@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -161,6 +162,75 @@ private slots:
         QCOMPARE(device->snmpCommunityString(), QStringLiteral("tarvik"));
         QCOMPARE(delegate.restarts, 1);
         ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+    }
+
+    // What the sheet cannot do is said in it, and the sheet stays: a community the station's
+    // text encoding cannot carry, a keychain that cannot remove the cleared one, a keychain
+    // that cannot be read.
+    void settingsSheetSaysWhatItCannotDo_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("removalFails");
+        QTest::addColumn<bool>("readFails");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("community"); // used afterwards
+        QTest::newRow("not ASCII") << QStringLiteral("pässwörd€") << false << false
+                                   << QStringLiteral("ASCII") << QStringLiteral("stored");
+        QTest::newRow("removal fails")
+            << QString() << true << false << TroubledKeychainBackend::kRemoveReason
+            << QStringLiteral("vorbel");
+        QTest::newRow("read fails")
+            << QStringLiteral("typed") << false << true << TroubledKeychainBackend::kReadReason
+            << QStringLiteral("typed");
+    }
+    void settingsSheetSaysWhatItCannotDo()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, removalFails);
+        QFETCH(bool, readFails);
+        QFETCH(QString, reason);
+        QFETCH(QString, community);
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        const auto restore = qScopeGuard(
+            [] { ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>()); });
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
+        QVERIFY(device->setSnmpCommunityString(QStringLiteral("stored")));
+        if (removalFails)
+            keychain->removeFailure
+                = keychain::Status { 2, TroubledKeychainBackend::kRemoveReason };
+        if (readFails)
+            keychain->readFailure = keychain::Status { 7, TroubledKeychainBackend::kReadReason };
+        APWDeviceSettingsViewController sheet(&window);
+        sheet.showSettingsPanelForDevice(device.get(), &window, false);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        if (readFails) {
+            // Nothing read, nothing shown: the reason is there before anything is typed.
+            QVERIFY(sheet.communityStringTF()->text().isEmpty());
+            QVERIFY(sheet.reasonTF()->isVisible());
+            QVERIFY2(
+                sheet.reasonTF()->text().contains(reason), qPrintable(sheet.reasonTF()->text()));
+        }
+        sheet.communityStringTF()->setText(typed);
+        QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+        keychain->readFailure.reset();
+        QCOMPARE(device->snmpCommunityString(), community);
+        if (readFails) {
+            // What was typed is stored, as ever.
+            QVERIFY(!sheet.isVisible());
+            return;
+        }
+        QVERIFY(sheet.isVisible());
+        QVERIFY(sheet.reasonTF()->isVisible());
+        QVERIFY2(sheet.reasonTF()->text().contains(reason), qPrintable(sheet.reasonTF()->text()));
+        QCOMPARE(sheet.communityStringTF()->text(), typed);
+        QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
+        QVERIFY(!sheet.isVisible());
     }
 
     // The switches above the clients table turn the signal or the noise column into its
