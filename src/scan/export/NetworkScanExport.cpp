@@ -10,7 +10,10 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace scanexport {
 
@@ -68,6 +71,16 @@ QString proposedFileName(const QString &pattern, const QDateTime &scanDate)
     date.replace(QLatin1Char(':'), QLatin1Char('.'));
     date.replace(QLatin1Char('/'), QLatin1Char('.'));
     return pattern.arg(date);
+}
+
+QString saveFolder(const QString &lastUsed)
+{
+    if (!lastUsed.isEmpty() && QFileInfo(lastUsed).isDir())
+        return lastUsed;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 QString templateFolder()

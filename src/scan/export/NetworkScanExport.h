@@ -34,6 +34,11 @@ QByteArray csvForScan(const ZQNetworkScan *scan, const QStringList &columns, qin
 // date and short time, with ":" and "/" (which some locales' dates hold) replaced by ".".
 QString proposedFileName(const QString &pattern, const QDateTime &scanDate);
 
+// The folder an export's save dialog opens in: the one the user last saved an export into,
+// while it is still there, else the user's documents folder, else the home folder; never the
+// folder the program happened to be started from.
+QString saveFolder(const QString &lastUsed);
+
 // The printable host list's template, filled with the scan's values: "scanName", "scanDate"
 // (short date and time), "ownIP", "hostsFound" and "hosts" (each host's own values and its
 // row's, by key, in address order). Values are HTML-escaped wherever the template uses

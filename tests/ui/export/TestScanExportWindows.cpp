@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -40,6 +41,13 @@ void closeAlerts()
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
             box->close();
+}
+
+// Where a key typed now goes: an open pop-up (the column completions) takes it first.
+QWidget *keyTarget(QWidget *focused)
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    return popup ? popup : focused;
 }
 
 bool mount(const QStringList &args)
@@ -76,6 +84,9 @@ private slots:
     void cleanup() { closeAlerts(); }
     void columnChoiceIsKeptAndReset();
     void exportGoesThroughTheSavePanel();
+    void returnInTheColumnEntry_data();
+    void returnInTheColumnEntry();
+    void savePanelsOpenWhereTheUserSavedLast();
     void unwritableDestinationKeepsTheOldFile();
     void reportOfSeveralPages();
     void reportOfAnEmptyScanAndOfMarkup();
@@ -171,6 +182,120 @@ void TestScanExportWindows::exportGoesThroughTheSavePanel()
     QCOMPARE(written.first().first().toString(), dir.filePath(proposed));
     QCOMPARE(contents(dir.filePath(proposed)),
         scanexport::csvForScan(f.scan, Converters::allColumnNames(), 0));
+}
+
+void TestScanExportWindows::returnInTheColumnEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("added"); // the column Return adds; none when refused
+    QTest::newRow("a name that is no column") << "Bogus" << QString();
+    QTest::newRow("a column's first letters") << "ve"
+                                              << "Vendor";
+    QTest::newRow("a column's whole name") << "Detail"
+                                           << "Detail";
+}
+
+void TestScanExportWindows::returnInTheColumnEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, added);
+    ExportFixture f;
+    platform::UserDefaults::standard().setValue(
+        NetworkScanCSVExportController::FieldStructureKey, Converters::defaultExportStructure());
+    QWidget window;
+    window.show();
+    NetworkScanCSVExportController *dialog
+        = NetworkScanCSVExportController::startCSVExportOfNetworkScan(f.scan, &window);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QLineEdit *entry = dialog->columnEntry();
+    entry->setFocus();
+    QTest::keyClicks(entry, typed);
+    QTest::keyClick(keyTarget(entry), Qt::Key_Return);
+
+    // Return in the entry is about the entry: the dialog stays, no save panel opens.
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->savePanel());
+    auto *problem = dialog->findChild<QLabel *>(QStringLiteral("columnEntryProblem"));
+    QVERIFY(problem);
+    if (added.isEmpty()) {
+        QCOMPARE(dialog->exportStructure(), Converters::defaultExportStructure());
+        QCOMPARE(entry->text(), typed);
+        QVERIFY(problem->isVisible());
+        QVERIFY2(problem->text().contains(typed), qPrintable(problem->text()));
+        QVERIFY(dialog->grab().save(
+            screenshotFolder() + QStringLiteral("/csv-export-unknown-column.png")));
+        // Mending the name takes the word away.
+        QTest::keyClick(entry, Qt::Key_Backspace);
+        QVERIFY(!problem->isVisible());
+    } else {
+        QCOMPARE(dialog->exportStructure(), Converters::defaultExportStructure() << added);
+        QTRY_COMPARE(entry->text(), QString());
+        QVERIFY(!problem->isVisible());
+    }
+
+    // With nothing typed, Return is the dialog's Export.
+    entry->clear();
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTRY_VERIFY(dialog->savePanel());
+    dialog->savePanel()->reject();
+}
+
+void TestScanExportWindows::savePanelsOpenWhereTheUserSavedLast()
+{
+    ExportFixture f;
+    f.add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    platform::UserDefaults::standard().setValue(
+        NetworkScanCSVExportController::FieldStructureKey, Converters::allColumnNames());
+    // The program was started from a folder of its own, and the user's home is new.
+    QTemporaryDir startedIn;
+    QTemporaryDir home;
+    const QString oldCurrent = QDir::currentPath();
+    const QByteArray oldHome = qgetenv("HOME");
+    QVERIFY(QDir::setCurrent(startedIn.path()));
+    qputenv("HOME", QFile::encodeName(home.path()));
+    auto restore = qScopeGuard([&] {
+        QDir::setCurrent(oldCurrent);
+        qputenv("HOME", oldHome);
+    });
+    QWidget window;
+    window.show();
+    auto openPanel = [&](bool csv) -> QFileDialog * {
+        if (!csv)
+            return NetworkScanReportExportViewController::startExportOfNetworkScan(f.scan, &window)
+                ->savePanel();
+        auto *dialog = NetworkScanCSVExportController::startCSVExportOfNetworkScan(f.scan, &window);
+        dialog->exportButton()->click();
+        return dialog->savePanel();
+    };
+    auto opensIn = [&](bool csv, const QString &folder) {
+        QFileDialog *panel = openPanel(csv);
+        QVERIFY(panel);
+        QCOMPARE(panel->directory().absolutePath(), QDir(folder).absolutePath());
+        panel->reject();
+    };
+
+    // Nothing saved yet: the home folder, or the documents folder once there is one.
+    opensIn(true, home.path());
+    opensIn(false, home.path());
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString documents = home.filePath(QStringLiteral("Documents"));
+    opensIn(true, documents);
+    opensIn(false, documents);
+
+    // Saved into a folder from one panel: both open there next time.
+    QTemporaryDir chosen;
+    QFileDialog *panel = openPanel(false);
+    QVERIFY(panel);
+    panel->setDirectory(chosen.path());
+    panel->selectFile(chosen.filePath(QStringLiteral("report.pdf")));
+    QMetaObject::invokeMethod(panel, "accept");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(chosen.filePath(QStringLiteral("report.pdf"))), 20000);
+    opensIn(true, chosen.path());
+    opensIn(false, chosen.path());
+
+    // That folder gone: the documents folder again.
+    QVERIFY(chosen.remove());
+    opensIn(true, documents);
 }
 
 void TestScanExportWindows::unwritableDestinationKeepsTheOldFile()

@@ -5,6 +5,8 @@
 #include "scan/export/NetworkScanCSVExportDataConverters.h"
 #include "scan/export/NetworkScanExport.h"
 #include "ui/scanner/export/ExportAlerts.h"
+#include "ui/scanner/export/ExportSavePanel.h"
+#include "ui/widgets/ErrorTextLabel.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -66,13 +68,16 @@ NetworkScanCSVExportController::NetworkScanCSVExportController(QWidget *window)
     m_entry->setCompleter(completer);
     connect(
         m_entry, &QLineEdit::textEdited, this, &NetworkScanCSVExportController::updateCompletions);
-    connect(m_entry, &QLineEdit::returnPressed, this, [this] {
-        const QStringList matches = Converters::completionsForSubstring(m_entry->text());
-        if (!m_entry->text().isEmpty() && !matches.isEmpty()) {
-            addColumn(matches.first());
-            m_entry->clear();
-        }
-    });
+    // Return on a typed name is about that name (the event filter keeps it from the dialog's
+    // Export); a completion chosen in the pop-up arrives here as well.
+    connect(
+        m_entry, &QLineEdit::returnPressed, this, &NetworkScanCSVExportController::takeTypedColumn);
+    m_entry->installEventFilter(this);
+    connect(m_entry, &QLineEdit::textEdited, this, [this] { m_entryProblem->hide(); });
+
+    m_entryProblem = new ErrorTextLabel;
+    m_entryProblem->setObjectName(QStringLiteral("columnEntryProblem"));
+    m_entryProblem->hide();
 
     m_separator = new QComboBox;
     m_separator->setObjectName(QStringLiteral("separator"));
@@ -97,6 +102,7 @@ NetworkScanCSVExportController::NetworkScanCSVExportController(QWidget *window)
     auto *form = new QFormLayout;
     form->addRow(tr("Columns:"), m_chosen);
     form->addRow(QString(), m_entry);
+    form->addRow(QString(), m_entryProblem);
     form->addRow(tr("Drag columns from here:"), m_palette);
     auto *separatorRow = new QHBoxLayout;
     separatorRow->addWidget(m_separator, 1);
@@ -151,8 +157,34 @@ void NetworkScanCSVExportController::removeSelectedColumns()
     qDeleteAll(m_chosen->selectedItems());
 }
 
+void NetworkScanCSVExportController::takeTypedColumn()
+{
+    const QString typed = m_entry->text();
+    if (typed.isEmpty())
+        return;
+    const QStringList matches = Converters::completionsForSubstring(typed);
+    if (matches.isEmpty()) {
+        // Refused, and left in the field to be mended.
+        m_entryProblem->setText(tr("There is no column named “%1”.").arg(typed));
+        m_entryProblem->show();
+        return;
+    }
+    m_entryProblem->hide();
+    addColumn(matches.first());
+    // Emptied once the key is done with: a completion chosen in the pop-up is written into the
+    // entry after this, by the same Return.
+    QMetaObject::invokeMethod(m_entry, &QLineEdit::clear, Qt::QueuedConnection);
+}
+
 bool NetworkScanCSVExportController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_entry && event->type() == QEvent::KeyPress && !m_entry->text().isEmpty()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            takeTypedColumn();
+            return true;
+        }
+    }
     if (watched == m_chosen && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
@@ -180,19 +212,12 @@ void NetworkScanCSVExportController::showSavePanelInWindow(QWidget *window)
     if (exportStructure().isEmpty())
         return;
     hide();
-    auto *panel = new QFileDialog(window, tr("Choose destination for CSV Export"));
+    QFileDialog *panel = ui::exportSavePanel(window, tr("Choose destination for CSV Export"),
+        tr("Export"), tr("CSV files (*.csv)"), QStringLiteral("csv"),
+        scanexport::proposedFileName(
+            tr("Network Scan %1.csv"), m_networkScan ? m_networkScan->scanDate() : QDateTime()));
     m_savePanel = panel;
     panel->setObjectName(QStringLiteral("csvSavePanel"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setLabelText(QFileDialog::Accept, tr("Export"));
-    panel->setNameFilter(tr("CSV files (*.csv)"));
-    // "report" becomes "report.csv", as the file type is fixed.
-    panel->setDefaultSuffix(QStringLiteral("csv"));
-    panel->selectFile(scanexport::proposedFileName(
-        tr("Network Scan %1.csv"), m_networkScan ? m_networkScan->scanDate() : QDateTime()));
-    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
         const QStringList files = panel->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())

@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -60,6 +61,8 @@ protected:
 
 private:
     void addColumn(const QString &name);
+    // The name typed in the entry becomes a column, or is refused with a word under it.
+    void takeTypedColumn();
     void removeSelectedColumns();
     void updateExportButton();
     void updateCompletions(const QString &typed);
@@ -72,6 +75,7 @@ private:
     QListWidget *m_palette;
     QComboBox *m_separator;
     QLineEdit *m_entry;
+    QLabel *m_entryProblem; // under the entry: why a typed name was not taken
     QPushButton *m_exportButton;
     QPointer<QFileDialog> m_savePanel;
 };

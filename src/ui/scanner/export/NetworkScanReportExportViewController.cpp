@@ -2,6 +2,7 @@
 
 #include "model/entities/ZQNetworkScan.h"
 #include "scan/export/NetworkScanExport.h"
+#include "ui/scanner/export/ExportSavePanel.h"
 #include "ui/scanner/export/NetworkScanPlainListExportViewController.h"
 
 #include <QFileDialog>
@@ -23,19 +24,12 @@ NetworkScanReportExportViewController::startExportOfNetworkScan(
 void NetworkScanReportExportViewController::showSavePanelInWindow(QWidget *window)
 {
     m_window = window;
-    auto *panel = new QFileDialog(window, tr("Choose destination for Report"));
+    QFileDialog *panel = ui::exportSavePanel(window, tr("Choose destination for Report"),
+        tr("Generate"), tr("PDF files (*.pdf)"), QStringLiteral("pdf"),
+        scanexport::proposedFileName(
+            tr("Network Scan %1.pdf"), m_networkScan ? m_networkScan->scanDate() : QDateTime()));
     m_savePanel = panel;
     panel->setObjectName(QStringLiteral("reportSavePanel"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
-    panel->setLabelText(QFileDialog::Accept, tr("Generate"));
-    panel->setNameFilter(tr("PDF files (*.pdf)"));
-    // "report" becomes "report.pdf", as the file type is fixed.
-    panel->setDefaultSuffix(QStringLiteral("pdf"));
-    panel->selectFile(scanexport::proposedFileName(
-        tr("Network Scan %1.pdf"), m_networkScan ? m_networkScan->scanDate() : QDateTime()));
-    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
         const QStringList files = panel->selectedFiles();
         if (result == QDialog::Accepted && !files.isEmpty())

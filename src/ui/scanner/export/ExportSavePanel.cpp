@@ -1,0 +1,39 @@
+#include "ui/scanner/export/ExportSavePanel.h"
+
+#include "platform/UserDefaults.h"
+#include "scan/export/NetworkScanExport.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace ui {
+
+namespace {
+
+// Shared by the CSV and the PDF export: either opens where the other last saved.
+const QString kLastExportFolder = QStringLiteral("pNetworkScanExportLastFolder");
+
+} // namespace
+
+QFileDialog *exportSavePanel(QWidget *window, const QString &title, const QString &prompt,
+    const QString &nameFilter, const QString &suffix, const QString &proposedName)
+{
+    auto *panel = new QFileDialog(window, title);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setLabelText(QFileDialog::Accept, prompt);
+    panel->setNameFilter(nameFilter);
+    panel->setDefaultSuffix(suffix);
+    panel->setDirectory(
+        scanexport::saveFolder(platform::UserDefaults::standard().stringValue(kLastExportFolder)));
+    panel->selectFile(proposedName);
+    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QObject::connect(panel, &QFileDialog::fileSelected, panel, [](const QString &file) {
+        platform::UserDefaults::standard().setValue(
+            kLastExportFolder, QFileInfo(file).absolutePath());
+    });
+    return panel;
+}
+
+} // namespace ui
