@@ -12,4 +12,11 @@ struct PortRangeCheck
     std::optional<QString> message;
 
     static PortRangeCheck check(qint64 start, qint64 end);
+    // The fields' texts; text that is no whole number fails like a port out of range.
+    static PortRangeCheck check(const QString &start, const QString &end);
+
+    // The whole number a field holds: 0 when it is empty, none for any other text.
+    static std::optional<qint64> fieldValue(const QString &text);
+    // Whether the field holds what a port field takes: nothing, 0 (emptied) or a port.
+    static bool takes(const QString &text);
 };

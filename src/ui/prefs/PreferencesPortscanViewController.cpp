@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,9 +35,10 @@ platform::UserDefaults &defaults()
     return platform::UserDefaults::standard();
 }
 
-qint64 wholeNumber(const QLineEdit *field)
+// The whole number of a port field: 0 when empty; text that is no number counts as none.
+std::optional<qint64> wholeNumber(const QLineEdit *field)
 {
-    return field->text().toLongLong();
+    return PortRangeCheck::fieldValue(field->text());
 }
 
 QString describe(const QList<int> &ports)
@@ -74,10 +74,9 @@ QLabel *descriptionLabel(const QList<int> &ports, QWidget *parent)
 
 QLineEdit *portField(QWidget *parent)
 {
+    // Takes any text, so nothing typed or pasted is dropped behind the user's back: what is no
+    // port is refused in the pane's message. Empty means "not set".
     auto *field = new QLineEdit(parent);
-    // Digits only, typed or pasted; empty means "not set".
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), field));
     field->setMaximumWidth(80);
     return field;
 }
@@ -358,8 +357,8 @@ void PreferencesPortscanViewController::switchPrivatePortsToScan()
 
 void PreferencesPortscanViewController::storePorts()
 {
-    defaults().setValue(kStartPortOSX, int(wholeNumber(m_fromIPTextField)));
-    defaults().setValue(kEndPortOSX, int(wholeNumber(m_toIPTextField)));
+    defaults().setValue(kStartPortOSX, int(wholeNumber(m_fromIPTextField).value_or(0)));
+    defaults().setValue(kEndPortOSX, int(wholeNumber(m_toIPTextField).value_or(0)));
     defaults().sync();
 }
 
@@ -439,6 +438,10 @@ void PreferencesPortscanViewController::controlTextDidChange()
     }
     if (validateStartAndEndport())
         storePorts();
+    // Text a port field cannot take is refused at once, also while the range is off.
+    if (!PortRangeCheck::takes(m_fromIPTextField->text())
+        || !PortRangeCheck::takes(m_toIPTextField->text()))
+        m_portscanErrorTextField->show();
 }
 
 void PreferencesPortscanViewController::controlTextDidEndEditing(QLineEdit *field)
@@ -459,13 +462,12 @@ void PreferencesPortscanViewController::removeFocusFromPortFields()
 
 bool PreferencesPortscanViewController::validateStartAndEndport()
 {
-    const qint64 start = wholeNumber(m_fromIPTextField);
-    const qint64 end = wholeNumber(m_toIPTextField);
-    if (start == 0)
+    if (wholeNumber(m_fromIPTextField) == 0)
         m_fromIPTextField->clear();
-    if (end == 0)
+    if (wholeNumber(m_toIPTextField) == 0)
         m_toIPTextField->clear();
-    const PortRangeCheck result = PortRangeCheck::check(start, end);
+    const PortRangeCheck result
+        = PortRangeCheck::check(m_fromIPTextField->text(), m_toIPTextField->text());
     if (result.message)
         setMessage(*result.message);
     return result.passes;

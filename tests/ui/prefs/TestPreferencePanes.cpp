@@ -87,7 +87,8 @@ private slots:
     void portRange();
     void onePortRangesScanThatPort_data();
     void onePortRangesScanThatPort();
-    void portFieldsTakeDigitsOnly();
+    void portFieldsRefuseWhatIsNoPort_data();
+    void portFieldsRefuseWhatIsNoPort();
     void portFieldsKeepTheFocusTheUserGivesThem();
     void aPortGroupIsAlwaysChosen();
     void internetLookUpBoxes();
@@ -233,19 +234,59 @@ void TestPreferencePanes::onePortRangesScanThatPort()
     QCOMPARE(ZQPortscanPresets::selectedPorts(), QList<int> { 8080 });
 }
 
-void TestPreferencePanes::portFieldsTakeDigitsOnly()
+void TestPreferencePanes::portFieldsRefuseWhatIsNoPort_data()
 {
+    QTest::addColumn<QString>("field"); // "from" or "to"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<bool>("taken");
+    const QString from = QStringLiteral("from");
+    const QString to = QStringLiteral("to");
+    QTest::newRow("a comma typed") << from << "1,2" << false << false;
+    QTest::newRow("beyond any port, typed") << from << "4294967297" << false << false;
+    QTest::newRow("beyond any number, typed") << from << "99999999999999999999" << false << false;
+    QTest::newRow("a letter typed") << from << "8a0" << false << false;
+    QTest::newRow("a letter pasted") << from << "80a" << true << false;
+    QTest::newRow("a sign pasted") << from << "-80" << true << false;
+    QTest::newRow("a comma in the end port") << to << "2,000" << false << false;
+    QTest::newRow("a port pasted") << from << "443" << true << true;
+    QTest::newRow("a port typed as the end") << to << "8080" << false << true;
+}
+
+void TestPreferencePanes::portFieldsRefuseWhatIsNoPort()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, pasted);
+    QFETCH(bool, taken);
     showPane("PortscanPreferences");
-    QLineEdit *from = portscan()->fromIPTextField();
-    typeInto(from, "8a0 ");
-    QCOMPARE(from->text(), QString("80"));
-    from->clear();
-    QApplication::clipboard()->setText("80a");
-    from->paste();
-    QCOMPARE(from->text(), QString());
-    QApplication::clipboard()->setText("443");
-    from->paste();
-    QCOMPARE(from->text(), QString("443"));
+    PreferencesPortscanViewController *p = portscan();
+    if (p->portscanRangeMarkButton()->isChecked())
+        p->portscanRangeMarkButton()->click();
+    typeInto(p->fromIPTextField(), field == "to" ? QStringLiteral("100") : QString());
+    typeInto(p->toIPTextField(), QString());
+    QLineEdit *edited = field == "to" ? p->toIPTextField() : p->fromIPTextField();
+    if (pasted) {
+        typeInto(edited, QString());
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(edited, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        typeInto(edited, text);
+    }
+    // The field shows what the user gave it; what it cannot take is said at once, in the
+    // pane's message.
+    QCOMPARE(edited->text(), text);
+    QCOMPARE(p->portscanErrorTextField()->isVisible(), !taken);
+    if (!taken)
+        QCOMPARE(p->portscanErrorTextField()->text(),
+            QString("Startport and endport must be in the range of 1 ... 65535"));
+
+    QTest::mouseClick(p->portscanRangeMarkButton(), Qt::LeftButton);
+    QCOMPARE(p->portscanRangeMarkButton()->isChecked(), taken);
+    leavePortscan();
+    QCOMPARE(defaults().boolValue("kPortRangeChosen"), taken);
+    const int port = taken ? text.toInt() : 0;
+    QCOMPARE(defaults().intValue(field == "to" ? "kEndPortOSX" : "kStartPortOSX"), port);
 }
 
 void TestPreferencePanes::portFieldsKeepTheFocusTheUserGivesThem()
