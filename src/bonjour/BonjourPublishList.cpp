@@ -1,5 +1,6 @@
 #include "bonjour/BonjourPublishList.h"
 
+#include "model/entities/NameText.h"
 #include "platform/UserDefaults.h"
 
 namespace bonjour {
@@ -141,7 +142,8 @@ bool BonjourPublishListModel::setData(const QModelIndex &index, const QVariant &
     case NameColumn:
         if (role != Qt::EditRole)
             return false;
-        entry.name = value.toString();
+        // A service's name is one line of text; DNS-SD allows no control characters in it.
+        entry.name = model::cleanedName(value.toString());
         break;
     case TypeColumn:
         if (role != Qt::EditRole)

@@ -2,6 +2,7 @@
 
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/entities/ZQNetHost.h"
@@ -854,7 +855,7 @@ bool IPToolsFavoritesTreeController::setData(
     ZQFavoriteContainer *c = containerForIndex(index);
     if (!c || role != Qt::EditRole || c->favoritesType() == ZQFavoriteContainer::RootType)
         return false;
-    const QString name = value.toString().trimmed();
+    const QString name = model::cleanedName(value.toString()).trimmed();
     if (name.isEmpty())
         return false;
     c->setName(name);

@@ -1,5 +1,6 @@
 #include "ui/editor/EditNameAndIconViewController.h"
 
+#include "model/entities/NameText.h"
 #include "ui/editor/DragAndDropCollectionView.h"
 #include "ui/editor/DragDropImageView.h"
 #include "ui/editor/EditNameAndIconManager.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
 
@@ -28,6 +30,24 @@ QLabel *plainLabel(QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     return label;
 }
+
+// The name field holds no control characters, however they came in (typed, pasted, or a
+// stored name from before): line breaks and tabs become spaces, the rest go.
+class NameTextValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &pos) const override
+    {
+        const QString cleaned = model::cleanedName(input);
+        if (cleaned != input) {
+            pos = int(model::cleanedName(input.left(pos)).size());
+            input = cleaned;
+        }
+        return Acceptable;
+    }
+};
 
 } // namespace
 
@@ -52,6 +72,7 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     setObjectName(QStringLiteral("editNameAndIconViewController"));
     m_nameTextField->setObjectName(QStringLiteral("nameTextField"));
     m_nameTextField->setPlaceholderText(tr("Name"));
+    m_nameTextField->setValidator(new NameTextValidator(m_nameTextField));
     m_mainIconImageView->setFixedSize(96, 96);
     m_mainIconImageView->setToolTip(tr("Drop an image here to add it to your own icons."));
     m_iconsCollectionView->setToolTip(m_mainIconImageView->toolTip());

@@ -14,6 +14,7 @@
 #include "ui/widgets/ZQTableView.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ private slots:
     void domainEditorSavesAndCancels();
     void publishSheetRoundTrip();
     void publishSheetNamesTheAddedRowAsTyped();
+    void publishedNameDropsControlCharacters();
     void unreadablePublishListIsKeptUntilSaved();
     void minusOrDeleteRemovesTheSelectedRow_data();
     void minusOrDeleteRemovesTheSelectedRow();
@@ -486,6 +488,27 @@ void TestBonjourBrowserMode::publishSheetNamesTheAddedRowAsTyped()
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].name.value_or("(unset)"), "My Web");
     QVERIFY(!entries[0].serviceType && !entries[0].protocolMode && !entries[0].isActive);
+}
+
+void TestBonjourBrowserMode::publishedNameDropsControlCharacters()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    mode.show();
+    QVERIFY(QTest::qWaitForWindowActive(&mode));
+    mode.managePublishedServicesButtonPressed();
+    BonjourServicePublisherViewController *sheet = mode.servicePublisherViewController();
+    QVERIFY(QTest::qWaitForWindowActive(sheet));
+    QTest::mouseClick(sheet->addButton(), Qt::LeftButton);
+    QTest::keyClick(sheet->focusWidget(), Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+    QApplication::clipboard()->setText(QStringLiteral("Lab\tbench\nrack\a\x1b"));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY(!sheet->isVisible());
+    const auto entries = loadServicesToPublish(*m_defaults);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].name.value_or("(unset)"), "Lab bench rack");
 }
 
 void TestBonjourBrowserMode::unreadablePublishListIsKeptUntilSaved()

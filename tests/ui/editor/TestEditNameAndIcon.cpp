@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
+#include "scan/export/NetworkScanExport.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/UiTestSupport.h"
 #include "ui/editor/DragDropImageView.h"
@@ -31,6 +32,7 @@
 
 #include <sqlite3.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,8 @@ private slots:
     void confirmations();
     void hostRenamedFromTheHostList();
     void hostNamesFromTheNetworkArePlainText();
+    void pastedNameLosesControlCharacters_data();
+    void pastedNameLosesControlCharacters();
     void secondHostKeepsItsIconInNoSet();
     void resetBringsBackTheScannedValues();
     void staleHostOpensNothing();
@@ -404,6 +408,38 @@ void TestEditNameAndIcon::hostRenamedFromTheHostList()
     auto *reloaded = qobject_cast<ZQNetHost *>(fresh.objectWithURI(uriOf(host)));
     QVERIFY(reloaded);
     QCOMPARE(reloaded->networkOverViewDisplayContainer()->name(), QString("Family NAS"));
+}
+
+void TestEditNameAndIcon::pastedNameLosesControlCharacters_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("bell and escape") << QString("Desk\aLamp\x1b[31m") << "DeskLamp[31m";
+    QTest::newRow("line breaks and tabs")
+        << QString("Office\nPrinter\tTwo\r\nThree\u2028Four") << "Office Printer Two Three Four";
+    QTest::newRow("delete and C1 controls") << QString("x\x7f\u009by") << "xy";
+    QTest::newRow("letters of any script stay") << QString("Küche ☕ 台所") << "Küche ☕ 台所";
+}
+
+void TestEditNameAndIcon::pastedNameLosesControlCharacters()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, stored);
+    ZQNetHost *host = storeHost(QStringLiteral("nas"), QStringLiteral("pc_default_type"),
+        QStringLiteral("00:11:32:aa:bb:09"));
+    QVERIFY(host);
+    QVERIFY(EditNameAndIconManager::showEditingPopoverWithNetHostID(uriOf(host), nullptr, nullptr));
+    QLineEdit *field = content()->nameTextField();
+    field->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    // The field shows what will be kept.
+    QCOMPARE(field->text(), stored);
+    QTest::keyClick(field, Qt::Key_Return);
+
+    QTRY_COMPARE(host->networkOverViewDisplayContainer()->name(), stored);
+    QCOMPARE(scanexport::csvForScan(m_scan, { QStringLiteral("Name") }, 0),
+        QByteArray("#Name\n") + stored.toUtf8() + '\n');
 }
 
 void TestEditNameAndIcon::hostNamesFromTheNetworkArePlainText()

@@ -35,6 +35,7 @@
 #include <sqlite3.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -103,6 +104,7 @@ private slots:
     void tabGoesFromTheOutlineToTheFavourite_data();
     void tabGoesFromTheOutlineToTheFavourite();
     void deleteRemovesTheSelectedFavourite();
+    void renameInTheOutlineDropsControlCharacters();
     void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
     void nothingSelectedCoversTheControls();
@@ -315,6 +317,27 @@ void TestIPToolsViews::deleteRemovesTheSelectedFavourite()
     pane.removeSelectedFavorites();
     QCOMPARE(pane.treeController()->rootNodes().size(), 2);
     QCOMPARE(pane.treeController()->flattenedNodes().size(), 2);
+}
+
+void TestIPToolsViews::renameInTheOutlineDropsControlCharacters()
+{
+    IPToolsFavoritesViewController pane;
+    pane.show();
+    pane.zqViewWillAppear(false);
+    ZQFavoriteContainer *group = pane.treeController()->addNewFavoriteGroup(nullptr);
+    ZQFavoriteContainer *f = pane.treeController()->addNewFavorite(group);
+    for (ZQFavoriteContainer *named : { group, f }) {
+        pane.selectContainer(named);
+        pane.outlineView()->setFocus();
+        QTest::keyClick(pane.outlineView(), Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        editor->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("Lab\tbench\nrack\a\x1b"));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(named->name(), QString("Lab bench rack"));
+    }
 }
 
 // The outline's first Down with nothing in Favorites: past both headings to the first host of
