@@ -57,6 +57,13 @@ QString timedOutMessage(const QString &host)
         .arg(host);
 }
 
+// The host closed the connection, or it broke.
+bool connectionLost(int code)
+{
+    return code == LIBSSH2_ERROR_SOCKET_DISCONNECT || code == LIBSSH2_ERROR_SOCKET_RECV
+        || code == LIBSSH2_ERROR_SOCKET_SEND;
+}
+
 void initLibssh2Once()
 {
     static std::once_flag once;
@@ -459,11 +466,23 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         libssh2_session_set_timeout(s.session, std::max<long>(1, long(left.count())));
     };
+    // Set once the host has waited for the user's answer about its key.
+    bool waitedForTheUser = false;
     const auto reportFailure = [&](int code, const QString &message) {
         if (isCancelled())
             return;
-        presentErrorMessageToDelegate(
-            code == LIBSSH2_ERROR_TIMEOUT ? notAnsweringMessage(m_hostIP) : message);
+        if (code == LIBSSH2_ERROR_TIMEOUT)
+            presentErrorMessageToDelegate(notAnsweringMessage(m_hostIP));
+        else if (connectionLost(code))
+            presentErrorMessageToDelegate(waitedForTheUser
+                    ? tr("The connection to %1 closed while waiting for the answer about its "
+                         "key. Nothing was sent to the host; try again.")
+                          .arg(m_hostIP)
+                    : tr("The connection to %1 closed during the remote login; the command was "
+                         "not sent.")
+                          .arg(m_hostIP));
+        else
+            presentErrorMessageToDelegate(message);
     };
 
     int rc;
@@ -479,17 +498,26 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         return false;
     }
 
-    if (checkHostKey(s) != HostKeyVerdict::Trusted) {
+    const HostKeyVerdict verdict = checkHostKey(s);
+    if (verdict == HostKeyVerdict::Refused) {
         wipe(secret.password);
         finish();
         return false;
     }
+    waitedForTheUser = verdict == HostKeyVerdict::Accepted;
 
-    // The user may have taken a while to accept the key: the login counts from here.
+    // The user may have taken a while to accept the key: the login counts from here. The host
+    // may have given up on us meanwhile; that is no wrong password.
     startLimit();
     withinLimit();
     const QByteArray user = m_hostUsername.toUtf8();
-    libssh2_userauth_list(s.session, user.constData(), unsigned(user.size()));
+    if (!libssh2_userauth_list(s.session, user.constData(), unsigned(user.size()))
+        && connectionLost(libssh2_session_last_errno(s.session))) {
+        wipe(secret.password);
+        reportFailure(libssh2_session_last_errno(s.session), QString());
+        finish();
+        return false;
+    }
     withinLimit();
     rc = libssh2_userauth_keyboard_interactive_ex(
         s.session, user.constData(), unsigned(user.size()), keyboardInteractiveResponder);
@@ -531,6 +559,12 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         finish();
         return false;
     }
+    // We send the command nothing to read: its input ends at once, as with a non-interactive
+    // ssh, so `cat` or `read` go on instead of waiting for ever. A session that broke here
+    // shows when the output is read.
+    while ((rc = libssh2_channel_send_eof(s.channel)) == LIBSSH2_ERROR_EAGAIN) { }
+    if (rc != 0)
+        qCInfo(lcIpTools, "Could not close the command's input: %d", rc);
 
     // The command itself may run as long as it needs, on a host that shows it is alive.
     qint64 byteCount = 0;
@@ -755,7 +789,7 @@ ZQRemoteLoginInterface::HostKeyVerdict ZQRemoteLoginInterface::checkHostKey(Sess
                 .arg(m_hostIP, QDir::toNativeSeparators(m_knownHostsPath)));
         return HostKeyVerdict::Refused;
     }
-    return HostKeyVerdict::Trusted;
+    return HostKeyVerdict::Accepted;
 }
 
 // Asks the delegate on the main thread, then waits here (never there) for the answer.

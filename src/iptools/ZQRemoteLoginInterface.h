@@ -141,7 +141,8 @@ private:
     void closeSocket();
     enum class HostKeyVerdict
     {
-        Trusted,
+        Trusted, // known already
+        Accepted, // new, and the user accepted it (the host waited meanwhile)
         Refused,
     };
     HostKeyVerdict checkHostKey(Session &session);

@@ -5,6 +5,7 @@
 #include "lab/Lab.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -43,11 +44,14 @@ private slots:
     void firstHostKey_data();
     void firstHostKey();
     void changedHostKeyRunsNothing();
+    void hostKeyQuestionOutlivedByTheConnection();
     void loginFailures_data();
     void loginFailures();
     void connectionFailures_data();
     void connectionFailures();
     void exitStatusAndOutputStayOutOfTheLog();
+    void commandsThatReadTheirInputEnd_data();
+    void commandsThatReadTheirInputEnd();
     void quietHosts_data();
     void quietHosts();
     void nulIsRefusedBeforeConnecting_data();
@@ -55,8 +59,9 @@ private slots:
 
 private:
     // Runs the operation on a thread of its own, as the coordinator's pool does, and waits
-    // for it to return.
-    bool runOperation(const std::function<void()> &operation);
+    // for it to return; one that does not return in time is cancelled through its runner.
+    bool runOperation(
+        const std::function<void()> &operation, ZQRemoteLoginInterface *runner = nullptr);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_knownHosts;
@@ -75,11 +80,14 @@ void TestZQRemoteLoginInterface::init()
     g_log.clear();
 }
 
-bool TestZQRemoteLoginInterface::runOperation(const std::function<void()> &operation)
+bool TestZQRemoteLoginInterface::runOperation(
+    const std::function<void()> &operation, ZQRemoteLoginInterface *runner)
 {
     std::unique_ptr<QThread> worker(QThread::create(operation));
     worker->start();
     const bool returned = QTest::qWaitFor([&] { return worker->isFinished(); }, 30000);
+    if (!returned && runner)
+        runner->cancel();
     worker->wait();
     return returned;
 }
@@ -243,6 +251,66 @@ void TestZQRemoteLoginInterface::changedHostKeyRunsNothing()
     QVERIFY(!g_log.join(QLatin1Char('\n')).contains(QStringLiteral("keyboard-interactive")));
 }
 
+// The user answers the question about a new key only after the host gave up waiting for the
+// login (sshd's grace time): the alert says the connection closed meanwhile, not that the
+// password is wrong.
+void TestZQRemoteLoginInterface::hostKeyQuestionOutlivedByTheConnection()
+{
+    TARVIK_REQUIRE_LAB();
+    const int port = 2202;
+    const QString pidFile = m_dir->filePath(QStringLiteral("sshd.pid"));
+    // The lab host's sshd once more, on a port of its own, with a short grace time; its
+    // privilege-separation folder lives in a private /run.
+    std::unique_ptr<QProcess> server = Lab::startIn(sshlab::host().ns,
+        { QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+            QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount -t tmpfs -o mode=755 tarvik-sshd /run && mkdir -m 755 /run/sshd "
+                           "&& exec /usr/sbin/sshd -D -e -p %1 -o PidFile=%2 -o LoginGraceTime=2 "
+                           "-f %3/sshd_config")
+                .arg(port)
+                .arg(pidFile, sshlab::peerDir()) });
+    QByteArray serverLog;
+    const auto logSays = [&](const char *text) {
+        serverLog += server->readAllStandardError() + server->readAllStandardOutput();
+        return serverLog.contains(text);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(logSays("Server listening"), serverLog.constData(), 10000);
+
+    Recorder recorder;
+    recorder.policy = Policy::Hold;
+    ZQRemoteLoginInterface runner(sshlab::host().ip, sshlab::user(), sshlab::password());
+    runner.setPort(port);
+    runner.setKnownHostsPath(m_knownHosts);
+    runner.setDelegate(&recorder);
+    std::unique_ptr<QThread> worker(QThread::create([&] { runner.sleep(); }));
+    worker->start();
+    // However the test ends, the operation does not outlive it.
+    const auto stop = qScopeGuard([&] {
+        runner.cancel();
+        worker->wait();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(bool(recorder.held), 10000);
+    // The host's side of the session goes once the grace time is over.
+    const auto sessionOpen = [&] {
+        const lab::LabRun ss = Lab::runIn(sshlab::host().ns,
+            { QStringLiteral("ss"), QStringLiteral("-Htn"), QStringLiteral("state"),
+                QStringLiteral("established"), QStringLiteral("sport = :%1").arg(port) });
+        return !ss.finished || !ss.out.trimmed().isEmpty();
+    };
+    QVERIFY(sessionOpen());
+    QTRY_VERIFY2_WITH_TIMEOUT(!sessionOpen(), (logSays(""), serverLog.constData()), 15000);
+    recorder.held(true);
+    recorder.held = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 30000));
+
+    QCOMPARE(recorder.events,
+        QStringList({ "connect Connecting...", "connect Authenticating...",
+            QStringLiteral("error The connection to %1 closed while waiting for the answer about "
+                           "its key. Nothing was sent to the host; try again.")
+                .arg(sshlab::host().ip),
+            "finish Idle" }));
+}
+
 void TestZQRemoteLoginInterface::loginFailures_data()
 {
     QTest::addColumn<QString>("user");
@@ -374,6 +442,35 @@ void TestZQRemoteLoginInterface::exitStatusAndOutputStayOutOfTheLog()
     QCOMPARE(recorder.events.last(), QStringLiteral("finish Executing command..."));
     QCOMPARE(killed.exitStatus(), std::nullopt);
     QCOMPARE(killed.exitSignal(), QStringLiteral("KILL"));
+}
+
+void TestZQRemoteLoginInterface::commandsThatReadTheirInputEnd_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<qint64>("bytes");
+    QTest::newRow("cat") << QStringLiteral("cat; echo done") << qint64(5);
+    QTest::newRow("read") << QStringLiteral("read line; echo \"got:$line\"") << qint64(5);
+}
+
+// A command that reads its input gets the end of it at once, as from a non-interactive ssh:
+// it goes on and ends instead of waiting for ever on a host that answers every keep-alive.
+void TestZQRemoteLoginInterface::commandsThatReadTheirInputEnd()
+{
+    QFETCH(QString, command);
+    QFETCH(qint64, bytes);
+    TARVIK_REQUIRE_LAB();
+    QVERIFY(sshlab::writeKnownHosts(m_knownHosts, { sshlab::host().ip }));
+    Recorder recorder;
+    ZQRemoteLoginInterface runner(sshlab::host().ip, sshlab::user(), sshlab::password());
+    runner.setKnownHostsPath(m_knownHosts);
+    runner.setKeepAliveIntervalSeconds(2);
+    runner.setDelegate(&recorder);
+    QVERIFY(runOperation([&] { runner.customCommand(command); }, &runner));
+    QCOMPARE(recorder.events,
+        QStringList({ "connect Connecting...", "connect Authenticating...",
+            "login Executing command...", "finish Executing command..." }));
+    QCOMPARE(runner.exitStatus(), std::optional<int>(0));
+    QCOMPARE(runner.outputByteCount(), bytes);
 }
 
 enum class Quiet
