@@ -200,7 +200,9 @@ void ZQWOLSSHCoordinator::runSSHAction(
     if (!favorite)
         return;
     if (isBusy(favorite, operationType)) {
-        qCInfo(lcIpTools, "The same action is still running on this favourite; ignored");
+        qCInfo(lcIpTools, "The same action is still running on this favourite; not sent");
+        if (m_delegate)
+            m_delegate->zqWOLSSHCoordinatorActionStillRunning(this, favorite, operationType);
         return;
     }
     setBusy(favorite, operationType, true);

@@ -27,6 +27,16 @@ public:
         ZQWOLSSHCoordinator *coordinator, const QString &message, ZQFavoriteWOL *wolFavorite)
         = 0;
 
+    // An action of the same kind (a ZQRemoteLoginInterface::OperationType) still runs on the
+    // favourite, so this one was not sent.
+    virtual void zqWOLSSHCoordinatorActionStillRunning(
+        ZQWOLSSHCoordinator *coordinator, ZQFavoriteWOL *wolFavorite, int operationType)
+    {
+        Q_UNUSED(coordinator)
+        Q_UNUSED(wolFavorite)
+        Q_UNUSED(operationType)
+    }
+
     // The favourite's host showed an SSH key seen for the first time (see
     // ZQRemoteLoginInterfaceDelegate::zqRemoteLoginInterfaceShouldAcceptHostKey). Without an
     // answer the key is refused.
@@ -48,7 +58,8 @@ public:
 // internet, each action as one job on a thread pool of its own. Entry points and reports are
 // on the main thread; progress goes out as notifications (object nil), SSH errors to the
 // delegate. A favourite's "performing" flag for an action is set while it runs and cleared at
-// every end; a second action of the same kind on a favourite that is still busy is ignored.
+// every end; a second action of the same kind on a favourite that is still busy is not sent,
+// and the delegate is told.
 // Destroying the coordinator ends running sessions without any further report.
 class ZQWOLSSHCoordinator : public QObject, public ZQRemoteLoginInterfaceDelegate
 {

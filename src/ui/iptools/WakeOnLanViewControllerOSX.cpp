@@ -698,6 +698,34 @@ void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
     m_statusLabel->clear();
 }
 
+void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorActionStillRunning(
+    ZQWOLSSHCoordinator *, ZQFavoriteWOL *wolFavorite, int operationType)
+{
+    ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
+    const QString name = container ? container->name() : QString();
+    QString action;
+    switch (operationType) {
+    case ZQRemoteLoginInterface::Sleep:
+        action = tr("Sleep command");
+        break;
+    case ZQRemoteLoginInterface::Shutdown:
+        action = tr("Shutdown command");
+        break;
+    case ZQRemoteLoginInterface::Reboot:
+        action = tr("Restart command");
+        break;
+    default:
+        action = tr("custom command");
+        break;
+    }
+    m_lastAlert = ZQAlert::showSheetModalForWindow(window(), tr("%1 is still busy...").arg(name),
+        tr("The %1 sent to %2 earlier has not ended yet, so this one was not sent. Try again "
+           "when it has ended.")
+            .arg(action, name),
+        QMessageBox::Warning, QString(), { tr("Ok") }, {}, {});
+    m_lastAlert->setObjectName(QStringLiteral("sshBusyAlert"));
+}
+
 bool WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSHCoordinator *,
     ZQFavoriteWOL *wolFavorite, const QString &host, int port, const QString &fingerprint,
     std::function<void(bool)> answer)

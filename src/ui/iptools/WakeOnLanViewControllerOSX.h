@@ -106,6 +106,8 @@ public:
     // ZQWOLSSHCoordinatorDelegate
     void zqWOLSSHCoordinatorErrorDuringSSHWithMessage(ZQWOLSSHCoordinator *coordinator,
         const QString &message, ZQFavoriteWOL *wolFavorite) override;
+    void zqWOLSSHCoordinatorActionStillRunning(
+        ZQWOLSSHCoordinator *coordinator, ZQFavoriteWOL *wolFavorite, int operationType) override;
     bool zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSHCoordinator *coordinator,
         ZQFavoriteWOL *wolFavorite, const QString &host, int port, const QString &fingerprint,
         std::function<void(bool)> answer) override;

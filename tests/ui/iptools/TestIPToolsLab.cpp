@@ -61,6 +61,17 @@ QList<QMessageBox *> shownAlerts(const QString &objectName)
     return out;
 }
 
+// The host key may or may not be known yet, depending on the order of the tests.
+void acceptHostKeyQuestions()
+{
+    for (QMessageBox *alert : shownAlerts("hostKeyAlert")) {
+        for (QAbstractButton *b : alert->buttons()) {
+            if (b->text() == QLatin1String("Connect"))
+                b->click();
+        }
+    }
+}
+
 QByteArray magicPacketHex()
 {
     QByteArray packet(6, char(0xFF));
@@ -80,6 +91,7 @@ private slots:
     void initTestCase();
     void sshActionsReachTheHost();
     void wrongPasswordShowsTheAlert();
+    void secondActionWhileBusyIsTold();
     void wakeFromTheViewAndTheSubmenu_data();
     void wakeFromTheViewAndTheSubmenu();
     void screenshots();
@@ -173,15 +185,9 @@ void TestIPToolsLab::wrongPasswordShowsTheAlert()
     view.setActiveFavorite(f);
     const qsizetype before = sshlab::calls().size();
     view.sleepButtonPressed(view.sleepButton());
-    // The host key may or may not be known yet, depending on the order of the tests.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
-            for (QMessageBox *alert : shownAlerts("hostKeyAlert")) {
-                for (QAbstractButton *b : alert->buttons()) {
-                    if (b->text() == QLatin1String("Connect"))
-                        b->click();
-                }
-            }
+            acceptHostKeyQuestions();
             return !shownAlerts("sshErrorAlert").isEmpty();
         }(),
         20000);
@@ -192,6 +198,41 @@ void TestIPToolsLab::wrongPasswordShowsTheAlert()
     QCOMPARE(view.statusLabel()->text(), QString());
     QCOMPARE(sshlab::calls().size(), before);
     alert->close();
+}
+
+// A second custom command while the first still runs on the host is not sent, and the user is
+// told why instead of nothing happening.
+void TestIPToolsLab::secondActionWhileBusyIsTold()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = labFavourite("busy imac", sshlab::password());
+    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+    view.setActiveFavorite(f);
+    const qsizetype before = sshlab::calls().size();
+    view.executeCustomCommand("sleep 60");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            acceptHostKeyQuestions();
+            return view.statusLabel()->text() == QLatin1String("Executing command...");
+        }(),
+        20000);
+    QVERIFY(f->wolFavorite()->isPerformingCustomCommand());
+
+    view.executeCustomCommand("say second");
+    QCOMPARE(shownAlerts("sshBusyAlert").size(), 1);
+    QMessageBox *alert = shownAlerts("sshBusyAlert").first();
+    QCOMPARE(alert->text(), "busy imac is still busy...");
+    QCOMPARE(alert->informativeText(),
+        "The custom command sent to busy imac earlier has not ended yet, so this one was not "
+        "sent. Try again when it has ended.");
+    QVERIFY(alert->windowModality() == Qt::WindowModal);
+    // The first command goes on.
+    QVERIFY(f->wolFavorite()->isPerformingCustomCommand());
+    QCOMPARE(view.statusLabel()->text(), "Executing command...");
+    QVERIFY(shownAlerts("sshErrorAlert").isEmpty());
+    alert->close();
+    QCOMPARE(sshlab::calls().size(), before);
 }
 
 void TestIPToolsLab::wakeFromTheViewAndTheSubmenu_data()
