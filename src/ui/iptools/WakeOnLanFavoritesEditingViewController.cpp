@@ -63,6 +63,16 @@ bool isHost(const QString &text)
     return !text.startsWith(QLatin1Char('.')) && !text.startsWith(QLatin1Char('-'));
 }
 
+// What the alert says of a refused field: "<text> is not ..." as `sentence` has it, but an
+// empty field by its name, as its text would leave the sentence without a subject.
+QString refusal(const QString &text, const char *fieldName, const QString &sentence)
+{
+    using Editor = WakeOnLanFavoritesEditingViewController;
+    if (text.trimmed().isEmpty())
+        return Editor::tr("The %1 field is empty.").arg(Editor::tr(fieldName));
+    return sentence.arg(text);
+}
+
 } // namespace
 
 WakeOnLanFavoritesEditingViewController::WakeOnLanFavoritesEditingViewController(QWidget *parent)
@@ -400,7 +410,8 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
         return;
     const QString mac = m_mac->text();
     if (!ZQNetTools::checkMACAddressValidity(mac)) {
-        showInvalid(tr("MAC Address Invalid"), tr("%1 is not a valid MAC address.").arg(mac));
+        showInvalid(tr("MAC Address Invalid"),
+            refusal(mac, QT_TR_NOOP("MAC Address"), tr("%1 is not a valid MAC address.")));
         return;
     }
     const QString ip = m_ip->text().trimmed();
@@ -417,14 +428,16 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     const QString host = m_host->text().trimmed();
     if (internet) {
         if (!isHost(host)) {
-            showInvalid(
-                tr("Host Invalid"), tr("%1 is not a valid host name or address.").arg(host));
+            showInvalid(tr("Host Invalid"),
+                refusal(host, QT_TR_NOOP("Host"), tr("%1 is not a valid host name or address.")));
             return;
         }
-        for (QLineEdit *port : { m_wolPort, m_sshPort }) {
+        const std::pair<QLineEdit *, const char *> ports[]
+            = { { m_wolPort, QT_TR_NOOP("WOL Port") }, { m_sshPort, QT_TR_NOOP("SSH Port") } };
+        for (const auto &[port, name] : ports) {
             if (!isPort(port->text())) {
                 showInvalid(tr("Port Invalid"),
-                    tr("%1 is not a valid port (1 to 65535).").arg(port->text()));
+                    refusal(port->text(), name, tr("%1 is not a valid port (1 to 65535).")));
                 return;
             }
         }

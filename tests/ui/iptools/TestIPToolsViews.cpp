@@ -665,41 +665,62 @@ void TestIPToolsViews::editorRefusesBadInput_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("informative");
     const QString mac = "00:00:0c:12:34:56";
+    // An empty field is named: its text alone would leave the sentence without a subject.
     QTest::newRow("empty MAC") << ""
                                << "" << false << ""
                                << "9"
-                               << "MAC Address Invalid";
+                               << "MAC Address Invalid"
+                               << "The MAC Address field is empty.";
     QTest::newRow("dashes") << "00-00-0c-12-34-56"
                             << "" << false << ""
                             << "9"
-                            << "MAC Address Invalid";
+                            << "MAC Address Invalid"
+                            << "00-00-0c-12-34-56 is not a valid MAC address.";
     QTest::newRow("no IPv4") << mac << "192.0.2.300" << false << ""
                              << "9"
-                             << "IP Address Invalid";
+                             << "IP Address Invalid"
+                             << "192.0.2.300 is not a valid IPv4 address.";
     QTest::newRow("leading zero") << mac << "192.0.2.010" << false << ""
                                   << "9"
-                                  << "IP Address Invalid";
+                                  << "IP Address Invalid"
+                                  << "192.0.2.010 is not a valid IPv4 address.";
     QTest::newRow("IPv6") << mac << "2001:db8::1" << false << ""
                           << "9"
-                          << "IP Address Invalid";
+                          << "IP Address Invalid"
+                          << "2001:db8::1 is not a valid IPv4 address.";
     QTest::newRow("no host") << mac << "" << true << ""
                              << "9"
-                             << "Host Invalid";
+                             << "Host Invalid"
+                             << "The Host field is empty.";
+    QTest::newRow("host of spaces") << mac << "" << true << "   "
+                                    << "9"
+                                    << "Host Invalid"
+                                    << "The Host field is empty.";
     QTest::newRow("host with a space") << mac << "" << true << "a b"
                                        << "9"
-                                       << "Host Invalid";
+                                       << "Host Invalid"
+                                       << "a b is not a valid host name or address.";
+    QTest::newRow("no port") << mac << "" << true << "example.net"
+                             << ""
+                             << "Port Invalid"
+                             << "The WOL Port field is empty.";
     QTest::newRow("port 0") << mac << "" << true << "example.net"
                             << "0"
-                            << "Port Invalid";
+                            << "Port Invalid"
+                            << "0 is not a valid port (1 to 65535).";
     QTest::newRow("port too big") << mac << "" << true << "example.net"
                                   << "65536"
-                                  << "Port Invalid";
+                                  << "Port Invalid"
+                                  << "65536 is not a valid port (1 to 65535).";
     QTest::newRow("port text") << mac << "" << true << "example.net"
                                << "ssh"
-                               << "Port Invalid";
+                               << "Port Invalid"
+                               << "ssh is not a valid port (1 to 65535).";
     QTest::newRow("host ignored off route") << mac << "192.0.2.1" << false << "a b"
                                             << "0"
+                                            << ""
                                             << "";
 }
 
@@ -711,6 +732,7 @@ void TestIPToolsViews::editorRefusesBadInput()
     QFETCH(QString, host);
     QFETCH(QString, port);
     QFETCH(QString, message);
+    QFETCH(QString, informative);
     ZQFavoriteContainer *f = favourite("pc");
     QVERIFY(mainContext()->save());
     WakeOnLanFavoritesEditingViewController editor;
@@ -733,6 +755,7 @@ void TestIPToolsViews::editorRefusesBadInput()
     }
     QVERIFY(editor.lastAlert());
     QCOMPARE(editor.lastAlert()->text(), message);
+    QCOMPARE(editor.lastAlert()->informativeText(), informative);
     QVERIFY(ended.isEmpty());
     QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
     editor.lastAlert()->close();
