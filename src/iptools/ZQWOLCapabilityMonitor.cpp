@@ -129,6 +129,7 @@ void ZQWOLCapabilityMonitor::checkForWakeOnWirelessSupported()
         return;
     auto check = std::make_shared<bool>(true);
     m_check = check;
+    setCheckFailed(false);
     QPointer<ZQWOLCapabilityMonitor> self(this);
     platform::runOnPool([self, check, dump = wiphyDump()] {
         const std::optional<QList<QByteArray>> replies = dump();
@@ -142,16 +143,26 @@ void ZQWOLCapabilityMonitor::checkForWakeOnWirelessSupported()
     });
 }
 
-// A check that failed stores nothing, so that the next monitor asks again.
+// A check that failed stores nothing, so that the next monitor asks again; this one says
+// it failed, so that nobody waits for its answer.
 void ZQWOLCapabilityMonitor::wirelessCheckFinished(std::optional<bool> answer)
 {
     m_check.reset();
     if (!answer) {
         qCWarning(lcIpTools, "The wake-on-wireless check failed; it runs again next time");
+        setCheckFailed(true);
         return;
     }
     platform::UserDefaults::standard().setValue(kWOWIsSupportedKey, *answer);
     emit wakeOnWirelessSupportedByHardwareChanged();
+}
+
+void ZQWOLCapabilityMonitor::setCheckFailed(bool failed)
+{
+    if (failed == m_checkFailed)
+        return;
+    m_checkFailed = failed;
+    emit wakeOnWirelessCheckFailedChanged();
 }
 
 void ZQWOLCapabilityMonitor::searchForSleepProxy()

@@ -36,6 +36,8 @@ class ZQWOLCapabilityMonitor : public QObject
             wakeOnWirelessSupportedByHardwareChanged)
     Q_PROPERTY(bool wakeOnWirelessStatusKnown READ wakeOnWirelessStatusKnown NOTIFY
             wakeOnWirelessSupportedByHardwareChanged)
+    Q_PROPERTY(bool wakeOnWirelessCheckFailed READ wakeOnWirelessCheckFailed NOTIFY
+            wakeOnWirelessCheckFailedChanged)
     Q_PROPERTY(bool sleepProxyAvailable READ sleepProxyAvailable NOTIFY sleepProxyAvailableChanged)
     Q_PROPERTY(bool portMappingIsRunning MEMBER m_portMappingIsRunning)
     Q_PROPERTY(bool iCloudAvailable MEMBER m_iCloudAvailable)
@@ -67,6 +69,8 @@ public:
     ZQSCNotificationManager *scNotificationManager();
     // True while the wireless check runs.
     bool isCheckingWakeOnWireless() const { return m_check != nullptr; }
+    // The last wireless check of this monitor failed: the answer stays unknown.
+    bool wakeOnWirelessCheckFailed() const { return m_checkFailed; }
 
     void startMonitoring();
     // Also drops the answer of a running wireless check.
@@ -85,10 +89,12 @@ signals:
     void permanentPowerSourceChanged();
     void wolPossibleChanged();
     void wakeOnWirelessSupportedByHardwareChanged();
+    void wakeOnWirelessCheckFailedChanged();
     void sleepProxyAvailableChanged();
 
 private:
     void wirelessCheckFinished(std::optional<bool> answer);
+    void setCheckFailed(bool failed);
     void setSleepProxyCount(quint64 count);
 
     bool m_wakeForNetworkAccess = false;
@@ -100,6 +106,7 @@ private:
     quint64 m_sleepProxyCount = 0;
     std::unique_ptr<ZQSCNotificationManager> m_scNotificationManager;
     std::shared_ptr<bool> m_check; // the running wireless check; reset drops its answer
+    bool m_checkFailed = false;
     std::unique_ptr<platform::dnssd::ServiceBrowser> m_netServiceBrowser;
     bool m_monitoring = false;
 };

@@ -221,8 +221,12 @@ void TestZQWOLCapabilityMonitor::failedWirelessCheckStoresNothing()
     });
     {
         ZQWOLCapabilityMonitor monitor;
+        QSignalSpy failed(&monitor, &ZQWOLCapabilityMonitor::wakeOnWirelessCheckFailedChanged);
         QTRY_VERIFY_WITH_TIMEOUT(!monitor.isCheckingWakeOnWireless(), 10000);
         QVERIFY(!monitor.wakeOnWirelessStatusKnown());
+        // Said, so that nobody waits for an answer.
+        QVERIFY(monitor.wakeOnWirelessCheckFailed());
+        QCOMPARE(failed.size(), 1);
     }
     ZQWOLCapabilityMonitor next;
     QTRY_VERIFY_WITH_TIMEOUT(!next.isCheckingWakeOnWireless(), 10000);

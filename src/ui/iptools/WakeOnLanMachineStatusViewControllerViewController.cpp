@@ -20,6 +20,7 @@ WakeOnLanMachineStatusViewControllerViewController::
     , m_powerImage(new QLabel)
     , m_wirelessImage(new QLabel)
     , m_spinner(new ZQSpinningProgressIndicator)
+    , m_wirelessFailure(new QLabel(tr("Could not be checked")))
     , m_energySaverButton(new QPushButton(tr("Energy Saver...")))
 {
     setObjectName(QStringLiteral("WakeOnLanMachineStatusViewControllerViewController"));
@@ -37,6 +38,12 @@ WakeOnLanMachineStatusViewControllerViewController::
     m_spinner->setFixedSize(14, 14);
     layout->addWidget(m_spinner, 3, 1);
     layout->addWidget(m_wirelessImage, 3, 2);
+    m_wirelessFailure->setObjectName(QStringLiteral("wakeOnWirelessFailure"));
+    m_wirelessFailure->setToolTip(
+        tr("The wireless devices of this computer could not be read. They are checked again the "
+           "next time this is shown."));
+    layout->addWidget(m_wirelessFailure, 3, 1, 1, 2);
+    m_wirelessFailure->hide();
     layout->addWidget(m_energySaverButton, 4, 0, 1, 3);
     m_energySaverButton->hide();
     m_spinner->hide();
@@ -82,6 +89,8 @@ void WakeOnLanMachineStatusViewControllerViewController::showPopup(QWidget *send
         &WakeOnLanMachineStatusViewControllerViewController::refresh);
     connect(m_monitor.get(), &ZQWOLCapabilityMonitor::wakeOnWirelessSupportedByHardwareChanged,
         this, &WakeOnLanMachineStatusViewControllerViewController::refresh);
+    connect(m_monitor.get(), &ZQWOLCapabilityMonitor::wakeOnWirelessCheckFailedChanged, this,
+        &WakeOnLanMachineStatusViewControllerViewController::refresh);
     connect(m_monitor.get(), &ZQWOLCapabilityMonitor::wakeForNetworkAccessChanged, this,
         &WakeOnLanMachineStatusViewControllerViewController::refresh);
     connect(m_monitor.get(), &ZQWOLCapabilityMonitor::permanentPowerSourceChanged, this,
@@ -96,14 +105,18 @@ void WakeOnLanMachineStatusViewControllerViewController::refresh()
         return;
     setImage(m_networkImage, m_monitor->wakeForNetworkAccess());
     setImage(m_powerImage, m_monitor->permanentPowerSource() || !m_monitor->runningOnLaptop());
-    if (!m_monitor->wakeOnWirelessStatusKnown()) {
-        m_spinner->show();
-        m_spinner->startAnimation();
-        m_wirelessImage->hide();
-    } else {
+    const bool known = m_monitor->wakeOnWirelessStatusKnown();
+    const bool failed = !known && m_monitor->wakeOnWirelessCheckFailed();
+    // The spinner turns only while an answer can still come.
+    if (known || failed) {
         m_spinner->stopAnimation();
         m_spinner->hide();
-        setImage(m_wirelessImage, m_monitor->wakeOnWirelessSupportedByHardware());
-        m_wirelessImage->show();
+    } else {
+        m_spinner->show();
+        m_spinner->startAnimation();
     }
+    m_wirelessFailure->setVisible(failed);
+    if (known)
+        setImage(m_wirelessImage, m_monitor->wakeOnWirelessSupportedByHardware());
+    m_wirelessImage->setVisible(known);
 }

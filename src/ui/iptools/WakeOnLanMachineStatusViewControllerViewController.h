@@ -32,6 +32,8 @@ public:
     QLabel *powerImage() const { return m_powerImage; }
     QLabel *wakeOnWirelessImage() const { return m_wirelessImage; }
     ZQSpinningProgressIndicator *wakeOnWirelessSpinner() const { return m_spinner; }
+    // Shown in place of the spinner when the wireless check failed.
+    QLabel *wakeOnWirelessFailure() const { return m_wirelessFailure; }
     // Opens the power settings elsewhere; this desktop has none to open, so it stays hidden.
     QPushButton *energySaverButton() const { return m_energySaverButton; }
     // The image name each status image shows.
@@ -47,5 +49,6 @@ private:
     QLabel *m_powerImage;
     QLabel *m_wirelessImage;
     ZQSpinningProgressIndicator *m_spinner;
+    QLabel *m_wirelessFailure;
     QPushButton *m_energySaverButton;
 };

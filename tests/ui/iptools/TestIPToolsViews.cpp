@@ -46,6 +46,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -140,6 +141,7 @@ private slots:
     void modeFollowsThePalette();
     void customCommands();
     void capabilityPopoverStartsAfresh();
+    void capabilityPopoverSaysTheWirelessCheckFailed();
     void wakeSubmenu();
     void wakeSubmenuOpensAfterBeingEmpty();
 
@@ -1444,6 +1446,41 @@ void TestIPToolsViews::capabilityPopoverStartsAfresh()
     QTRY_VERIFY_WITH_TIMEOUT(status.monitor()->wakeOnWirelessStatusKnown()
             || status.wakeOnWirelessSpinner()->isVisibleTo(&status),
         5000);
+}
+
+// The kernel's wireless devices cannot be read: the spinner stops and the row says so.
+void TestIPToolsViews::capabilityPopoverSaysTheWirelessCheckFailed()
+{
+    platform::UserDefaults::standard().remove(ZQWOLCapabilityMonitor::kWOWIsSupportedKey);
+    ZQWOLCapabilityMonitor::setWiphyDumpForTests([] { return std::optional<QList<QByteArray>>(); });
+    const auto restore = qScopeGuard([] { ZQWOLCapabilityMonitor::setWiphyDumpForTests(nullptr); });
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    view.showWOLMachineStatusPopover(view.iconView());
+    WakeOnLanMachineStatusViewControllerViewController *status
+        = view.wolMachineStatusViewController();
+    QVERIFY(status->popover()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!status->monitor()->isCheckingWakeOnWireless(), 10000);
+    QVERIFY(!status->wakeOnWirelessSpinner()->isVisibleTo(status));
+    QVERIFY(!status->wakeOnWirelessSpinner()->isAnimating());
+    QVERIFY(!status->wakeOnWirelessImage()->isVisibleTo(status));
+    auto *failure = status->findChild<QLabel *>("wakeOnWirelessFailure");
+    QVERIFY(failure && failure->isVisibleTo(status));
+    QCOMPARE(failure->text(), "Could not be checked");
+    QVERIFY(
+        !platform::UserDefaults::standard().contains(ZQWOLCapabilityMonitor::kWOWIsSupportedKey));
+
+    // The next showing asks again; an answer replaces the failure.
+    ZQWOLCapabilityMonitor::setWiphyDumpForTests(
+        [] { return std::optional<QList<QByteArray>>(QList<QByteArray>()); });
+    status->popover()->close();
+    view.showWOLMachineStatusPopover(view.iconView());
+    QTRY_VERIFY_WITH_TIMEOUT(status->wakeOnWirelessImage()->isVisibleTo(status), 10000);
+    QVERIFY(!failure->isVisibleTo(status));
+    QVERIFY(!status->wakeOnWirelessSpinner()->isVisibleTo(status));
+    QCOMPARE(WakeOnLanMachineStatusViewControllerViewController::imageNameOf(
+                 status->wakeOnWirelessImage()),
+        "statusUnavailable_12x12");
 }
 
 void TestIPToolsViews::wakeSubmenu()
