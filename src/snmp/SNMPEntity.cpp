@@ -18,11 +18,6 @@ constexpr const char *BadIndexText = "Invalid object index: must be in [0..ObjCo
 constexpr const char *SnmpTrapOid = "1.3.6.1.6.3.1.1.4.1.0";
 constexpr const char *SysUpTimeOid = "1.3.6.1.2.1.1.3.0";
 constexpr const char *SnmpTrapsPrefix = "1.3.6.1.6.3.1.1.5";
-constexpr const char *UsmStatsUnsupportedSecLevels = "1.3.6.1.6.3.15.1.1.1.0";
-constexpr const char *UsmStatsUnknownUserNames = "1.3.6.1.6.3.15.1.1.3.0";
-constexpr const char *UsmStatsUnknownEngineIds = "1.3.6.1.6.3.15.1.1.4.0";
-constexpr const char *UsmStatsWrongDigests = "1.3.6.1.6.3.15.1.1.5.0";
-constexpr const char *UsmStatsDecryptionErrors = "1.3.6.1.6.3.15.1.1.6.0";
 
 std::int64_t MonotonicCentiseconds()
 {
@@ -34,6 +29,51 @@ std::int64_t MonotonicCentiseconds()
 bool IsReply(std::uint8_t pduType)
 {
     return pduType == SNMPMessage::Response || pduType == SNMPMessage::Report;
+}
+
+// The actions whose reply is the agent's answer (not a discovery's report).
+bool IsRequestAction(int action)
+{
+    return action == SNMPEntity::ActionGet || action == SNMPEntity::ActionGetNext
+        || action == SNMPEntity::ActionSet || action == SNMPEntity::ActionGetBulk
+        || action == SNMPEntity::ActionInform;
+}
+
+// "<why> (<counter name>).": the counters that agents report (RFC 3412, 3413 and 3414); any
+// other by its OID.
+void ReportedCounterText(const char *oid, InlineBuffer &text)
+{
+    static const struct
+    {
+        const char *oid;
+        const char *name;
+        const char *why;
+    } counters[] = {
+        { UsmSecurity::OidUnsupportedSecLevels, "usmStatsUnsupportedSecLevels",
+            "unsupported security level" },
+        { UsmSecurity::OidNotInTimeWindows, "usmStatsNotInTimeWindows", "not in time window" },
+        { UsmSecurity::OidUnknownUserNames, "usmStatsUnknownUserNames", "unknown user" },
+        { UsmSecurity::OidUnknownEngineIds, "usmStatsUnknownEngineIDs", "unknown Engine Id" },
+        { UsmSecurity::OidWrongDigests, "usmStatsWrongDigests", "bad digest" },
+        { UsmSecurity::OidDecryptionErrors, "usmStatsDecryptionErrors", "decryption error" },
+        { "1.3.6.1.6.3.11.2.1.1.0", "snmpUnknownSecurityModels", "unknown security model" },
+        { "1.3.6.1.6.3.11.2.1.2.0", "snmpInvalidMsgs", "invalid message" },
+        { "1.3.6.1.6.3.11.2.1.3.0", "snmpUnknownPDUHandlers", "no handler for the request" },
+        { "1.3.6.1.6.3.12.1.4.0", "snmpUnavailableContexts", "context unavailable" },
+        { "1.3.6.1.6.3.12.1.5.0", "snmpUnknownContexts", "unknown context" },
+    };
+    for (const auto &counter : counters) {
+        if (EqualsNoCase(oid, counter.oid)) {
+            text.Append(counter.why);
+            text.Append(" (");
+            text.Append(counter.name);
+            text.Append(").");
+            return;
+        }
+    }
+    text.Append(*oid ? "the agent reported " : "the agent sent an empty report");
+    text.Append(oid);
+    text.Append(".");
 }
 
 } // namespace
@@ -144,6 +184,38 @@ int SNMPEntity::DoAction(int action)
             return rc;
         ClearError();
     }
+    const int rc = PerformAction(action);
+    const ReportRemedy remedy = m_reportRemedy;
+    m_reportRemedy = ReportRemedy::None;
+    if (rc && remedy != ReportRemedy::None)
+        return RetryAfterReport(action, remedy);
+    return rc;
+}
+
+int SNMPEntity::RetryAfterReport(int action, ReportRemedy remedy)
+{
+    if (remedy == ReportRemedy::Rediscover) {
+        // The agent answered with an engine id we do not know (RFC 3414, 4): find out its id
+        // and clock as at first contact. The discovery's exchanges must not take the bindings
+        // of the request.
+        VarBindList request;
+        request.Swap(m_list);
+        m_usm.ForgetRemoteEngine();
+        const int rc
+            = DoAction(*AuthenticationPassword() ? ActionDiscoverWithCredentials : ActionDiscover);
+        m_list.Swap(request);
+        if (rc)
+            return rc;
+    }
+    // Once only: an agent that refuses the second time too is not asked again.
+    ClearError();
+    const int rc = PerformAction(action);
+    m_reportRemedy = ReportRemedy::None;
+    return rc;
+}
+
+int SNMPEntity::PerformAction(int action)
+{
     m_currentAction = action;
 
     if (!IsActive()) {
@@ -189,6 +261,7 @@ int SNMPEntity::DoAction(int action)
     m_waiting = true;
     m_abandoned = false;
     m_replyCode = 0;
+    m_reportRemedy = ReportRemedy::None;
     StartTimer();
     while (m_waiting) {
         if (!Wait(WaitStepMillis) && m_waiting) {
@@ -593,11 +666,31 @@ void SNMPEntity::HandleDatagram(
         m_list.Swap(m_received);
     } else {
         Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
+        if (awaited && m_in.pduType == SNMPMessage::Report && IsRequestAction(m_currentAction))
+            FailRequestWithReport();
     }
     if (awaited) {
         m_replyCode = LastErrorCode();
         m_replyText.Assign(LastError());
     }
+}
+
+void SNMPEntity::FailRequestWithReport()
+{
+    const char *counter = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
+    const bool authenticated = m_in.securityLevel > 0;
+    if (EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows) && authenticated)
+        m_reportRemedy = ReportRemedy::Resend; // its clock has been taken
+    else if (EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))
+        m_reportRemedy = ReportRemedy::Rediscover;
+    // A wrong digest or a failed decryption has said so already.
+    if (!LastErrorCode()) {
+        InlineBuffer text;
+        text.Assign("Request failed: ");
+        ReportedCounterText(counter, text);
+        SetError(ErrBadReport, text.Text());
+    }
+    m_list.Swap(m_received);
 }
 
 const char *SNMPEntity::MatchReply(
@@ -629,7 +722,10 @@ const char *SNMPEntity::MatchReply(
     if (!message.userName.IsEmpty() && !m_out.userName.IsEmpty()
         && !(message.userName == m_out.userName))
         return "SNMP V3 User mismatch.";
-    if (!message.engineId.IsEmpty() && !m_out.engineId.IsEmpty()
+    // An agent that does not know the engine id asked answers with its own (RFC 3414, 3.2.3).
+    const bool unknownEngineReport = message.pduType == SNMPMessage::Report
+        && message.checkResult == UsmSecurity::CheckUnknownEngineId;
+    if (!message.engineId.IsEmpty() && !m_out.engineId.IsEmpty() && !unknownEngineReport
         && !(message.engineId == m_out.engineId))
         return "SNMP V3 EngineId mismatch.";
     return nullptr;
@@ -824,16 +920,16 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
         FireReport(message.requestId, version, community, user, message.securityLevel,
             sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus));
         const char *first = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
-        if (EqualsNoCase(first, UsmStatsWrongDigests))
+        if (EqualsNoCase(first, UsmSecurity::OidWrongDigests))
             SetError(ErrBadReport, "Bad digest (invalid password).");
-        else if (EqualsNoCase(first, UsmStatsDecryptionErrors))
+        else if (EqualsNoCase(first, UsmSecurity::OidDecryptionErrors))
             SetError(313, "Decryption error.");
         else if (m_currentAction == ActionDiscoverWithCredentials) {
-            if (EqualsNoCase(first, UsmStatsUnsupportedSecLevels))
+            if (EqualsNoCase(first, UsmSecurity::OidUnsupportedSecLevels))
                 SetError(ErrBadReport, "Discovery failed: unsupported security level.");
-            else if (EqualsNoCase(first, UsmStatsUnknownUserNames))
+            else if (EqualsNoCase(first, UsmSecurity::OidUnknownUserNames))
                 SetError(ErrBadReport, "Discovery failed: unknown user.");
-            else if (EqualsNoCase(first, UsmStatsUnknownEngineIds))
+            else if (EqualsNoCase(first, UsmSecurity::OidUnknownEngineIds))
                 SetError(ErrBadReport, "Discovery failed: unknown Engine Id.");
         }
         return;

@@ -224,6 +224,24 @@ protected:
         const char *sourceAddress, int sourcePort);
 
 private:
+    // What a report that answered the waiting request leaves for the request to do: nothing
+    // (it fails), send once more (the agent's authenticated report taught its clock), or
+    // discover the agent first (it is another engine now).
+    enum class ReportRemedy
+    {
+        None,
+        Resend,
+        Rediscover
+    };
+
+    // Builds, sends and (blocking) waits for the reply of an action that passed the checks.
+    int PerformAction(int action);
+    // Sends a request that a report refused once more, after a discovery when the remedy asks
+    // for one.
+    int RetryAfterReport(int action, ReportRemedy remedy);
+    // A report answering a request is the request's error: the text names the report's
+    // counter, and the list goes back to the bindings the request sent.
+    void FailRequestWithReport();
     void HandleDatagram(
         const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
     // 0 when a reply may be taken, else the text of why not.
@@ -254,6 +272,7 @@ private:
     bool m_waiting = false;
     bool m_abandoned = false; // the waiting request was reset from inside the wait
     int m_replyCode = 0; // what handling the awaited reply left
+    ReportRemedy m_reportRemedy = ReportRemedy::None; // what a report to the request asks
     InlineBuffer m_replyText;
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;

@@ -132,7 +132,7 @@ QByteArray FakeAgent::response(const snmp::SNMPMessage &request, const QList<Bin
 }
 
 QByteArray FakeAgent::v3Response(const QByteArray &request, snmp::UsmUser &user,
-    std::int64_t timeOffset, const QList<Binding> &bindings)
+    std::int64_t timeOffset, const QList<Binding> &bindings, std::uint8_t pduType)
 {
     const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
         std::size_t(request.size()) };
@@ -154,7 +154,7 @@ QByteArray FakeAgent::v3Response(const QByteArray &request, snmp::UsmUser &user,
     snmp::VarBindList list;
     fill(list, bindings);
     snmp::InlineBuffer pdu;
-    if (out.BuildPdu(snmp::SNMPMessage::Response, false, list, pdu) != 0)
+    if (out.BuildPdu(pduType, false, list, pdu) != 0)
         return {};
     // Built as a request is, since only those take the clock they are given; the reply echoes
     // the request's msgID.

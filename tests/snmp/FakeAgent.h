@@ -52,11 +52,13 @@ public:
     // `requestIdDelta`.
     static QByteArray response(const snmp::SNMPMessage &request, const QList<Binding> &bindings,
         int errorStatus = 0, int requestIdDelta = 0);
-    // A v3 Response of `user` to the v3 `request` (authenticated, not encrypted), stamped with
-    // the clock of an engine whose time is `timeOffset` (see UsmClock.h) and carrying
-    // `bindings`; empty when the request cannot be read.
+    // A v3 Response (or another PDU: a Report) of `user` to the v3 `request` (authenticated
+    // when the user has an authentication password, not encrypted), stamped with the clock of
+    // an engine whose time is `timeOffset` (see UsmClock.h) and carrying `bindings`; empty
+    // when the request cannot be read.
     static QByteArray v3Response(const QByteArray &request, snmp::UsmUser &user,
-        std::int64_t timeOffset, const QList<Binding> &bindings);
+        std::int64_t timeOffset, const QList<Binding> &bindings,
+        std::uint8_t pduType = snmp::SNMPMessage::Response);
 
 private:
     void run();

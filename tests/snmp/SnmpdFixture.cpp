@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -51,6 +52,13 @@ QProcessEnvironment toolEnvironment()
     env.insert(QStringLiteral("MIBS"), QString());
     env.insert(QStringLiteral("MIBDIRS"), QString());
     return env;
+}
+
+bool failWith(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
 }
 
 QString authName(int protocol)
@@ -143,54 +151,87 @@ QString SnmpdFixture::configText() const
 
 bool SnmpdFixture::start(QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     if (!insideHarness())
-        return fail(QStringLiteral("snmpd starts only inside the harness (scripts/test.sh)"));
+        return failWith(
+            error, QStringLiteral("snmpd starts only inside the harness (scripts/test.sh)"));
     stop();
     m_dir = std::make_unique<QTemporaryDir>();
     if (!m_dir->isValid())
-        return fail(QStringLiteral("no temporary folder"));
+        return failWith(error, QStringLiteral("no temporary folder"));
 
     QFile conf(m_dir->filePath(QStringLiteral("snmpd.conf")));
     if (!conf.open(QIODevice::WriteOnly) || conf.write(configText().toUtf8()) < 0)
-        return fail(QStringLiteral("cannot write snmpd.conf"));
+        return failWith(error, QStringLiteral("cannot write snmpd.conf"));
     conf.close();
 
     // A port can be taken between the probe and snmpd's bind: try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = freeUdpPort();
         if (m_port == 0)
-            return fail(QStringLiteral("no free UDP port"));
-        const QString logPath = m_dir->filePath(QStringLiteral("snmpd.log"));
-        QFile::remove(logPath);
-        m_process = std::make_unique<QProcess>();
-        QProcessEnvironment env = toolEnvironment();
-        env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), m_dir->filePath(QStringLiteral("state")));
-        m_process->setProcessEnvironment(env);
-        m_process->setStandardOutputFile(logPath);
-        m_process->setStandardErrorFile(logPath, QIODevice::Append);
-        m_process->start(QStringLiteral("/usr/sbin/snmpd"),
-            { QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"),
-                QStringLiteral("-c"), conf.fileName(),
-                QStringLiteral("udp:127.0.0.1:%1,udp6:[::1]:%1").arg(m_port) });
-        if (!m_process->waitForStarted(5000))
-            return fail(QStringLiteral("snmpd did not start: %1").arg(m_process->errorString()));
-
-        // snmpd prints its version once its ports are bound.
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
-            QFile log(logPath);
-            if (log.open(QIODevice::ReadOnly) && log.readAll().contains("NET-SNMP version"))
-                return true;
-            m_process->waitForFinished(20);
-        }
-        stop();
+            return failWith(error, QStringLiteral("no free UDP port"));
+        QString why;
+        if (launch(QStringList(), &why))
+            return true;
+        if (!why.isEmpty())
+            return failWith(error, why);
     }
-    return fail(QStringLiteral("snmpd did not come up"));
+    return failWith(error, QStringLiteral("snmpd did not come up"));
+}
+
+bool SnmpdFixture::restart(bool sameEngine, QString *error)
+{
+    if (!m_dir || m_port == 0)
+        return failWith(error, QStringLiteral("snmpd was never started"));
+    stop();
+    // With -C snmpd reads no persistent state of its own; what it saved at shutdown (engine
+    // id, boots) is handed back as a configuration file, as a system daemon would read it.
+    const QString state = m_dir->filePath(QStringLiteral("state"));
+    const QString saved = m_dir->filePath(QStringLiteral("saved.conf"));
+    QFile::remove(saved);
+    QStringList extra;
+    if (sameEngine) {
+        if (!QFile::copy(state + QStringLiteral("/snmpd.conf"), saved))
+            return failWith(error, QStringLiteral("snmpd saved no state"));
+        extra << saved;
+    } else {
+        QDir(state).removeRecursively();
+    }
+    QString why;
+    if (launch(extra, &why))
+        return true;
+    return failWith(error, why.isEmpty() ? QStringLiteral("snmpd did not come back") : why);
+}
+
+bool SnmpdFixture::launch(const QStringList &extraConfigs, QString *error)
+{
+    const QString conf = m_dir->filePath(QStringLiteral("snmpd.conf"));
+    const QString logPath = m_dir->filePath(QStringLiteral("snmpd.log"));
+    QFile::remove(logPath);
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = toolEnvironment();
+    env.insert(QStringLiteral("SNMP_PERSISTENT_DIR"), m_dir->filePath(QStringLiteral("state")));
+    m_process->setProcessEnvironment(env);
+    m_process->setStandardOutputFile(logPath);
+    m_process->setStandardErrorFile(logPath, QIODevice::Append);
+    m_process->start(QStringLiteral("/usr/sbin/snmpd"),
+        { QStringLiteral("-f"), QStringLiteral("-Lo"), QStringLiteral("-C"), QStringLiteral("-c"),
+            (QStringList(conf) + extraConfigs).join(QLatin1Char(',')),
+            QStringLiteral("udp:127.0.0.1:%1,udp6:[::1]:%1").arg(m_port) });
+    if (!m_process->waitForStarted(5000)) {
+        *error = QStringLiteral("snmpd did not start: %1").arg(m_process->errorString());
+        return false;
+    }
+
+    // snmpd prints its version once its ports are bound.
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        QFile log(logPath);
+        if (log.open(QIODevice::ReadOnly) && log.readAll().contains("NET-SNMP version"))
+            return true;
+        m_process->waitForFinished(20);
+    }
+    stop();
+    return false;
 }
 
 void SnmpdFixture::stop()

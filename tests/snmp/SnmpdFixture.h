@@ -45,6 +45,9 @@ public:
     // Picks a free port, writes the configuration and waits (bounded) until the agent
     // listens on 127.0.0.1 and [::1]. False with a reason when it could not.
     bool start(QString *error = nullptr);
+    // Stops the agent and starts it again on the same port. As the same engine it keeps its
+    // engine id and its engine boots rise by one; otherwise it comes back as a new engine.
+    bool restart(bool sameEngine = true, QString *error = nullptr);
     void stop();
     bool isRunning() const;
 
@@ -67,6 +70,9 @@ public:
 
 private:
     QString configText() const;
+    // Starts snmpd on m_port with the configuration and `extraConfigs`, and waits until it
+    // listens. False when it did not come up; `error` says why when it could not even start.
+    bool launch(const QStringList &extraConfigs, QString *error);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;

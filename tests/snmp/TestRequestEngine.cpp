@@ -44,6 +44,18 @@ FakeAgent::Handler table(int size)
     };
 }
 
+const QByteArray kFakeEngineId = QByteArray::fromHex("80001f8804") + "fake-agent";
+
+// User "bob" of `engineId`, authenticated by MD5 when `authPassword` is not empty.
+void setUpV3User(snmp::UsmUser &user, const QByteArray &engineId, const char *authPassword)
+{
+    user.SetUserName("bob", 3);
+    snmp::ShortInlineBuffer id, password, none;
+    id.Assign(engineId.constData(), engineId.size());
+    password.Assign(authPassword);
+    user.Set(id, *authPassword ? 1 : 0, password, 1, none);
+}
+
 class ResettingManager : public RecordingManager
 {
 protected:
@@ -76,6 +88,8 @@ private slots:
     void staleRequestIdTimesOut();
     void v3ReplyOutsideTimeWindowFails_data();
     void v3ReplyOutsideTimeWindowFails();
+    void v3ReportRetriedAtMostOnce_data();
+    void v3ReportRetriedAtMostOnce();
     void badDatagramsDoNotStopTheEngine_data();
     void badDatagramsDoNotStopTheEngine();
     void resetInsideWaitIsNoSuccess();
@@ -89,6 +103,10 @@ private slots:
 private:
     std::unique_ptr<RecordingManager> managerFor(
         const FakeAgent &agent, RecordingManager *use = nullptr);
+    // A v3 manager of user "bob" that knows the agent's engine, boots 7 and time 5000, set up
+    // to Get sysName.
+    std::unique_ptr<RecordingManager> v3ManagerFor(
+        const FakeAgent &agent, const QByteArray &engineId, const char *authPassword);
 };
 
 std::unique_ptr<RecordingManager> TestRequestEngine::managerFor(
@@ -99,6 +117,22 @@ std::unique_ptr<RecordingManager> TestRequestEngine::managerFor(
     manager->SetRemotePort(agent.port());
     manager->configure("TimeoutInMilliseconds", "true");
     manager->SetTimeout(2000);
+    return manager;
+}
+
+std::unique_ptr<RecordingManager> TestRequestEngine::v3ManagerFor(
+    const FakeAgent &agent, const QByteArray &engineId, const char *authPassword)
+{
+    auto manager = managerFor(agent);
+    manager->SetSNMPVersion(3);
+    manager->SetUser("bob");
+    manager->SetAuthenticationProtocol(*authPassword ? 1 : 0);
+    manager->SetAuthenticationPassword(authPassword);
+    manager->SetRemoteEngineId(engineId.constData(), engineId.size());
+    manager->SetRemoteEngineBoots(7);
+    manager->SetRemoteEngineTime(5000);
+    manager->SetObjCount(1);
+    manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
     return manager;
 }
 
@@ -336,30 +370,16 @@ void TestRequestEngine::v3ReplyOutsideTimeWindowFails()
     QFETCH(int, skew);
     QFETCH(int, code);
     QFETCH(QString, value);
-    const QByteArray engineId = QByteArray::fromHex("80001f8804") + "fake-agent";
     const std::int64_t agentClock = snmp::EngineTimeOffset(7, 5000);
     snmp::UsmUser agentUser;
-    agentUser.SetUserName("bob", 3);
-    snmp::ShortInlineBuffer id, password, none;
-    id.Assign(engineId.constData(), engineId.size());
-    password.Assign("authpassword");
-    agentUser.Set(id, 1, password, 1, none);
+    setUpV3User(agentUser, kFakeEngineId, "authpassword");
     // The agent answers with its clock moved by `skew` seconds from what the manager knows.
     FakeAgent agent([&](const QByteArray &request) -> QList<Reply> {
         return { { FakeAgent::v3Response(
             request, agentUser, agentClock + skew, { { "1.3.6.1.2.1.1.5.0", 4, "lab" } }) } };
     });
     QVERIFY(agent.start());
-    auto manager = managerFor(agent);
-    manager->SetSNMPVersion(3);
-    manager->SetUser("bob");
-    manager->SetAuthenticationProtocol(1);
-    manager->SetAuthenticationPassword("authpassword");
-    manager->SetRemoteEngineId(engineId.constData(), engineId.size());
-    manager->SetRemoteEngineBoots(7);
-    manager->SetRemoteEngineTime(5000);
-    manager->SetObjCount(1);
-    manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    auto manager = v3ManagerFor(agent, kFakeEngineId, "authpassword");
 
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), code);
     QCOMPARE(agent.requests(), 1);
@@ -375,6 +395,58 @@ void TestRequestEngine::v3ReplyOutsideTimeWindowFails()
     QCOMPARE(manager->errors.size(), 1);
     QCOMPARE(manager->errors[0].code, 320);
     QCOMPARE(manager->CurrentAction(), 0);
+}
+
+void TestRequestEngine::v3ReportRetriedAtMostOnce_data()
+{
+    QTest::addColumn<QByteArray>("agentEngine");
+    QTest::addColumn<QString>("agentPassword");
+    QTest::addColumn<QString>("managerPassword");
+    QTest::addColumn<QByteArray>("counter");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QString>("name");
+    const QByteArray otherEngine = QByteArray::fromHex("80001f8804") + "new-engine";
+    // An agent that answers every request with the same report: an authenticated clock is
+    // learnt and the request sent once more, an unknown engine is discovered (one request)
+    // and the request sent once more; then the report is the request's error.
+    QTest::newRow("authenticated time window")
+        << kFakeEngineId << "authpassword"
+        << "authpassword" << QByteArray("1.3.6.1.6.3.15.1.1.2.0") << 2
+        << "usmStatsNotInTimeWindows";
+    QTest::newRow("unknown engine")
+        << otherEngine << ""
+        << "" << QByteArray("1.3.6.1.6.3.15.1.1.4.0") << 3 << "usmStatsUnknownEngineIDs";
+    // Anyone can send a report without authentication: its clock is not taken.
+    QTest::newRow("time window without authentication")
+        << kFakeEngineId << ""
+        << "authpassword" << QByteArray("1.3.6.1.6.3.15.1.1.2.0") << 1
+        << "usmStatsNotInTimeWindows";
+}
+
+void TestRequestEngine::v3ReportRetriedAtMostOnce()
+{
+    QFETCH(QByteArray, agentEngine);
+    QFETCH(QString, agentPassword);
+    QFETCH(QString, managerPassword);
+    QFETCH(QByteArray, counter);
+    QFETCH(int, requests);
+    QFETCH(QString, name);
+    snmp::UsmUser agentUser;
+    setUpV3User(agentUser, agentEngine, agentPassword.toUtf8().constData());
+    // Its clock lies far outside the manager's window.
+    const std::int64_t agentClock = snmp::EngineTimeOffset(9, 100);
+    FakeAgent agent([&](const QByteArray &request) -> QList<Reply> {
+        return { { FakeAgent::v3Response(
+            request, agentUser, agentClock, { { counter, 65, "1" } }, 0xa8) } };
+    });
+    QVERIFY(agent.start());
+    auto manager = v3ManagerFor(agent, kFakeEngineId, managerPassword.toUtf8().constData());
+
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 328);
+    QVERIFY2(QString(manager->LastError()).contains(name), manager->LastError());
+    QCOMPARE(agent.requests(), requests);
+    QCOMPARE(manager->CurrentAction(), 0);
+    QCOMPARE(QString(manager->GetObjId(0)), QStringLiteral("1.3.6.1.2.1.1.5.0"));
 }
 
 void TestRequestEngine::badDatagramsDoNotStopTheEngine_data()

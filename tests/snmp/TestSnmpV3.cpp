@@ -7,11 +7,12 @@
 
 namespace {
 
-// The recording manager, also keeping the reports it saw.
+// The recording manager, also keeping the reports it saw and counting what it sent.
 class V3Manager : public RecordingManager
 {
 public:
     QStringList reports;
+    int sent = 0;
 
 protected:
     void FireReport(std::uint32_t, int, const char *, const char *, int, const char *, int, int,
@@ -19,7 +20,72 @@ protected:
     {
         reports.append(QString::fromUtf8(ObjCount() > 0 ? GetObjId(0) : ""));
     }
+    void FirePacketTrace(const std::uint8_t *, int, int direction, const char *, int) override
+    {
+        if (direction == DirectionOut)
+            ++sent;
+    }
 };
+
+const char *const kSysName = "1.3.6.1.2.1.1.5.0";
+const char *const kSysContact = "1.3.6.1.2.1.1.4.0";
+const QString kNotInTimeWindows = QStringLiteral("1.3.6.1.6.3.15.1.1.2.0");
+const QString kUnknownUserNames = QStringLiteral("1.3.6.1.6.3.15.1.1.3.0");
+const QString kUnsupportedSecLevels = QStringLiteral("1.3.6.1.6.3.15.1.1.1.0");
+const QString kUnknownEngineIds = QStringLiteral("1.3.6.1.6.3.15.1.1.4.0");
+
+// Every request a manager sends the agent; a walk is a loop of GetNext.
+enum class Request
+{
+    Get,
+    GetNext,
+    GetBulk,
+    Set,
+    Walk
+};
+
+// Asks for sysName (Set: writes sysContact) the way `request` does; the engine's code.
+int ask(V3Manager &manager, Request request)
+{
+    if (request == Request::Walk)
+        return manager.Walk("1.3.6.1.2.1.1");
+    manager.SetObjCount(1);
+    manager.SetObjId(0, request == Request::Set ? kSysContact : kSysName);
+    switch (request) {
+    case Request::Get:
+        return manager.DoAction(snmp::SNMPEntity::ActionGet);
+    case Request::GetNext:
+        manager.SetObjId(0, "1.3.6.1.2.1.1.4");
+        return manager.DoAction(snmp::SNMPEntity::ActionGetNext);
+    case Request::GetBulk:
+        manager.SetObjId(0, "1.3.6.1.2.1.1.4");
+        manager.SetBulkFields(0, 2);
+        return manager.DoAction(snmp::SNMPEntity::ActionGetBulk);
+    default:
+        manager.SetObjType(0, 4);
+        manager.SetObjValue(0, "lab admin", 9);
+        return manager.DoAction(snmp::SNMPEntity::ActionSet);
+    }
+}
+
+// What a successful `request` left in the list: sysName's value, sysContact as written, or
+// the system group.
+bool answered(V3Manager &manager, Request request)
+{
+    switch (request) {
+    case Request::Get:
+        return manager.ObjCount() == 1 && QString(manager.GetObjId(0)) == kSysName
+            && manager.GetObjType(0) == 4 && !manager.objValue(0).isEmpty();
+    case Request::GetNext:
+    case Request::GetBulk:
+        return manager.ObjCount() >= 1 && QString(manager.GetObjId(0)) == kSysContact;
+    case Request::Set:
+        return manager.ObjCount() == 1 && manager.objValue(0) == QLatin1String("lab admin");
+    case Request::Walk:
+        return manager.ObjCount() > 5;
+    }
+    return false;
+}
 
 const QByteArray kLocalEngineId = QByteArray::fromHex("80001f8804") + "TarvikX";
 
@@ -41,6 +107,12 @@ private slots:
     void replyOutsideTimeWindowFails();
     void informAnswered_data();
     void informAnswered();
+    void reportAnsweringRequestIsAnError_data();
+    void reportAnsweringRequestIsAnError();
+    void skewedClockIsLearntFromReport_data();
+    void skewedClockIsLearntFromReport();
+    void restartedAgentIsAskedAgain_data();
+    void restartedAgentIsAskedAgain();
 
 private:
     std::unique_ptr<V3Manager> managerFor(const SnmpdFixture::User &user);
@@ -248,6 +320,160 @@ void TestSnmpV3::informAnswered()
     QCOMPARE(tool.state(), QProcess::NotRunning);
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
     QCOMPARE(manager->informs.size(), 1);
+}
+
+Q_DECLARE_METATYPE(Request)
+
+void TestSnmpV3::reportAnsweringRequestIsAnError_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("askAs");
+    QTest::addColumn<QString>("privPassword");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("counterName");
+    const QString unknown = QStringLiteral("usmStatsUnknownUserNames");
+    const QString level = QStringLiteral("usmStatsUnsupportedSecLevels");
+    // Discovered as a known user, then asked as one the agent does not know, or at a level
+    // the user does not have (privacy for a user without it).
+    QTest::newRow("get, unknown user") << "shauser"
+                                       << "nobody"
+                                       << "" << Request::Get << kUnknownUserNames << unknown;
+    QTest::newRow("get, unknown user without authentication")
+        << "noauthuser"
+        << "nobody"
+        << "" << Request::Get << kUnknownUserNames << unknown;
+    QTest::newRow("getnext, unknown user")
+        << "shauser"
+        << "nobody"
+        << "" << Request::GetNext << kUnknownUserNames << unknown;
+    QTest::newRow("getbulk, unknown user")
+        << "shauser"
+        << "nobody"
+        << "" << Request::GetBulk << kUnknownUserNames << unknown;
+    QTest::newRow("set, unknown user") << "shauser"
+                                       << "nobody"
+                                       << "" << Request::Set << kUnknownUserNames << unknown;
+    QTest::newRow("walk, unknown user") << "shauser"
+                                        << "nobody"
+                                        << "" << Request::Walk << kUnknownUserNames << unknown;
+    QTest::newRow("get, unsupported level")
+        << "md5user"
+        << ""
+        << "privpassword" << Request::Get << kUnsupportedSecLevels << level;
+    QTest::newRow("walk, unsupported level")
+        << "md5user"
+        << ""
+        << "privpassword" << Request::Walk << kUnsupportedSecLevels << level;
+}
+
+void TestSnmpV3::reportAnsweringRequestIsAnError()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, askAs);
+    QFETCH(QString, privPassword);
+    QFETCH(Request, request);
+    QFETCH(QString, counter);
+    QFETCH(QString, counterName);
+    auto manager = managerFor(SnmpdFixture::user(user));
+    QCOMPARE(manager->Discover(), 0);
+    if (!askAs.isEmpty())
+        manager->SetUser(askAs.toUtf8().constData());
+    if (!privPassword.isEmpty()) {
+        manager->SetEncryptionAlgorithm(2);
+        manager->SetEncryptionPassword(privPassword.toUtf8().constData());
+    }
+    manager->reports.clear();
+    manager->sent = 0;
+
+    const int code = ask(*manager, request);
+    QCOMPARE(code, 328);
+    QVERIFY2(QString(manager->LastError()).contains(counterName), manager->LastError());
+    QCOMPARE(manager->reports, QStringList { counter });
+    // Asked once: sending the same again would only get the same report.
+    QCOMPARE(manager->sent, 1);
+    QCOMPARE(manager->CurrentAction(), 0);
+    // The report's counter is no answer: a walk found nothing, a request keeps what it sent.
+    if (request == Request::Walk) {
+        QCOMPARE(manager->ObjCount(), 0);
+    } else {
+        QCOMPARE(manager->ObjCount(), 1);
+        QVERIFY(QString(manager->GetObjId(0)) != counter);
+    }
+}
+
+void TestSnmpV3::skewedClockIsLearntFromReport_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<Request>("request");
+    QTest::newRow("get") << "md5user" << Request::Get;
+    QTest::newRow("getnext") << "shauser" << Request::GetNext;
+    QTest::newRow("getbulk") << "shauser" << Request::GetBulk;
+    QTest::newRow("set") << "shauser" << Request::Set;
+    QTest::newRow("walk") << "shaaesuser" << Request::Walk;
+}
+
+void TestSnmpV3::skewedClockIsLearntFromReport()
+{
+    QFETCH(QString, user);
+    QFETCH(Request, request);
+    auto manager = managerFor(SnmpdFixture::user(user));
+    QCOMPARE(manager->Discover(), 0);
+    const quint32 time = manager->RemoteEngineTime();
+    // Past the agent's window of 150 s: it answers with an authenticated report of its clock.
+    manager->SetRemoteEngineTime(time + 200);
+    manager->reports.clear();
+    manager->sent = 0;
+
+    QCOMPARE(ask(*manager, request), 0);
+    QCOMPARE(QString(manager->LastError()), QString());
+    QVERIFY(answered(*manager, request));
+    QCOMPARE(manager->reports, QStringList { kNotInTimeWindows });
+    if (request != Request::Walk)
+        QCOMPARE(manager->sent, 2);
+    QVERIFY(qAbs(qint64(manager->RemoteEngineTime()) - qint64(time)) < 30);
+}
+
+void TestSnmpV3::restartedAgentIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<bool>("sameEngine");
+    QTest::addColumn<QString>("report");
+    // The same engine comes back with its boots one higher, which its report tells; a new
+    // engine (its state lost) answers the old engine id with its own, to be discovered.
+    QTest::newRow("boots rise, get") << "md5user" << Request::Get << true << kNotInTimeWindows;
+    QTest::newRow("boots rise, walk") << "shaaesuser" << Request::Walk << true << kNotInTimeWindows;
+    QTest::newRow("new engine, get") << "shauser" << Request::Get << false << kUnknownEngineIds;
+    QTest::newRow("new engine, walk")
+        << "md5desuser" << Request::Walk << false << kUnknownEngineIds;
+    QTest::newRow("new engine, without authentication")
+        << "noauthuser" << Request::Get << false << kUnknownEngineIds;
+}
+
+void TestSnmpV3::restartedAgentIsAskedAgain()
+{
+    QFETCH(QString, user);
+    QFETCH(Request, request);
+    QFETCH(bool, sameEngine);
+    QFETCH(QString, report);
+    auto manager = managerFor(SnmpdFixture::user(user));
+    QCOMPARE(manager->Discover(), 0);
+    QCOMPARE(ask(*manager, Request::Get), 0);
+    const quint32 boots = manager->RemoteEngineBoots();
+    const QByteArray engineId(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length());
+
+    QString error;
+    QVERIFY2(m_agent.restart(sameEngine, &error), qPrintable(error));
+    manager->reports.clear();
+    QCOMPARE(ask(*manager, request), 0);
+    QCOMPARE(QString(manager->LastError()), QString());
+    QVERIFY(answered(*manager, request));
+    QCOMPARE(manager->reports.value(0), report);
+    const QByteArray nowId(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length());
+    QCOMPARE(nowId == engineId, sameEngine);
+    if (sameEngine)
+        QCOMPARE(manager->RemoteEngineBoots(), boots + 1);
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)

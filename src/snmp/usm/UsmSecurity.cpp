@@ -22,6 +22,13 @@ bool isCheckedAgainstLocalEngine(std::uint8_t pduType)
         || pduType == 0xa6;
 }
 
+// Get, GetNext, Set, GetBulk, Inform and the discovery with credentials: actions that wait for
+// the agent's answer at our credentials' level.
+bool waitsForAgent(int action)
+{
+    return action == 1 || action == 2 || action == 3 || action == 6 || action == 7 || action == 9;
+}
+
 // The level a message's flags claim: 0 noAuthNoPriv, 1 authNoPriv, 2 authPriv.
 int flagLevel(std::uint8_t flags)
 {
@@ -189,8 +196,10 @@ int UsmSecurity::ProcessIncomingSecurity(V3Header &header, UsmUser &messageUser,
         messageUser.SetTimeOffset(offset);
         if (!slot.AuthPassword().IsEmpty()) {
             level = 1;
+            // The agent reports (a discovery's clock, a request's time window) at authNoPriv
+            // (RFC 3414, 3.2.7 a); a response below the request's level fails reply matching.
             if (!slot.PrivPassword().IsEmpty()
-                && ((flags & V3Header::FlagPriv) || currentAction != 9))
+                && ((flags & V3Header::FlagPriv) || !waitsForAgent(currentAction)))
                 level = 2;
         }
     } else {
@@ -324,7 +333,9 @@ bool UsmSecurity::LearnFromDiscoveryReport(int currentAction, std::uint32_t requ
         m_remoteEngineId = messageUser.EngineId();
         return true;
     }
-    if (currentAction == 9 && header.checkResult == CheckNotInTimeWindow
+    // A request's authenticated report of the time window tells the clock too: the agent
+    // rebooted (its boots rose) or our notion of its time drifted (RFC 3414, 3.2.7 b).
+    if (waitsForAgent(currentAction) && header.checkResult == CheckNotInTimeWindow
         && header.securityLevel > 0) {
         const std::int64_t offset = messageUser.TimeOffset();
         m_remoteTimeOffset = offset ? offset : 1;

@@ -108,9 +108,10 @@ public:
         std::uint8_t pduType, const V3Header &header, const UsmUser &messageUser);
 
     // The discovery exchanges: while action 8 waits, the report of an unknown engine id gives
-    // the remote engine id; while action 9 waits, the authenticated report of a message out of
-    // the time window gives the remote engine's clock. Only a report that answers our own
-    // request (its msgID) counts. True when something was learnt.
+    // the remote engine id; while action 9 or a request (1, 2, 3, 6, 7) waits, the
+    // authenticated report of a message out of the time window gives the remote engine's
+    // clock. Only a report that answers our own request (its msgID) counts. True when
+    // something was learnt.
     bool LearnFromDiscoveryReport(int currentAction, std::uint32_t requestMsgId,
         const V3Header &header, const UsmUser &messageUser);
 

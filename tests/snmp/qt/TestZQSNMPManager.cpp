@@ -305,6 +305,41 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // An SNMPv3 agent's report (here: a user it does not know) is the call's error, for a walk
+    // as for a Get: no success with the report's counter as the answer.
+    void v3ReportIsTheCallsError_data()
+    {
+        QTest::addColumn<bool>("walk");
+        QTest::newRow("get") << false;
+        QTest::newRow("walk") << true;
+    }
+    void v3ReportIsTheCallsError()
+    {
+        QFETCH(bool, walk);
+        ZQSNMPManager manager;
+        manager.setRemoteHost(m_agent.host4());
+        manager.setRemotePort(m_agent.port());
+        manager.setSNMPVersion(3);
+        manager.setTimeout(5);
+        manager.setUser(QStringLiteral("noauthuser"));
+        manager.discover();
+        QCOMPARE(manager.lastErrorCode(), 0);
+        manager.setUser(QStringLiteral("nobody"));
+        if (walk) {
+            manager.walk(QStringLiteral("1.3.6.1.2.1.1"));
+        } else {
+            manager.setObjCount(1);
+            manager.setObjId(0, kSysName);
+            manager.sendGetRequest();
+        }
+        QCOMPARE(manager.lastErrorCode(), 328);
+        QVERIFY2(manager.lastError().contains(QLatin1String("usmStatsUnknownUserNames")),
+            qPrintable(manager.lastError()));
+        QCOMPARE(manager.objCount(), walk ? 0 : 1);
+        if (!walk)
+            QCOMPARE(manager.objId(0), kSysName);
+    }
+
 private:
     // A blocking walk of the system group on the calling thread, by a manager that is gone
     // when it returns: its error code, and the objects walked in `walked`.
