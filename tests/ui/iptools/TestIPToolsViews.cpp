@@ -991,6 +991,8 @@ void TestIPToolsViews::removedFavouriteComesBackWithUndo()
     ZQFavoriteContainer *first = favourite("first");
     favourite("second");
     QVERIFY(mainContext()->save());
+    // The favourites were there before the user came: the Delete below is the only step.
+    mainContext()->undoManager()->removeAllActions();
     pane->treeController()->rearrangeObjects();
     const qsizetype shown = pane->treeController()->flattenedNodes().size();
     pane->selectContainer(first);
