@@ -11,6 +11,7 @@
 #include "ui/IsolatedTestMain.h"
 #include "ui/UiTestSupport.h"
 #include "ui/editor/EditNameAndIconManager.h"
+#include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
 #include "ui/prefs/MainPreferencesWindowController.h"
 #include "ui/scanner/CurrentScanArrayController.h"
@@ -394,6 +395,11 @@ void TestShellMenus::renameThroughTheEditorIsTheStepAPortScanIsNot()
     QTRY_VERIFY(printer->portScan() && printer->portScan()->isFinished());
     QCOMPARE(printer->portScan()->ports().size(), 1);
 
+    // Back in the window (the editor's popover had the keyboard), Ctrl+Z in the host list.
+    QTRY_VERIFY(!EditNameAndIconManager::sharedManager()->popover()
+        || !EditNameAndIconManager::sharedManager()->popover()->isVisible());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
     QWidget *list = mode->zqInitialFirstResponder();
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
