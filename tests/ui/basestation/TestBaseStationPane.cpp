@@ -121,7 +121,8 @@ private slots:
             QVERIFY(!sheet.isVisible());
             sheet.showSettingsPanelForDevice(&device, &window, alert);
             QVERIFY(QTest::qWaitForWindowActive(&sheet));
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tarvik"));
+            QCOMPARE(QApplication::focusWidget(), sheet.communityStringTF());
+            sheet.communityStringTF()->insert(QStringLiteral("tarvik")); // as typing does
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY(!sheet.isVisible());
             QCOMPARE(device.snmpCommunityString(), QStringLiteral("tarvik"));
