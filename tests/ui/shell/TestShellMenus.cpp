@@ -472,7 +472,7 @@ void TestShellMenus::applicationCommandsWorkFromAnyWindow()
     delegate->setTerminator([&terminated] { ++terminated; });
     const bool quitBefore = delegate->isQuitting();
     QVERIFY(delegate->deleteCoreDataStore());
-    const QUrl shown = saveScanElsewhere(QStringLiteral("nas"));
+    const QUrl shown = saveScanElsewhere({ QStringLiteral("nas") });
     platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
     MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
     QVERIFY(QTest::qWaitForWindowActive(w));
