@@ -3,6 +3,7 @@
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "model/keychain/ZQKeychain.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +100,20 @@ void APWDeviceSettingsViewController::present(ZedAdedIzuvuDevice *device, QWidge
     // focus (the sheet comes back by itself after a "Retry" that failed again).
     m_communityStringTF->setFocus(Qt::OtherFocusReason);
     m_communityStringTF->selectAll();
+    m_selectWhenActive = !isActiveWindow();
+}
+
+void APWDeviceSettingsViewController::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // A sheet opened again becomes the active window only a moment after it shows, and the
+    // field's focus coming back with it leaves the selection made at opening undone: what the
+    // user types would be added to the old community instead of replacing it.
+    if (event->type() == QEvent::ActivationChange && m_selectWhenActive && isActiveWindow()) {
+        m_selectWhenActive = false;
+        m_communityStringTF->setFocus(Qt::ActiveWindowFocusReason);
+        m_communityStringTF->selectAll();
+    }
 }
 
 void APWDeviceSettingsViewController::showReason(const QString &reason)

@@ -49,6 +49,9 @@ public:
     // stored; empty otherwise.
     QLabel *reasonTF() const { return m_reasonTF; }
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void present(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode,
         const QString &community, const QString &reason);
@@ -61,5 +64,6 @@ private:
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
     QString m_shownCommunity; // what the field was opened with
     bool m_errorMode = false;
+    bool m_selectWhenActive = false; // opened, and not yet the active window
     APWDeviceSettingsViewControllerDelegate *m_delegate = nullptr; // not owned
 };

@@ -121,8 +121,9 @@ private slots:
             QVERIFY(!sheet.isVisible());
             sheet.showSettingsPanelForDevice(&device, &window, alert);
             QVERIFY(QTest::qWaitForWindowActive(&sheet));
-            QCOMPARE(QApplication::focusWidget(), sheet.communityStringTF());
-            sheet.communityStringTF()->insert(QStringLiteral("tarvik")); // as typing does
+            // The reopened sheet becomes the active window a moment after it shows.
+            QTRY_COMPARE(QApplication::focusWidget(), sheet.communityStringTF());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tarvik"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY(!sheet.isVisible());
             QCOMPARE(device.snmpCommunityString(), QStringLiteral("tarvik"));
