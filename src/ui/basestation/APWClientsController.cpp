@@ -430,7 +430,7 @@ APWClientsController::APWClientsController(QWidget *parent, platform::UserDefaul
     , m_signalSwitch(new QCheckBox(tr("Signal as light")))
     , m_noiseSwitch(new QCheckBox(tr("Noise as light")))
 {
-    m_table->setModel(m_model);
+    setModelClearingSelectionOfGoneRows(m_table, m_model);
     m_table->setItemDelegateForColumn(
         APWClientsTableModel::Name, new ZedAdedIzuvuWifiClientNameIconCell(this));
     m_table->setItemDelegateForColumn(

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
+#include <QItemSelectionModel>
 #include <QList>
 
 // A table whose rows are objects of their own (a station, a client). It is brought up to date
@@ -54,3 +56,20 @@ protected:
         }
     }
 };
+
+// Gives `view` (one row selected at a time) its `model` so that the selected row going clears
+// the selection. The view itself would select the next row instead, and start what the
+// selection drives for a row the user never chose (polling another station). This is
+// connected before the view has the model, so it runs before the view's own handler: slots
+// run in the order they were connected.
+inline void setModelClearingSelectionOfGoneRows(QAbstractItemView *view, QAbstractItemModel *model)
+{
+    QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, view,
+        [view, model](const QModelIndex &parent, int first, int last) {
+            const QModelIndex current = view->currentIndex();
+            if (view->model() == model && current.isValid() && current.parent() == parent
+                && current.row() >= first && current.row() <= last)
+                view->selectionModel()->clear();
+        });
+    view->setModel(model);
+}

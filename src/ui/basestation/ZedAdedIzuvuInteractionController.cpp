@@ -84,7 +84,7 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
     // click keeps the selection: the row menu acts on the row it was opened on, and selecting
     // that row would start polling it and stop polling the station shown.
     m_table->setObjectName(QStringLiteral("routerWatchEntrysTable"));
-    m_table->setModel(m_proxy);
+    setModelClearingSelectionOfGoneRows(m_table, m_proxy);
     m_table->setMinimumWidth(60);
     m_table->setItemDelegate(new ZedAdedIzuvuEntryCell(m_table));
     m_table->verticalHeader()->setDefaultSectionSize(ZedAdedIzuvuEntryCell::kRowHeight);
