@@ -12,6 +12,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 "$top/scripts/setup-deps.sh" --test
+# The tests, and the program the lab's tests start, run under AddressSanitizer and
+# UndefinedBehaviorSanitizer: a memory fault or undefined behaviour ends the process that made it
+# with a report, and so fails its test. Leaks are not reported: Qt's own, kept until exit by
+# design, would drown ours.
+export TARVIK_BUILD_DIR=$build TARVIK_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0:check_initialization_order=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 "$top/scripts/build.sh"
 export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 
