@@ -7,7 +7,8 @@
 #   bench/bonjour-browser.sh [runs]        (as root; builds the lab in a private namespace)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${TARVIK_BUILD_DIR:-$top/build}
+build=${TARVIK_BUILD_DIR:-$top/build-bench}
+export TARVIK_BUILD_DIR=$build TARVIK_SANITIZE=OFF
 runs=${1:-5}
 
 if [ "${TARVIK_TEST_HARNESS:-}" != 1 ]; then

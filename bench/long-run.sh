@@ -2,7 +2,7 @@
 # A long run of the whole program, as a desk keeps it open for days, inside a private lab of
 # its own (lab variant second-station; the program is started, so never in this machine's
 # network). Run as root:
-#   bench/long-run.sh [minutes, default 12] [build folder, default build]
+#   bench/long-run.sh [minutes, default 12] [build folder, default build-bench]
 # TARVIK_LONG_RUN_IDLE=1 leaves out the repeated user actions (bench/long-run-steps.sh says
 # which). Every 30 s a line of bench/long-run-sample.sh goes to <build>/long-run/samples.txt:
 # resident memory, threads, descriptors, POSIX timers, live QObjects and the main thread's Qt
@@ -11,7 +11,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-12}
-build=$(cd "${2:-$top/build}" && pwd)
+build=$(cd "${2:-$top/build-bench}" && pwd)
 out=$build/long-run
 census=$build/bench/libobject-census.so
 [ -f "$census" ] || { echo "no $census (scripts/build.sh)" >&2; exit 2; }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times one port scan of ports 1-1024 of the lab's port-scan host (h4) beside `nmap -sT` on the
 # same ports, in one private lab, and prints both times, their ratio and whether both found
-# the same open ports. Run as root:   bench/portscan.sh [build folder, default build]
+# the same open ports. Run as root:   bench/portscan.sh [build folder, default build-bench]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+build=$(cd "${1:-$top/build-bench}" && pwd)
 exec "$top/scripts/lab/run-in-lab.sh" bash -c '
     set -euo pipefail
     build=$1

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Times the ping sweep of the lab subnet beside nmap's ping scan and arp-scan, in one private
 # lab, and prints each time and its ratio to nmap's. Run as root:
-#   bench/probes-sweep.sh [build folder, default build]
+#   bench/probes-sweep.sh [build folder, default build-bench]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+build=$(cd "${1:-$top/build-bench}" && pwd)
 exec "$top/scripts/lab/run-in-lab.sh" bash -c '
     set -euo pipefail
     build=$1

@@ -7,10 +7,10 @@
 # system resolver's own time-outs, beside its floor and the limit of 2.5 s above it, and once
 # more with 150 more known devices, for the time the program takes to end after the scan (limit
 # 1 s). Run as root:
-#   bench/scan.sh [build folder, default build] [per-address time-out in s, default 0.03]
+#   bench/scan.sh [build folder, default build-bench] [per-address time-out in s, default 0.03]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+build=$(cd "${1:-$top/build-bench}" && pwd)
 timeout=${2:-0.03}
 exec "$top/scripts/lab/run-in-lab.sh" bash -c '
     set -euo pipefail
