@@ -19,11 +19,18 @@ fi
 export TARVIK_BUILD_DIR=$build TARVIK_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-"$top/scripts/build.sh"
+if [ -n "${1:-}" ]; then
+    # A run of the tests a pattern names builds those tests and the program they may start.
+    "$top/scripts/build.sh" --target build.ninja
+    mapfile -t targets < <(cd "$build" && ctest -N -R "$1" | sed -n 's/^ *Test *#[0-9]*: //p')
+    "$top/scripts/build.sh" --target tarvikx "${targets[@]}"
+else
+    "$top/scripts/build.sh"
+fi
 export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 
 # The libFuzzer targets build with clang into their own folder.
-if compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
+if [ -z "${1:-}" ] && compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
     fuzz=${build}-fuzz
     if [ ! -f "$fuzz/build.ninja" ]; then
         CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DTARVIK_FUZZ=ON \
