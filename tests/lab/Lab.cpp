@@ -175,7 +175,7 @@ bool Lab::ensureUp(QString *error)
         std::atexit(tearDownAtExit);
         g_teardownRegistered = true;
     }
-    const LabRun run = runIn(QString(), { scriptsDir() + QStringLiteral("/lab-up.sh") }, 60000);
+    const LabRun run = runIn(QString(), { scriptsDir() + QStringLiteral("/lab-up.sh") }, 180000);
     if (!run.finished || run.exitCode != 0) {
         // A test's failure message is cut short; the log keeps all the scripts said.
         qWarning().noquote() << "lab-up.sh" << (run.finished ? "failed" : "did not finish")

@@ -37,8 +37,9 @@ void TestInlineBuffer::growsToHeapAndBack()
     QCOMPARE(QByteArray(buffer.Text()), QByteArray("0123456789"));
 
     // A block that is already large enough is kept.
+    const QByteArray hundredTwenty(120, 'y');
     buffer.Assign(hundred.constData(), 100);
-    buffer.Assign(hundred.constData(), 120);
+    buffer.Assign(hundredTwenty.constData(), 120);
     QCOMPARE(buffer.Capacity(), std::size_t(150));
 }
 

@@ -683,8 +683,8 @@ private slots:
         QUdpSocket receiver;
         QVERIFY(receiver.bind(QHostAddress::LocalHost, 0));
         const QByteArray trapPort = QByteArray::number(receiver.localPort());
-        std::int64_t setting[2]
-            = { TextArgument(QByteArray("TrapPort=" + trapPort).constData()), 0 };
+        const QByteArray trapSetting = "TrapPort=" + trapPort;
+        std::int64_t setting[2] = { TextArgument(trapSetting.constData()), 0 };
         int lengths[2] = {};
         QCOMPARE(SNMPAgent_Do(a.component, agent::kConfig, 2, setting, lengths), 0);
         std::int64_t trap[2] = { TextArgument("127.0.0.1"), TextArgument("coldStart") };

@@ -188,7 +188,8 @@ void TestZQFavoriteWOL::entriesNamedByEarlierRunsAreStillFound()
     QVERIFY(f.ctx->save());
     QVERIFY(ZQKeychain::setPassword("s3cret", "Tarvik SSH Login: New Favorite@(null)", "admin"));
 
-    ZQFavoriteWOL *reread = f.newContext()->fetch<ZQFavoriteWOL>().value(0);
+    auto ctx = f.newContext();
+    ZQFavoriteWOL *reread = ctx->fetch<ZQFavoriteWOL>().value(0);
     QCOMPARE(reread->sshPassword(), "s3cret");
     QCOMPARE(reread->sshPasswordKey(), "New Favorite@(null)");
 }

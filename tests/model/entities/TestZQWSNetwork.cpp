@@ -267,7 +267,8 @@ void TestZQWSNetwork::bssidVendorOnTheScannersThread()
         background.save();
         done = true;
     });
-    QTRY_VERIFY(done);
+    // The vendor table is read on first use, on that thread: slow under the sanitizers.
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
     QVERIFY(thread != QThread::currentThreadId());
     QCOMPARE(announced, 1);
     QCOMPARE(vendor, "Cisco Systems, Inc");
