@@ -106,7 +106,9 @@ private slots:
         Recorder recorder;
         tool.setDelegate(&recorder);
         tool.setBaseStationName(QStringLiteral("Station"));
-        tool.setTimeoutMs(1500);
+        // Long enough for the stand-in (a Python script) to start on a busy machine; only the
+        // row whose stand-in hangs waits it out.
+        tool.setTimeoutMs(10000);
         setMode(mode.constData());
         if (mode == "missing")
             qputenv("PATH", QFile::encodeName(m_dir.path()));
