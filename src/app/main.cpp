@@ -1,3 +1,4 @@
+#include "app/ProgramEnd.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -25,8 +25,8 @@ int main(int argc, char *argv[])
     case platform::SingleInstance::Outcome::HandedOver:
         return 0;
     case platform::SingleInstance::Outcome::NoAnswer: {
-        const QString pid = guard.holderPid() > 0 ? QString::number(guard.holderPid())
-                                                  : QStringLiteral("?");
+        const QString pid
+            = guard.holderPid() > 0 ? QString::number(guard.holderPid()) : QStringLiteral("?");
         const QString text = QApplication::translate("main",
             "Another copy of TarvikX (process %1) is using your scans and settings but does not "
             "answer. Only one copy can run at a time, so this one closes. If that copy hangs, "
@@ -50,16 +50,6 @@ int main(int argc, char *argv[])
         &TarvikX_AppDelegate::terminateOnRequest);
     QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
     const int status = app.exec();
-    // The windows (with their scans, pings and look-ups) and then the delegate (with the store
-    // the windows watch) end while the application object still stands: torn down with it,
-    // their last work would run with no application left to run it.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        windows.append(window);
-    for (const QPointer<QWidget> &window : std::as_const(windows)) {
-        if (window && !window->parentWidget())
-            delete window.data();
-    }
-    delete delegate;
+    app::endProgram(delegate);
     return status;
 }

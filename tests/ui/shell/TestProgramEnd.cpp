@@ -1,0 +1,197 @@
+#include "app/ProgramEnd.h"
+#include "basestation/ZedAdedIzuvuDevice.h"
+#include "basestation/ZedAdedIzuvuDiscovery.h"
+#include "lab/Lab.h"
+#include "platform/UserDefaults.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/basestation/APWTypeViewController.h"
+#include "ui/basestation/Badger.h"
+#include "ui/basestation/ZedAdedIzuvuDetailController.h"
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
+#include "ui/iptools/IPToolsViewController.h"
+#include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
+#include "ui/iptools/WakeOnLanViewControllerOSX.h"
+#include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
+#include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/scanner/ScanInteractionController.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/Popover.h"
+
+#include <QAbstractButton>
+#include <QSortFilterProxyModel>
+#include <QWidgetAction>
+#include <QtTest>
+
+namespace {
+
+constexpr int kScanTimeoutMs = 120000;
+constexpr int kStationTimeoutMs = 20000;
+// The order in which leftover windows were once deleted changed from run to run, and so did
+// whether a widget with two owners was deleted twice: each case quits a few times over.
+constexpr int kQuitsPerCase = 4;
+const QString kStation = QStringLiteral("Test Base A");
+
+QAbstractButton *toolbarButton(ZQToolbar *toolbar, const char *identifier)
+{
+    return qobject_cast<QAbstractButton *>(
+        toolbar->widgetForAction(toolbar->itemWithIdentifier(QString::fromLatin1(identifier))));
+}
+
+} // namespace
+
+// The end of the program after a user's ordinary steps: the delegate opens its window as at a
+// start, the step is taken, Ctrl+Q quits, and the program's own end deletes what is left. A
+// widget deleted by two owners is reported by AddressSanitizer, which ends the test.
+class TestProgramEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void quitEndsCleanly_data();
+    void quitEndsCleanly();
+
+private:
+    // The first window of a start; its scanner has a scan shown.
+    MainWindowController *start();
+    void openNetworkPopover(MainWindowController *window, bool closeAgain);
+    void showStation(MainWindowController *window);
+    void openCapabilityPopover(MainWindowController *window, bool closeAgain);
+    void quitAndEnd(MainWindowController *window);
+};
+
+void TestProgramEnd::initTestCase()
+{
+    TARVIK_REQUIRE_LAB();
+    QString error;
+    QVERIFY2(lab::Lab::useVariant(QStringLiteral("second-station"), &error), qPrintable(error));
+}
+
+MainWindowController *TestProgramEnd::start()
+{
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.remove(QString::fromLatin1(TarvikX_AppDelegate::WindowRestorationKey));
+    TarvikX_AppDelegate *delegate = TarvikX_AppDelegate::instance();
+    delegate->applicationDidFinishLaunching();
+    MainWindowController *window = delegate->windowController();
+    if (!window)
+        return nullptr;
+    ScanInteractionController *scanner = window->scanInteractionController();
+    // The first start scans at once; later ones show that scan again.
+    if (!QTest::qWaitFor([scanner] { return !scanner->isInScanMode(); }, kScanTimeoutMs)
+        || !scanner->currentScan())
+        return nullptr;
+    return window;
+}
+
+void TestProgramEnd::openNetworkPopover(MainWindowController *window, bool closeAgain)
+{
+    ScanInteractionController *scanner = window->scanInteractionController();
+    auto *item = qobject_cast<QWidgetAction *>(scanner->networkScannerNetworkInfoToolbarItem());
+    QVERIFY(item);
+    auto *button = qobject_cast<QAbstractButton *>(item->defaultWidget());
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    Popover *popover = scanner->networkDetailsViewController()->popover();
+    QVERIFY(popover && popover->isVisible());
+    if (closeAgain) {
+        popover->close();
+        QTRY_VERIFY(!scanner->networkDetailsViewController()->popover()
+            || !scanner->networkDetailsViewController()->popover()->isVisible());
+    }
+}
+
+void TestProgramEnd::showStation(MainWindowController *window)
+{
+    window->findChild<QAction *>(QStringLiteral("showMode3"))->trigger();
+    QCOMPARE(window->currentMode(), 2);
+    ZedAdedIzuvuInteractionController *mode = window->zedAdedIzuvuInteractionController();
+    QSortFilterProxyModel *rows = mode->apwRoutersArrayController();
+    int row = -1;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (row = 0; row < rows->rowCount(); ++row) {
+                if (rows->index(row, 0).data().toString() == kStation)
+                    return true;
+            }
+            return false;
+        },
+        kStationTimeoutMs));
+    ZedAdedIzuvuDevice *device
+        = mode->discovery()->apwDeviceForNetServiceName(kStation, QStringLiteral("local."));
+    QVERIFY(device);
+    QTRY_VERIFY_WITH_TIMEOUT(device->isResolved(), kStationTimeoutMs);
+    // As the community sheet leaves it once the user has typed it.
+    device->setSnmpCommunityString(lab::Lab::value(QStringLiteral("GW_SNMP_COMMUNITY")));
+    mode->routerWatchEntrysTable()->setCurrentIndex(rows->index(row, 0));
+    ZedAdedIzuvuDetailController *pane = mode->zedAdedIzuvuDetailController();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        pane->typeViewController() && pane->typeViewController()->badger(), kStationTimeoutMs);
+}
+
+void TestProgramEnd::openCapabilityPopover(MainWindowController *window, bool closeAgain)
+{
+    window->findChild<QAction *>(QStringLiteral("showMode4"))->trigger();
+    QCOMPARE(window->currentMode(), 3);
+    QAbstractButton *button
+        = toolbarButton(window->ipToolsToolbar(), "MyWOLMachineStatusToolbarItem");
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    WakeOnLanMachineStatusViewControllerViewController *status
+        = window->ipToolsViewController()->wolViewController()->wolMachineStatusViewController();
+    QVERIFY(status->popover() && status->popover()->isVisible());
+    if (closeAgain) {
+        status->popover()->close();
+        QTRY_VERIFY(!status->popover() || !status->popover()->isVisible());
+    }
+}
+
+void TestProgramEnd::quitAndEnd(MainWindowController *window)
+{
+    TarvikX_AppDelegate *delegate = TarvikX_AppDelegate::instance();
+    const QPointer<MainWindowController> kept(window);
+    bool quit = false;
+    delegate->setTerminator([&quit] { quit = true; });
+    // The key goes where the keyboard is: into the popover when one is open.
+    QWidget *keyboard = QApplication::activePopupWidget();
+    QTest::keyClick(keyboard ? keyboard : window, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(quit);
+    // What the event loop of the program does on its way out, before main() goes on.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::endProgram(delegate);
+    QVERIFY(!kept);
+}
+
+void TestProgramEnd::quitEndsCleanly_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("network popover open") << "network open";
+    QTest::newRow("network popover closed again") << "network closed";
+    QTest::newRow("station shown") << "station";
+    QTest::newRow("capability popover open") << "capability open";
+    QTest::newRow("capability popover closed again") << "capability closed";
+}
+
+void TestProgramEnd::quitEndsCleanly()
+{
+    QFETCH(QString, step);
+    for (int quit = 0; quit < kQuitsPerCase; ++quit) {
+        MainWindowController *window = start();
+        QVERIFY(window);
+        if (step.startsWith(QLatin1String("network")))
+            openNetworkPopover(window, step.endsWith(QLatin1String("closed")));
+        else if (step == QLatin1String("station"))
+            showStation(window);
+        else
+            openCapabilityPopover(window, step.endsWith(QLatin1String("closed")));
+        if (QTest::currentTestFailed())
+            return;
+        quitAndEnd(window);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestProgramEnd)
+#include "TestProgramEnd.moc"
