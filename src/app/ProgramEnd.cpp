@@ -1,19 +1,13 @@
 #include "app/ProgramEnd.h"
 
+#include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
-
-#include <QApplication>
-#include <QPointer>
-#include <QWidget>
 
 void app::endProgram(TarvikX_AppDelegate *delegate)
 {
-    QList<QPointer<QWidget>> windows;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        windows.append(window);
-    for (const QPointer<QWidget> &window : std::as_const(windows)) {
-        if (window && !window->parentWidget())
-            delete window.data();
-    }
+    // Each window is the only owner of what it holds, popovers included, and no window holds
+    // another, so deleting one leaves the others whole.
+    for (MainWindowController *window : delegate->allWindowControllers())
+        delete window;
     delete delegate;
 }

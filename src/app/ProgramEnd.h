@@ -8,7 +8,7 @@ namespace app {
 // opened (with their modes' scans, pings and look-ups), and then the delegate (with the store
 // the windows watch) end while the application object still stands: torn down with it, their
 // last work would run with no application left to run it. Only what the delegate keeps is
-// deleted here; every other widget goes with its own owner.
+// deleted here, in a fixed order; every other widget goes with its own owner.
 void endProgram(TarvikX_AppDelegate *delegate);
 
 } // namespace app

@@ -17,7 +17,10 @@
 #include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <utility>
+
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -31,8 +34,12 @@ EditNameAndIconManager *s_manager = nullptr;
 
 EditNameAndIconManager *EditNameAndIconManager::sharedManager()
 {
-    if (!s_manager)
+    // Kept for the rest of the process; its editor view must not outlive the application
+    // object, so it goes first thing when that object is destroyed.
+    if (!s_manager) {
         s_manager = new EditNameAndIconManager;
+        qAddPostRoutine([] { delete std::exchange(s_manager, nullptr); });
+    }
     return s_manager;
 }
 

@@ -14,9 +14,8 @@ const char *kImageNameProperty = "tarvikImageName";
 }
 
 WakeOnLanMachineStatusViewControllerViewController::
-    WakeOnLanMachineStatusViewControllerViewController(QWidget *parent)
-    : QWidget(parent)
-    , m_networkImage(new QLabel)
+    WakeOnLanMachineStatusViewControllerViewController(QWidget *owner)
+    : m_networkImage(new QLabel)
     , m_powerImage(new QLabel)
     , m_wirelessImage(new QLabel)
     , m_spinner(new ZQSpinningProgressIndicator)
@@ -47,12 +46,21 @@ WakeOnLanMachineStatusViewControllerViewController::
     layout->addWidget(m_energySaverButton, 4, 0, 1, 3);
     m_energySaverButton->hide();
     m_spinner->hide();
+    m_popover = new Popover(this, owner);
+    m_ownsPopover = !owner;
 }
 
 WakeOnLanMachineStatusViewControllerViewController::
     ~WakeOnLanMachineStatusViewControllerViewController()
 {
     dropMonitor();
+    // Without an owner, the popover is this view's to delete; it holds this view, which
+    // leaves it first. With one, this view goes as the popover goes.
+    if (Popover *unowned = m_ownsPopover ? m_popover.data() : nullptr) {
+        m_popover.clear();
+        setParent(nullptr);
+        delete unowned;
+    }
 }
 
 QString WakeOnLanMachineStatusViewControllerViewController::imageNameOf(const QLabel *label)
@@ -80,8 +88,6 @@ void WakeOnLanMachineStatusViewControllerViewController::dropMonitor()
 
 void WakeOnLanMachineStatusViewControllerViewController::showPopup(QWidget *sender)
 {
-    if (!m_popover)
-        m_popover = new Popover(this);
     dropMonitor();
     m_popover->showRelativeTo(sender, Popover::Edge::Below);
     m_monitor = std::make_unique<ZQWOLCapabilityMonitor>();

@@ -13,14 +13,16 @@ class ZQSpinningProgressIndicator;
 class ZQWOLCapabilityMonitor;
 
 // The popover that tells whether this computer can be woken: wake for network access, power,
-// wake on wireless. Each showing reads everything afresh through a new monitor.
+// wake on wireless. Each showing reads everything afresh through a new monitor. It lives in its
+// popover, which its owner keeps as a Qt child and which is hidden, not deleted, when it
+// closes. Made without an owner, it deletes its popover itself.
 class WakeOnLanMachineStatusViewControllerViewController : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY(WakeOnLanMachineStatusViewControllerViewController)
 
 public:
-    explicit WakeOnLanMachineStatusViewControllerViewController(QWidget *parent = nullptr);
+    explicit WakeOnLanMachineStatusViewControllerViewController(QWidget *owner = nullptr);
     ~WakeOnLanMachineStatusViewControllerViewController() override;
 
     void showPopup(QWidget *sender);
@@ -44,6 +46,7 @@ private:
     void setImage(QLabel *label, bool available);
 
     QPointer<Popover> m_popover;
+    bool m_ownsPopover = false; // made without an owner
     std::unique_ptr<ZQWOLCapabilityMonitor> m_monitor;
     QLabel *m_networkImage;
     QLabel *m_powerImage;

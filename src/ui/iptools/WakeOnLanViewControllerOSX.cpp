@@ -184,13 +184,6 @@ WakeOnLanViewControllerOSX::~WakeOnLanViewControllerOSX()
     platform::NotificationCenter::defaultCenter().removeObserver(this);
     // Sessions end before the views they would report to.
     m_coordinator.reset();
-    // The capability popover holds its controller; both are top-level, so they go here.
-    if (m_machineStatus) {
-        if (m_machineStatus->popover())
-            delete m_machineStatus->popover();
-        else
-            delete m_machineStatus;
-    }
 }
 
 ZQFavoriteWOL *WakeOnLanViewControllerOSX::settings() const
@@ -237,7 +230,7 @@ WakeOnLanMachineStatusViewControllerViewController *
 WakeOnLanViewControllerOSX::wolMachineStatusViewController()
 {
     if (!m_machineStatus)
-        m_machineStatus = new WakeOnLanMachineStatusViewControllerViewController;
+        m_machineStatus = new WakeOnLanMachineStatusViewControllerViewController(this);
     return m_machineStatus;
 }
 

@@ -162,6 +162,7 @@ private:
     QList<QMetaObject::Connection> m_favoriteConnections;
     std::unique_ptr<ZQWOLSSHCoordinator> m_coordinator;
     WakeOnLanFavoritesEditingViewController *m_editor = nullptr;
+    // In its popover, which is a child of this view.
     WakeOnLanMachineStatusViewControllerViewController *m_machineStatus = nullptr;
     NoSelectionInfoViewController *m_noSelection;
     ShadedIconView *m_iconView;

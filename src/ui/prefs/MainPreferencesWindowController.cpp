@@ -4,6 +4,9 @@
 #include "ui/prefs/PreferencesGeneralViewController.h"
 #include "ui/prefs/PreferencesPortscanViewController.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 MainPreferencesWindowController::MainPreferencesWindowController()
     : ZQPreferencesWindowController(
         { new PreferencesGeneralViewController, new PreferencesAdvancedViewController,
@@ -14,8 +17,13 @@ MainPreferencesWindowController::MainPreferencesWindowController()
 MainPreferencesWindowController *
 MainPreferencesWindowController::sharedPreferencesWindowController()
 {
-    // Lives until the process ends, like the application's windows.
-    static MainPreferencesWindowController *shared = new MainPreferencesWindowController;
+    // Made once and kept for the rest of the process; a widget must not outlive the
+    // application object, so it goes first thing when that object is destroyed.
+    static QPointer<MainPreferencesWindowController> shared;
+    if (!shared) {
+        shared = new MainPreferencesWindowController;
+        qAddPostRoutine([] { delete shared.data(); });
+    }
     return shared;
 }
 

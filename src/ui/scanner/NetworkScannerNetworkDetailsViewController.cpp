@@ -31,9 +31,8 @@ QLabel *textField(QWidget *parent, bool header = false)
 } // namespace
 
 NetworkScannerNetworkDetailsViewController::NetworkScannerNetworkDetailsViewController(
-    QWidget *parent)
-    : QWidget(parent)
-    , m_lookup(new ExternalAddressLookup(this))
+    QWidget *owner)
+    : m_lookup(new ExternalAddressLookup(this))
     , m_defaultView(new QWidget(this))
     , m_networkUnknownView(new QWidget(this))
     , m_networkDetailsHeaderTF(textField(m_defaultView, true))
@@ -79,15 +78,21 @@ NetworkScannerNetworkDetailsViewController::NetworkScannerNetworkDetailsViewCont
     connect(m_lookup, &ExternalAddressLookup::finished, this, [this](const QString &address) {
         updateTableWithDetectedExternalIP(address.isEmpty() ? tr("Unknown") : address);
     });
+    m_popover = new Popover(this, owner);
+    m_ownsPopover = !owner;
+    m_popover->setObjectName(QStringLiteral("networkDetailsPopover"));
+    connect(m_popover, &Popover::closed, this,
+        &NetworkScannerNetworkDetailsViewController::popoverDidClose);
 }
 
 NetworkScannerNetworkDetailsViewController::~NetworkScannerNetworkDetailsViewController()
 {
-    if (Popover *open = m_popover) {
-        // The popover holds this view: take it out before the popover goes.
+    // Without an owner, the popover is this view's to delete; it holds this view, which
+    // leaves it first. With one, this view goes as the popover goes.
+    if (Popover *unowned = m_ownsPopover ? m_popover.data() : nullptr) {
         m_popover.clear();
         setParent(nullptr);
-        delete open;
+        delete unowned;
     }
 }
 
@@ -104,29 +109,18 @@ void NetworkScannerNetworkDetailsViewController::setNetworkScan(ZQNetworkScan *s
     m_networkScan = scan;
     // An open popover shows the new scan at once: one opened while the first scan ran said
     // the network was unknown, and would go on saying so after the scan had found it.
-    if (m_popover && m_popover->isVisible())
+    if (popover())
         showNetworkScan();
 }
 
 Popover *NetworkScannerNetworkDetailsViewController::popover() const
 {
-    return m_popover;
-}
-
-void NetworkScannerNetworkDetailsViewController::makePopoverIfNeeded()
-{
-    if (m_popover)
-        return;
-    m_popover = new Popover(this);
-    m_popover->setObjectName(QStringLiteral("networkDetailsPopover"));
-    connect(m_popover, &Popover::closed, this,
-        &NetworkScannerNetworkDetailsViewController::popoverDidClose);
+    return m_popover && m_popover->isVisible() ? m_popover.data() : nullptr;
 }
 
 void NetworkScannerNetworkDetailsViewController::showDetailsPopoverWithPositioningView(
     QWidget *view)
 {
-    makePopoverIfNeeded();
     showNetworkScan();
     m_popover->showRelativeTo(view, Popover::Edge::Below);
 }
@@ -145,12 +139,6 @@ void NetworkScannerNetworkDetailsViewController::popoverDidClose()
 {
     // Whatever the page answers now finds nobody to show it to.
     m_lookup->cancel();
-    Popover *closing = m_popover;
-    m_popover.clear();
-    if (!closing)
-        return;
-    setParent(nullptr);
-    closing->deleteLater();
 }
 
 void NetworkScannerNetworkDetailsViewController::prepareUI()

@@ -14,14 +14,16 @@ class ZQNetworkScan;
 // last scan, when it was first seen and last scanned, its gateway, internet access with this
 // machine's external address (fetched while the popover is open), and its range and subnet.
 // A scan without a network shows that the network is unknown. Names from the network are
-// plain text.
+// plain text. It lives in its popover, which its owner keeps (a Qt child of the owner) and
+// which is hidden, not deleted, when it closes: the owner deletes both. Made without an owner,
+// it deletes its popover itself.
 class NetworkScannerNetworkDetailsViewController : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY(NetworkScannerNetworkDetailsViewController)
 
 public:
-    explicit NetworkScannerNetworkDetailsViewController(QWidget *parent = nullptr);
+    explicit NetworkScannerNetworkDetailsViewController(QWidget *owner = nullptr);
     ~NetworkScannerNetworkDetailsViewController() override;
 
     ZQNetworkScan *networkScan() const;
@@ -29,7 +31,6 @@ public:
     CommonDatesDateFormatteriPhone &commonDatesFormatter() { return m_commonDatesFormatter; }
 
     void showDetailsPopoverWithPositioningView(QWidget *view);
-    void makePopoverIfNeeded();
     void prepareUI();
     void getExternalIP();
     // Empty: nothing to show at all.
@@ -64,6 +65,7 @@ private:
     QPointer<ZQNetworkScan> m_networkScan;
     CommonDatesDateFormatteriPhone m_commonDatesFormatter;
     QPointer<Popover> m_popover;
+    bool m_ownsPopover = false; // made without an owner
     ExternalAddressLookup *m_lookup;
     QWidget *m_defaultView;
     QWidget *m_networkUnknownView;

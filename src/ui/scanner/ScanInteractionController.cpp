@@ -400,9 +400,8 @@ NetworkScannerNetworkDetailsViewController *
 ScanInteractionController::networkDetailsViewController()
 {
     if (!m_networkDetailsViewController)
-        m_networkDetailsViewController
-            = std::make_unique<NetworkScannerNetworkDetailsViewController>();
-    return m_networkDetailsViewController.get();
+        m_networkDetailsViewController = new NetworkScannerNetworkDetailsViewController(this);
+    return m_networkDetailsViewController;
 }
 
 void ScanInteractionController::showNoProperNetworkInterfaceForScanAlert()

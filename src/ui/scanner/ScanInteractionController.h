@@ -196,8 +196,8 @@ private:
     HostDetailViewController *m_hostDetailViewController;
     ScanProgressViewController *m_scanProgressViewController = nullptr;
     NetworkScannerSettingsViewController *m_scannerSettingsViewController = nullptr;
-    // Lives in its popover while that is open, so it is owned here, not by a parent.
-    std::unique_ptr<NetworkScannerNetworkDetailsViewController> m_networkDetailsViewController;
+    // In its popover, which is a child of this view.
+    NetworkScannerNetworkDetailsViewController *m_networkDetailsViewController = nullptr;
     QMenu *m_hostMenu = nullptr;
     QMenu *m_connectViaSubMenu = nullptr;
     ZQToolbarItem *m_networkInfoItem = nullptr;

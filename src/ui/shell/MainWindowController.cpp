@@ -146,12 +146,15 @@ MainWindowController::MainWindowController()
 
 MainWindowController::~MainWindowController()
 {
+    // The widget with the keyboard gives it up as its window's children go, after this
+    // destructor: the change must not reach this half-destroyed window any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (m_currentToolbar)
         m_currentToolbar->detach();
     // A mode's controller is the container's child once it was shown; one made but never
     // shown belongs to nobody else.
-    const QList<QWidget *> modes { m_scanInteractionController, m_bonjour, m_baseStation,
-        m_ipTools, m_wifi };
+    const QList<QWidget *> modes { m_scanInteractionController, m_bonjour, m_baseStation, m_ipTools,
+        m_wifi };
     for (QWidget *mode : modes) {
         if (mode && !mode->parent())
             delete mode;
@@ -179,10 +182,12 @@ void MainWindowController::buildMenus()
         &MainWindowController::exportToCSVMenuItemPressed);
     m_exportPdfAction = file->addAction(tr("Export as PDF..."));
     m_exportPdfAction->setObjectName(QStringLiteral("exportPDF"));
-    connect(m_exportPdfAction, &QAction::triggered, this, &MainWindowController::startPlainViewExport);
+    connect(
+        m_exportPdfAction, &QAction::triggered, this, &MainWindowController::startPlainViewExport);
     m_pageSetupAction = file->addAction(tr("Page Setup..."));
     m_pageSetupAction->setObjectName(QStringLiteral("pageSetup"));
-    connect(m_pageSetupAction, &QAction::triggered, this, &MainWindowController::pageSetupMenuItemPressed);
+    connect(m_pageSetupAction, &QAction::triggered, this,
+        &MainWindowController::pageSetupMenuItemPressed);
     m_printAction = file->addAction(tr("Print..."));
     m_printAction->setShortcut(QKeySequence::Print);
     connect(m_printAction, &QAction::triggered, this, &MainWindowController::printMenuItemPressed);

@@ -765,7 +765,7 @@ int TarvikX_AppDelegate::restoreWindows()
 QMenu *TarvikX_AppDelegate::dockMenu()
 {
     if (!m_dockMenu) {
-        m_dockMenu = new QMenu(tr("Dock Menu"));
+        m_dockMenu = std::make_unique<QMenu>(tr("Dock Menu"));
         QMenu *wol = m_dockMenu->addMenu(tr("Wake On LAN"));
         wol->setObjectName(QStringLiteral("wolSubmenu"));
         wol->addAction(tr("Sub item"))->setEnabled(false);
@@ -776,7 +776,7 @@ QMenu *TarvikX_AppDelegate::dockMenu()
             [] { MainWindowController::spawnNewMainWindowWithMode(0); });
         m_dockMenu->addAction(quitAction());
     }
-    return m_dockMenu;
+    return m_dockMenu.get();
 }
 
 QMenu *TarvikX_AppDelegate::makeWakeOnLanMenu(QWidget *parent)

@@ -198,7 +198,7 @@ private:
     QList<QPointer<MainWindowController>> m_windowControllers;
     QPointer<MainWindowController> m_windowController;
     QPointer<MainWindowController> m_lastClosed;
-    QMenu *m_dockMenu = nullptr;
+    std::unique_ptr<QMenu> m_dockMenu; // a window with no widget to be the child of
     QAction *m_quitAction = nullptr;
     QAction *m_preferencesAction = nullptr;
     QAction *m_newWindowActions[4] {};

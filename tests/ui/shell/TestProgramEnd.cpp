@@ -17,6 +17,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/Popover.h"
+#include "ui/widgets/ZQToolbarItem.h"
 
 #include <QAbstractButton>
 #include <QSortFilterProxyModel>
@@ -153,9 +154,15 @@ void TestProgramEnd::quitAndEnd(MainWindowController *window)
     const QPointer<MainWindowController> kept(window);
     bool quit = false;
     delegate->setTerminator([&quit] { quit = true; });
-    // The key goes where the keyboard is: into the popover when one is open.
+    // The key goes where the keyboard is: into the popover when one is open, else into the
+    // window, active again once a popover closed.
     QWidget *keyboard = QApplication::activePopupWidget();
-    QTest::keyClick(keyboard ? keyboard : window, Qt::Key_Q, Qt::ControlModifier);
+    if (!keyboard) {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    }
+    QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(quit);
     // What the event loop of the program does on its way out, before main() goes on.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -73,19 +73,19 @@ void HostDetailsServicesViewController::syncUI()
 HostDetailsServicesBonjourDetailsViewController *
 HostDetailsServicesViewController::detailsController()
 {
-    if (!m_detailsController) {
-        m_detailsController = new HostDetailsServicesBonjourDetailsViewController;
-        m_detailsController->setUrlOpener([this](const QString &url) { openUrl(url); });
-    }
+    detailsPopover();
     return m_detailsController;
 }
 
 Popover *HostDetailsServicesViewController::detailsPopover()
 {
+    // Made together: the popover, a child of this view, is the details' only owner.
     if (!m_detailsPopover) {
-        m_detailsPopover = new Popover(detailsController(), this);
+        m_detailsController = new HostDetailsServicesBonjourDetailsViewController;
+        m_detailsController->setUrlOpener([this](const QString &url) { openUrl(url); });
+        m_detailsController->setFixedSize(364, 424);
+        m_detailsPopover = new Popover(m_detailsController, this);
         m_detailsPopover->setObjectName(QStringLiteral("bonjourDetailsPopover"));
-        detailsController()->setFixedSize(364, 424);
     }
     return m_detailsPopover;
 }
