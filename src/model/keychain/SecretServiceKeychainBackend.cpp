@@ -82,6 +82,94 @@ QVariant itemProperty(const QString &path, const QString &name)
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
+// Hears how an unlock prompt of the Secret Service ended.
+class PromptWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool completed = false;
+    bool dismissed = false;
+
+public slots:
+    void completedWith(bool wasDismissed, const QDBusVariant &)
+    {
+        completed = true;
+        dismissed = wasDismissed;
+        emit ended();
+    }
+
+signals:
+    void ended();
+};
+
+// QtKeychain lets the Secret Service library unlock a locked item by a prompt of its own, and
+// that library reports a dismissed prompt as "no such item", and keeps a prompt nobody
+// answered on screen after our time-out (the next read adds a second one). So the item is
+// unlocked here first, by a prompt this program holds: dismissed, it is said as such;
+// unanswered, it is withdrawn. False with *status set when the item stays locked.
+bool unlockItem(const QString &service, const QString &account, Status *status)
+{
+    static const int registered = [] {
+        qDBusRegisterMetaType<StringMap>();
+        return 0;
+    }();
+    Q_UNUSED(registered);
+    const StringMap query { { QStringLiteral("xdg:schema"), kSchema },
+        { kServiceAttribute, service }, { kAccountAttribute, account } };
+    const QDBusMessage found = callSecrets(QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"),
+        { QVariant::fromValue(query) });
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
+        return true; // the read itself says what is wrong
+    const auto locked
+        = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1).value<QDBusArgument>());
+    if (locked.isEmpty())
+        return true;
+    const QDBusMessage unlocked = callSecrets(QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Unlock"),
+        { QVariant::fromValue(locked) });
+    if (unlocked.type() != QDBusMessage::ReplyMessage || unlocked.arguments().size() < 2)
+        return true;
+    const QString prompt = unlocked.arguments().at(1).value<QDBusObjectPath>().path();
+    if (prompt.isEmpty() || prompt == QLatin1String("/"))
+        return true;
+
+    const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+    PromptWatcher watcher;
+    // clang-format off
+    QDBusConnection::sessionBus().connect(kSecretsService, prompt, promptInterface,
+        QStringLiteral("Completed"), &watcher, SLOT(completedWith(bool,QDBusVariant)));
+    // clang-format on
+    QEventLoop loop;
+    QObject::connect(&watcher, &PromptWatcher::ended, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
+    const QDBusMessage shown
+        = callSecrets(prompt, promptInterface, QStringLiteral("Prompt"), { QString() });
+    if (shown.type() != QDBusMessage::ReplyMessage) {
+        *status = { QKeychain::AccessDenied,
+            QCoreApplication::translate("ZQKeychain",
+                "The keychain is locked, and its unlock prompt could not be shown.") };
+        return false;
+    }
+    if (!watcher.completed)
+        loop.exec();
+    if (!watcher.completed) {
+        callSecrets(prompt, promptInterface, QStringLiteral("Dismiss"), {});
+        *status = { QKeychain::OtherError,
+            QCoreApplication::translate(
+                "ZQKeychain", "The keychain did not answer: nobody answered its unlock prompt.") };
+        return false;
+    }
+    if (watcher.dismissed) {
+        *status = { QKeychain::AccessDenied,
+            QCoreApplication::translate(
+                "ZQKeychain", "The keychain stayed locked: its unlock prompt was dismissed.") };
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool SecretServiceKeychainBackend::isAvailable()
@@ -98,6 +186,8 @@ bool SecretServiceKeychainBackend::isAvailable()
 std::optional<QByteArray> SecretServiceKeychainBackend::read(
     const QString &service, const QString &account, Status *status)
 {
+    if (!unlockItem(service, account, status))
+        return std::nullopt;
     auto *job = new QKeychain::ReadPasswordJob(service);
     job->setKey(account);
     QByteArray data;
@@ -168,3 +258,5 @@ std::optional<QList<QVariantMap>> SecretServiceKeychainBackend::items(
 }
 
 } // namespace keychain
+
+#include "SecretServiceKeychainBackend.moc"

@@ -1,5 +1,11 @@
 #include "model/keychain/ZQKeychain.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -13,6 +19,7 @@ class TestZQKeychainSecretService : public QObject
 private slots:
     void initTestCase();
     void roundTrip();
+    void lockedKeychainIsNotAnEmptyOne();
 
 private:
     const QString m_service = QStringLiteral("Tarvik SSH Login: %1")
@@ -50,6 +57,66 @@ void TestZQKeychainSecretService::roundTrip()
     QCOMPARE(error.code, 1); // entry not found
     QVERIFY(!ZQKeychain::deletePasswordForService(m_service, "admin"));
     QVERIFY(ZQKeychain::accountsForService(m_service)->isEmpty());
+}
+
+// A locked keychain whose unlock prompt is dismissed, or cannot be shown, is a keychain that
+// could not be read: never "nothing stored", after which a caller would use its default (and a
+// removal would count as done while the old password stays). Locking the harness's keychain
+// would fail the tests beside this one, so this runs again in a Secret Service of its own,
+// where no prompt can be answered.
+void TestZQKeychainSecretService::lockedKeychainIsNotAnEmptyOne()
+{
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    if (qEnvironmentVariable("TARVIK_KEYCHAIN_PRIVATE") != "1") {
+        QTemporaryDir home;
+        QVERIFY(QDir().mkpath(home.filePath("run")));
+        QFile::setPermissions(
+            home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVIK_KEYCHAIN_PRIVATE", "1");
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        // The desktop's prompter has no screen to ask on.
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("dbus-run-session",
+            { "--", "sh", "-c",
+                "eval \"$(printf 'private\\n' | gnome-keyring-daemon --unlock "
+                "--components=secrets)\" && exec \"$0\" lockedKeychainIsNotAnEmptyOne",
+                QCoreApplication::applicationFilePath() });
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+            output.constData());
+        return;
+    }
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QDBusMessage alias = QDBusMessage::createMethodCall(
+        service, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias");
+    alias << QStringLiteral("default");
+    alias = QDBusConnection::sessionBus().call(alias);
+    QCOMPARE(alias.type(), QDBusMessage::ReplyMessage);
+    const QDBusObjectPath collection = alias.arguments().value(0).value<QDBusObjectPath>();
+    QDBusMessage lock = QDBusMessage::createMethodCall(
+        service, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock");
+    lock << QVariant::fromValue(QList<QDBusObjectPath> { collection });
+    lock = QDBusConnection::sessionBus().call(lock);
+    QVERIFY2(lock.type() == QDBusMessage::ReplyMessage, qPrintable(lock.errorMessage()));
+
+    error = {};
+    QVERIFY(ZQKeychain::passwordForService(m_service, "admin", &error).isNull());
+    QVERIFY2(error.code != ZQKeychain::kNotFoundCode && error.code != 0,
+        qPrintable(QStringLiteral("%1 %2").arg(error.code).arg(error.localizedDescription)));
+    error = {};
+    QVERIFY(!ZQKeychain::deletePasswordForService(m_service, "admin", &error));
+    QVERIFY2(error.code != ZQKeychain::kNotFoundCode && error.code != 0,
+        qPrintable(QStringLiteral("%1 %2").arg(error.code).arg(error.localizedDescription)));
 }
 
 QTEST_GUILESS_MAIN(TestZQKeychainSecretService)
