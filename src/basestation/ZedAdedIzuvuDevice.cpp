@@ -294,8 +294,8 @@ void ZedAdedIzuvuDevice::startInfoGathering()
     const bool started = deviceRepresentation()->start();
     m_startCommunity.reset();
     if (started) {
-        platform::NotificationCenter::defaultCenter().post(kDidStartInfoGatheringNotification,
-            this, { { QStringLiteral("device"), QVariant::fromValue<QObject *>(this) } });
+        platform::NotificationCenter::defaultCenter().post(kDidStartInfoGatheringNotification, this,
+            { { QStringLiteral("device"), QVariant::fromValue<QObject *>(this) } });
     }
 }
 
@@ -376,6 +376,12 @@ bool ZedAdedIzuvuDevice::setSnmpCommunityString(const QString &community, ZQKeyc
     if (m_uniqueIdentifier.isEmpty())
         return true;
     return storeCommunity(m_uniqueIdentifier, community, error);
+}
+
+bool ZedAdedIzuvuDevice::setSnmpCommunityStringForStation(
+    const QString &identifier, const QString &community, ZQKeychainError *error)
+{
+    return !identifier.isEmpty() && storeCommunity(identifier, community, error);
 }
 
 bool ZedAdedIzuvuDevice::canCarryCommunity(const QString &community, QString *encoding)

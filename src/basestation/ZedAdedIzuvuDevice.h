@@ -115,6 +115,9 @@ public:
     // refused to store or remove it: what was set is then used for this station, also when
     // it is found anew, until the program quits.
     bool setSnmpCommunityString(const QString &community, ZQKeychainError *error = nullptr);
+    // The same for a station by its identifier, whose device may be gone.
+    static bool setSnmpCommunityStringForStation(
+        const QString &identifier, const QString &community, ZQKeychainError *error = nullptr);
     static QString defaultCommunityString();
     // Whether the community reaches the station as it is: the text encoding the station is
     // sent it in (its name in *encoding) must carry every character.

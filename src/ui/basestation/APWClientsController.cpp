@@ -613,13 +613,24 @@ bool APWClientsController::editNameIconOfRow(int row)
 
 void APWClientsController::showContextMenu(const QPoint &pos)
 {
-    const int row = m_table->rowAt(pos.y());
-    if (!m_model->clientAt(row))
+    const APBSClientRef clicked = m_model->clientAt(m_table->rowAt(pos.y()));
+    if (!clicked)
         return;
-    QMenu menu(this);
-    QAction *edit = menu.addAction(tr("Edit Name and Icon…"));
-    if (menu.exec(m_table->viewport()->mapToGlobal(pos)) == edit)
-        editNameIconOfRow(row);
+    // The menu stays up while polls insert, remove and re-sort rows: its item acts on the
+    // client it was opened on, by its address, wherever its row has gone, and on nothing once
+    // it left. It opens without a loop of its own inside the table's event handling.
+    const QString mac = clicked->macAddress();
+    auto *menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("Edit Name and Icon…"), this, [this, mac] {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->clientAt(row)->macAddress() == mac) {
+                editNameIconOfRow(row);
+                return;
+            }
+        }
+    });
+    menu->popup(m_table->viewport()->mapToGlobal(pos));
 }
 
 void APWClientsController::confirmedNameIconChangeForObject(

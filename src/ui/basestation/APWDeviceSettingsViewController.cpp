@@ -86,6 +86,8 @@ void APWDeviceSettingsViewController::present(ZedAdedIzuvuDevice *device, QWidge
     bool alertMode, const QString &community, const QString &reason)
 {
     m_apwDevice = device;
+    m_stationIdentifier = device->uniqueIdentifier();
+    m_stationName = device->name();
     m_errorMode = alertMode;
     m_shownCommunity = community;
     m_communityStringTF->setText(community);
@@ -120,6 +122,12 @@ void APWDeviceSettingsViewController::showReason(const QString &reason)
 {
     m_reasonTF->setText(reason);
     m_reasonTF->show();
+    // Opened by the user, the sheet had no room for a reason: it grows until the whole text
+    // can be read, the wrapped lines included.
+    layout()->activate();
+    const int needed = heightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void APWDeviceSettingsViewController::cancelDeviceSettingsPanel()
@@ -131,7 +139,7 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
 {
     ZedAdedIzuvuDevice *device = m_apwDevice;
     if (!device) {
-        reject();
+        saveForGoneStation();
         return;
     }
     const QString text = m_communityStringTF->text();
@@ -179,4 +187,43 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
     if ((changed || m_errorMode) && m_delegate)
         m_delegate->deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
             this, device);
+}
+
+void APWDeviceSettingsViewController::saveForGoneStation()
+{
+    // The station left while the sheet was open (a goodbye, often followed by the same
+    // station announcing itself anew). What was typed belongs to the station, not to the
+    // object that stood for it: it is kept under the station's identifier, where the station
+    // found again reads it.
+    const QString text = m_communityStringTF->text();
+    if (text == m_shownCommunity && !m_errorMode) {
+        accept();
+        return;
+    }
+    if (m_stationIdentifier.isEmpty()) {
+        showReason(tr("The base station “%1” has left the network. Its SNMP community was not "
+                      "kept: the base station gives no identifier to keep it under.")
+                       .arg(m_stationName));
+        m_cancelButton->setText(tr("Close"));
+        return;
+    }
+    if (text != m_shownCommunity) {
+        const QPointer<APWDeviceSettingsViewController> self(this);
+        ZQKeychainError error;
+        const bool stored = ZedAdedIzuvuDevice::setSnmpCommunityStringForStation(
+            m_stationIdentifier, text, &error);
+        if (!self)
+            return;
+        if (!stored) {
+            showReason(tr("The SNMP community could not be stored in the keychain: %1\n"
+                          "It is used for this base station until the program quits.")
+                           .arg(error.localizedDescription));
+            m_cancelButton->setText(tr("Close"));
+            return;
+        }
+    }
+    accept();
+    if (m_delegate)
+        m_delegate->deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
+            this, nullptr);
 }

@@ -14,6 +14,8 @@ class APWDeviceSettingsViewControllerDelegate
 {
 public:
     virtual ~APWDeviceSettingsViewControllerDelegate() = default;
+    // The device is null when the station's object went while the sheet was open: the
+    // community was kept under the sheet's stationIdentifier().
     virtual void deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
         APWDeviceSettingsViewController *, ZedAdedIzuvuDevice *)
     { }
@@ -41,6 +43,8 @@ public:
     void saveDeviceSettingsPanel();
 
     ZedAdedIzuvuDevice *apwDevice() const { return m_apwDevice; }
+    // The identifier of the station the sheet was opened for, also once its object is gone.
+    QString stationIdentifier() const { return m_stationIdentifier; }
     bool errorMode() const { return m_errorMode; }
     QLineEdit *communityStringTF() const { return m_communityStringTF; }
     QPushButton *confirmButton() const { return m_confirmButton; }
@@ -56,12 +60,15 @@ private:
     void present(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode,
         const QString &community, const QString &reason);
     void showReason(const QString &reason);
+    void saveForGoneStation();
 
     QLineEdit *m_communityStringTF;
     QPushButton *m_confirmButton;
     QPushButton *m_cancelButton;
     QLabel *m_reasonTF;
     QPointer<ZedAdedIzuvuDevice> m_apwDevice;
+    QString m_stationIdentifier; // the station's, kept should its object go while the sheet is open
+    QString m_stationName;
     QString m_shownCommunity; // what the field was opened with
     bool m_errorMode = false;
     bool m_selectWhenActive = false; // opened, and not yet the active window

@@ -96,12 +96,14 @@ ZedAdedIzuvuInteractionController::ZedAdedIzuvuInteractionController(QWidget *pa
         const QPersistentModelIndex index = m_table->indexAt(at);
         if (!index.isValid())
             return;
-        QMenu menu;
-        menu.addAction(tr("Edit Configuration…"), this, [this, index] {
+        // Opened without a loop of its own inside the table's event handling.
+        auto *menu = new QMenu;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(tr("Edit Configuration…"), this, [this, index] {
             if (index.isValid())
                 routerTableEditConfigForAPWDevice(index.row());
         });
-        menu.exec(m_table->viewport()->mapToGlobal(at));
+        menu->popup(m_table->viewport()->mapToGlobal(at));
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ZedAdedIzuvuInteractionController::tableViewSelectionDidChange);
@@ -194,7 +196,7 @@ void ZedAdedIzuvuInteractionController::zqViewDidAppear(bool)
 {
     if (ZedAdedIzuvuDevice *device = m_selectedDevice) {
         device->stopInfoGathering();
-        device->startInfoGathering();
+        startGatheringSoon(device);
     }
     disconnect(m_searchConnection);
     auto *window = qobject_cast<MainWindowController *>(this->window());
@@ -266,7 +268,7 @@ void ZedAdedIzuvuInteractionController::tableViewSelectionDidChange()
         m_selectedDevice = now;
         m_detail->setApwDevice(now);
         now->setDelegate(this);
-        now->startInfoGathering();
+        startGatheringSoon(now);
         return;
     }
     if (current)
@@ -280,8 +282,25 @@ void ZedAdedIzuvuInteractionController::deviceResolved(ZedAdedIzuvuDevice *devic
 {
     if (device == selectedAPWDevice()) {
         m_detail->setApwDevice(device);
-        device->startInfoGathering();
+        startGatheringSoon(device);
     }
+}
+
+void ZedAdedIzuvuInteractionController::startGatheringSoon(ZedAdedIzuvuDevice *device)
+{
+    // Starting reads the community from the keychain, which may wait on an unlock prompt while
+    // other events run. Begun inside the list's own selection or mouse handling, a window
+    // closed meanwhile would leave the list's code to resume on a deleted view; begun from the
+    // event loop, only this device and this controller can go, and the device's start and
+    // the delegate calls after it check for that. The device descends from this controller,
+    // so while it lives, so does this.
+    QMetaObject::invokeMethod(
+        device,
+        [this, device] {
+            if (device == m_selectedDevice)
+                device->startInfoGathering();
+        },
+        Qt::QueuedConnection);
 }
 
 void ZedAdedIzuvuInteractionController::sortTableButtonPressed(int tag)
@@ -395,7 +414,7 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceGaveUpVerifingSNMPConn
     // No longer connecting: the pane says what happened while the sheet asks for the community.
     if (device == m_selectedDevice)
         showNoSelectionViewWithMessage(tr("The base station does not answer."));
-    showDeviceSettingsPanelForDevice(device, true);
+    requestSheet({ device, true, std::nullopt });
 }
 
 void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceCouldNotReadCommunity(
@@ -406,16 +425,68 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceCouldNotReadCommunity(
         return;
     showNoSelectionViewWithMessage(
         tr("The SNMP community of the base station could not be read from the keychain."));
-    APWDeviceSettingsViewController *sheet = deviceSettingsViewController();
-    sheet->setDelegate(this);
-    sheet->showSettingsPanelForUnreadCommunity(device, window(), error);
+    requestSheet({ device, true, error });
 }
 
 APWDeviceSettingsViewController *ZedAdedIzuvuInteractionController::deviceSettingsViewController()
 {
-    if (!m_settings)
+    if (!m_settings) {
         m_settings = new APWDeviceSettingsViewController(this);
+        m_settings->setDelegate(this);
+        connect(m_settings, &QDialog::finished, this,
+            &ZedAdedIzuvuInteractionController::presentSheetSoon);
+    }
     return m_settings;
+}
+
+void ZedAdedIzuvuInteractionController::requestSheet(SheetRequest request)
+{
+    if (!request.device)
+        return;
+    // One sheet serves every station: while the user types in it, another station's request
+    // waits its turn instead of taking the sheet over (what was typed would be stored for the
+    // other station). A station asks once; its newest request stands.
+    for (auto queued = m_sheetRequests.begin(); queued != m_sheetRequests.end(); ++queued) {
+        if (queued->device == request.device) {
+            request.alertMode = request.alertMode || queued->alertMode;
+            m_sheetRequests.erase(queued);
+            break;
+        }
+    }
+    m_sheetRequests.push_back(std::move(request));
+    presentSheetSoon();
+}
+
+void ZedAdedIzuvuInteractionController::presentSheetSoon()
+{
+    // Presenting reads the community from the keychain, which may wait while other events run:
+    // never inside the handler of a view (a menu's item, the list's selection), whose code
+    // would resume on a deleted view should the window close meanwhile.
+    if (m_sheetScheduled)
+        return;
+    m_sheetScheduled = true;
+    QMetaObject::invokeMethod(
+        this, &ZedAdedIzuvuInteractionController::presentNextSheet, Qt::QueuedConnection);
+}
+
+void ZedAdedIzuvuInteractionController::presentNextSheet()
+{
+    m_sheetScheduled = false;
+    APWDeviceSettingsViewController *sheet = deviceSettingsViewController();
+    const QPointer<ZedAdedIzuvuInteractionController> self(this);
+    while (!sheet->isVisible() && !m_sheetRequests.empty()) {
+        const SheetRequest request = m_sheetRequests.front();
+        m_sheetRequests.pop_front();
+        if (!request.device)
+            continue;
+        if (request.unreadCommunity)
+            sheet->showSettingsPanelForUnreadCommunity(
+                request.device, window(), *request.unreadCommunity);
+        else
+            sheet->showSettingsPanelForDevice(request.device, window(), request.alertMode);
+        if (!self)
+            return;
+    }
 }
 
 void ZedAdedIzuvuInteractionController::showDeviceSettingsPanel()
@@ -427,10 +498,7 @@ void ZedAdedIzuvuInteractionController::showDeviceSettingsPanel()
 void ZedAdedIzuvuInteractionController::showDeviceSettingsPanelForDevice(
     ZedAdedIzuvuDevice *device, bool alertMode)
 {
-    APWDeviceSettingsViewController *sheet = deviceSettingsViewController();
-    sheet->setDelegate(this);
-    if (device)
-        sheet->showSettingsPanelForDevice(device, window(), alertMode);
+    requestSheet({ device, alertMode, std::nullopt });
 }
 
 void ZedAdedIzuvuInteractionController::routerTableEditConfigForAPWDevice(int row)
@@ -446,12 +514,19 @@ void ZedAdedIzuvuInteractionController::routerTableEditConfigForAPWDevice(int ro
 
 void ZedAdedIzuvuInteractionController::
     deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
-        APWDeviceSettingsViewController *, ZedAdedIzuvuDevice *device)
+        APWDeviceSettingsViewController *sheet, ZedAdedIzuvuDevice *device)
 {
-    if (device != m_detail->apwDevice() || !m_selectedDevice)
+    if (!m_selectedDevice)
+        return;
+    // A station that left while its sheet was open and is shown again by a new device: the
+    // community was kept for the station, and its new device tries it.
+    const bool sameStation = device ? device == m_detail->apwDevice()
+                                    : !sheet->stationIdentifier().isEmpty()
+            && sheet->stationIdentifier() == m_selectedDevice->uniqueIdentifier();
+    if (!sameStation)
         return;
     if (!m_selectedDevice->snmpConnectionVerified())
         showNoSelectionViewWithMessage(tr("Connecting ..."));
     m_selectedDevice->stopInfoGathering();
-    m_selectedDevice->startInfoGathering();
+    startGatheringSoon(m_selectedDevice);
 }

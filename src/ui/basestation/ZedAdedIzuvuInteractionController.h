@@ -1,9 +1,11 @@
 #pragma once
 
 #include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/keychain/ZQKeychain.h"
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 #include "ui/shell/ZQViewController.h"
 
+#include <deque>
 #include <optional>
 
 #include <QPointer>
@@ -84,6 +86,19 @@ protected:
 private:
     void tableViewSelectionDidChange();
     void deviceResolved(ZedAdedIzuvuDevice *device);
+    // Starts polling the device from the event loop, if it is still the one selected then.
+    void startGatheringSoon(ZedAdedIzuvuDevice *device);
+    // What the community sheet was asked to show; a community the keychain could not give
+    // comes with why.
+    struct SheetRequest
+    {
+        QPointer<ZedAdedIzuvuDevice> device;
+        bool alertMode = false;
+        std::optional<ZQKeychainError> unreadCommunity;
+    };
+    void requestSheet(SheetRequest request);
+    void presentSheetSoon();
+    void presentNextSheet();
     void showAirportTypeUnsupportedView();
     void hideAirportTypeUnsupportedView();
     void updateSortButtonsVisibility();
@@ -103,6 +118,8 @@ private:
     QWidget *m_warningView;
     NoSelectionInfoViewController *m_noSelection;
     APWDeviceSettingsViewController *m_settings = nullptr;
+    std::deque<SheetRequest> m_sheetRequests; // waiting while the sheet is open, oldest first
+    bool m_sheetScheduled = false; // a presentation is queued
     QPointer<ZedAdedIzuvuDevice> m_selectedDevice;
     QPointer<QLineEdit> m_searchField;
     std::optional<QString> m_searchFieldPlaceholder; // the field's own, while this mode has it

@@ -2,6 +2,7 @@
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APWConfigurationURL.h"
 #include "basestation/KeychainTestBackends.h"
+#include "basestation/MACAddressFormatterValueTransformer.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "lab/Lab.h"
 #include "model/keychain/ZQKeychain.h"
@@ -169,6 +170,8 @@ struct Mode
     {
         QTableView *table = mode.routerWatchEntrysTable();
         table->setCurrentIndex(mode.apwRoutersArrayController()->index(rowOf(name), 0));
+        // The polling starts from the event loop, once the selection's handling is over.
+        QCoreApplication::sendPostedEvents();
     }
     ZedAdedIzuvuDevice *device(const QString &name) const
     {
@@ -312,11 +315,14 @@ private slots:
         ZedAdedIzuvuDevice *left = m.device(kStation);
         ZedAdedIzuvuDevice *chosen = m.device(kExpress);
         chosen->setSnmpCommunityString(community());
+        // The first station's start is queued by its selection, the other's selection after
+        // it: it comes while the keychain answers the first one's read.
+        QTableView *table = m.mode.routerWatchEntrysTable();
+        table->setCurrentIndex(m.mode.apwRoutersArrayController()->index(m.rowOf(kStation), 0));
         QMetaObject::invokeMethod(
             &m.mode, [&m] { m.select(kExpress); }, Qt::QueuedConnection);
-        m.select(kStation);
+        QTRY_VERIFY(chosen->isMonitoring());
         QCOMPARE(m.mode.selectedDevice(), chosen);
-        QVERIFY(chosen->isMonitoring());
         QVERIFY(!left->isMonitoring());
         QTRY_VERIFY_WITH_TIMEOUT(!m.placeholderShown(), 10000);
         QVERIFY(!left->isMonitoring());
@@ -410,8 +416,9 @@ private slots:
                 m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpressC));
             else
                 m.select(kExpressC);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                keychain->reads > reads && withdrawn && leaving.isNull(), 20000);
             keychain->whileReading = nullptr;
-            QVERIFY(keychain->reads > reads);
             QVERIFY(withdrawn);
             QVERIFY(leaving.isNull());
             QCOMPARE(m.rowOf(kExpressC), -1);
@@ -421,6 +428,127 @@ private slots:
             QVERIFY(stationMdns(announceC));
             withdrawn = false;
         }
+    }
+
+    // Choosing a station by the mouse reads its community, which may wait on an unlock prompt
+    // while the program's events go on: the window closed meanwhile goes, with the list whose
+    // mouse handling chose the station, and nothing of either is touched afterwards (the
+    // sanitizer would end the test). So too for the row menu's "Edit Configuration…".
+    void windowClosedWhileTheKeychainWaits_data()
+    {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("row clicked") << false;
+        QTest::newRow("row menu") << true;
+    }
+    void windowClosedWhileTheKeychainWaits()
+    {
+        QFETCH(bool, byMenu);
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
+        Mode *m = new Mode;
+        auto gone = qScopeGuard([&m] { delete m; });
+        QVERIFY(m->listed());
+        QTableView *list = m->mode.routerWatchEntrysTable();
+        QWidget *rows = list->viewport();
+        const QPoint at
+            = list->visualRect(m->mode.apwRoutersArrayController()->index(m->rowOf(kStation), 0))
+                  .center();
+        const int reads = keychain->reads;
+        keychain->whileReading = [&m] {
+            delete m;
+            m = nullptr;
+        };
+        if (byMenu) {
+            QTimer chooser;
+            connect(&chooser, &QTimer::timeout, this, [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                chooser.stop();
+                QAction *edit = menu->actions().value(0);
+                menu->close();
+                if (edit)
+                    edit->trigger();
+            });
+            chooser.start(10);
+            QContextMenuEvent request(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
+            QCoreApplication::sendEvent(rows, &request);
+            QTRY_VERIFY(!m);
+        } else {
+            QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+            QTRY_VERIFY(!m);
+        }
+        keychain->whileReading = nullptr;
+        QCOMPARE(keychain->reads, reads + 1);
+    }
+
+    // The one sheet, opened by the user for a station, is not taken over by another station
+    // giving up while the user types: the typing is stored for the station the sheet was
+    // opened for, and the other station's sheet follows.
+    void openSheetIsNotTakenOver()
+    {
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        ZedAdedIzuvuDevice *givingUp = m.device(kStation);
+        ZedAdedIzuvuDevice *edited = m.device(kExpress);
+        givingUp->setSnmpCommunityString(QStringLiteral("wrong"));
+        edited->setSnmpCommunityString(QStringLiteral("before"));
+        m.select(kStation);
+        m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpress));
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->apwDevice(), edited);
+        sheet->communityStringTF()->setText(QStringLiteral("typed"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m.placeholderText().contains(QStringLiteral("does not answer")), 20000);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(sheet->apwDevice(), edited);
+        QCOMPARE(sheet->communityStringTF()->text(), QStringLiteral("typed"));
+        QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Save"));
+        QTest::keyClick(sheet->communityStringTF(), Qt::Key_Return);
+        QCOMPARE(edited->snmpCommunityString(), QStringLiteral("typed"));
+        QCOMPARE(givingUp->snmpCommunityString(), QStringLiteral("wrong"));
+        // The station that gave up asks next.
+        QTRY_VERIFY(sheet->isVisible() && sheet->apwDevice() == givingUp);
+        QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Retry"));
+        QVERIFY(sheet->reasonTF()->text().contains(kStation));
+        sheet->cancelDeviceSettingsPanel();
+    }
+
+    // A community typed in the sheet of a station that said goodbye meanwhile is kept for the
+    // station, which finds it when it is announced again.
+    void communityTypedForAGoneStationIsKept()
+    {
+        const QStringList withdrawC { QStringLiteral("withdraw"), QStringLiteral("h8-v6") };
+        const QStringList announceC { QStringLiteral("announce"), QStringLiteral("h8-v6") };
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY_WITH_TIMEOUT(m.device(kExpressC) && m.device(kExpressC)->isResolved(), 15000);
+        QPointer<ZedAdedIzuvuDevice> leaving = m.device(kExpressC);
+        const QString account
+            = MACAddressFormatterValueTransformer::transformedValue(leaving->uniqueIdentifier());
+        QVERIFY(!account.isEmpty());
+        const QString service = QStringLiteral("Tarvik Base Station Community");
+        const auto back = qScopeGuard([&] {
+            ZQKeychain::deletePasswordForService(service, account);
+            stationMdns(announceC);
+        });
+        m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpressC));
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(stationMdns(withdrawC));
+        QTRY_VERIFY_WITH_TIMEOUT(leaving.isNull(), 15000);
+        QVERIFY(sheet->isVisible());
+        sheet->communityStringTF()->setText(QStringLiteral("kept for C"));
+        sheet->confirmButton()->click();
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(ZQKeychain::passwordForService(service, account), QStringLiteral("kept for C"));
+        QVERIFY(stationMdns(announceC));
+        QTRY_VERIFY_WITH_TIMEOUT(m.device(kExpressC) && m.device(kExpressC)->isResolved(), 15000);
+        QCOMPARE(m.device(kExpressC)->snmpCommunityString(), QStringLiteral("kept for C"));
     }
 
     // A keychain that cannot be read is said, on the pane and in the sheet, and the station
@@ -796,7 +924,7 @@ private slots:
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, rows->mapToGlobal(at));
         QCoreApplication::sendEvent(rows, &request);
         QTest::mouseRelease(rows, Qt::RightButton, {}, at);
-        QCOMPARE(offered, QStringLiteral("Edit Configuration…"));
+        QTRY_COMPARE(offered, QStringLiteral("Edit Configuration…"));
         QCOMPARE(m.mode.selectedAPWDevice(), shown);
         QCOMPARE(m.mode.zedAdedIzuvuDetailController()->apwDevice(), shown);
         QVERIFY(shown->isMonitoring());

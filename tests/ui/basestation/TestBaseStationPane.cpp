@@ -230,6 +230,13 @@ private slots:
         QVERIFY(sheet.isVisible());
         QVERIFY(sheet.reasonTF()->isVisible());
         QVERIFY2(sheet.reasonTF()->text().contains(reason), qPrintable(sheet.reasonTF()->text()));
+        // Opened without a reason, the sheet grew until the whole of it can be read.
+        QLabel *said = sheet.reasonTF();
+        QTRY_VERIFY2(said->height() >= said->heightForWidth(said->width())
+                && sheet.rect().contains(said->geometry()),
+            qPrintable(QStringLiteral("%1 px of %2")
+                           .arg(said->height())
+                           .arg(said->heightForWidth(said->width()))));
         QCOMPARE(sheet.communityStringTF()->text(), typed);
         QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
         QVERIFY(!sheet.isVisible());

@@ -41,6 +41,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -51,6 +52,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -911,6 +913,71 @@ private slots:
         QCOMPARE(clients.wifiClientsModel()->index(0, 0).data().toString(),
             QStringLiteral("Hall <b>tablet</b>"));
         EditNameAndIconManager::sharedManager()->closePopover();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The clients' row menu stays up while the station is polled: a client joining in front
+    // of the one clicked, or the clicked one leaving, happens under it. "Edit Name and Icon…"
+    // edits the client the menu was opened on, and nobody once that client left.
+    void clientMenuActsOnTheClientClicked_data()
+    {
+        QTest::addColumn<bool>("clickedLeaves");
+        QTest::newRow("a client joins in front") << false;
+        QTest::newRow("the clicked client leaves") << true;
+    }
+    void clientMenuActsOnTheClientClicked()
+    {
+        QFETCH(bool, clickedLeaves);
+        const QString clickedMac = QStringLiteral("00:1b:63:00:00:07");
+        APWClientsController clients(nullptr, m_defaults.get());
+        clients.setApbsRepresentation(m_rep.get());
+        m_rep->wifiStatus()->addNewClients(
+            { polled("00:1b:63:00:00:05", -55, -92), polled(clickedMac, -60, -92) });
+        clients.resize(640, 480);
+        clients.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clients));
+        APWClientsTableModel *model = clients.wifiClientsModel();
+        QTableView *table = clients.wifiClientsTable();
+        QCOMPARE(model->clientAt(1)->macAddress(), clickedMac);
+        const QPoint at = table->visualRect(model->index(1, APWClientsTableModel::Name)).center();
+
+        auto *editor = EditNameAndIconManager::sharedManager();
+        bool chosen = false;
+        QTimer chooser; // the item is chosen once the menu is up, after the next poll
+        connect(&chooser, &QTimer::timeout, this, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            chooser.stop();
+            if (clickedLeaves) // and another client takes its row
+                m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -50, -92),
+                    polled("00:1b:63:00:00:05", -55, -92) });
+            else
+                m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -50, -92),
+                    polled("00:1b:63:00:00:05", -55, -92), polled(clickedMac, -60, -92) });
+            QAction *edit = menu->actions().value(0);
+            menu->close();
+            if (edit)
+                edit->trigger();
+            chosen = true;
+        });
+        chooser.start(10);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table->viewport(), &request);
+        QTRY_VERIFY(chosen);
+        QCOMPARE(model->rowCount(), clickedLeaves ? 2 : 3);
+        QVERIFY(model->clientAt(1)->macAddress() != clickedMac);
+        const auto *edited
+            = std::get_if<std::shared_ptr<APBSClient>>(&editor->currentObjectBeeingEdited());
+        if (clickedLeaves) {
+            // Nothing opened for the client now in the clicked row.
+            QVERIFY(
+                !edited || !*edited || (*edited)->macAddress() != model->clientAt(1)->macAddress());
+        } else {
+            QVERIFY(edited && *edited);
+            QCOMPARE((*edited)->macAddress(), clickedMac);
+        }
+        editor->closePopover();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
