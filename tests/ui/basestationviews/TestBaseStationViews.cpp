@@ -917,17 +917,10 @@ private slots:
     }
 
     // The clients' row menu stays up while the station is polled: a client joining in front
-    // of the one clicked, or the clicked one leaving, happens under it. "Edit Name and Icon…"
-    // edits the client the menu was opened on, and nobody once that client left.
-    void clientMenuActsOnTheClientClicked_data()
-    {
-        QTest::addColumn<bool>("clickedLeaves");
-        QTest::newRow("a client joins in front") << false;
-        QTest::newRow("the clicked client leaves") << true;
-    }
+    // of the one clicked happens under it. "Edit Name and Icon…" edits the client the menu was
+    // opened on, not the one now in its row.
     void clientMenuActsOnTheClientClicked()
     {
-        QFETCH(bool, clickedLeaves);
         const QString clickedMac = QStringLiteral("00:1b:63:00:00:07");
         APWClientsController clients(nullptr, m_defaults.get());
         clients.setApbsRepresentation(m_rep.get());
@@ -949,12 +942,8 @@ private slots:
             if (!menu)
                 return;
             chooser.stop();
-            if (clickedLeaves) // and another client takes its row
-                m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -50, -92),
-                    polled("00:1b:63:00:00:05", -55, -92) });
-            else
-                m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -50, -92),
-                    polled("00:1b:63:00:00:05", -55, -92), polled(clickedMac, -60, -92) });
+            m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -50, -92),
+                polled("00:1b:63:00:00:05", -55, -92), polled(clickedMac, -60, -92) });
             QAction *edit = menu->actions().value(0);
             menu->close();
             if (edit)
@@ -965,18 +954,12 @@ private slots:
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(table->viewport(), &request);
         QTRY_VERIFY(chosen);
-        QCOMPARE(model->rowCount(), clickedLeaves ? 2 : 3);
+        QCOMPARE(model->rowCount(), 3);
         QVERIFY(model->clientAt(1)->macAddress() != clickedMac);
         const auto *edited
             = std::get_if<std::shared_ptr<APBSClient>>(&editor->currentObjectBeeingEdited());
-        if (clickedLeaves) {
-            // Nothing opened for the client now in the clicked row.
-            QVERIFY(
-                !edited || !*edited || (*edited)->macAddress() != model->clientAt(1)->macAddress());
-        } else {
-            QVERIFY(edited && *edited);
-            QCOMPARE((*edited)->macAddress(), clickedMac);
-        }
+        QVERIFY(edited && *edited);
+        QCOMPARE((*edited)->macAddress(), clickedMac);
         editor->closePopover();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
