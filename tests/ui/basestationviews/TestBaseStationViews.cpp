@@ -921,7 +921,7 @@ private slots:
     // opened on, not the one now in its row.
     void clientMenuActsOnTheClientClicked()
     {
-        const QString clickedMac = QStringLiteral("00:1b:63:00:00:07");
+        const QString clickedMac = QStringLiteral("00:1b:63:00:00:0b");
         APWClientsController clients(nullptr, m_defaults.get());
         clients.setApbsRepresentation(m_rep.get());
         m_rep->wifiStatus()->addNewClients(
@@ -944,10 +944,9 @@ private slots:
             chooser.stop();
             m_rep->wifiStatus()->addNewClients({ polled("00:1b:63:00:00:01", -50, -92),
                 polled("00:1b:63:00:00:05", -55, -92), polled(clickedMac, -60, -92) });
-            QAction *edit = menu->actions().value(0);
-            menu->close();
-            if (edit)
-                edit->trigger();
+            // Chosen as the user does, so the menu answers with the item.
+            menu->setActiveAction(menu->actions().value(0));
+            QTest::keyClick(menu, Qt::Key_Return);
             chosen = true;
         });
         chooser.start(10);
