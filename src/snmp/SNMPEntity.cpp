@@ -624,6 +624,7 @@ void SNMPEntity::HandleDatagram(
         return;
     }
     m_pendingReport = {};
+    m_reportTaughtClock = false;
     if (!CheckIncomingSecurity(bytes, length, sourceAddress, sourcePort))
         return;
     if (const int rc = m_in.ParsePdu(m_received)) {
@@ -678,18 +679,17 @@ void SNMPEntity::HandleDatagram(
 void SNMPEntity::FailRequestWithReport()
 {
     const char *counter = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
-    const bool authenticated = m_in.securityLevel > 0;
-    if (EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows) && authenticated)
-        m_reportRemedy = ReportRemedy::Resend; // its clock has been taken
+    // Sending again helps only when the report moved the clock: a replayed one does not.
+    if (EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows) && m_reportTaughtClock)
+        m_reportRemedy = ReportRemedy::Resend;
     else if (EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))
         m_reportRemedy = ReportRemedy::Rediscover;
-    // A wrong digest or a failed decryption has said so already.
-    if (!LastErrorCode()) {
-        InlineBuffer text;
-        text.Assign("Request failed: ");
-        ReportedCounterText(counter, text);
-        SetError(ErrBadReport, text.Text());
-    }
+    // The text names the counter, also where the report's handling has set the code already
+    // (a wrong digest, a failed decryption).
+    InlineBuffer text;
+    text.Assign("Request failed: ");
+    ReportedCounterText(counter, text);
+    SetError(LastErrorCode() ? LastErrorCode() : ErrBadReport, text.Text());
     m_list.Swap(m_received);
 }
 
@@ -790,7 +790,8 @@ bool SNMPEntity::DispatchCheckResult(
         if (message.pduType == SNMPMessage::Report) {
             FireDiscoveryResponse(message.engineId, header.engineBoots, header.engineTime, user,
                 message.securityLevel, sourceAddress, sourcePort);
-            m_usm.LearnFromDiscoveryReport(m_currentAction, m_waitMsgId, header, m_inCodec.User());
+            m_reportTaughtClock = m_usm.LearnFromDiscoveryReport(
+                m_currentAction, m_waitMsgId, header, m_inCodec.User());
             return true;
         }
         if (message.pduType == SNMPMessage::GetRequest) {

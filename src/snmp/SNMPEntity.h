@@ -273,6 +273,7 @@ private:
     bool m_abandoned = false; // the waiting request was reset from inside the wait
     int m_replyCode = 0; // what handling the awaited reply left
     ReportRemedy m_reportRemedy = ReportRemedy::None; // what a report to the request asks
+    bool m_reportTaughtClock = false; // the datagram in hand moved the remote engine's clock
     InlineBuffer m_replyText;
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;

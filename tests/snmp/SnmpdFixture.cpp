@@ -118,6 +118,28 @@ int SnmpdFixture::freeUdpPort()
     return 0;
 }
 
+void SnmpdFixture::setAuthPassword(const QString &userName, const QString &password)
+{
+    for (User &u : m_users) {
+        if (u.name == userName)
+            u.authPassword = password;
+    }
+}
+
+void SnmpdFixture::removeUser(const QString &userName)
+{
+    m_users.removeIf([&](const User &u) { return u.name == userName; });
+}
+
+bool SnmpdFixture::writeConfig(QString *error) const
+{
+    QFile conf(m_dir->filePath(QStringLiteral("snmpd.conf")));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || conf.write(configText().toUtf8()) < 0)
+        return failWith(error, QStringLiteral("cannot write snmpd.conf"));
+    return true;
+}
+
 QString SnmpdFixture::configText() const
 {
     QStringList lines {
@@ -131,7 +153,7 @@ QString SnmpdFixture::configText() const
         // Every request would otherwise add a line to the log.
         QStringLiteral("dontLogTCPWrappersConnects yes"),
     };
-    for (const User &u : users()) {
+    for (const User &u : m_users) {
         QString create = QStringLiteral("createUser %1").arg(u.name);
         QString level = QStringLiteral("noauth");
         if (u.authProtocol != 0) {
@@ -159,10 +181,8 @@ bool SnmpdFixture::start(QString *error)
     if (!m_dir->isValid())
         return failWith(error, QStringLiteral("no temporary folder"));
 
-    QFile conf(m_dir->filePath(QStringLiteral("snmpd.conf")));
-    if (!conf.open(QIODevice::WriteOnly) || conf.write(configText().toUtf8()) < 0)
-        return failWith(error, QStringLiteral("cannot write snmpd.conf"));
-    conf.close();
+    if (!writeConfig(error))
+        return false;
 
     // A port can be taken between the probe and snmpd's bind: try a few.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -188,10 +208,23 @@ bool SnmpdFixture::restart(bool sameEngine, QString *error)
     const QString state = m_dir->filePath(QStringLiteral("state"));
     const QString saved = m_dir->filePath(QStringLiteral("saved.conf"));
     QFile::remove(saved);
+    if (!writeConfig(error))
+        return false;
     QStringList extra;
     if (sameEngine) {
-        if (!QFile::copy(state + QStringLiteral("/snmpd.conf"), saved))
+        // The saved users go: the configuration creates them again, as they are now (a user
+        // removed or its password changed), with the same engine's keys.
+        QFile savedState(state + QStringLiteral("/snmpd.conf"));
+        QFile out(saved);
+        if (!savedState.open(QIODevice::ReadOnly))
             return failWith(error, QStringLiteral("snmpd saved no state"));
+        if (!out.open(QIODevice::WriteOnly))
+            return failWith(error, QStringLiteral("cannot write saved.conf"));
+        while (!savedState.atEnd()) {
+            const QByteArray line = savedState.readLine();
+            if (!line.startsWith("usmUser "))
+                out.write(line);
+        }
         extra << saved;
     } else {
         QDir(state).removeRecursively();

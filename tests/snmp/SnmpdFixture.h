@@ -41,6 +41,10 @@ public:
 
     // Lines added to the configuration before start (traps, extra views, ...).
     void addConfigLine(const QString &line) { m_extraLines << line; }
+    // The agent's users as an administrator changes them; they apply from the next start or
+    // restart, as the same engine too.
+    void setAuthPassword(const QString &userName, const QString &password);
+    void removeUser(const QString &userName);
 
     // Picks a free port, writes the configuration and waits (bounded) until the agent
     // listens on 127.0.0.1 and [::1]. False with a reason when it could not.
@@ -70,6 +74,7 @@ public:
 
 private:
     QString configText() const;
+    bool writeConfig(QString *error) const;
     // Starts snmpd on m_port with the configuration and `extraConfigs`, and waits until it
     // listens. False when it did not come up; `error` says why when it could not even start.
     bool launch(const QStringList &extraConfigs, QString *error);
@@ -77,5 +82,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
     QStringList m_extraLines;
+    QList<User> m_users = users();
     int m_port = 0;
 };

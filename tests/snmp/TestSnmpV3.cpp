@@ -33,6 +33,15 @@ const QString kNotInTimeWindows = QStringLiteral("1.3.6.1.6.3.15.1.1.2.0");
 const QString kUnknownUserNames = QStringLiteral("1.3.6.1.6.3.15.1.1.3.0");
 const QString kUnsupportedSecLevels = QStringLiteral("1.3.6.1.6.3.15.1.1.1.0");
 const QString kUnknownEngineIds = QStringLiteral("1.3.6.1.6.3.15.1.1.4.0");
+const QString kWrongDigests = QStringLiteral("1.3.6.1.6.3.15.1.1.5.0");
+
+// What an administrator changes on the agent after a manager has talked to it.
+enum class AgentChange
+{
+    PasswordChanged,
+    UserRemoved,
+    OtherEngineIdAsked
+};
 
 // Every request a manager sends the agent; a walk is a loop of GetNext.
 enum class Request
@@ -113,9 +122,11 @@ private slots:
     void skewedClockIsLearntFromReport();
     void restartedAgentIsAskedAgain_data();
     void restartedAgentIsAskedAgain();
+    void reportForKnownUserEndsRequest_data();
+    void reportForKnownUserEndsRequest();
 
 private:
-    std::unique_ptr<V3Manager> managerFor(const SnmpdFixture::User &user);
+    std::unique_ptr<V3Manager> managerFor(const SnmpdFixture::User &user, int port = 0);
 
     SnmpdFixture m_agent;
 };
@@ -128,12 +139,12 @@ void TestSnmpV3::initTestCase()
     QVERIFY2(m_agent.start(&error), qPrintable(error));
 }
 
-std::unique_ptr<V3Manager> TestSnmpV3::managerFor(const SnmpdFixture::User &user)
+std::unique_ptr<V3Manager> TestSnmpV3::managerFor(const SnmpdFixture::User &user, int port)
 {
     auto manager = std::make_unique<V3Manager>();
     manager->SetSNMPVersion(3);
     manager->SetRemoteHost("127.0.0.1");
-    manager->SetRemotePort(m_agent.port());
+    manager->SetRemotePort(port ? port : m_agent.port());
     manager->SetTimeout(5);
     manager->SetUser(user.name.toUtf8().constData());
     manager->SetAuthenticationProtocol(user.authProtocol);
@@ -474,6 +485,87 @@ void TestSnmpV3::restartedAgentIsAskedAgain()
     QCOMPARE(nowId == engineId, sameEngine);
     if (sameEngine)
         QCOMPARE(manager->RemoteEngineBoots(), boots + 1);
+}
+
+Q_DECLARE_METATYPE(AgentChange)
+
+void TestSnmpV3::reportForKnownUserEndsRequest_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<Request>("request");
+    QTest::addColumn<AgentChange>("change");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("counterName");
+    const QString digest = QStringLiteral("usmStatsWrongDigests");
+    const QString unknown = QStringLiteral("usmStatsUnknownUserNames");
+    QTest::newRow("password changed, get")
+        << "shauser" << Request::Get << AgentChange::PasswordChanged << 328 << kWrongDigests
+        << digest;
+    QTest::newRow("password changed, authPriv walk")
+        << "md5desuser" << Request::Walk << AgentChange::PasswordChanged << 328 << kWrongDigests
+        << digest;
+    QTest::newRow("user removed, get") << "shauser" << Request::Get << AgentChange::UserRemoved
+                                       << 328 << kUnknownUserNames << unknown;
+    QTest::newRow("user removed, authPriv set")
+        << "shaaesuser" << Request::Set << AgentChange::UserRemoved << 328 << kUnknownUserNames
+        << unknown;
+    // The agent's own engine id comes back in its report: the request is asked again after a
+    // discovery, and answered.
+    QTest::newRow("other engine id asked, get")
+        << "md5user" << Request::Get << AgentChange::OtherEngineIdAsked << 0 << kUnknownEngineIds
+        << QString();
+    QTest::newRow("other engine id asked, authPriv walk")
+        << "shaaesuser" << Request::Walk << AgentChange::OtherEngineIdAsked << 0
+        << kUnknownEngineIds << QString();
+}
+
+void TestSnmpV3::reportForKnownUserEndsRequest()
+{
+    QFETCH(QString, user);
+    QFETCH(Request, request);
+    QFETCH(AgentChange, change);
+    QFETCH(int, code);
+    QFETCH(QString, report);
+    QFETCH(QString, counterName);
+    // An agent of this test's own: the users of the shared one stay as they are.
+    SnmpdFixture agent;
+    QString error;
+    QVERIFY2(agent.start(&error), qPrintable(error));
+    auto manager = managerFor(SnmpdFixture::user(user), agent.port());
+    QCOMPARE(manager->Discover(), 0);
+    QCOMPARE(ask(*manager, Request::Get), 0);
+
+    switch (change) {
+    case AgentChange::PasswordChanged:
+        agent.setAuthPassword(user, QStringLiteral("changedbytheadmin"));
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+        break;
+    case AgentChange::UserRemoved:
+        agent.removeUser(user);
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+        break;
+    case AgentChange::OtherEngineIdAsked:
+        manager->SetRemoteEngineId("\x80\x00\x1f\x88\x04stale", 10);
+        break;
+    }
+    manager->reports.clear();
+    manager->badPackets.clear();
+
+    // At once, not after the request's time-out (301): the unauthenticated report is no bad
+    // packet although we know the user.
+    manager->sent = 0;
+    QCOMPARE(ask(*manager, request), code);
+    QVERIFY(manager->badPackets.isEmpty());
+    QCOMPARE(manager->reports.value(0), report);
+    if (code) {
+        QCOMPARE(manager->reports.size(), 1);
+        QCOMPARE(manager->sent, 1);
+        QVERIFY2(QString(manager->LastError()).contains(counterName), manager->LastError());
+        return;
+    }
+    QCOMPARE(QString(manager->LastError()), QString());
+    QVERIFY(answered(*manager, request));
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)

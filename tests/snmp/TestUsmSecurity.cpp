@@ -95,6 +95,10 @@ private slots:
     void unverifiedMessageTeachesNothing();
     void replySecurity_data();
     void replySecurity();
+    void unauthenticatedFromKnownUser_data();
+    void unauthenticatedFromKnownUser();
+    void clockMovesOnlyForward_data();
+    void clockMovesOnlyForward();
 };
 
 void TestUsmSecurity::localisedKeys_data()
@@ -368,6 +372,8 @@ void TestUsmSecurity::timeWindow()
     V3Header header;
     header.msgFlags = V3Header::FlagAuth;
     header.securityLevel = 1;
+    header.engineBoots = 3;
+    header.engineTime = std::uint32_t(5000 + drift);
     UsmUser message;
     message.SetEngineId(kEngineId.constData(), kEngineId.size());
     message.SetTimeOffset(known + drift);
@@ -551,6 +557,124 @@ void TestUsmSecurity::replySecurity()
         std::uint8_t(requestFlags), buffer("bob"), std::uint8_t(pduType), reply, user, message);
     QCOMPARE(code, text.isEmpty() ? 0 : 318);
     QCOMPARE(QByteArray(message), text);
+}
+
+void TestUsmSecurity::unauthenticatedFromKnownUser_data()
+{
+    QTest::addColumn<QByteArray>("pdu");
+    QTest::addColumn<int>("code");
+    // The agent's report goes by its own flags; any other message below the user's level is
+    // still refused.
+    QTest::newRow("report") << QByteArray::fromHex("a81c0201070201000201003011300f060a2b060106030f"
+                                                   "0101030041010a")
+                            << 0;
+    QTest::newRow("response") << QByteArray::fromHex("a20b0201070201000201003000") << 309;
+}
+
+void TestUsmSecurity::unauthenticatedFromKnownUser()
+{
+    QFETCH(QByteArray, pdu);
+    QFETCH(int, code);
+    snmp::ComponentBase errors;
+    UsmSecurity security(nullptr);
+    QCOMPARE(security.AddEngine(buffer(kEngineId), 1, 100, errors), 0);
+    QCOMPARE(security.AddUser(buffer("bob"), buffer(kEngineId), 2, buffer("authpassword"), 0,
+                 buffer(""), errors),
+        0);
+
+    UsmUser agent;
+    makeUser(agent, 2, "", 0, "");
+    V3Header out;
+    snmp::InlineBuffer packet;
+    QCOMPARE(
+        snmp::BuildV3Message(4, out, agent, snmp::EngineTimeOffset(1, 100), {}, {},
+            { reinterpret_cast<const std::uint8_t *>(pdu.constData()), std::size_t(pdu.size()) },
+            packet, errors),
+        0);
+    V3Header in;
+    UsmUser message;
+    QCOMPARE(snmp::ParseV3Headers({ packet.Data(), packet.Length() }, in, message), 0);
+    QCOMPARE(int(in.msgFlags & V3Header::FlagAuth), 0);
+    snmp::UsmReport report;
+    QCOMPARE(security.ProcessIncomingSecurity(
+                 in, message, packet.Data(), packet.Length(), true, 1, errors, report),
+        code);
+    QCOMPARE(in.securityLevel, 0);
+    QCOMPARE(in.userSlot, security.FindUser(buffer(kEngineId), buffer("bob")));
+}
+
+void TestUsmSecurity::clockMovesOnlyForward_data()
+{
+    QTest::addColumn<quint32>("boots");
+    QTest::addColumn<quint32>("time");
+    QTest::addColumn<bool>("taken");
+    // The latest authenticated report said boots 5, time 1000.
+    QTest::newRow("later") << 5u << 1001u << true;
+    QTest::newRow("rebooted") << 6u << 3u << true;
+    QTest::newRow("replayed, same") << 5u << 1000u << false;
+    QTest::newRow("replayed, older time") << 5u << 900u << false;
+    QTest::newRow("replayed, older boots") << 4u << 90000u << false;
+}
+
+void TestUsmSecurity::clockMovesOnlyForward()
+{
+    QFETCH(quint32, boots);
+    QFETCH(quint32, time);
+    QFETCH(bool, taken);
+
+    // Authenticated messages of the agent answering our Get (msgID 7): time-window reports, or
+    // answers inside the window.
+    struct Agent
+    {
+        UsmSecurity security { nullptr };
+        V3Header header;
+        UsmUser message;
+        std::int64_t offset = 0; // the clock the last message offered
+
+        void offer(std::uint32_t b, std::uint32_t t, std::uint8_t checkResult)
+        {
+            header.msgId = 7;
+            header.msgFlags = V3Header::FlagAuth;
+            header.securityLevel = 1;
+            header.checkResult = checkResult;
+            header.engineBoots = b;
+            header.engineTime = t;
+            offset = snmp::EngineTimeOffset(b, t);
+            message.SetEngineId(kEngineId.constData(), kEngineId.size());
+            message.SetTimeOffset(offset);
+        }
+        bool report(std::uint32_t b, std::uint32_t t)
+        {
+            offer(b, t, UsmSecurity::CheckNotInTimeWindow);
+            return security.LearnFromDiscoveryReport(1, 7, header, message);
+        }
+        int answer(std::uint32_t b, std::uint32_t t)
+        {
+            offer(b, t, 0);
+            return security.CheckTimeliness(0xa2, header, message);
+        }
+    };
+
+    Agent byReport;
+    byReport.security.RemoteEngineId() = buffer(kEngineId);
+    QVERIFY(byReport.report(5, 1000));
+    const std::int64_t latest = byReport.offset;
+    QCOMPARE(byReport.report(boots, time), taken);
+    QCOMPARE(byReport.security.RemoteTimeOffset(), taken ? byReport.offset : latest);
+    // Forgetting the engine takes the next report whole, as at first contact.
+    byReport.security.ForgetRemoteEngine();
+    byReport.security.RemoteEngineId() = buffer(kEngineId);
+    QVERIFY(byReport.report(4, 10));
+
+    if (boots != 5)
+        return; // another boots count is outside the time window
+    Agent byAnswer;
+    byAnswer.security.RemoteEngineId() = buffer(kEngineId);
+    byAnswer.security.SetRemoteTimeOffset(snmp::EngineTimeOffset(5, 1000));
+    QCOMPARE(byAnswer.answer(5, 1000), 0);
+    const std::int64_t answered = byAnswer.offset;
+    QCOMPARE(byAnswer.answer(boots, time), 0);
+    QCOMPARE(byAnswer.security.RemoteTimeOffset(), taken ? byAnswer.offset : answered);
 }
 
 QTEST_GUILESS_MAIN(TestUsmSecurity)

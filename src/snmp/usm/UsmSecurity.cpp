@@ -152,7 +152,23 @@ void UsmSecurity::HashPasswords()
 void UsmSecurity::ForgetRemoteEngine()
 {
     m_remoteEngineId.Clear();
-    m_remoteTimeOffset = 0;
+    SetRemoteTimeOffset(0);
+}
+
+void UsmSecurity::SetRemoteTimeOffset(std::int64_t offset)
+{
+    m_remoteTimeOffset = offset;
+    m_latestRemoteClock = 0;
+}
+
+bool UsmSecurity::takeRemoteClock(const V3Header &header, std::int64_t offset)
+{
+    const std::uint64_t clock = (std::uint64_t(header.engineBoots) << 32) | header.engineTime;
+    if (m_latestRemoteClock && clock <= m_latestRemoteClock)
+        return false;
+    m_latestRemoteClock = clock;
+    m_remoteTimeOffset = offset ? offset : 1;
+    return true;
 }
 
 UsmReport UsmSecurity::CountDecryptionError()
@@ -202,6 +218,11 @@ int UsmSecurity::ProcessIncomingSecurity(V3Header &header, UsmUser &messageUser,
                 && ((flags & V3Header::FlagPriv) || !waitsForAgent(currentAction)))
                 level = 2;
         }
+        // A report speaks at the level of its own flags (RFC 3412, 7.2; RFC 3414, 3.2): an agent
+        // that no longer knows the user, cannot verify its digest or does not know the engine
+        // id asked reports without authentication, and the waiting request must hear why.
+        if (level > flagLevel(flags) && PlainPduTag(header) == kPduReport)
+            level = flagLevel(flags);
     } else {
         const bool unknown
             = !userName.IsEmpty() && !EqualsNoCase(userName.Text(), "initial") && !isManager;
@@ -283,9 +304,11 @@ int UsmSecurity::CheckTimeliness(std::uint8_t pduType, V3Header &header, const U
     std::int64_t referenceOffset = local ? 0 : m_remoteTimeOffset;
     const ShortInlineBuffer &engineId = messageUser.EngineId();
     // A sender other than the agent we talk to (a trap's engine) is checked against its own
-    // record in the table, added for it beforehand.
-    const bool tableEngine = !local && !engineId.IsEmpty() && !(engineId == m_remoteEngineId)
-        && FindEngine(engineId) >= 0;
+    // record in the table, added for it beforehand. A report answers what we asked the agent:
+    // another engine id in it is the agent's own, unknown to our request, even when the table
+    // knows it from before.
+    const bool tableEngine = !local && pduType != kPduReport && !engineId.IsEmpty()
+        && !(engineId == m_remoteEngineId) && FindEngine(engineId) >= 0;
     if (tableEngine) {
         const UsmUser &record = m_slots[std::size_t(FindEngine(engineId))];
         reference = &record.EngineId();
@@ -299,7 +322,7 @@ int UsmSecurity::CheckTimeliness(std::uint8_t pduType, V3Header &header, const U
     if (!offset || std::llabs(offset - referenceOffset) > m_timeWindow)
         return header.checkResult = CheckNotInTimeWindow;
     if (!local && !tableEngine && header.securityLevel > 0)
-        m_remoteTimeOffset = offset;
+        takeRemoteClock(header, offset);
     return 0;
 }
 
@@ -336,11 +359,8 @@ bool UsmSecurity::LearnFromDiscoveryReport(int currentAction, std::uint32_t requ
     // A request's authenticated report of the time window tells the clock too: the agent
     // rebooted (its boots rose) or our notion of its time drifted (RFC 3414, 3.2.7 b).
     if (waitsForAgent(currentAction) && header.checkResult == CheckNotInTimeWindow
-        && header.securityLevel > 0) {
-        const std::int64_t offset = messageUser.TimeOffset();
-        m_remoteTimeOffset = offset ? offset : 1;
-        return true;
-    }
+        && header.securityLevel > 0)
+        return takeRemoteClock(header, messageUser.TimeOffset());
     return false;
 }
 

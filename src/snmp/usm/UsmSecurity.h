@@ -74,7 +74,10 @@ public:
     ShortInlineBuffer &LocalEngineId() { return m_localEngineId; }
     ShortInlineBuffer &RemoteEngineId() { return m_remoteEngineId; }
     std::int64_t RemoteTimeOffset() const { return m_remoteTimeOffset; }
-    void SetRemoteTimeOffset(std::int64_t offset) { m_remoteTimeOffset = offset; }
+    // Our notion of the remote engine's clock, set by hand (0 unknown). The latest boots and
+    // time received are forgotten with it: the next authenticated message's clock is taken
+    // whole, as at first contact.
+    void SetRemoteTimeOffset(std::int64_t offset);
     // Forgets the remote engine, so that the next v3 request needs a discovery.
     void ForgetRemoteEngine();
     int TimeWindow() const { return m_timeWindow; }
@@ -110,8 +113,8 @@ public:
     // The discovery exchanges: while action 8 waits, the report of an unknown engine id gives
     // the remote engine id; while action 9 or a request (1, 2, 3, 6, 7) waits, the
     // authenticated report of a message out of the time window gives the remote engine's
-    // clock. Only a report that answers our own request (its msgID) counts. True when
-    // something was learnt.
+    // clock, when it moves forward. Only a report that answers our own request (its msgID)
+    // counts. True when something was learnt.
     bool LearnFromDiscoveryReport(int currentAction, std::uint32_t requestMsgId,
         const V3Header &header, const UsmUser &messageUser);
 
@@ -121,6 +124,10 @@ public:
         std::uint8_t pduType, const V3Header &reply, const UsmUser &replyUser, const char *&text);
 
 private:
+    // Takes the remote engine's clock from an authenticated message only when its boots and
+    // time move past the latest received (RFC 3414, 3.2.7 b): a replayed message cannot set
+    // the clock back. True when taken.
+    bool takeRemoteClock(const V3Header &header, std::int64_t offset);
     int placeEngine(const ShortInlineBuffer &engineId, std::int64_t timeOffset);
     int placeUser(int engineSlot);
     int fail(ComponentBase &errors, int code, const char *text, std::uint32_t &counter,
@@ -132,6 +139,7 @@ private:
     ShortInlineBuffer m_localEngineId;
     ShortInlineBuffer m_remoteEngineId;
     std::int64_t m_remoteTimeOffset = 0; // 0 unknown, see UsmClock.h
+    std::uint64_t m_latestRemoteClock = 0; // (boots << 32) | time last taken; 0 none
     int m_timeWindow = 150;
     std::uint32_t m_unsupportedSecLevels = 0;
     std::uint32_t m_unknownUserNames = 0;

@@ -292,4 +292,16 @@ int ReadScopedPdu(const V3Header &header, UsmUser &user, InlineBuffer &plain,
     return contextName.Assign(name.data, long(name.length));
 }
 
+std::uint8_t PlainPduTag(const V3Header &header)
+{
+    if (header.scopedPduTag != ber::Sequence || (header.msgFlags & V3Header::FlagPriv))
+        return 0;
+    ber::View scoped = header.scopedPduData, engine, name, contents;
+    std::uint8_t tag = 0;
+    if (nextString(scoped, kMaxEngineIdLength, engine) || nextString(scoped, 255, name)
+        || ber::NextItem(scoped, tag, contents))
+        return 0;
+    return tag;
+}
+
 } // namespace snmp

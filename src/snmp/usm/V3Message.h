@@ -80,4 +80,8 @@ int ReadScopedPdu(const V3Header &header, UsmUser &user, InlineBuffer &plain,
     InlineBuffer &contextEngineId, InlineBuffer &contextName, std::uint8_t &pduTag,
     ber::View &pduContents);
 
+// The PDU tag of a parsed message whose scoped PDU came in plain; 0 when it came encrypted or
+// does not parse.
+std::uint8_t PlainPduTag(const V3Header &header);
+
 } // namespace snmp
