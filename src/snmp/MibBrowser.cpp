@@ -144,12 +144,8 @@ int MibBrowser::HandleConfig(const char *name, const char *value, InlineBuffer &
     if (EqualsNoCase(name, "UndefinedSymbols")) {
         if (!value) {
             std::string lines;
-            for (std::size_t i = 0; i < m_pending.size(); ++i) {
-                lines.append(m_pending[i]->parentName.Text())
-                    .append(" ")
-                    .append(m_pendingModules.Item(int(i)))
-                    .append("\r\n");
-            }
+            for (const PendingNode &p : m_pending)
+                lines.append(p.node->parentName.Text()).append(" ").append(p.module).append("\r\n");
             answer.Assign(lines.c_str());
         }
         return 0;

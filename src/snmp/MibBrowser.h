@@ -5,8 +5,10 @@
 #include "snmp/MibReader.h"
 #include "snmp/StringList.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace snmp {
@@ -99,6 +101,13 @@ private:
     void EnterLabel(MibNode *node);
     void LeaveLabel(MibNode *node);
     bool Link(MibNode *child, MibNode *parent, MibReader *reader);
+    // The child of `parent` with that sub-identifier, or null; looked up, never searched for.
+    MibNode *ChildWithSubId(const MibNode *parent, std::int32_t subId) const;
+    // Unlinks every child of `parent`, which keeps none.
+    void DetachChildren(MibNode *parent, std::vector<MibNode *> &children);
+    // Cuts off every node of the subtree of `top`, which lies at `topDepth`, that is deeper
+    // than an OID may go.
+    void CutTooDeep(MibNode *top, int topDepth, MibReader *reader);
     void AttachByParentName(MibNode *node, MibReader &reader);
     void MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader);
     void Rename(MibNode *node, const char *label);
@@ -149,8 +158,33 @@ private:
     std::vector<std::unique_ptr<MibNode>> m_tempNodes;
     std::vector<std::unique_ptr<MibNode>> m_traps; // oldest first; listed newest first
     std::vector<std::unique_ptr<MibTypeDef>> m_typeDefs;
-    std::vector<MibNode *> m_pending; // oldest first, in step with m_pendingModules
-    StringList m_pendingModules;
+    struct ChildKey
+    {
+        const MibNode *parent;
+        std::int32_t subId;
+        bool operator==(const ChildKey &other) const
+        {
+            return parent == other.parent && subId == other.subId;
+        }
+    };
+    struct ChildKeyHash
+    {
+        std::size_t operator()(const ChildKey &key) const
+        {
+            return std::hash<const void *>()(key.parent) * 31
+                + std::hash<std::int32_t>()(key.subId);
+        }
+    };
+    // <(parent, sub-identifier), child> of every linked node: a node with 50,000 children
+    // links each without walking its siblings.
+    std::unordered_map<ChildKey, MibNode *, ChildKeyHash> m_children;
+    // A node whose parent is not known yet, with the module its parent is expected from.
+    struct PendingNode
+    {
+        MibNode *node;
+        std::string module;
+    };
+    std::vector<PendingNode> m_pending; // oldest first
     StringList m_loaded; // file paths and module names already loaded
 
     std::vector<const MibReader *> m_activeReaders; // loads in progress, outermost first

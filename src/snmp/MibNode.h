@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // The records a MIB browser keeps of what it loaded: nodes of the OID tree, SNMPv1 trap
@@ -89,6 +91,7 @@ public:
 
     MibNode *nextSameLabel = nullptr;
     MibNode *firstChild = nullptr;
+    MibNode *lastChild = nullptr; // where the next child is linked, without walking the list
     MibNode *nextSibling = nullptr;
 
     bool placeholder = false; // label generated for an unnamed arc
@@ -104,34 +107,22 @@ class MibTrapNode : public MibNode
 {
 };
 
-// Names to records, 47 buckets, keys compared byte for byte. Values are not owned.
+// Names to records, keys compared byte for byte. Values are not owned.
 class SymbolTable
 {
 public:
-    static constexpr int kBuckets = 47;
-
     SymbolTable() = default;
-    ~SymbolTable() { Clear(); }
     SymbolTable(const SymbolTable &) = delete;
     SymbolTable &operator=(const SymbolTable &) = delete;
-
-    static int Bucket(const void *key, std::size_t length);
 
     // Returns the value the key had, or null for a new key.
     void *Insert(const char *key, void *value);
     void *Find(const char *key) const;
-    void Clear();
+    void Clear() { m_entries.clear(); }
 
 private:
-    struct Entry
-    {
-        InlineBuffer key;
-        void *value = nullptr;
-        Entry *next = nullptr;
-        bool used = false;
-    };
-
-    Entry m_buckets[kBuckets];
+    // Hashed, so that a module with tens of thousands of names loads in time in step with it.
+    std::unordered_map<std::string, void *> m_entries;
 };
 
 } // namespace snmp

@@ -20,10 +20,10 @@ void MibBrowser::Reset()
 {
     m_selected = nullptr;
     m_pending.clear();
-    m_pendingModules.Clear();
     m_loaded.Clear();
     m_labels.Clear();
     m_types.Clear();
+    m_children.clear();
     m_tempNodes.clear();
     m_traps.clear();
     m_typeDefs.clear();
@@ -160,6 +160,10 @@ int MibBrowser::Depth(const MibNode *node)
 
 bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
 {
+    // A node without children is nobody's ancestor: a chain of nodes defined before their top
+    // is not walked once per node.
+    if (!candidate->firstChild)
+        return candidate == node;
     for (const MibNode *n = node; n; n = n->parent)
         if (n == candidate)
             return true;
@@ -168,7 +172,9 @@ bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
 
 void MibBrowser::UpdateLabelPaths(MibNode *top)
 {
-    if (!top->parent || top->parent->labelPath.IsEmpty())
+    // Only the tree under the root has paths, and it is never deeper than an OID may go: a
+    // pending chain gets them once it is linked and cut.
+    if (!top->parent || top->parent->labelPath.IsEmpty() || top->parent->pending)
         return;
     for (MibNode *n = top; n; n = n->NextInSubtree(top)) {
         const InlineBuffer &base = n->parent->labelPath;
@@ -186,14 +192,30 @@ void MibBrowser::MarkPending(MibNode *top, bool pending)
         n->pending = pending;
 }
 
+MibNode *MibBrowser::ChildWithSubId(const MibNode *parent, std::int32_t subId) const
+{
+    const auto found = m_children.find({ parent, subId });
+    return found == m_children.end() ? nullptr : found->second;
+}
+
+void MibBrowser::DetachChildren(MibNode *parent, std::vector<MibNode *> &children)
+{
+    MibNode *c = parent->firstChild;
+    parent->firstChild = parent->lastChild = nullptr;
+    while (c) {
+        MibNode *next = c->nextSibling;
+        m_children.erase({ parent, c->subId });
+        c->nextSibling = nullptr;
+        c->parent = nullptr;
+        children.push_back(c);
+        c = next;
+    }
+}
+
 bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
 {
-    MibNode *last = nullptr;
-    for (MibNode *c = parent->firstChild; c; c = c->nextSibling) {
-        if (c->subId == child->subId)
-            return false;
-        last = c;
-    }
+    if (ChildWithSubId(parent, child->subId))
+        return false;
     // Past the SMI's limit an OID is refused like a redefinition; below a pending parent the
     // depth is checked once the subtree reaches the root.
     const bool reachable = parent == m_root || (parent->parent && !parent->pending);
@@ -210,57 +232,54 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
     child->parent = parent;
     child->parentName.Assign(parent->label.Data(), long(parent->label.Length()));
     child->nextSibling = nullptr;
-    if (last)
-        last->nextSibling = child;
+    if (parent->lastChild)
+        parent->lastChild->nextSibling = child;
     else
         parent->firstChild = child;
-    UpdateLabelPaths(child);
+    parent->lastChild = child;
+    m_children[{ parent, child->subId }] = child;
     if (child->pending != parent->pending)
         MarkPending(child, parent->pending);
+    // Cut before the paths are made: a chain defined before its top would otherwise get a path
+    // of every length up to its own, and keep them all.
+    if (reachable && child->firstChild)
+        CutTooDeep(child, parentDepth + 1, reader);
+    UpdateLabelPaths(child);
+    return true;
+}
 
-    if (reachable && child->firstChild) {
-        // Cut off every node of the new subtree that lies deeper than the limit.
-        std::vector<MibNode *> tooDeep;
-        int depth = parentDepth + 1;
-        MibNode *n = child;
-        while (n) {
-            if (depth >= kMaxSubIds && n->firstChild) {
-                for (MibNode *c = n->firstChild; c; c = c->nextSibling)
-                    tooDeep.push_back(c);
-            } else if (n->firstChild) {
-                n = n->firstChild;
-                ++depth;
-                continue;
-            }
-            while (n && n != child && !n->nextSibling) {
-                n = n->parent;
-                --depth;
-            }
-            n = (n && n != child) ? n->nextSibling : nullptr;
+void MibBrowser::CutTooDeep(MibNode *top, int topDepth, MibReader *reader)
+{
+    // The nodes at the limit: all their children go.
+    std::vector<MibNode *> atLimit;
+    int depth = topDepth;
+    MibNode *n = top;
+    while (n) {
+        if (depth >= kMaxSubIds && n->firstChild) {
+            atLimit.push_back(n);
+        } else if (n->firstChild) {
+            n = n->firstChild;
+            ++depth;
+            continue;
         }
-        for (MibNode *deep : tooDeep) {
-            MibNode *p = deep->parent;
-            if (p->firstChild == deep) {
-                p->firstChild = deep->nextSibling;
-            } else {
-                for (MibNode *c = p->firstChild; c; c = c->nextSibling)
-                    if (c->nextSibling == deep) {
-                        c->nextSibling = deep->nextSibling;
-                        break;
-                    }
-            }
-            deep->parent = nullptr;
-            deep->nextSibling = nullptr;
-            for (MibNode *d = deep; d; d = d->NextInSubtree(deep))
-                LeaveLabel(d);
-            if (reader) {
-                std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
-                message.append(deep->label.Text()).append("]");
-                Report(*reader, ErrBadMib, message.c_str());
-            }
+        while (n && n != top && !n->nextSibling) {
+            n = n->parent;
+            --depth;
+        }
+        n = (n && n != top) ? n->nextSibling : nullptr;
+    }
+    std::vector<MibNode *> tooDeep;
+    for (MibNode *p : atLimit)
+        DetachChildren(p, tooDeep);
+    for (MibNode *deep : tooDeep) {
+        for (MibNode *d = deep; d; d = d->NextInSubtree(deep))
+            LeaveLabel(d);
+        if (reader) {
+            std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
+            message.append(deep->label.Text()).append("]");
+            Report(*reader, ErrBadMib, message.c_str());
         }
     }
-    return true;
 }
 
 void MibBrowser::Rename(MibNode *node, const char *label)
@@ -274,8 +293,7 @@ void MibBrowser::Rename(MibNode *node, const char *label)
 
 void MibBrowser::AddPending(MibNode *node, const char *module)
 {
-    m_pending.push_back(node);
-    m_pendingModules.Append(module ? module : "");
+    m_pending.push_back({ node, module ? module : "" });
     MarkPending(node, true);
 }
 
@@ -288,16 +306,12 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
     };
     std::vector<Work> work { { node, parent } };
     // A merged node hands its children to the node it merged into.
-    auto moveChildren = [&work](MibNode *from, MibNode *to) {
-        MibNode *c = from->firstChild;
-        from->firstChild = nullptr;
-        while (c) {
-            MibNode *next = c->nextSibling;
-            c->nextSibling = nullptr;
-            c->parent = nullptr;
+    std::vector<MibNode *> moved;
+    auto moveChildren = [&](MibNode *from, MibNode *to) {
+        moved.clear();
+        DetachChildren(from, moved);
+        for (MibNode *c : moved)
             work.push_back({ c, to });
-            c = next;
-        }
     };
     auto merge = [&](MibNode *from, MibNode *into) {
         for (int i = 0; i < from->modules.Count(); ++i) {
@@ -311,12 +325,7 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
     while (!work.empty()) {
         const Work w = work.back();
         work.pop_back();
-        MibNode *existing = nullptr;
-        for (MibNode *c = w.parent->firstChild; c; c = c->nextSibling)
-            if (c->subId == w.node->subId) {
-                existing = c;
-                break;
-            }
+        MibNode *existing = ChildWithSubId(w.parent, w.node->subId);
         if (!existing) {
             Link(w.node, w.parent, reader);
             continue;
@@ -357,26 +366,31 @@ void MibBrowser::AttachByParentName(MibNode *node, MibReader &reader)
 
 int MibBrowser::ResolvePending(MibReader &reader)
 {
-    // Nodes that go back onto the list during this pass wait for the next load.
-    std::size_t i = 0;
-    for (std::size_t remaining = m_pending.size(); remaining > 0; --remaining) {
-        MibNode *node = m_pending[i];
+    // Nodes that go back onto the list during this pass wait for the next load. The list is
+    // taken whole and the nodes still waiting put back in their order, before any added
+    // meanwhile: erasing each resolved node in place would move the rest every time.
+    std::vector<PendingNode> pending;
+    pending.swap(m_pending);
+    std::vector<PendingNode> waiting;
+    for (PendingNode &p : pending) {
+        MibNode *node = p.node;
         const char *name = node->parentName.Text();
-        MibNode *parent = LookUp(name, m_pendingModules.Item(int(i)), nullptr);
+        MibNode *parent = LookUp(name, p.module.c_str(), nullptr);
         if (!parent || IsAncestorOrSelf(node, parent))
             parent = LookUp(name, reader.module.c_str(), &reader);
         if (!parent || IsAncestorOrSelf(node, parent)) {
             // A parent that would close a loop counts as not found.
             LeaveLabel(node);
-            ++i;
+            waiting.push_back(std::move(p));
             continue;
         }
-        m_pending.erase(m_pending.begin() + long(i));
-        m_pendingModules.RemoveAt(int(i));
         MarkPending(node, false);
         EnterLabel(node);
         MergeOrLink(node, parent, &reader);
     }
+    for (PendingNode &p : m_pending)
+        waiting.push_back(std::move(p));
+    m_pending.swap(waiting);
     return 0;
 }
 

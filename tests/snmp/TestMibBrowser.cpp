@@ -9,6 +9,14 @@ using namespace snmp;
 
 namespace {
 
+// Where the top of a chain of definitions comes in the module.
+enum DefinitionOrder
+{
+    ParentsFirst,
+    ChildrenFirst,
+    TopLast
+};
+
 // A small tree with every kind of selection target: internet, the system group with an
 // enumerated object, a TRAP-TYPE under "snmp" and a notification.
 const char kSystemMib[] = "TEST-SYSTEM-MIB DEFINITIONS ::= BEGIN\n"
@@ -594,22 +602,29 @@ private slots:
 
     // Nesting far beyond the SMI's 128 sub-identifiers, on a small stack: whatever the order
     // of the definitions, the tree stops at 128 and everything deeper is refused or pending.
+    // A chain defined before its top (linked among themselves while pending) at two lengths.
     void deepNesting_data()
     {
-        QTest::addColumn<bool>("childrenFirst");
-        QTest::newRow("parents first") << false;
-        QTest::newRow("children first") << true;
+        QTest::addColumn<int>("order");
+        QTest::addColumn<int>("depth");
+        QTest::newRow("parents first") << int(ParentsFirst) << 2000;
+        QTest::newRow("children first") << int(ChildrenFirst) << 2000;
+        QTest::newRow("top last, 2000") << int(TopLast) << 2000;
+        QTest::newRow("top last, 20000") << int(TopLast) << 20000;
     }
     void deepNesting()
     {
-        QFETCH(bool, childrenFirst);
+        QFETCH(int, order);
+        QFETCH(int, depth);
         QByteArrayList lines;
         lines << "n0 OBJECT IDENTIFIER ::= { iso 3 }";
-        for (int i = 1; i < 2000; ++i)
+        for (int i = 1; i < depth; ++i)
             lines << "n" + QByteArray::number(i) + " OBJECT IDENTIFIER ::= { n"
                     + QByteArray::number(i - 1) + " 1 }";
-        if (childrenFirst)
+        if (order == ChildrenFirst)
             std::reverse(lines.begin(), lines.end());
+        else if (order == TopLast)
+            lines.move(0, lines.size() - 1);
         QByteArray longValue = "long OBJECT IDENTIFIER ::= { iso";
         for (int i = 0; i < 200; ++i)
             longValue += " 2";
@@ -622,7 +637,10 @@ private slots:
             int listed = 0;
             int refused = 0;
             int reset = -1;
-        } run { module("DEEP", lines.join('\n')) };
+            QString deepestPath;
+            int cutSelected = -1;
+        } run;
+        run.text = module("DEEP", lines.join('\n'));
         auto body = [](void *arg) -> void * {
             auto *r = static_cast<Run *>(arg);
             Browser b;
@@ -633,6 +651,9 @@ private slots:
             b.select("");
             b.call(mib::kListSuccessors);
             r->listed = int(b.of(mib::kMibNode).size());
+            b.select("n126");
+            r->deepestPath = b.text(mib::kNodeLabelPath);
+            r->cutSelected = b.select("n127");
             b.call(mib::kListTraps);
             r->reset = b.call(mib::kReset);
             return nullptr;
@@ -647,7 +668,60 @@ private slots:
         QCOMPARE(run.load, 0);
         QCOMPARE(run.refused, 2); // the deepest arc of the chain and the long value
         QCOMPARE(run.listed, 128); // iso, then n0 (depth 2) to n126 (depth 128)
+        QStringList path { QStringLiteral("iso") };
+        for (int i = 0; i <= 126; ++i)
+            path << QStringLiteral("n%1").arg(i);
+        QCOMPARE(run.deepestPath, path.join(QLatin1Char('.')));
+        QVERIFY(run.cutSelected != 0);
         QCOMPARE(run.reset, 0);
+    }
+
+    // Tens of thousands of siblings under one node, defined after their parent or before it
+    // (all pending until the load ends), at two sizes: every one is linked once, in order.
+    void manySiblings_data()
+    {
+        QTest::addColumn<bool>("parentLast");
+        QTest::addColumn<int>("count");
+        QTest::newRow("parent first, 5000") << false << 5000;
+        QTest::newRow("parent first, 50000") << false << 50000;
+        QTest::newRow("parent last, 5000") << true << 5000;
+        QTest::newRow("parent last, 50000") << true << 50000;
+    }
+    void manySiblings()
+    {
+        QFETCH(bool, parentLast);
+        QFETCH(int, count);
+        QByteArrayList lines;
+        for (int i = 1; i <= count; ++i)
+            lines << "c" + QByteArray::number(i) + " OBJECT IDENTIFIER ::= { top "
+                    + QByteArray::number(i) + " }";
+        // One taken number: refused as a redefinition, the first definition stays.
+        lines << "again OBJECT IDENTIFIER ::= { top 7 }";
+        const QByteArray top = "top OBJECT IDENTIFIER ::= { iso 3 }";
+        if (parentLast)
+            lines << top;
+        else
+            lines.prepend(top);
+
+        Browser b;
+        QCOMPARE(b.load(module("WIDE", lines.join('\n'))), 0);
+        QStringList refused;
+        for (const Event &e : b.of(mib::kError))
+            refused << e.args[1];
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains(QLatin1String("[again]")), qPrintable(refused[0]));
+        b.take();
+        QCOMPARE(b.select("top"), 0);
+        QCOMPARE(b.call(mib::kListChildren), 0);
+        const QList<Event> children = b.of(mib::kMibNode);
+        QCOMPARE(children.size(), count);
+        for (int i = 0; i < count; ++i) {
+            if (children[i].args[0] != QStringLiteral("c%1").arg(i + 1))
+                QFAIL(qPrintable(QStringLiteral("child %1 is %2").arg(i).arg(children[i].args[0])));
+        }
+        QCOMPARE(b.select(QByteArray("1.3.") + QByteArray::number(count)), 0);
+        QCOMPARE(b.text(mib::kNodeLabelPath), QStringLiteral("iso.top.c%1").arg(count));
+        QVERIFY(b.select("again") != 0);
     }
 };
 
