@@ -1,5 +1,6 @@
 #include "snmp/JapaneseText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -108,6 +109,41 @@ std::size_t FindWordEnd(const std::uint8_t *s, std::size_t from, std::size_t len
     return length;
 }
 
+// FindWordEnd for the many "=?" of one text: every answer is remembered, so a text full of "=?"
+// without a closing "?=" is searched to its end once, not once for each of them.
+class WordEndFinder
+{
+public:
+    WordEndFinder(const std::uint8_t *s, std::size_t length)
+        : m_s(s)
+        , m_length(length)
+    { }
+
+    std::size_t From(std::size_t from)
+    {
+        if (m_known && from >= m_from && from <= m_end)
+            return m_end;
+        // No "?=" starts between m_from and m_end but the one at m_end: a search from just
+        // before the range stops where the range begins.
+        const bool before = m_known && from < m_from;
+        const std::size_t stop = before ? std::min(m_from + 1, m_length) : m_length;
+        std::size_t end = FindWordEnd(m_s, from, stop);
+        if (end >= stop)
+            end = before ? m_end : m_length;
+        m_known = true;
+        m_from = from;
+        m_end = end;
+        return end;
+    }
+
+private:
+    const std::uint8_t *m_s;
+    std::size_t m_length;
+    bool m_known = false;
+    std::size_t m_from = 0;
+    std::size_t m_end = 0; // first "?=" at or after m_from; m_length when none
+};
+
 std::size_t FindByte(const std::uint8_t *s, std::size_t from, std::size_t length, std::uint8_t byte)
 {
     for (std::size_t j = from; j < length; ++j) {
@@ -124,7 +160,8 @@ bool StartsEncodedWord(const std::uint8_t *s, std::size_t i, std::size_t length)
 
 // End (one past "?=") of the encoded word starting at `i`: the charset's closing "?", the
 // encoding's "?" and then "?=" must all be there; 0 when they are not.
-std::size_t EncodedWordEnd(const std::uint8_t *s, std::size_t i, std::size_t length)
+std::size_t EncodedWordEnd(
+    const std::uint8_t *s, std::size_t i, std::size_t length, WordEndFinder &closes)
 {
     const std::size_t charsetEnd = FindByte(s, i + 2, length, '?');
     if (charsetEnd >= length)
@@ -132,7 +169,7 @@ std::size_t EncodedWordEnd(const std::uint8_t *s, std::size_t i, std::size_t len
     const std::size_t encodingEnd = FindByte(s, charsetEnd + 1, length, '?');
     if (encodingEnd >= length)
         return 0;
-    const std::size_t close = FindWordEnd(s, encodingEnd + 1, length);
+    const std::size_t close = closes.From(encodingEnd + 1);
     return close >= length ? 0 : close + 2;
 }
 
@@ -418,12 +455,13 @@ int DecodeJisHeader(const char *text, InlineBuffer &out)
     const std::uint8_t *s = Bytes(text);
     const std::size_t n = Length(text);
     InlineBuffer result;
+    WordEndFinder closes(s, n);
     for (std::size_t i = 0; i < n;) {
         if (StartsEncodedWord(s, i, n) && StartsWithNoCase(s + i + 2, n - i - 2, "ISO-2022-JP?")
             && i + 14 < n) {
             // The closing "?=" is looked for after the "?" that ends the encoding letter: a Q
             // word's text starts with "=1B" (its escape), which would otherwise close it at once.
-            const std::size_t close = FindWordEnd(s, i + 16, n);
+            const std::size_t close = closes.From(i + 16);
             if (close < n) {
                 const char *word = text + i;
                 const std::size_t wordLength = close + 2 - i;
@@ -633,9 +671,10 @@ int DecodeEncodedWords(const char *text, InlineBuffer &target, DecodedOutput how
     const std::uint8_t *s = Bytes(text);
     const std::size_t n = Length(text);
     InlineBuffer result;
+    WordEndFinder closes(s, n);
     for (std::size_t i = 0; i < n;) {
         if (StartsEncodedWord(s, i, n)) {
-            if (const std::size_t end = EncodedWordEnd(s, i, n)) {
+            if (const std::size_t end = EncodedWordEnd(s, i, n, closes)) {
                 if (const int rc = DecodeEncodedWord(text + i, end - i, result))
                     return rc;
                 i = end;
@@ -643,7 +682,7 @@ int DecodeEncodedWords(const char *text, InlineBuffer &target, DecodedOutput how
                 std::size_t next = i;
                 while (next < n && IsWhite(s[next]))
                     ++next;
-                if (StartsEncodedWord(s, next, n) && EncodedWordEnd(s, next, n))
+                if (StartsEncodedWord(s, next, n) && EncodedWordEnd(s, next, n, closes))
                     i = next;
                 continue;
             }

@@ -328,6 +328,17 @@ void TestJapaneseText::headerDecoding_data()
     QTest::newRow("unknown encoding letter")
         << QByteArray("a =?ISO-2022-JP?X?abc?= b") << QByteArray("a  b") << QByteArray();
     QTest::newRow("=? that is no word") << QByteArray("a =? b ?") << QByteArray() << QByteArray();
+    // A word, then text full of "=?" that never close, at two sizes: the word is decoded and
+    // the rest kept as it is.
+    const QByteArray hiraganaJis = "\x1b$B$A\x1b(B";
+    for (const int count : { 20000, 200000 }) {
+        const QByteArray unclosed = QByteArray("=?a").repeated(count);
+        QTest::addRow("word, then %d unclosed =?", count)
+            << hiragana + unclosed << "\x82\xBF" + unclosed << hiraganaJis + unclosed;
+        const QByteArray unclosedJis = QByteArray("=?ISO-2022-JP?B?GyRC").repeated(count / 4);
+        QTest::addRow("word, then %d unclosed JIS words", count / 4)
+            << hiragana + unclosedJis << "\x82\xBF" + unclosedJis << hiraganaJis + unclosedJis;
+    }
 }
 
 void TestJapaneseText::headerDecoding()
