@@ -21,6 +21,7 @@
 #include "scan/portscan/ZQPortScanManager.h"
 #include "scan/scanner/NetworkScanner.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/NoLinkHandler.h"
 #include "ui/ScanReportSpy.h"
 #include "ui/UiTestSupport.h"
 #include "ui/editor/EditNameAndIconManager.h"
@@ -979,6 +980,17 @@ void TestNetworkScannerMode::connectVia()
     QCOMPARE(item.isChecked(), checked);
     mode->connectViaMenuItemSelected(&item);
     QCOMPARE(opened, QStringList { url });
+
+    // The desktop's opener, on a desktop where nothing takes the scheme: the window says so.
+    uitest::NoLinkHandler none;
+    mode->setUrlOpener({});
+    mode->connectViaMenuItemSelected(&item);
+    QMessageBox *said = nullptr;
+    QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
+    QVERIFY2(
+        said->text().contains(QStringLiteral("\u201c%1\u201d").arg(url)), qPrintable(said->text()));
+    QCOMPARE(said->parentWidget(), w);
+    said->close();
 }
 
 void TestNetworkScannerMode::menuWithoutAHostDoesNothing()

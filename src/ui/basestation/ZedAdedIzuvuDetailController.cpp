@@ -20,10 +20,10 @@
 #include "ui/basestation/ZedAdedIzuvuEntryCell.h"
 #include "ui/basestation/ZedAdedIzuvuMiscController.h"
 #include "ui/editor/EditNameAndIconManager.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/ZQTableView.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -52,7 +52,7 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     , m_clientsTabController(new APWClientsController)
     , m_sidebar(new APWDetailSidebarController)
     , m_airportUtilityButton(new QPushButton(tr("Open AirPort Utility")))
-    , m_openUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    , m_openUrl(ui::openLink)
 {
     setObjectName(QStringLiteral("ZedAdedIzuvuDetailController"));
     m_nameTextField->setDelegate(this);
@@ -277,6 +277,11 @@ void ZedAdedIzuvuDetailController::tabViewDidSelectTabViewItem(int index)
 {
     if (index == 0 && m_typeViewController && m_typeViewController->wifiPlotView())
         m_typeViewController->wifiPlotView()->update();
+}
+
+void ZedAdedIzuvuDetailController::setUrlOpener(std::function<bool(const QUrl &)> opener)
+{
+    m_openUrl = opener ? std::move(opener) : std::function<bool(const QUrl &)>(ui::openLink);
 }
 
 void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()

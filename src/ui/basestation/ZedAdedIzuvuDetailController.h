@@ -53,8 +53,9 @@ public:
     void updateTypeViewForDevice(ZedAdedIzuvuDevice *device);
 
     void airportUtilityButtonPressed();
-    // How the configuration application is opened; tests replace it.
-    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_openUrl = std::move(opener); }
+    // How the configuration application is opened; tests replace it, and an empty opener gives
+    // back the desktop's.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener);
     // Shown when no application took the link; null otherwise.
     QMessageBox *openFailedAlert() const { return m_openFailedAlert; }
     void showEditNameIconWindow();

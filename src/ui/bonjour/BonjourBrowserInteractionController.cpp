@@ -12,6 +12,7 @@
 #include "ui/bonjour/BonjourServicePublisherViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/PopUpButton.h"
@@ -21,7 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -98,7 +99,7 @@ BonjourBrowserInteractionController::BonjourBrowserInteractionController(
     m_hostsArrayController->setSourceModel(m_instanceColumn->instancesModel());
     m_servicesInstancesByHostArrayController->setSourceModel(
         m_serviceColumn->instancesByHostModel());
-    m_details->setUrlOpener([](const QUrl &url) { return QDesktopServices::openUrl(url); });
+    m_details->setUrlOpener(ui::openLink);
     buildViews();
     setUp();
 }

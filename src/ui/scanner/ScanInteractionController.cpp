@@ -32,6 +32,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQTableView.h"
@@ -39,7 +40,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -125,9 +125,9 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
     , m_scanEntryCell(new ScanEntryCell(this))
     , m_tableViewErrorStatus(new QLabel)
     , m_hostDetailViewController(new HostDetailViewController)
-    , m_urlOpener([](const QString &url) { QDesktopServices::openUrl(QUrl(url)); })
 {
     setObjectName(QStringLiteral("ScanInteractionController"));
+    setUrlOpener({});
     // The pane's Connect button pops up the host menu's Connect via items, and every address
     // the pane opens goes through this mode's opener.
     hostMenu();
@@ -627,6 +627,14 @@ void ScanInteractionController::editNameIconMenuSelected()
     if (clicked != hostForSelectedRow() && m_clickedRow >= 0)
         m_scanEntrysTable->selectRow(m_clickedRow);
     m_hostDetailViewController->showEditNameIconWindow();
+}
+
+void ScanInteractionController::setUrlOpener(std::function<void(const QString &)> opener)
+{
+    if (!opener)
+        opener
+            = [this](const QString &url) { ui::openLinkOrSay(window(), tr("Connect"), QUrl(url)); };
+    m_urlOpener = std::move(opener);
 }
 
 void ScanInteractionController::connectViaMenuItemSelected(QAction *item)

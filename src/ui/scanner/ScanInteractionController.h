@@ -120,11 +120,9 @@ public:
     void deleteZQNetHostFromScanHistory(ZQNetHost *host);
     void deleteHostFromDatabase(ZQNetHost *host);
     void goLeftFromTableView();
-    // Replaces how addresses are opened (tests).
-    void setUrlOpener(std::function<void(const QString &)> opener)
-    {
-        m_urlOpener = std::move(opener);
-    }
+    // Replaces how addresses are opened (tests); an empty opener gives back the desktop's, which
+    // says so in this window when nothing opens the address.
+    void setUrlOpener(std::function<void(const QString &)> opener);
 
     // Print and the exports work on the scan shown; without one they do nothing.
     void printCurrentScan();

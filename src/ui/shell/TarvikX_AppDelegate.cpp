@@ -17,6 +17,7 @@
 #include "ui/prefs/MainPreferencesWindowController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/ZQAlert.h"
@@ -27,7 +28,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QKeySequence>
 #include <QMenu>
@@ -67,7 +67,7 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
 {
     s_instance = this;
     m_terminator = [] { QApplication::quit(); };
-    m_urlOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    setUrlOpener({});
     m_storeStack = std::make_unique<platform::store::StoreStack>(model::entities::tarvikDataModel);
     connect(m_storeStack.get(), &platform::store::StoreStack::errorPresented, this,
         &TarvikX_AppDelegate::presentError);
@@ -629,6 +629,11 @@ void TarvikX_AppDelegate::bugReportOrFeatureRequestButtonPressed()
 void TarvikX_AppDelegate::getTarvikForIOS()
 {
     openOutsideAddress(QUrl(kPhoneEdition));
+}
+
+void TarvikX_AppDelegate::setUrlOpener(std::function<bool(const QUrl &)> opener)
+{
+    m_urlOpener = opener ? std::move(opener) : std::function<bool(const QUrl &)>(ui::openLink);
 }
 
 void TarvikX_AppDelegate::openOutsideAddress(const QUrl &url)

@@ -82,8 +82,9 @@ public:
     void visitWebsiteButtonPressed();
     void bugReportOrFeatureRequestButtonPressed();
     void getTarvikForIOS();
-    // What opens an outside address (the desktop's handler unless a test replaces it).
-    void setUrlOpener(std::function<bool(const QUrl &)> opener) { m_urlOpener = std::move(opener); }
+    // What opens an outside address: the desktop (ui::openLink) unless a test replaces it;
+    // an empty opener gives the desktop back.
+    void setUrlOpener(std::function<bool(const QUrl &)> opener);
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
     // Quits after the save check; windows open now are restored at the next start.
     void requestQuit();

@@ -1,4 +1,5 @@
 #include "../IsolatedTestMain.h"
+#include "../NoLinkHandler.h"
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
 #include "basestation/KeychainTestBackends.h"
@@ -478,16 +479,17 @@ private slots:
         detail.setApwDevice(device.get());
         detail.show();
         QList<QUrl> opened;
-        bool handled = true;
         detail.setUrlOpener([&](const QUrl &url) {
             opened << url;
-            return handled;
+            return true;
         });
         detail.airportUtilityButton()->click();
         QCOMPARE(opened.size(), 1);
         QVERIFY(!detail.openFailedAlert());
 
-        handled = false;
+        // The desktop's own opener, on a desktop where nothing takes the link's scheme.
+        uitest::NoLinkHandler none;
+        detail.setUrlOpener({});
         detail.airportUtilityButton()->click();
         QMessageBox *alert = detail.openFailedAlert();
         QVERIFY(alert);

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/MdnsLabServices.h"
 #include "platform/dnssd/UnicastDnsQuery.h"
+#include "ui/NoLinkHandler.h"
 #include "ui/UiTestSupport.h"
 #include "ui/bonjour/BonjourBrowserCells.h"
 #include "ui/bonjour/BonjourBrowserDomainEditor.h"
@@ -249,7 +250,7 @@ void TestBonjourBrowserLab::byTypeShowsWhatTheReferenceSees()
         mode.connectURLTF()->text(), QStringLiteral("http://macbook.local:80"), 15000);
     QVERIFY(mode.connectToServiceView()->isVisible());
     // Nothing on this computer opens the address: the window says so, naming it.
-    mode.serviceDetailsViewController()->setUrlOpener([](const QUrl &) { return false; });
+    uitest::NoLinkHandler none;
     mode.connectButton()->click();
     QMessageBox *said = nullptr;
     QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));

@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/NoLinkHandler.h"
 #include "ui/UiTestSupport.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/details/HostDetailsPortsViewController.h"
@@ -314,6 +315,19 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     details->connectURLTF()->setText(QStringLiteral("not an address"));
     QTest::mouseClick(details->connectButton(), Qt::LeftButton);
     QCOMPARE(m_opened.size(), 1);
+    // With the desktop's opener, on a desktop where nothing takes ssh: links, the pane says so.
+    {
+        uitest::NoLinkHandler none;
+        pane.setUrlOpener({});
+        details->connectURLTF()->setText(QStringLiteral("ssh://%1:22").arg(h.ip));
+        QTest::mouseClick(details->connectButton(), Qt::LeftButton);
+        QMessageBox *said = nullptr;
+        QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
+        QVERIFY2(said->text().contains(QStringLiteral("\u201cssh://%1:22\u201d").arg(h.ip)),
+            qPrintable(said->text()));
+        said->close();
+        pane.setUrlOpener([this](const QString &url) { m_opened << url; });
+    }
     services->detailsPopover()->close();
 
     // Its IPv6 addresses, sorted, in their own popover.
@@ -402,6 +416,16 @@ void TestHostDetailsPane::portScanOfThePortHost()
     QVERIFY2(m_opened.at(1).endsWith(QStringLiteral("/tcp-udp-port-finder/631")),
         qPrintable(m_opened.at(1)));
     QVERIFY(m_opened.at(1).startsWith(QStringLiteral("https://")));
+
+    // The arrows with the desktop's opener, on a desktop where nothing takes ssh: links.
+    uitest::NoLinkHandler none;
+    pane.setUrlOpener({});
+    ports->selectRow(expected.indexOf(22) + 1);
+    QMessageBox *said = nullptr;
+    QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
+    QVERIFY2(said->text().contains(QStringLiteral("\u201cssh://%1:22\u201d").arg(h.ip)),
+        qPrintable(said->text()));
+    said->close();
 }
 
 void TestHostDetailsPane::stopAndHostChangeDuringAScan()

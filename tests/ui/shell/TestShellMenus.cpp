@@ -9,6 +9,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/NoLinkHandler.h"
 #include "ui/UiTestSupport.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
@@ -151,7 +152,15 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses()
         QVERIFY(opened.first().isValid());
         QVERIFY(uitest::visibleAlerts().isEmpty());
 
-        QCOMPARE(urlsOpenedBy(action, false).size(), 1);
+        // On a desktop whose link opener finds no application for the scheme.
+        {
+            uitest::NoLinkHandler none;
+            TarvikX_AppDelegate::instance()->setUrlOpener({});
+            action->trigger();
+            TarvikX_AppDelegate::instance()->setUrlOpener([](const QUrl &) { return false; });
+            QVERIFY2(none.calls().startsWith("xdg-mime query default x-scheme-handler/"),
+                none.calls().constData());
+        }
         QMessageBox *said = nullptr;
         QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
         QCOMPARE(said->text(),

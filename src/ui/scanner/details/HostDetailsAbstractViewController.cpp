@@ -1,10 +1,10 @@
 #include "ui/scanner/details/HostDetailsAbstractViewController.h"
 
 #include "model/entities/ZQNetHost.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/ZQTableView.h"
 #include "ui/widgets/ZQWarningViewController.h"
 
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -12,9 +12,9 @@
 HostDetailsAbstractViewController::HostDetailsAbstractViewController(QWidget *parent)
     : QWidget(parent)
     , m_tableView(new ZQTableWidget(this))
-    , m_urlOpener([](const QString &url) { QDesktopServices::openUrl(QUrl(url)); })
 {
     m_tableView->setObjectName(QStringLiteral("tableView"));
+    setUrlOpener({});
     m_tableView->horizontalHeader()->hide();
     m_tableView->verticalHeader()->hide();
     m_tableView->horizontalHeader()->setStretchLastSection(true);
@@ -47,6 +47,14 @@ void HostDetailsAbstractViewController::removeWarning()
 {
     if (m_warningViewController)
         m_warningViewController->hide();
+}
+
+void HostDetailsAbstractViewController::setUrlOpener(UrlOpener opener)
+{
+    if (!opener)
+        opener
+            = [this](const QString &url) { ui::openLinkOrSay(window(), tr("Connect"), QUrl(url)); };
+    m_urlOpener = std::move(opener);
 }
 
 void HostDetailsAbstractViewController::openUrl(const QString &url) const

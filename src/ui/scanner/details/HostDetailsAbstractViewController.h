@@ -30,7 +30,9 @@ public:
     ZQWarningViewController *warningViewController();
     bool isWarningShown() const;
     void removeWarning();
-    void setUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
+    // How addresses are opened; an empty opener gives back the desktop's, which says so in
+    // this window when nothing opens the address.
+    void setUrlOpener(UrlOpener opener);
 
 protected:
     void openUrl(const QString &url) const;
