@@ -21,13 +21,27 @@ void CsvWriter::writeLineOfFields(const QStringList &fields)
     m_data += '\n';
 }
 
+namespace {
+
+// A spreadsheet opening the file runs a cell that starts with one of these as a formula, and
+// names come from any device on the network. The usual safe form (OWASP's advice on CSV
+// injection) puts a single quote before such a cell, inside its quotes, so it reads as text.
+bool startsLikeAFormula(const QString &field)
+{
+    static constexpr QStringView starts = u"=+-@\t\r";
+    return !field.isEmpty() && starts.contains(field.front());
+}
+
+} // namespace
+
 QString CsvWriter::quotedField(const QString &field, QChar delimiter)
 {
-    const bool special = field.contains(delimiter) || field.contains(QLatin1Char('"'))
+    const bool formula = startsLikeAFormula(field);
+    const bool special = formula || field.contains(delimiter) || field.contains(QLatin1Char('"'))
         || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
     if (!special)
         return field;
-    QString out = field;
+    QString out = formula ? QLatin1Char('\'') + field : field;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
 }

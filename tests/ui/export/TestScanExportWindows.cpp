@@ -84,6 +84,7 @@ private slots:
     void cleanup() { closeAlerts(); }
     void columnChoiceIsKeptAndReset();
     void exportGoesThroughTheSavePanel();
+    void cellsASpreadsheetWouldRunAreWrittenAsText();
     void returnInTheColumnEntry_data();
     void returnInTheColumnEntry();
     void savePanelsOpenWhereTheUserSavedLast();
@@ -182,6 +183,57 @@ void TestScanExportWindows::exportGoesThroughTheSavePanel()
     QCOMPARE(written.first().first().toString(), dir.filePath(proposed));
     QCOMPARE(contents(dir.filePath(proposed)),
         scanexport::csvForScan(f.scan, Converters::allColumnNames(), 0));
+}
+
+// Names come from any device on the network (and from the user): a spreadsheet opening the file
+// would run those that start like a formula. They are written as text; the report keeps them
+// as they are.
+void TestScanExportWindows::cellsASpreadsheetWouldRunAreWrittenAsText()
+{
+    ExportFixture f;
+    const QStringList names { QStringLiteral("=HYPERLINK(\"http://x.test/\";\"a\")"),
+        QStringLiteral("+1+2"), QStringLiteral("-3+4"), QStringLiteral("@SUM(1;2)"),
+        QStringLiteral("\tcmd|' /C calc'!A0"), QStringLiteral("\rnext"),
+        QStringLiteral("a=b+c-d@e"), QStringLiteral("'quoted") };
+    for (int i = 0; i < names.size(); ++i)
+        f.add({ QStringLiteral("10.0.0.%1").arg(i + 1), names.at(i), QString(), QString(),
+            QString() });
+    platform::UserDefaults::standard().setValue(NetworkScanCSVExportController::FieldStructureKey,
+        QStringList { QStringLiteral("Name"), QStringLiteral("IP Address") });
+    QWidget window;
+    window.show();
+    NetworkScanCSVExportController *dialog
+        = NetworkScanCSVExportController::startCSVExportOfNetworkScan(f.scan, &window);
+    QSignalSpy written(dialog, &NetworkScanCSVExportController::exportWritten);
+    dialog->exportButton()->click();
+    QFileDialog *panel = dialog->savePanel();
+    QVERIFY(panel);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("names.csv"));
+    panel->setDirectory(dir.path());
+    panel->selectFile(path);
+    QMetaObject::invokeMethod(panel, "accept");
+    QTRY_COMPARE(written.count(), 1);
+    QCOMPARE(contents(path),
+        QByteArray("#Name;IP Address\n"
+                   "\"'=HYPERLINK(\"\"http://x.test/\"\";\"\"a\"\")\";10.0.0.1\n"
+                   "\"'+1+2\";10.0.0.2\n"
+                   "\"'-3+4\";10.0.0.3\n"
+                   "\"'@SUM(1;2)\";10.0.0.4\n"
+                   "\"'\tcmd|' /C calc'!A0\";10.0.0.5\n"
+                   "\"'\rnext\";10.0.0.6\n"
+                   "a=b+c-d@e;10.0.0.7\n"
+                   "'quoted;10.0.0.8\n"));
+
+    const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
+    QString why;
+    QVERIFY2(writeReport(f.scan, pdf, &why), qPrintable(why));
+    const QString text = pdftext::layoutText(pdf);
+    for (const QString &name : { QStringLiteral("+1+2"), QStringLiteral("-3+4"),
+             QStringLiteral("@SUM(1;2)"), QStringLiteral("a=b+c-d@e") }) {
+        QVERIFY2(text.contains(name), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1Char('\'') + name), qPrintable(text));
+    }
 }
 
 void TestScanExportWindows::returnInTheColumnEntry_data()
