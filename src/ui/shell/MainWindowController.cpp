@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPlainTextEdit>
+#include <QRegion>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QTextEdit>
@@ -886,7 +887,18 @@ void MainWindowController::fitIntoScreen()
     const QSize room = area.size().shrunkBy(margins);
     if (width() > room.width() || height() > room.height())
         resize(size().boundedTo(room));
+    // Where a window goes is the window manager's to choose (it places new windows apart and
+    // clear of panels, and a window may span two monitors): only a place of the program's own
+    // (a restored frame, an earlier move) that leaves part of it outside every screen's free
+    // area is corrected.
+    if (!testAttribute(Qt::WA_Moved))
+        return;
     const QRect now = frameGeometry();
+    QRegion free;
+    for (const QScreen *each : QGuiApplication::screens())
+        free += each->availableGeometry();
+    if (QRegion(now).subtracted(free).isEmpty())
+        return;
     const int x = std::clamp(
         now.left(), area.left(), std::max(area.left(), area.right() + 1 - now.width()));
     const int y
@@ -898,8 +910,11 @@ void MainWindowController::fitIntoScreen()
 void MainWindowController::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // Shown, the window has its frame: the frame is kept within the screen too.
-    fitIntoScreen();
+    // Shown, the window has its frame: the frame is kept within the screen too. Not when the
+    // desktop shows it again (restored from minimised, back on its workspace): it is where the
+    // user or the window manager left it.
+    if (!event->spontaneous())
+        fitIntoScreen();
     if (!m_closed)
         return;
     // A closed window brought back (a quit called off) takes up its mode again.

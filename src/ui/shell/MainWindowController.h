@@ -159,8 +159,9 @@ private:
     void installToolbar(ZQToolbar *toolbar);
     void replaceContainerView(QWidget *view);
     void buildMenus();
-    // Shrinks and moves the window, frame included, into its screen's free area: it never opens
-    // larger than its screen, whatever size its content asks for or was saved with.
+    // Shrinks the window, frame included, to its screen's free area: it never opens larger than
+    // its screen, whatever size its content asks for or was saved with. It moves it into that
+    // area only when the program placed it (a restored frame) outside every screen's.
     void fitIntoScreen();
 
     MainModeSelectorViewController *m_modeBar;
