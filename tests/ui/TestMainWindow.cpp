@@ -17,18 +17,19 @@
 #include "ui/shell/ZQViewController.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QToolTip>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -490,7 +491,14 @@ void TestMainWindow::windowsOpenWithinTheirScreen()
     QVERIFY(entry >= 0);
     QVERIFY(popUp->itemText(entry).contains(QChar(0x2026)));
     QVERIFY(popUp->itemText(entry).size() < domain.size());
-    QCOMPARE(popUp->itemData(entry, Qt::ToolTipRole).toString(), domain);
+    // The tip has the whole name in lines that fit the screen, not one line three times wider.
+    const QStringList tipLines
+        = popUp->itemData(entry, Qt::ToolTipRole).toString().split(QLatin1Char('\n'));
+    QCOMPARE(tipLines.join(QString()), domain);
+    for (const QString &line : tipLines)
+        QVERIFY2(QFontMetrics(QToolTip::font()).horizontalAdvance(line)
+                <= w->screen()->availableGeometry().width(),
+            qPrintable(line));
     QVERIFY2(fits(w), describe(w));
     // The domain widens nothing: the pop-up is no wider than its longest shortened entry.
     QVERIFY2(popUp->sizeHint().width() < 60 * popUp->fontMetrics().averageCharWidth(),

@@ -31,6 +31,7 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -72,6 +73,32 @@ std::optional<ServiceInstance> selectedRow(BonjourBrowserTableView *table)
     if (!list)
         return std::nullopt;
     return list->row(proxy->mapToSource(rows.first()).row());
+}
+
+// A plain tip is one line however long its text: a domain of a few hundred characters would run
+// past the screen. Lines of about sixty characters, broken after a dot where the name has one,
+// anywhere in a label too long for a line.
+QString wrappedTip(const QString &text)
+{
+    const QFontMetrics metrics(QToolTip::font());
+    const int width = 60 * metrics.averageCharWidth();
+    QStringList lines;
+    QString line;
+    qsizetype afterDot = -1; // in `line`: the length up to and with its last dot
+    for (const QChar c : text) {
+        line += c;
+        if (line.size() > 1 && metrics.horizontalAdvance(line) > width) {
+            const qsizetype cut = afterDot > 0 ? afterDot : line.size() - 1;
+            lines << line.left(cut);
+            line.remove(0, cut);
+            afterDot = line.lastIndexOf(QLatin1Char('.'), -2) + 1;
+        }
+        if (c == QLatin1Char('.'))
+            afterDot = line.size();
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -364,7 +391,7 @@ void BonjourBrowserInteractionController::createDomainPopUpMenu()
         auto *entry = new QStandardItem(
             m_domainsPopUp->fontMetrics().elidedText(text, Qt::ElideMiddle, widestDomainEntry));
         if (entry->text() != text)
-            entry->setToolTip(text);
+            entry->setToolTip(wrappedTip(text));
         entry->setData(int(item.kind), Qt::UserRole);
         entry->setData(item.title, Qt::UserRole + 1);
         if (item.kind == bonjour::DomainMenuItem::Heading)
