@@ -98,6 +98,7 @@ private slots:
     void scanDeletedMeanwhileWritesNothing_data();
     void scanDeletedMeanwhileWritesNothing();
     void printToFileGivesTheSameText();
+    void printerThatCannotStartIsSaid();
 };
 
 void TestScanExportWindows::init()
@@ -348,6 +349,25 @@ void TestScanExportWindows::savePanelsOpenWhereTheUserSavedLast()
     // That folder gone: the documents folder again.
     QVERIFY(chosen.remove());
     opensIn(true, documents);
+
+    // An export that fails (the scan deleted while its panel was open) leaves its folder
+    // unremembered: the next panels open where the last export was written.
+    f.ctx->deleteObject(f.scan);
+    QVERIFY(f.ctx->save());
+    QTemporaryDir failedIn;
+    for (bool csv : { true, false }) {
+        QFileDialog *panel = openPanel(csv);
+        QVERIFY(panel);
+        panel->setDirectory(failedIn.path());
+        panel->selectFile(
+            failedIn.filePath(csv ? QStringLiteral("scan.csv") : QStringLiteral("scan.pdf")));
+        QMetaObject::invokeMethod(panel, "accept");
+        QTRY_VERIFY(uitest::openAlert(QStringLiteral("exportFailedAlert")));
+        closeAlerts();
+        QVERIFY(QDir(failedIn.path()).isEmpty());
+        opensIn(true, documents);
+        opensIn(false, documents);
+    }
 }
 
 void TestScanExportWindows::unwritableDestinationKeepsTheOldFile()
@@ -612,6 +632,38 @@ void TestScanExportWindows::printToFileGivesTheSameText()
             QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     };
     QCOMPARE(words(printed), words(dir.filePath(QStringLiteral("saved.pdf"))));
+}
+
+// The printer chosen in the dialog cannot start (here: a file in a folder that is not there,
+// as a printer that refuses the job): the window says so, and nothing claims it was printed.
+void TestScanExportWindows::printerThatCannotStartIsSaid()
+{
+    ExportFixture f;
+    f.add({ "10.0.0.5", "seven", "00:11:22:33:44:55", "Vendor", QString() });
+    QWidget window;
+    window.show();
+    auto *list = new NetworkScanPlainListExportViewController(&window);
+    list->setNetworkScan(f.scan);
+    list->setShowPrintDialoge(true);
+    QSignalSpy done(list, &NetworkScanPlainListExportViewController::exportFinished);
+    QSignalSpy failed(list, &NetworkScanPlainListExportViewController::exportFailed);
+    list->startExport();
+    QPrintDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QPrintDialog *>(QStringLiteral("printDialog"))));
+    QTRY_VERIFY(dialog->isVisible());
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("gone/printed.pdf"));
+    QLineEdit *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+    QVERIFY(fileName);
+    fileName->setText(printed);
+    dialog->accept();
+    QTRY_COMPARE(failed.count(), 1);
+    QMessageBox *said = nullptr;
+    QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("exportFailedAlert"))));
+    QVERIFY2(
+        said->text().contains(QStringLiteral("could not be printed")), qPrintable(said->text()));
+    QCOMPARE(done.count(), 0);
+    QVERIFY(!QFile::exists(printed));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestScanExportWindows)

@@ -29,11 +29,13 @@ QFileDialog *exportSavePanel(QWidget *window, const QString &title, const QStrin
         scanexport::saveFolder(platform::UserDefaults::standard().stringValue(kLastExportFolder)));
     panel->selectFile(proposedName);
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    QObject::connect(panel, &QFileDialog::fileSelected, panel, [](const QString &file) {
-        platform::UserDefaults::standard().setValue(
-            kLastExportFolder, QFileInfo(file).absolutePath());
-    });
     return panel;
+}
+
+void rememberExportFolder(const QString &writtenFile)
+{
+    platform::UserDefaults::standard().setValue(
+        kLastExportFolder, QFileInfo(writtenFile).absolutePath());
 }
 
 } // namespace ui

@@ -244,6 +244,7 @@ bool NetworkScanCSVExportController::startExportAtLocation(const QString &path)
         ui::showExportFailure(m_window, tr("The CSV file could not be saved."), file.errorString());
         return false;
     }
+    ui::rememberExportFolder(path);
     emit exportWritten(path);
     return true;
 }

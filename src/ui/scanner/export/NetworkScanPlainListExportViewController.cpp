@@ -76,7 +76,11 @@ void NetworkScanPlainListExportViewController::writePdf(const QString &path)
         layout.setMinimumMargins(QMarginsF());
         layout.setMargins(QMarginsF(LeftMargin, TopMargin, RightMargin, BottomMargin));
         writer.setPageLayout(layout);
-        paintDocument(m_document.get(), &writer);
+        if (!paintDocument(m_document.get(), &writer)) {
+            file.cancelWriting();
+            fail(tr("The report could not be saved."), tr("The PDF could not be started."));
+            return;
+        }
     }
     if (file.error() != QFileDevice::NoError || !file.commit()) {
         fail(tr("The report could not be saved."), file.errorString());
@@ -106,17 +110,28 @@ void NetworkScanPlainListExportViewController::printThroughDialog()
             deleteLater();
             return;
         }
-        paintDocument(m_document.get(), m_printer.get());
+        if (!paintDocument(m_document.get(), m_printer.get())) {
+            // A printer that cannot start (gone, refusing, a file it cannot make) would
+            // otherwise end the command without a word.
+            const QString file = m_printer->outputFileName();
+            fail(tr("The scan could not be printed."),
+                file.isEmpty()
+                    ? tr("The printer “%1” could not be started.").arg(m_printer->printerName())
+                    : tr("The file “%1” could not be written.").arg(file));
+            return;
+        }
         emit exportFinished(m_printer->outputFileName());
         deleteLater();
     });
     dialog->open();
 }
 
-void NetworkScanPlainListExportViewController::paintDocument(
+bool NetworkScanPlainListExportViewController::paintDocument(
     QTextDocument *document, QPagedPaintDevice *device)
 {
-    QPainter painter(device);
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
     // Laid out for the device itself: fonts in points come out at their size on paper. The
     // page is the printable area (inside the margins), filled to its width; the document adds
     // no margins or page numbers of its own.
@@ -133,6 +148,7 @@ void NetworkScanPlainListExportViewController::paintDocument(
         document->drawContents(&painter, QRectF(QPointF(0, i * page.height()), page));
         painter.restore();
     }
+    return painter.end();
 }
 
 void NetworkScanPlainListExportViewController::fail(const QString &message, const QString &reason)

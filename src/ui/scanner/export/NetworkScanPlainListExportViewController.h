@@ -42,8 +42,9 @@ public:
     void startExport();
     void exportViewToPDF();
 
-    // Lays the document out on the device's printable area and paints every page.
-    static void paintDocument(QTextDocument *document, QPagedPaintDevice *device);
+    // Lays the document out on the device's printable area and paints every page; false when
+    // the device could not be started (a printer that refuses, a file that cannot be made).
+    static bool paintDocument(QTextDocument *document, QPagedPaintDevice *device);
     QTextDocument *document() const { return m_document.get(); }
 
 signals:

@@ -45,6 +45,8 @@ void NetworkScanReportExportViewController::startExportAtLocation(const QString 
     list->setNetworkScan(m_networkScan);
     list->setShowPrintDialoge(false);
     list->setExportPath(path);
+    connect(list, &NetworkScanPlainListExportViewController::exportFinished, list,
+        &ui::rememberExportFolder);
     list->startExport();
 }
 
