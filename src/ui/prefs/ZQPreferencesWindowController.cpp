@@ -4,8 +4,10 @@
 #include "platform/UserDefaults.h"
 #include "ui/prefs/ZQPreferencesViewController.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QLayout>
 #include <QRegularExpression>
 #include <QToolBar>
@@ -44,6 +46,18 @@ ZQPreferencesWindowController::ZQPreferencesWindowController(
         &ZQPreferencesWindowController::toolbarItemDidClick);
     for (ZQPreferencesViewController *pane : std::as_const(m_viewControllers))
         insertToolbarItem(pane);
+    // The window has no menu of its own, so its close keys are its own: the desktop's Close
+    // Window key, Ctrl+W wherever that is another, and Escape, as other settings windows.
+    auto *closeAction = new QAction(tr("Close"), this);
+    closeAction->setObjectName(QStringLiteral("closePreferencesAction"));
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+    if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+        keys << QKeySequence(Qt::CTRL | Qt::Key_W);
+    keys << QKeySequence(Qt::Key_Escape);
+    closeAction->setShortcuts(keys);
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
     windowDidLoad();
 }
 

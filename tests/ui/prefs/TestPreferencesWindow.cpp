@@ -74,6 +74,8 @@ private slots:
     void nextAndPreviousWrap();
     void refusingPaneKeepsTheWindow();
     void theSharedWindow();
+    void closesWithItsKeys_data();
+    void closesWithItsKeys();
 
 private:
     std::unique_ptr<ZQPreferencesWindowController> makeWindow(
@@ -301,6 +303,49 @@ void TestPreferencesWindow::theSharedWindow()
     item->trigger();
     QVERIFY(shared->isVisible());
     shared->close();
+    w->close();
+}
+
+void TestPreferencesWindow::closesWithItsKeys_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::newRow("Ctrl+W") << QKeyCombination(Qt::ControlModifier, Qt::Key_W);
+    QTest::newRow("Escape") << QKeyCombination(Qt::Key_Escape);
+}
+
+// Opened from a main window's menu, the window closes with the keys a settings window closes
+// with, wherever its keyboard is; a pane that refuses to let go keeps it open.
+void TestPreferencesWindow::closesWithItsKeys()
+{
+    QFETCH(QKeyCombination, key);
+    MainPreferencesWindowController *shared
+        = MainPreferencesWindowController::sharedPreferencesWindowController();
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QAction *item = nullptr;
+    for (QAction *menu : w->menuBar()->actions()) {
+        for (QAction *a : menu->menu() ? menu->menu()->actions() : QList<QAction *>())
+            if (a->objectName() == "preferencesMenuItem")
+                item = a;
+    }
+    QVERIFY(item);
+    item->trigger();
+    QVERIFY(shared->isVisible());
+    shared->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shared));
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : shared, key.key(), key.keyboardModifiers());
+    QTRY_VERIFY(!shared->isVisible());
+
+    auto *stubborn = new TestPane("stubborn", { 300, 200 });
+    auto window = makeWindow({ stubborn });
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    stubborn->refuses = true;
+    QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
+    QVERIFY(window->isVisible());
+    stubborn->refuses = false;
+    QTest::keyClick(window.get(), key.key(), key.keyboardModifiers());
+    QTRY_VERIFY(!window->isVisible());
     w->close();
 }
 
