@@ -249,8 +249,11 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_ip->setText(settings ? settings->ipAddress() : QString());
     m_subnet->setText(settings ? settings->subnet() : QString());
     m_host->setText(settings ? settings->host() : QString());
-    m_wolPort->setText(settings ? QString::number(settings->internetPortWOL()) : QString());
-    m_sshPort->setText(settings ? QString::number(settings->internetPortSSH()) : QString());
+    // A port never given is stored as 0, which is no port: the field stays empty until the
+    // route over the Internet is chosen.
+    const auto portText = [](qint64 port) { return port > 0 ? QString::number(port) : QString(); };
+    m_wolPort->setText(settings ? portText(settings->internetPortWOL()) : QString());
+    m_sshPort->setText(settings ? portText(settings->internetPortSSH()) : QString());
     m_shownUsername = settings ? settings->sshUsername() : QString();
     m_user->setText(m_shownUsername);
     m_shownPassword = password.value_or(QString());
@@ -364,10 +367,16 @@ void WakeOnLanFavoritesEditingViewController::viaInternetButtonPressed()
     if (!settings)
         return;
     settings->setConnectViaInternetEnabled(m_viaInternet->isChecked());
-    if (settings->connectViaInternetEnabled())
+    if (settings->connectViaInternetEnabled()) {
+        // The usual ports, where none was given, so that choosing the route alone can be saved.
+        if (m_wolPort->text().trimmed().isEmpty())
+            m_wolPort->setText(QString::number(DefaultWakePort));
+        if (m_sshPort->text().trimmed().isEmpty())
+            m_sshPort->setText(QString::number(DefaultSshPort));
         enableInternetConnectUI(true);
-    else
+    } else {
         disableInternetConnectUI(true);
+    }
 }
 
 void WakeOnLanFavoritesEditingViewController::enableSSHButtonPressed()
@@ -436,8 +445,11 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
             = { { m_wolPort, QT_TR_NOOP("WOL Port") }, { m_sshPort, QT_TR_NOOP("SSH Port") } };
         for (const auto &[port, name] : ports) {
             if (!isPort(port->text())) {
+                // Named by its field: both may hold the same refused text.
+                const QString text = port->text().trimmed();
                 showInvalid(tr("Port Invalid"),
-                    refusal(port->text(), name, tr("%1 is not a valid port (1 to 65535).")));
+                    text.isEmpty() ? refusal(text, name, QString())
+                                   : tr("%1 is not a valid %2 (1 to 65535).").arg(text, tr(name)));
                 return;
             }
         }

@@ -39,6 +39,10 @@ public:
     static constexpr int InternetExpandedHeight = 113;
     static constexpr int SshExpandedHeight = 110;
     static constexpr int CollapsedHeight = 48;
+    // What ticking "Connect via Internet" puts in an empty port field: the discard port a
+    // forwarded magic packet usually goes to, and SSH's.
+    static constexpr int DefaultWakePort = 9;
+    static constexpr int DefaultSshPort = 22;
 
     explicit WakeOnLanFavoritesEditingViewController(QWidget *parent = nullptr);
     ~WakeOnLanFavoritesEditingViewController() override;

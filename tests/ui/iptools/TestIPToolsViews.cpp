@@ -120,6 +120,7 @@ private slots:
     void hostKeyQuestionShowsTheFingerprint();
     void editorRefusesBadInput_data();
     void editorRefusesBadInput();
+    void viaInternetGivesPortsSaveTakes();
     void editorChecksTheSubnetMask_data();
     void editorChecksTheSubnetMask();
     void editorSaveAndCancel();
@@ -711,15 +712,15 @@ void TestIPToolsViews::editorRefusesBadInput_data()
     QTest::newRow("port 0") << mac << "" << true << "example.net"
                             << "0"
                             << "Port Invalid"
-                            << "0 is not a valid port (1 to 65535).";
+                            << "0 is not a valid WOL Port (1 to 65535).";
     QTest::newRow("port too big") << mac << "" << true << "example.net"
                                   << "65536"
                                   << "Port Invalid"
-                                  << "65536 is not a valid port (1 to 65535).";
+                                  << "65536 is not a valid WOL Port (1 to 65535).";
     QTest::newRow("port text") << mac << "" << true << "example.net"
                                << "ssh"
                                << "Port Invalid"
-                               << "ssh is not a valid port (1 to 65535).";
+                               << "ssh is not a valid WOL Port (1 to 65535).";
     QTest::newRow("host ignored off route") << mac << "192.0.2.1" << false << "a b"
                                             << "0"
                                             << ""
@@ -761,6 +762,46 @@ void TestIPToolsViews::editorRefusesBadInput()
     QVERIFY(ended.isEmpty());
     QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
     editor.lastAlert()->close();
+}
+
+// A favourite never routed over the Internet shows no port of 0: ticking "Connect via Internet"
+// gives the usual ports, which Save takes; a port refused is named by its field, as both may
+// hold the same text.
+void TestIPToolsViews::viaInternetGivesPortsSaveTakes()
+{
+    ZQFavoriteContainer *f = favourite("pc");
+    QVERIFY(mainContext()->save());
+    WakeOnLanFavoritesEditingViewController editor;
+    editor.show();
+    QSignalSpy ended(&editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd);
+    editor.setActiveFavorite(f);
+    QCOMPARE(editor.wolPortTextField()->text(), QString());
+    QCOMPARE(editor.sshPortTextField()->text(), QString());
+    editor.viaInternetCheckbox()->click();
+    QCOMPARE(editor.wolPortTextField()->text(), "9");
+    QCOMPARE(editor.sshPortTextField()->text(), "22");
+    editor.hostTextField()->setText("example.net");
+
+    const struct
+    {
+        const char *wol, *ssh, *refusal;
+    } refused[] = { { "0", "0", "0 is not a valid WOL Port (1 to 65535)." },
+        { "9", "0", "0 is not a valid SSH Port (1 to 65535)." } };
+    for (const auto &step : refused) {
+        editor.wolPortTextField()->setText(step.wol);
+        editor.sshPortTextField()->setText(step.ssh);
+        editor.saveButtonPressed();
+        QVERIFY(editor.lastAlert());
+        QCOMPARE(editor.lastAlert()->informativeText(), QString::fromUtf8(step.refusal));
+        editor.lastAlert()->close();
+    }
+    QVERIFY(ended.isEmpty());
+    editor.sshPortTextField()->setText("22");
+    editor.saveButtonPressed();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(f->wolFavorite()->connectViaInternetEnabled());
+    QCOMPARE(f->wolFavorite()->internetPortWOL(), 9);
+    QCOMPARE(f->wolFavorite()->internetPortSSH(), 22);
 }
 
 void TestIPToolsViews::editorChecksTheSubnetMask_data()
