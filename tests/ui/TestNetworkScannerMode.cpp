@@ -1038,10 +1038,12 @@ void TestNetworkScannerMode::sortingAndSearchingKeepTheSelection_data()
     QTest::addColumn<int>("segment");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<int>("row"); // where Alpha is shown afterwards; -1: not shown
-    QTest::newRow("sorted by name") << 1 << "" << 0;
-    QTest::newRow("sorted by vendor") << 2 << "" << 2;
-    QTest::newRow("search still shows it") << 0 << "a" << 1;
-    QTest::newRow("search leaves it out") << 0 << "beta" << -1;
+    QTest::addColumn<int>("cleared"); // where once the search is emptied again
+    QTest::newRow("sorted by name") << 1 << "" << 0 << 0;
+    QTest::newRow("sorted by vendor") << 2 << "" << 2 << 2;
+    QTest::newRow("search still shows it") << 0 << "a" << 1 << 2;
+    QTest::newRow("search shows it alone") << 0 << "10.9.0.30" << 0 << 2;
+    QTest::newRow("search leaves it out") << 0 << "beta" << -1 << -1;
 }
 
 void TestNetworkScannerMode::sortingAndSearchingKeepTheSelection()
@@ -1049,6 +1051,7 @@ void TestNetworkScannerMode::sortingAndSearchingKeepTheSelection()
     QFETCH(int, segment);
     QFETCH(QString, filter);
     QFETCH(int, row);
+    QFETCH(int, cleared);
     buildHistory();
     remember(m_loose);
     MainWindowController *w = openWindow();
@@ -1063,6 +1066,14 @@ void TestNetworkScannerMode::sortingAndSearchingKeepTheSelection()
     w->currentSearchField()->setText(filter);
     QCOMPARE(mode->selectedRow(), row);
     ZQNetHost *shown = row < 0 ? nullptr : alpha;
+    QCOMPARE(mode->hostForSelectedRow(), shown);
+    QCOMPARE(mode->hostDetailViewController()->networkHost(), shown);
+    if (row >= 0)
+        QCOMPARE(changes.count(), 0);
+
+    // Emptied again, the search shows every row: a host still selected stays so, its pane too.
+    w->currentSearchField()->clear();
+    QCOMPARE(mode->selectedRow(), cleared);
     QCOMPARE(mode->hostForSelectedRow(), shown);
     QCOMPARE(mode->hostDetailViewController()->networkHost(), shown);
     if (row >= 0)

@@ -128,15 +128,20 @@ void CurrentScanArrayController::rearrangeInPlace()
     for (int row = 0; row < rows.size(); ++row)
         newRows.insert(rows.at(row).data(), row);
     // The selection and the current row follow their records; a record the search leaves
-    // out loses them.
+    // out loses them. The records are read from the rows as they were, the new indexes made
+    // once the new rows are in place: a widened search puts a record past the old last row.
     const QModelIndexList from = persistentIndexList();
+    QList<const ZQNetworkOverviewHostDisplayContainer *> followed;
+    followed.reserve(from.size());
+    for (const QModelIndex &at : from)
+        followed.append(recordAtRow(at.row()));
+    m_arranged = rows;
     QModelIndexList to;
     to.reserve(from.size());
-    for (const QModelIndex &at : from) {
-        const int row = newRows.value(recordAtRow(at.row()), -1);
+    for (const ZQNetworkOverviewHostDisplayContainer *record : std::as_const(followed)) {
+        const int row = newRows.value(record, -1);
         to.append(row >= 0 ? index(row) : QModelIndex());
     }
-    m_arranged = rows;
     changePersistentIndexList(from, to);
     emit layoutChanged();
     watchArrangedRows();
