@@ -134,6 +134,7 @@ private slots:
     void stopsWithoutAScanReportNothing();
     void finishedScanIsTakenIn_data();
     void finishedScanIsTakenIn();
+    void anotherWindowsScanKeepsThisWindowsHost();
     void connectVia_data();
     void connectVia();
     void menuWithoutAHostDoesNothing();
@@ -913,6 +914,59 @@ void TestNetworkScannerMode::finishedScanIsTakenIn()
     QCOMPARE(mode->currentScanArrayController()->recordAtRow(0)->name(), QString("fresh"));
     QCOMPARE(w->mainTableViewCountLabel()->text(), QString("1 host found"));
     QVERIFY(w->mainTableViewCountLabel()->isVisible());
+}
+
+// Window A shows a host and scans its ports; a second window's scan ends and is taken in. A
+// keeps its list, its selected host, the host's pane and the port scan running there.
+void TestNetworkScannerMode::anotherWindowsScanKeepsThisWindowsHost()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    buildHistory();
+    remember(m_loose);
+    MainWindowController *a = openWindow();
+    ScanInteractionController *modeA = a->scanInteractionController();
+    ZQNetHost *alpha = hostWithIp(m_loose, "10.9.0.30");
+    modeA->scanEntrysTable()->selectRow(2);
+    QCOMPARE(modeA->hostDetailViewController()->networkHost(), alpha);
+    auto &defaults = platform::UserDefaults::standard();
+    const auto restore = qScopeGuard([&] {
+        ZQPortScanManager::sharedInstance()->stopAllScans();
+        for (const QString &key : { ZQPortScanManager::kPresetTypeKey,
+                 ZQPortScanManager::kCustomStartKey, ZQPortScanManager::kCustomEndKey })
+            defaults.remove(key);
+    });
+    // The whole port range: it runs far longer than the rest of this test.
+    defaults.setValue(ZQPortScanManager::kPresetTypeKey, 16);
+    defaults.setValue(ZQPortScanManager::kCustomStartKey, 1);
+    defaults.setValue(ZQPortScanManager::kCustomEndKey, 65535);
+    ZQPortScanManager::sharedInstance()->portScanIPOfNetHost(QStringLiteral("127.0.0.1"), alpha);
+    QVERIFY(alpha->portScan() && alpha->portScan()->isScanning());
+    QSignalSpy selectionChanges(
+        modeA->scanEntrysTable()->selectionModel(), &QItemSelectionModel::selectionChanged);
+
+    MainWindowController *b = openWindow();
+    ScanInteractionController *modeB = b->scanInteractionController();
+    std::shared_ptr<NetworkScanContainer> container = NetworkScanContainer::initScanContainer(
+        { { "StartIP", "10.7.0.1" }, { "EndIP", "10.7.0.2" }, { "BroadcastAddress", "10.7.0.255" },
+            { "NetworkAddress", "10.7.0.0" } },
+        "10.7.0.9");
+    QVERIFY(container);
+    std::unique_ptr<NetworkScanner> scanner
+        = NetworkScanner::initWithNetworkAndCoreDataPersistentStore(
+            container, delegate->persistentStoreCoordinator());
+    ZQNetworkScan *scan = makeScan(nullptr,
+        { { "fresh", "Acme", "10.7.0.1", 1, "aa:bb:cc:00:07:01", 0 },
+            { "fresh too", "Acme", "10.7.0.2", 2, "aa:bb:cc:00:07:02", 0 } },
+        {}, scanner->scanMOC());
+    modeB->networkScannerDidFinishScan(scanner.get(), scan);
+    QCOMPARE(modeB->currentScanArrayController()->rowCount(), 2);
+
+    QCOMPARE(modeA->currentScan(), m_loose);
+    QCOMPARE(modeA->currentScanArrayController()->rowCount(), 3);
+    QCOMPARE(modeA->hostForSelectedRow(), alpha);
+    QCOMPARE(modeA->hostDetailViewController()->networkHost(), alpha);
+    QCOMPARE(selectionChanges.size(), 0);
+    QVERIFY(alpha->portScan()->isScanning());
 }
 
 void TestNetworkScannerMode::connectVia_data()

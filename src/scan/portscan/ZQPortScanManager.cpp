@@ -170,6 +170,37 @@ void ZQPortScanManager::stopAllScans()
     saveResultsOf(parked);
 }
 
+void ZQPortScanManager::stopScansOfRecord(ZQPortScan *record)
+{
+    if (!record)
+        return;
+    bool parked = false;
+    for (qsizetype i = m_waiting.size() - 1; i >= 0; --i) {
+        if (m_waiting.at(i).portScan == record) {
+            m_waiting.removeAt(i);
+            parked = true;
+        }
+    }
+    const QList<ZQPortScanner *> running = m_running;
+    bool stopped = false;
+    for (ZQPortScanner *scanner : running) {
+        if (scanner->portScan() != record)
+            continue;
+        scanner->stopScan();
+        m_running.removeOne(scanner);
+        stopped = true;
+    }
+    if (parked || stopped)
+        post(ZQPortScanManagerDidStopScanningNotification, record);
+    // As in stopAllScans: a parked request's record is saved now, a stopped scanner's when its
+    // worker ends.
+    if (parked)
+        saveResultsOf({ record });
+    // The stopped scanners are in no list: the requests that wait for their places start.
+    while (!m_waiting.isEmpty() && m_running.size() < kMaxRunningScanners)
+        addPortscanToQueue(m_waiting.takeFirst());
+}
+
 void ZQPortScanManager::saveResultsOf(const QList<ZQPortScan *> &records)
 {
     // Every context once: a failure is told once, not once per record.

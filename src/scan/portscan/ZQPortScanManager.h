@@ -63,6 +63,9 @@ public:
     // Stops every running scan and drops every waiting one, saving the waiting ones' records
     // as their requests left them.
     void stopAllScans();
+    // The same for the scans of one record (one host's pane): the scans other windows show
+    // go on.
+    void stopScansOfRecord(ZQPortScan *record);
 
     // The port list of the next scanner that starts; used once.
     QList<int> preselectedPorts() const { return m_preselectedPorts; }

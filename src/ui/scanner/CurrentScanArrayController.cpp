@@ -35,42 +35,103 @@ void CurrentScanArrayController::setCurrentScan(ZQNetworkScan *scan)
 
 void CurrentScanArrayController::triggerFetch()
 {
-    m_content.clear();
-    ManagedObjectContext *context = GlobalData::sharedInstance()->managedObjectContext();
-    if (context != m_watchedContext) {
-        if (m_watchedContext)
-            disconnect(m_watchedContext, &ManagedObjectContext::objectsDidChange, this, nullptr);
-        m_watchedContext = context;
-        if (context)
-            connect(context, &ManagedObjectContext::objectsDidChange, this,
-                [this](const platform::store::SaveChanges &changes) {
-                    // Rows that come or go (an undone deletion); changed rows tell themselves.
-                    for (const QList<platform::store::ObjectID> *ids :
-                        { &changes.inserted, &changes.deleted })
-                        for (const platform::store::ObjectID &id : *ids)
-                            if (id.entity()
-                                && id.entity()->name
-                                    == QLatin1String("ZQNetworkOverviewHostDisplayContainer")) {
-                                if (m_currentScan)
-                                    triggerFetch();
-                                return;
-                            }
-                });
-    }
+    watchContext(GlobalData::sharedInstance()->managedObjectContext());
+    m_content = fetchContent();
+    rearrange();
+}
+
+void CurrentScanArrayController::watchContext(ManagedObjectContext *context)
+{
+    if (context == m_watchedContext)
+        return;
+    if (m_watchedContext)
+        disconnect(m_watchedContext, &ManagedObjectContext::objectsDidChange, this, nullptr);
+    m_watchedContext = context;
+    if (!context)
+        return;
+    connect(context, &ManagedObjectContext::objectsDidChange, this,
+        [this](const platform::store::SaveChanges &changes) {
+            // Rows that come or go (a scan merged in, an undone deletion); changed rows tell
+            // themselves.
+            for (const QList<platform::store::ObjectID> *ids :
+                { &changes.inserted, &changes.deleted })
+                for (const platform::store::ObjectID &id : *ids)
+                    if (id.entity()
+                        && id.entity()->name
+                            == QLatin1String("ZQNetworkOverviewHostDisplayContainer")) {
+                        if (m_currentScan)
+                            followContent();
+                        return;
+                    }
+        });
+}
+
+QList<QPointer<ZQNetworkOverviewHostDisplayContainer>>
+CurrentScanArrayController::fetchContent() const
+{
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> content;
     // Without a scan the list is empty: a nil comparison would match every host of every
     // scan without a network.
-    if (context && m_currentScan) {
-        ZQNetwork *network = m_networkOverviewMode ? m_currentScan->parentNetwork() : nullptr;
-        // A scan outside any known network has no overview of its own: its hosts are shown.
-        const platform::store::Predicate predicate = network
-            ? Key(QStringLiteral("parentNetHost.parentNetwork")) == network
-            : Key(QStringLiteral("parentNetHost.parentScan")) == m_currentScan.data();
-        const auto rows = context->fetch<ZQNetworkOverviewHostDisplayContainer>(
-            predicate, { SortDescriptor::asc(QStringLiteral("sortKey")) });
-        for (ZQNetworkOverviewHostDisplayContainer *row : rows)
-            m_content.append(row);
+    if (!m_watchedContext || !m_currentScan)
+        return content;
+    ZQNetwork *network = m_networkOverviewMode ? m_currentScan->parentNetwork() : nullptr;
+    // A scan outside any known network has no overview of its own: its hosts are shown.
+    const platform::store::Predicate predicate = network
+        ? Key(QStringLiteral("parentNetHost.parentNetwork")) == network
+        : Key(QStringLiteral("parentNetHost.parentScan")) == m_currentScan.data();
+    const auto rows = m_watchedContext->fetch<ZQNetworkOverviewHostDisplayContainer>(
+        predicate, { SortDescriptor::asc(QStringLiteral("sortKey")) });
+    for (ZQNetworkOverviewHostDisplayContainer *row : rows)
+        content.append(row);
+    return content;
+}
+
+void CurrentScanArrayController::followContent()
+{
+    m_content = fetchContent();
+    const QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> wanted = arranged();
+    if (wanted == m_arranged)
+        return; // another window's scan, say: nothing of this list changed
+    updateRows(wanted);
+    watchArrangedRows();
+    emit arrangedObjectsChanged();
+}
+
+void CurrentScanArrayController::updateRows(
+    const QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> &wanted)
+{
+    // Gone rows (a record deleted with its store is null here, and never wanted) first.
+    for (qsizetype row = m_arranged.size() - 1; row >= 0; --row) {
+        if (!m_arranged.at(row) || !wanted.contains(m_arranged.at(row))) {
+            beginRemoveRows({}, int(row), int(row));
+            m_arranged.removeAt(row);
+            endRemoveRows();
+        }
     }
-    rearrange();
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> staying;
+    for (const auto &record : wanted) {
+        if (m_arranged.contains(record))
+            staying.append(record);
+    }
+    // Rows that stay but changed places move with their selection.
+    if (staying != m_arranged) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        for (const QModelIndex &at : from)
+            to.append(at.isValid() ? index(int(staying.indexOf(m_arranged.at(at.row()))))
+                                   : QModelIndex());
+        m_arranged = staying;
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    for (qsizetype row = 0; row < wanted.size(); ++row) {
+        if (row < m_arranged.size() && m_arranged.at(row) == wanted.at(row))
+            continue;
+        beginInsertRows({}, int(row), int(row));
+        m_arranged.insert(row, wanted.at(row));
+        endInsertRows();
+    }
 }
 
 void CurrentScanArrayController::setFilterPredicate(const QString &text)

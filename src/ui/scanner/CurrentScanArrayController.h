@@ -56,8 +56,18 @@ signals:
 private:
     // The fetched rows, filtered and sorted.
     QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> arranged() const;
+    // Follows the context's changes to the rows of the scan shown.
+    void watchContext(platform::store::ManagedObjectContext *context);
+    // The rows of the scan shown (or of its network), in the fetched order.
+    QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> fetchContent() const;
     // After a fetch: the list starts over, without a selection.
     void rearrange();
+    // After rows came or went in the context (a scan merged in, whichever window ran it; an
+    // undone deletion): rows are removed and inserted one by one, so the selection, the pane
+    // it drives and that pane's port scan stay with every row that stays. Records of other
+    // scans change nothing here.
+    void followContent();
+    void updateRows(const QList<QPointer<ZQNetworkOverviewHostDisplayContainer>> &wanted);
     // After a change of the search text or the sort key: the same records, so the selection
     // stays on its record wherever that moves.
     void rearrangeInPlace();

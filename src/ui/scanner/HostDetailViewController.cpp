@@ -167,8 +167,10 @@ void HostDetailViewController::setUrlOpener(const std::function<void(const QStri
 
 void HostDetailViewController::setNetworkHost(ZQNetHost *host)
 {
-    ZQPortScanManager::sharedInstance()->stopAllScans();
     if (host != m_networkHost) {
+        // The port scan this pane showed ends with it; the ones other windows show go on.
+        if (m_networkHost)
+            ZQPortScanManager::sharedInstance()->stopScansOfRecord(m_networkHost->portScan());
         for (const auto &c : m_rowConnections)
             disconnect(c);
         m_rowConnections.clear();
@@ -200,7 +202,6 @@ void HostDetailViewController::setNetworkHost(ZQNetHost *host)
         refreshNameAndIcon();
     }
     configureView();
-    ZQPortScanManager::sharedInstance()->stopAllScans();
 }
 
 void HostDetailViewController::followNote()

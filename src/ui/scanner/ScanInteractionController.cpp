@@ -19,6 +19,7 @@
 #include "scan/probes/ZQPingInterface.h"
 #include "scan/probes/ZQWakeOnLanExecutor.h"
 #include "scan/scanner/NetworkScanner.h"
+#include "ui/basestation/RowKeepingModel.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
@@ -160,7 +161,9 @@ ScanInteractionController::ScanInteractionController(QWidget *parent)
     m_tableViewErrorStatus->setTextFormat(Qt::PlainText);
     m_tableViewErrorStatus->setAlignment(Qt::AlignCenter);
 
-    m_scanEntrysTable->setModel(m_currentScanArrayController);
+    // A host deleted (or undone away) leaves nothing selected, as before it the view would
+    // select its neighbour and open the pane on a host nobody chose.
+    setModelClearingSelectionOfGoneRows(m_scanEntrysTable, m_currentScanArrayController);
     m_scanEntrysTable->setItemDelegate(m_scanEntryCell);
     m_scanEntryCell->setWillDisplayCell([this](ScanEntryCell *cell, int row) {
         // Dimmed: in overview mode, a host that its network's last scan did not see.

@@ -167,7 +167,7 @@ void HostDetailsPortsViewController::rescanButtonPressed()
 {
     const ZQPortScan *record = m_networkHost ? m_networkHost->portScan() : nullptr;
     if (record && record->isScanning())
-        ZQPortScanManager::sharedInstance()->stopAllScans();
+        ZQPortScanManager::sharedInstance()->stopScansOfRecord(m_networkHost->portScan());
     else
         coordinatePortscan();
 }
@@ -278,7 +278,8 @@ void HostDetailsPortsViewController::openPortInExternalApp(const ZQNetworkPort *
 void HostDetailsPortsViewController::hideEvent(QHideEvent *event)
 {
     HostDetailsAbstractViewController::hideEvent(event);
-    // Leaving the tab stops every port scan; hiding with the whole window does not count.
-    if (!isVisibleTo(window()) && window()->isVisible())
-        ZQPortScanManager::sharedInstance()->stopAllScans();
+    // Leaving the tab stops the port scan it shows (another window's goes on); hiding with the
+    // whole window does not count.
+    if (!isVisibleTo(window()) && window()->isVisible() && m_networkHost)
+        ZQPortScanManager::sharedInstance()->stopScansOfRecord(m_networkHost->portScan());
 }
