@@ -3,6 +3,7 @@
 #include "model/net/ZQHostResolver.h"
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <QHostAddress>
@@ -54,7 +55,21 @@ void HostLookup::lookUp(const QString &hostname, Answer answer)
         return;
     }
     QObject *context = m_context;
-    std::thread([ticket, context, hostname, deliver = std::move(deliver)] {
+    try {
+        startThread(ticket, context, hostname, deliver);
+    } catch (const std::system_error &error) {
+        // No thread for the look-up (the process is at its limit of threads): the name has no
+        // address this time, which the caller reports as it reports any name without one.
+        qWarning("HostLookup: no thread for the look-up of a name: %s", error.what());
+        QMetaObject::invokeMethod(
+            context, [deliver] { deliver({}); }, Qt::QueuedConnection);
+    }
+}
+
+void HostLookup::startThread(const std::shared_ptr<Ticket> &ticket, QObject *context,
+    const QString &hostname, const std::function<void(const QStringList &)> &deliver)
+{
+    std::thread([ticket, context, hostname, deliver] {
         const QStringList addresses = ZQHostResolver::addressesForHostname(hostname);
         // Cancelling takes the same lock, and the owner cancels before its context goes: the
         // context is alive while the answer is posted to it.

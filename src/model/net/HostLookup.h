@@ -34,6 +34,10 @@ public:
 
 private:
     struct Ticket;
+    // Throws std::system_error when no thread can be started.
+    static void startThread(const std::shared_ptr<Ticket> &ticket, QObject *context,
+        const QString &hostname, const std::function<void(const QStringList &)> &deliver);
+
     QObject *m_context;
     std::shared_ptr<Ticket> m_ticket;
 };

@@ -10,18 +10,19 @@
 
 ZQInternetAccessDetector::ZQInternetAccessDetector(QObject *parent)
     : QObject(parent)
-{ }
+{
+    // The first response decides; the body is not waited for.
+    connect(&m_probe, &HostRequest::answered, this, [this](QNetworkReply *reply) {
+        endProbe(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200);
+    });
+    connect(&m_probe, &HostRequest::failed, this, [this] { endProbe(false); });
+}
 
 ZQInternetAccessDetector::~ZQInternetAccessDetector()
 {
-    m_probeLookup.cancel();
+    m_probe.cancel();
     if (m_observer)
         platform::NotificationCenter::defaultCenter().removeObserver(m_observer);
-    if (m_probeConnection) {
-        m_probeConnection->disconnect(this);
-        m_probeConnection->abort();
-        m_probeConnection->deleteLater();
-    }
 }
 
 QUrl ZQInternetAccessDetector::checkURL()
@@ -35,12 +36,7 @@ void ZQInternetAccessDetector::checkInternetConnectionForNetworkScanContainer(
     m_hasRouteToInternet = false;
     m_wifiAvailable = false;
     m_connectionSucceded = false;
-    m_probeLookup.cancel();
-    if (m_probeConnection) {
-        m_probeConnection->disconnect(this);
-        m_probeConnection->abort();
-        m_probeConnection->deleteLater();
-    }
+    m_probe.cancel();
     m_scanContainer = container;
     if (!m_observer) {
         m_observer = platform::NotificationCenter::defaultCenter().addObserver(
@@ -73,52 +69,23 @@ void ZQInternetAccessDetector::updateReachability(Reachability *watcher)
 
 void ZQInternetAccessDetector::startProbe()
 {
-    m_probeURL = checkURL();
-    if (m_probeURL.host().isEmpty()) {
+    const QUrl url = checkURL();
+    if (url.host().isEmpty()) {
         m_connectionSucceded = false;
         emit probeEnded(false);
         return;
     }
-    m_probeLookup.lookUp(
-        m_probeURL.host(), [this](const QStringList &addresses) { sendProbe(addresses); });
-}
-
-void ZQInternetAccessDetector::sendProbe(const QStringList &addresses)
-{
-    if (addresses.isEmpty()) {
-        // No address for the page: no access, as when the request fails to connect.
-        m_connectionSucceded = false;
-        emit probeEnded(false);
-        return;
-    }
-    QNetworkRequest request = requestToAddress(QNetworkRequest(m_probeURL), addresses.first());
+    QNetworkRequest request(url);
     // A redirect is an answer of its own (a captive portal's, say), not access.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(kProbeTimeoutMs);
-    QNetworkReply *reply = m_network.get(request);
-    m_probeConnection = reply;
-    // The first response decides; the body is not waited for.
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 0)
-            endProbe(status == 200);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        endProbe(reply->error() == QNetworkReply::NoError && status == 200);
-    });
+    m_probe.get(request, kProbeTimeoutMs);
 }
 
 void ZQInternetAccessDetector::endProbe(bool succeeded)
 {
-    if (!m_probeConnection)
-        return;
-    QNetworkReply *reply = m_probeConnection;
-    m_probeConnection = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    // No address for the page, none reached, or no answer in time: no access.
+    m_probe.cancel();
     m_connectionSucceded = succeeded;
     emit probeEnded(succeeded);
 }

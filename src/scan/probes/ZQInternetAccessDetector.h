@@ -1,13 +1,11 @@
 #pragma once
 
-#include "model/net/HostLookup.h"
+#include "model/net/HostRequest.h"
 
 #include <memory>
 
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -31,7 +29,7 @@ public:
     static constexpr const char *kCheckURLKey = "pInternetAccessCheckURL";
     // The internet host whose route counts, the same one the gateway probe aims at.
     static constexpr const char *kInternetHostAddress = "1.1.1.1";
-    // A probe that hangs is given up after this long.
+    // A probe that hangs is given up after this long, its page's name look-up included.
     static constexpr int kProbeTimeoutMs = 30000;
 
     explicit ZQInternetAccessDetector(QObject *parent = nullptr);
@@ -44,9 +42,8 @@ public:
     bool hasInternetAccess() const { return m_hasRouteToInternet && m_connectionSucceded; }
     bool wifiAvailable() const { return m_wifiAvailable; }
     bool connectionSucceded() const { return m_connectionSucceded; }
-    QNetworkReply *probeConnection() const { return m_probeConnection; }
     // A probe is under way: its page's host name is being looked up, or its request is out.
-    bool isProbing() const { return m_probeLookup.isRunning() || m_probeConnection; }
+    bool isProbing() const { return m_probe.isRunning(); }
     Reachability *hostReach() const { return m_hostReach.get(); }
     NetworkScanContainer *scanContainer() const { return m_scanContainer; }
     static QUrl checkURL();
@@ -58,7 +55,6 @@ signals:
 private:
     void reachabilityChanged(const platform::Notification &notification);
     void startProbe();
-    void sendProbe(const QStringList &addresses);
     void endProbe(bool succeeded);
 
     bool m_hasRouteToInternet = false;
@@ -68,9 +64,7 @@ private:
     NetworkScanContainer *m_scanContainer = nullptr; // kept, not read
     QNetworkAccessManager m_network;
     // The page's host is looked up by us, not by the request, so that a name server that does
-    // not answer cannot hold up the program's end.
-    HostLookup m_probeLookup { this };
-    QUrl m_probeURL;
-    QPointer<QNetworkReply> m_probeConnection;
+    // not answer cannot hold up the program's end; its addresses are tried in turn.
+    HostRequest m_probe { &m_network, this };
     quint64 m_observer = 0;
 };

@@ -17,13 +17,16 @@ constexpr qint64 kMaxPageBytes = 64 * 1024;
 ExternalAddressLookup::ExternalAddressLookup(QObject *parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
+    , m_request(m_network)
 {
-    m_timeLimit.setSingleShot(true);
-    m_timeLimit.setInterval(kTimeLimitMs);
-    connect(&m_timeLimit, &QTimer::timeout, this, [this] {
-        cancel();
-        emit finished(QString());
+    connect(&m_request, &HostRequest::answered, this, [this](QNetworkReply *reply) {
+        connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
+            if (received > kMaxPageBytes)
+                reply->abort();
+        });
     });
+    connect(&m_request, &HostRequest::finished, this, &ExternalAddressLookup::read);
+    connect(&m_request, &HostRequest::failed, this, [this] { emit finished(QString()); });
 }
 
 ExternalAddressLookup::~ExternalAddressLookup()
@@ -38,14 +41,7 @@ QUrl ExternalAddressLookup::lookupURL()
 
 void ExternalAddressLookup::cancel()
 {
-    m_timeLimit.stop();
-    m_lookup.cancel();
-    if (QNetworkReply *reply = m_reply) {
-        m_reply.clear();
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    m_request.cancel();
 }
 
 void ExternalAddressLookup::fetch(const QUrl &url)
@@ -56,37 +52,16 @@ void ExternalAddressLookup::fetch(const QUrl &url)
         emit finished(QString());
         return;
     }
-    m_timeLimit.start();
-    m_lookup.lookUp(
-        url.host(), [this, url](const QStringList &addresses) { request(url, addresses); });
-}
-
-void ExternalAddressLookup::request(const QUrl &url, const QStringList &addresses)
-{
-    if (addresses.isEmpty()) {
-        m_timeLimit.stop();
-        emit finished(QString());
-        return;
-    }
-    QNetworkRequest request = requestToAddress(QNetworkRequest(url), addresses.first());
-    request.setTransferTimeout(kTimeLimitMs);
+    QNetworkRequest request(url);
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network->get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64) {
-        if (received > kMaxPageBytes)
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        reply->deleteLater();
-        if (m_reply != reply)
-            return;
-        m_reply.clear();
-        m_timeLimit.stop();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool read = reply->error() == QNetworkReply::NoError && status == 200;
-        emit finished(read ? ExternalAddressPage::lastValidDottedQuad(reply->read(kMaxPageBytes))
-                           : QString());
-    });
+    m_request.get(request, kTimeLimitMs);
+}
+
+void ExternalAddressLookup::read(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool read = reply->error() == QNetworkReply::NoError && status == 200;
+    emit finished(
+        read ? ExternalAddressPage::lastValidDottedQuad(reply->read(kMaxPageBytes)) : QString());
 }

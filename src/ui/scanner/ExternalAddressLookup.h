@@ -1,14 +1,12 @@
 #pragma once
 
-#include "model/net/HostLookup.h"
+#include "model/net/HostRequest.h"
 
-#include <QNetworkReply>
 #include <QObject>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // Fetches the page that states this machine's external IPv4 address, without blocking, within
 // a few seconds. Each fetch replaces the one before; a cancelled or replaced fetch reports
@@ -29,19 +27,17 @@ public:
     static QUrl lookupURL();
     void fetch(const QUrl &url = lookupURL());
     void cancel();
-    bool isFetching() const { return m_lookup.isRunning() || m_reply; }
+    bool isFetching() const { return m_request.isRunning(); }
 
 signals:
     // The address found, or empty when the page could not be read or stated none.
     void finished(const QString &address);
 
 private:
-    void request(const QUrl &url, const QStringList &addresses);
+    void read(QNetworkReply *reply);
 
     QNetworkAccessManager *m_network;
     // The page's host is looked up by us, not by the request, so that a name server that does
-    // not answer cannot hold up the program's end.
-    HostLookup m_lookup { this };
-    QPointer<QNetworkReply> m_reply;
-    QTimer m_timeLimit; // the look-up and the request together
+    // not answer cannot hold up the program's end; its addresses are tried in turn.
+    HostRequest m_request;
 };

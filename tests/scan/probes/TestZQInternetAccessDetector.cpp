@@ -63,7 +63,7 @@ void TestZQInternetAccessDetector::accessOnlyForStatus200()
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
     QCOMPARE(detector.connectionSucceded(), access);
     QCOMPARE(detector.hasInternetAccess(), access);
-    QVERIFY(!detector.probeConnection());
+    QVERIFY(!detector.isProbing());
 }
 
 void TestZQInternetAccessDetector::checkAddressIsASetting()
