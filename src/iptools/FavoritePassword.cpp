@@ -4,6 +4,7 @@
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace iptools {
@@ -27,35 +28,36 @@ std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite)
     return password;
 }
 
-void applyLogin(ZQFavoriteWOL *favorite, const QString &formerUser, bool keep,
-    const std::optional<QString> &password)
+QString applyLogin(
+    ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password)
 {
     if (isGone(favorite))
-        return;
+        return {};
     // A keychain that asks to be unlocked runs the event loop: the favourite may go meanwhile.
     const QPointer<ZQFavoriteWOL> guard(favorite);
-    std::optional<QString> chosen = password;
     const QString key = favorite->sshPasswordKey();
-    if (!key.isEmpty() && formerUser != favorite->sshUsername()) {
-        const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
-        if (!chosen) {
-            chosen = ZQKeychain::passwordForService(service, formerUser);
-            if (!guard || isGone(guard))
-                return;
-        }
-        ZQKeychain::deletePasswordForService(service, formerUser);
-    }
-    if (!password && (!chosen || chosen->isEmpty())) {
-        // Kept in memory when the keychain had none under the former name.
-        chosen = readSshPassword(favorite);
-        if (!chosen)
-            return;
-    }
-    if (favorite->storePasswordInKeychain() != keep)
-        favorite->setStorePasswordInKeychain(keep);
+    const bool renamed = !key.isEmpty() && formerUser != favorite->sshUsername();
+    // Stored under the new user name, or removed there, as `keep` says.
+    favorite->setLogin(password, keep);
     if (!guard || isGone(guard))
-        return;
-    favorite->setSshPassword(*chosen);
+        return {};
+    if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
+        QString trouble = QCoreApplication::translate("iptools",
+            "The keychain did not store the password for %1: TarvikX keeps it only until it "
+            "quits.")
+                              .arg(favorite->sshUsername());
+        // The former entry is all the keychain has of this login: it stays.
+        if (renamed)
+            trouble += QLatin1Char(' ')
+                + QCoreApplication::translate(
+                    "iptools", "What the keychain stored for %1 stays there.")
+                      .arg(formerUser);
+        return trouble;
+    }
+    if (!renamed)
+        return {};
+    ZQKeychain::deletePasswordForService(ZQFavoriteWOL::keychainServiceForKey(key), formerUser);
+    return {};
 }
 
 } // namespace iptools

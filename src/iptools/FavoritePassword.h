@@ -18,12 +18,14 @@ bool isGone(const ZQFavoriteWOL *favorite);
 // itself is still there, and still about this favourite, is for the caller to check.
 std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite);
 
-// Hands the favourite the login the user confirmed (in the editor or the login sheet). Its
-// user name is already the new one; until now it was `formerUser`. The keychain keeps the
-// password under the user name, so the entry under the former name goes, and the password
-// (`password`, or without one the password the favourite had) is kept under the new name, or
-// only in memory, as `keep` says.
-void applyLogin(ZQFavoriteWOL *favorite, const QString &formerUser, bool keep,
-    const std::optional<QString> &password);
+// Hands the favourite the login the user confirmed (in the editor or the login sheet): the
+// password the user saw there, kept in the keychain or only in memory as `keep` says. Its user
+// name is already the new one; until now it was `formerUser`. The keychain keeps the password
+// under the user name, so the entry under the former name goes, but only once the new one is
+// in place: when the keychain refuses the new entry, the former one stays and the answer says
+// so (empty when all went well). An empty password removes the entry instead of keeping an
+// empty secret.
+QString applyLogin(
+    ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password);
 
 } // namespace iptools

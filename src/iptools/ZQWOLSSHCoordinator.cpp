@@ -3,8 +3,8 @@
 #include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
-#include "model/net/ZQHostResolver.h"
 #include "platform/Dispatch.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -153,24 +153,81 @@ void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite)
     FavoriteCopy copy;
     if (!copyFavorite(favorite, &copy)) {
         qCWarning(lcIpTools, "Wake: the favourite is not saved, nothing sent");
+        platform::NotificationCenter::defaultCenter().post(kNotificationWakeFailed, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(favorite) },
+                { QStringLiteral("message"), tr("Save the favorite before waking it.") } });
         return;
     }
-    if (usesInternetRoute(copy)) {
-        if (!formsURL(copy.host)) {
-            qCInfo(lcIpTools, "URL is invalid, aborting wol over internet");
-            return;
-        }
-        m_actionQueue.start([copy] {
-            const QString address
-                = firstIPv4Address(ZQHostResolver::addressesForHostname(copy.host));
-            if (!address.isEmpty())
-                ZQWakeOnLanExecutor::wakeHostViaInternet(copy.wake, address);
-        });
-    } else {
-        m_actionQueue.start([copy] { ZQWakeOnLanExecutor::wakeHostLocally(copy.wake); });
+    // The packet carries the MAC address sixteen times: without one there is nothing to send.
+    if (ZQWakeOnLanExecutor::assembleMagicPacket(copy.wake.macAddress).isEmpty()) {
+        const ZQFavoriteContainer *node = favorite->container();
+        const QString name = node ? node->name() : QString();
+        postWakeFailed(copy.uri,
+            copy.wake.macAddress.trimmed().isEmpty()
+                ? tr("%1 cannot be woken without a MAC address.").arg(name)
+                : tr("%1 cannot be woken: \"%2\" is not a MAC address.")
+                      .arg(name, copy.wake.macAddress));
+        return;
     }
-    platform::NotificationCenter::defaultCenter().post(kNotificationWakeStarted, nullptr,
-        { { QStringLiteral("target"), QVariant::fromValue(favorite) } });
+    if (!usesInternetRoute(copy)) {
+        sendWake(copy, QString());
+        return;
+    }
+    if (!formsURL(copy.host)) {
+        qCInfo(lcIpTools, "URL is invalid, aborting wol over internet");
+        postWakeFailed(copy.uri, tr("The internet address \"%1\" is not valid.").arg(copy.host));
+        return;
+    }
+    lookUpIPv4(copy.host, [this, copy](const QString &address) {
+        if (address.isEmpty())
+            postWakeFailed(copy.uri, tr("The address of %1 could not be found.").arg(copy.host));
+        else
+            sendWake(copy, address);
+    });
+}
+
+void ZQWOLSSHCoordinator::sendWake(const FavoriteCopy &copy, const QString &internetAddress)
+{
+    const QPointer<ZQWOLSSHCoordinator> self(this);
+    m_actionQueue.start([self, copy, internetAddress] {
+        const bool sent = internetAddress.isEmpty()
+            ? ZQWakeOnLanExecutor::wakeHostLocally(copy.wake)
+            : ZQWakeOnLanExecutor::wakeHostViaInternet(copy.wake, internetAddress);
+        // Told once the packets left, so that nobody reads "Waking" while nothing was sent.
+        platform::runOnMain([self, uri = copy.uri, sent] {
+            if (!self)
+                return;
+            if (!sent) {
+                self->postWakeFailed(uri, tr("The wake packet could not be sent."));
+                return;
+            }
+            if (ZQFavoriteWOL *favorite = self->favoriteForURI(uri.toString()))
+                platform::NotificationCenter::defaultCenter().post(kNotificationWakeStarted,
+                    nullptr, { { QStringLiteral("target"), QVariant::fromValue(favorite) } });
+        });
+    });
+}
+
+void ZQWOLSSHCoordinator::postWakeFailed(const QUrl &uri, const QString &message)
+{
+    qCInfo(lcIpTools) << "Wake: nothing sent:" << message;
+    platform::NotificationCenter::defaultCenter().post(kNotificationWakeFailed, nullptr,
+        { { QStringLiteral("target"), QVariant::fromValue(favoriteForURI(uri.toString())) },
+            { QStringLiteral("message"), message } });
+}
+
+void ZQWOLSSHCoordinator::lookUpIPv4(
+    const QString &host, std::function<void(const QString &address)> then)
+{
+    const quint64 id = ++m_lastLookupID;
+    auto lookup = std::make_unique<HostLookup>(this);
+    HostLookup *running = lookup.get();
+    m_lookups.emplace(id, std::move(lookup));
+    running->lookUp(host, [this, id, then = std::move(then)](const QStringList &addresses) {
+        // Done with: the look-up goes once this answer has been handled.
+        auto done = m_lookups.extract(id);
+        then(firstIPv4Address(addresses));
+    });
 }
 
 void ZQWOLSSHCoordinator::sleepFavorite(ZQFavoriteWOL *favorite)
@@ -239,30 +296,32 @@ void ZQWOLSSHCoordinator::runSSHAction(
         return;
     }
     const int port = internet ? copy.internetPortSSH : 22;
-    const QString uri = copy.uri.toString();
-
+    if (!internet) {
+        startSession(copy, copy.wake.ipAddress, port, *password, operationType, command);
+        return;
+    }
     // The copy from the store has no password kept in memory only: the caller's favourite has.
-    m_actionQueue.start([this, self, copy, internet, port, uri, password = *password, operationType,
-                            command] {
-        QString address = copy.wake.ipAddress;
-        if (internet) {
-            address = firstIPv4Address(ZQHostResolver::addressesForHostname(copy.host));
-            if (address.isEmpty()) {
-                const QString message = tr("The address of %1 could not be found.").arg(copy.host);
-                platform::runOnMain([self, uri = copy.uri, operationType, message] {
-                    if (self)
-                        self->endWithError(uri, operationType, message);
-                });
-                return;
-            }
-        }
-        auto runner = std::make_shared<ZQRemoteLoginInterface>(address, copy.sshUsername, password);
-        runner->setDelegate(this);
-        runner->setUniqueID(uri);
-        runner->setPort(port);
-        runner->setKnownHostsPath(m_knownHostsPath);
-        runner->setLoginTimeoutMs(m_loginTimeoutMs);
-        runner->setKeepAliveIntervalSeconds(m_keepAliveIntervalSeconds);
+    lookUpIPv4(copy.host,
+        [this, copy, port, password = *password, operationType, command](const QString &address) {
+            if (address.isEmpty())
+                endWithError(copy.uri, operationType,
+                    tr("The address of %1 could not be found.").arg(copy.host));
+            else
+                startSession(copy, address, port, password, operationType, command);
+        });
+}
+
+void ZQWOLSSHCoordinator::startSession(const FavoriteCopy &copy, const QString &address, int port,
+    const QString &password, int operationType, const QString &command)
+{
+    auto runner = std::make_shared<ZQRemoteLoginInterface>(address, copy.sshUsername, password);
+    runner->setDelegate(this);
+    runner->setUniqueID(copy.uri.toString());
+    runner->setPort(port);
+    runner->setKnownHostsPath(m_knownHostsPath);
+    runner->setLoginTimeoutMs(m_loginTimeoutMs);
+    runner->setKeepAliveIntervalSeconds(m_keepAliveIntervalSeconds);
+    m_actionQueue.start([this, runner, operationType, command] {
         {
             std::lock_guard lock(m_sessionsMutex);
             if (m_closing)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "iptools/ZQRemoteLoginInterface.h"
+#include "model/net/HostLookup.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -57,18 +60,23 @@ public:
 // Wakes a favourite or runs an SSH action on it, over the local network or through the
 // internet, each action as one job on a thread pool of its own. Entry points and reports are
 // on the main thread; progress goes out as notifications (object nil), SSH errors to the
-// delegate. A favourite's "performing" flag for an action is set while it runs and cleared at
-// every end; a second action of the same kind on a favourite that is still busy is not sent,
-// and the delegate is told.
-// Destroying the coordinator ends running sessions without any further report.
+// delegate. A host name is looked up before the job starts, by a look-up that is abandoned
+// when the coordinator goes: a name server that does not answer never holds up the end. A
+// favourite's "performing" flag for an action is set while it runs and cleared at every end; a
+// second action of the same kind on a favourite that is still busy is not sent, and the delegate is
+// told. Destroying the coordinator ends running sessions without any further report.
 class ZQWOLSSHCoordinator : public QObject, public ZQRemoteLoginInterfaceDelegate
 {
     Q_OBJECT
     Q_DISABLE_COPY(ZQWOLSSHCoordinator)
 
 public:
+    // A wake packet left for the favourite ("target").
     static inline const QString kNotificationWakeStarted
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeStarted");
+    // No wake packet left for the favourite ("target"); "message" says why.
+    static inline const QString kNotificationWakeFailed
+        = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeFailed");
     static inline const QString kNotificationSSHOperationChangedStatus
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus");
     static inline const QString kNotificationSSHOperationFinished
@@ -117,6 +125,13 @@ private:
     struct FavoriteCopy;
 
     void runSSHAction(ZQFavoriteWOL *favorite, int operationType, const QString &command);
+    void startSession(const FavoriteCopy &copy, const QString &address, int port,
+        const QString &password, int operationType, const QString &command);
+    void sendWake(const FavoriteCopy &copy, const QString &internetAddress);
+    void postWakeFailed(const QUrl &uri, const QString &message);
+    // The host's first IPv4 address (empty when it has none) to `then`, on the main thread,
+    // unless this coordinator goes first.
+    void lookUpIPv4(const QString &host, std::function<void(const QString &address)> then);
     bool copyFavorite(ZQFavoriteWOL *favorite, FavoriteCopy *copy);
     bool usesInternetRoute(const FavoriteCopy &copy) const;
     void endWithError(const QUrl &uri, int operationType, const QString &message);
@@ -129,6 +144,9 @@ private:
     QString m_knownHostsPath;
     int m_loginTimeoutMs = ZQRemoteLoginInterface::kLoginTimeoutMs;
     int m_keepAliveIntervalSeconds = ZQRemoteLoginInterface::kKeepAliveIntervalSeconds;
+
+    std::map<quint64, std::unique_ptr<HostLookup>> m_lookups; // <lookup id, running look-up>
+    quint64 m_lastLookupID = 0;
 
     std::mutex m_sessionsMutex;
     std::set<std::shared_ptr<ZQRemoteLoginInterface>> m_sessions; // running SSH actions

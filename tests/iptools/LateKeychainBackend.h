@@ -5,7 +5,8 @@
 #include <functional>
 
 // A keychain that keeps the next read waiting, as one does while it asks the user to unlock
-// it: whatever the user does meanwhile (`whileNextReadWaits`) happens before the answer.
+// it: whatever the user does meanwhile (`whileNextReadWaits`) happens before the answer. Or
+// one whose reads all fail.
 class LateKeychainBackend : public FakeKeychainBackend
 {
 public:
@@ -14,8 +15,15 @@ public:
     {
         if (std::function<void()> meanwhile = std::exchange(whileNextReadWaits, nullptr))
             meanwhile();
+        if (readsFail) {
+            ++calls;
+            *status = { 36, "The user did not unlock the keychain in time" };
+            return std::nullopt;
+        }
         return FakeKeychainBackend::read(service, account, status);
     }
 
     std::function<void()> whileNextReadWaits;
+    // Every read fails, as while the keychain waits in vain to be unlocked.
+    bool readsFail = false;
 };

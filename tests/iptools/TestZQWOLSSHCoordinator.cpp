@@ -209,7 +209,7 @@ void TestZQWOLSSHCoordinator::wake()
 
     ZQFavoriteWOL *f = favourite(internet);
     m_coordinator->wakeFavorite(f);
-    QCOMPARE(m_wakes.size(), 1);
+    QTRY_COMPARE(m_wakes.size(), 1);
     QCOMPARE(m_wakes[0].value(QStringLiteral("target")).value<ZQFavoriteWOL *>(), f);
 
     QVERIFY(catcher->waitForFinished(10000));

@@ -139,12 +139,20 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
     // No entry yet: kept in memory until the favourite has a MAC address to name one.
     m_passwordWaitsForKeychainEntry = service.isEmpty();
     if (!service.isEmpty()) {
-        if (storePasswordInKeychain())
+        // A cleared password leaves no entry: an empty secret would only stand for "none".
+        if (storePasswordInKeychain() && !password.isEmpty())
             storePasswordInTheKeychain(service, account);
         else
             ZQKeychain::deletePasswordForService(service, account);
     }
     emit sshPasswordChanged();
+}
+
+void ZQFavoriteWOL::setLogin(const QString &password, bool keep)
+{
+    if (storePasswordInKeychain() != keep)
+        setValue(QStringLiteral("storePasswordInKeychain"), keep);
+    setSshPassword(password);
 }
 
 void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QString &account)

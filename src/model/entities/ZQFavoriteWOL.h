@@ -133,6 +133,11 @@ public:
     // Keeps the password in memory and, as storePasswordInKeychain says, writes it to the
     // keychain or deletes the keychain item.
     void setSshPassword(const QString &password);
+    // The password and where it is kept, applied in one step: unlike setting the flag first,
+    // the keychain is not read for the password it is about to be given.
+    void setLogin(const QString &password, bool keep);
+    // The keychain refused the password last set: it is kept in memory only.
+    bool keychainRefusedPassword() const { return m_keychainRefusedPassword; }
     // What the user must be told when the password they asked to keep will be forgotten at
     // the end of the program (no keychain on this desktop, or it refused the password); empty
     // otherwise.

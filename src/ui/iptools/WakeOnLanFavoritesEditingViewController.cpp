@@ -492,14 +492,19 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     }
     // Only now the keychain learns of the password and the choice, and only of what the user
     // changed here: a password stored another way while the sheet was open stays.
-    const bool passwordTyped = m_password->text() != m_shownPassword;
+    // The password is the one the sheet showed or the user typed: the keychain is not asked
+    // again, where a late unlock prompt or a read that runs out of time would give nothing.
+    QString trouble;
     if (liveSettings
-        && (passwordTyped || m_keychain->isChecked() != m_shownStoreInKeychain
+        && (m_password->text() != m_shownPassword
+            || m_keychain->isChecked() != m_shownStoreInKeychain
             || m_user->text() != m_shownUsername))
-        iptools::applyLogin(liveSettings, formerUser, m_keychain->isChecked(),
-            passwordTyped ? std::optional<QString>(m_password->text()) : std::nullopt);
+        trouble = iptools::applyLogin(
+            liveSettings, formerUser, m_keychain->isChecked(), m_password->text());
     forgetEditing();
     emit sheetShouldEnd(true);
+    if (!trouble.isEmpty())
+        emit loginKeptElsewhere(trouble);
 }
 
 void WakeOnLanFavoritesEditingViewController::editingContextDidSave(const SaveChanges &changes)

@@ -91,6 +91,8 @@ public:
 signals:
     // The sheet is done (saved or cancelled) and should close.
     void sheetShouldEnd(bool saved);
+    // The saved login's password could not be kept as asked; the text says what was kept.
+    void loginKeptElsewhere(const QString &message);
 
 protected:
     void showEvent(QShowEvent *event) override;

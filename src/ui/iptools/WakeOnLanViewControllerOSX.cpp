@@ -164,6 +164,12 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
         ZQWOLSSHCoordinator::kNotificationWakeStarted,
         [this](const platform::Notification &n) { wakeStarted(n); }, this);
     center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeFailed,
+        [this](const platform::Notification &n) {
+            m_statusLabel->setText(n.userInfo.value(QStringLiteral("message")).toString());
+        },
+        this);
+    center.addObserver(
         ZQWOLSSHCoordinator::kNotificationSSHOperationChangedStatus,
         [this](const platform::Notification &n) { statusChanged(n); }, this);
     center.addObserver(
@@ -216,6 +222,8 @@ WakeOnLanViewControllerOSX::favoritesEditingViewController()
         // The sheet grows and shrinks with its sections, so opened fields keep their height.
         layout->setSizeConstraint(QLayout::SetFixedSize);
         layout->addWidget(m_editor);
+        connect(m_editor, &WakeOnLanFavoritesEditingViewController::loginKeptElsewhere, this,
+            &WakeOnLanViewControllerOSX::showLoginKeptElsewhere);
         connect(m_editor, &WakeOnLanFavoritesEditingViewController::sheetShouldEnd,
             m_favoritesEditingPanel, [this](bool saved) {
                 m_favoritesEditingPanel->done(saved ? QDialog::Accepted : QDialog::Rejected);
@@ -616,12 +624,15 @@ void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
     m_enterSSHPasswordPanel->setFocus();
     const QString formerUser = s->sshUsername();
     s->setSshUsername(m_sheetUser->text());
-    iptools::applyLogin(s, formerUser, m_sheetKeychain->isChecked(), m_sheetPassword->text());
+    const QString trouble
+        = iptools::applyLogin(s, formerUser, m_sheetKeychain->isChecked(), m_sheetPassword->text());
     if (!saveMainContext())
         return; // the sheet stays open; the pending action waits
     std::function<void()> block = std::move(m_delayedSSHCommandBlock);
     m_delayedSSHCommandBlock = nullptr;
     m_enterSSHPasswordPanel->done(QDialog::Accepted);
+    if (!trouble.isEmpty())
+        showLoginKeptElsewhere(trouble);
     if (block)
         block();
 }
@@ -719,6 +730,14 @@ void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorActionStillRunning(
     m_lastAlert->setObjectName(QStringLiteral("sshBusyAlert"));
 }
 
+void WakeOnLanViewControllerOSX::showLoginKeptElsewhere(const QString &message)
+{
+    m_lastAlert
+        = ZQAlert::showSheetModalForWindow(window(), tr("The keychain did not take the new login."),
+            message, QMessageBox::Warning, QString(), { tr("Ok") }, {}, {});
+    m_lastAlert->setObjectName(QStringLiteral("loginKeptElsewhereAlert"));
+}
+
 bool WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSHCoordinator *,
     ZQFavoriteWOL *wolFavorite, const QString &host, int port, const QString &fingerprint,
     std::function<void(bool)> answer)
@@ -741,7 +760,10 @@ bool WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSH
         [shared] {
             if (*shared)
                 (*shared)(false);
-        });
+        },
+        // Connecting stores the key and sends the password and the command to whatever
+        // answered: a key the user has not looked at must never be taken by a reflex Return.
+        ZQAlert::DefaultButton::Cancel);
     m_lastAlert->setObjectName(QStringLiteral("hostKeyAlert"));
     return true;
 }

@@ -147,6 +147,7 @@ private:
     std::optional<QString> passwordOfTheActiveFavorite();
     void showCredentialsSheet(const QString &password);
     void wakeStarted(const platform::Notification &notification);
+    void showLoginKeptElsewhere(const QString &message);
     void statusChanged(const platform::Notification &notification);
     void operationFinished(const platform::Notification &notification);
     bool saveMainContext();

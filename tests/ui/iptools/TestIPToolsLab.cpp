@@ -25,9 +25,11 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using lab::Lab;
@@ -92,6 +94,7 @@ private slots:
     void sshActionsReachTheHost();
     void wrongPasswordShowsTheAlert();
     void secondActionWhileBusyIsTold();
+    void returnOnTheHostKeyQuestionSendsNothing();
     void wakeFromTheViewAndTheSubmenu_data();
     void wakeFromTheViewAndTheSubmenu();
     void screenshots();
@@ -235,6 +238,31 @@ void TestIPToolsLab::secondActionWhileBusyIsTold()
     QCOMPARE(sshlab::calls().size(), before);
 }
 
+// A restart of a Mac whose key was never seen: the question appears, and Return (the reflex
+// that answers most alerts) refuses the key. No password or command reaches the host, the key
+// is not remembered, and the favourite is free again.
+void TestIPToolsLab::returnOnTheHostKeyQuestionSendsNothing()
+{
+    QTemporaryDir dir;
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    view.wolSSHCoordinator()->setKnownHostsPath(dir.filePath("known_hosts"));
+    ZQFavoriteContainer *f = labFavourite("new imac", sshlab::password());
+    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+    view.setActiveFavorite(f);
+    const qsizetype before = sshlab::calls().size();
+    view.restartButtonPressed(view.restartButton());
+    QTRY_COMPARE_WITH_TIMEOUT(shownAlerts("hostKeyAlert").size(), 1, 15000);
+    QTest::keyClick(shownAlerts("hostKeyAlert").first(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!f->wolFavorite()->isPerformingRestart(), 20000);
+    QVERIFY(shownAlerts("hostKeyAlert").isEmpty());
+    QCOMPARE(sshlab::calls().size(), before);
+    QFile knownHosts(dir.filePath("known_hosts"));
+    QVERIFY(!knownHosts.open(QIODevice::ReadOnly) || knownHosts.readAll().trimmed().isEmpty());
+    for (QMessageBox *alert : shownAlerts("sshErrorAlert"))
+        alert->close();
+}
+
 void TestIPToolsLab::wakeFromTheViewAndTheSubmenu_data()
 {
     QTest::addColumn<bool>("fromTheMenu");
@@ -266,7 +294,8 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
     } else {
         view.setActiveFavorite(f);
         view.wakeButtonPressed(view.wakeButton());
-        QCOMPARE(view.statusLabel()->text(), "Waking imac...");
+        // Said once the packets have left.
+        QTRY_COMPARE(view.statusLabel()->text(), "Waking imac...");
         QVERIFY(f->wolFavorite()->isPerformingWOL());
     }
     QVERIFY(catcher->waitForFinished(10000));

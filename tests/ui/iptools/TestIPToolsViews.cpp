@@ -6,6 +6,7 @@
 #include "iptools/TypedSubnetMask.h"
 #include "iptools/ZQSSHCustomCommandContainer.h"
 #include "iptools/ZQWOLCapabilityMonitor.h"
+#include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
@@ -111,6 +112,8 @@ private slots:
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
+    void wakeThatSendsNothingSaysWhy_data();
+    void wakeThatSendsNothingSaysWhy();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -136,6 +139,8 @@ private slots:
     void removedFavouriteComesBackWithUndo();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
+    void loginChangeNeverLosesThePassword_data();
+    void loginChangeNeverLosesThePassword();
     void failedSaveIsShown_data();
     void failedSaveIsShown();
     void modeFollowsThePalette_data();
@@ -491,6 +496,62 @@ void TestIPToolsViews::secondWakeStartsTheTimeAgain()
     QVERIFY(!view.wakeResetTimer(target));
 }
 
+void TestIPToolsViews::wakeThatSendsNothingSaysWhy_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<bool>("internet");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("no MAC address")
+        << QString() << false << QString() << "nas cannot be woken without a MAC address.";
+    QTest::newRow("no MAC address, via the internet")
+        << QString() << true << "www.example"
+        << "nas cannot be woken without a MAC address.";
+    QTest::newRow("internet address that makes no URL")
+        << "00:00:0c:12:34:56" << true << "no such host"
+        << "The internet address \"no such host\" is not valid.";
+    QTest::newRow("internet name without an address")
+        << "00:00:0c:12:34:56" << true << "nothing.invalid"
+        << "The address of nothing.invalid could not be found.";
+}
+
+// Wake on a favourite for which no packet can leave: the status line says why, and never that
+// the favourite is being woken.
+void TestIPToolsViews::wakeThatSendsNothingSaysWhy()
+{
+    QFETCH(QString, mac);
+    QFETCH(bool, internet);
+    QFETCH(QString, host);
+    QFETCH(QString, said);
+    auto &defaults = platform::UserDefaults::standard();
+    const auto restore
+        = qScopeGuard([&] { defaults.remove(ZQWOLSSHCoordinator::kInternetConnectModeKey); });
+    defaults.setValue(ZQWOLSSHCoordinator::kInternetConnectModeKey, internet);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.7");
+    f->wolFavorite()->setMacAddress(mac);
+    f->wolFavorite()->setConnectViaInternetEnabled(internet);
+    f->wolFavorite()->setHost(host);
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    QStringList statusLine;
+    QObject observing;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeStarted,
+        [&](const platform::Notification &) { statusLine << wol->statusLabel()->text(); },
+        &observing);
+
+    uitest::clickThroughWindow(
+        wol->wakeButton(), Qt::LeftButton, wol->wakeButton()->rect().center());
+    QTRY_COMPARE(wol->statusLabel()->text(), said);
+    QVERIFY2(statusLine.isEmpty(), qPrintable(statusLine.join('|')));
+    QVERIFY(!f->wolFavorite()->isPerformingWOL());
+}
+
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()
 {
     QTest::addColumn<QString>("action");
@@ -529,12 +590,24 @@ void TestIPToolsViews::onlyTheLeftButtonRunsAnAction()
     ZQSegmentedButton *clicked = buttons.value(action);
     QVERIFY(clicked && clicked->isVisible());
     QCOMPARE(clicked->findChild<QLabel *>()->text(), action);
+    // A wake reports once its packet left, or why none did (this namespace may have no route
+    // for it): either way it ran.
+    int wakeReports = 0;
+    QObject observing;
+    for (const QString &name : { ZQWOLSSHCoordinator::kNotificationWakeStarted,
+             ZQWOLSSHCoordinator::kNotificationWakeFailed })
+        platform::NotificationCenter::defaultCenter().addObserver(
+            name, [&](const platform::Notification &) { ++wakeReports; }, &observing);
 
     uitest::clickThroughWindow(clicked, button, clicked->rect().center());
     if (QWidget *menu = QApplication::activePopupWidget())
         menu->close();
     const bool asked = wol->enterSSHPasswordPanel() && wol->enterSSHPasswordPanel()->isVisible();
-    const bool ran = action == "Wake" ? f->wolFavorite()->isPerformingWOL() : asked;
+    if (action == "Wake" && runs)
+        QTRY_COMPARE(wakeReports, 1);
+    const bool ran = action == "Wake"
+        ? wakeReports > 0 || wol->wolSSHCoordinator()->actionQueue()->activeThreadCount() > 0
+        : asked;
     QCOMPARE(ran, runs);
     QCOMPARE(wol->hasDelayedSSHCommand(), runs && action != "Wake");
     QCOMPARE(clicked->selectedSegment(), -1);
@@ -658,6 +731,14 @@ void TestIPToolsViews::hostKeyQuestionShowsTheFingerprint()
     QVERIFY(alert);
     alert->reject();
     QTRY_COMPARE(answers, QList<bool>({ true, false }));
+
+    // Return, typed on reflex, refuses the key: only the Connect button accepts it.
+    QVERIFY(view.zqWOLSSHCoordinatorShouldAcceptHostKey(view.wolSSHCoordinator(), f->wolFavorite(),
+        "198.51.100.27", 22, "SHA256:abc", [&](bool ok) { answers << ok; }));
+    alert = waitForAlert("hostKeyAlert");
+    QVERIFY(alert);
+    QTest::keyClick(alert, Qt::Key_Return);
+    QTRY_COMPARE(answers, QList<bool>({ true, false, false }));
 }
 
 void TestIPToolsViews::editorRefusesBadInput_data()
@@ -1071,8 +1152,8 @@ void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong()
     QFETCH(bool, keep);
     WakeOnLanViewControllerOSX view;
     view.show();
-    // The login sheet asks while the kept password is empty (an empty entry); without an IPv4
-    // address the action then ends before any connection.
+    // The login sheet asks while the kept password is empty (no entry: an empty password is
+    // none); without an IPv4 address the action then ends before any connection.
     ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
     ZQFavoriteWOL *settings = f->wolFavorite();
     settings->setStorePasswordInKeychain(true);
@@ -1083,7 +1164,7 @@ void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong()
         keychain::Status status;
         return m_keychain->read(service, account, &status);
     };
-    QVERIFY(entry("admin"));
+    QCOMPARE(bool(entry("admin")), !loginSheet);
     view.setActiveFavorite(f);
     if (loginSheet) {
         view.sleepButtonPressed(view.sleepButton());
@@ -1109,6 +1190,138 @@ void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong()
     QVERIFY(!entry("admin"));
     QCOMPARE(entry("root").value_or("none"), QByteArray(keep ? "secret" : "none"));
     QCOMPARE(settings->sshPassword(), "secret");
+}
+
+namespace {
+
+enum class KeychainTrouble
+{
+    None,
+    ReadsFailAtSave, // the editor read the password; at Save the keychain answers no read
+    WriteRefused,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(KeychainTrouble)
+
+void TestIPToolsViews::loginChangeNeverLosesThePassword_data()
+{
+    QTest::addColumn<bool>("loginSheet");
+    QTest::addColumn<QString>("stored"); // under "admin" before; empty: nothing stored
+    QTest::addColumn<QString>("newUser");
+    QTest::addColumn<QString>("typed"); // null: the password field is left as shown
+    QTest::addColumn<KeychainTrouble>("trouble");
+    QTest::addColumn<QString>("admin"); // what the keychain has afterwards; "none": no entry
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("said"); // the alert's text; empty: no alert
+    QTest::newRow("editor, keychain unreadable at Save")
+        << false << "secret"
+        << "root" << QString() << KeychainTrouble::ReadsFailAtSave << "none"
+        << "secret"
+        << "";
+    QTest::newRow("editor, new entry refused")
+        << false << "secret"
+        << "root" << QString() << KeychainTrouble::WriteRefused << "secret"
+        << "none"
+        << "The keychain did not store the password for root: TarvikX keeps it only until it "
+           "quits. What the keychain stored for admin stays there.";
+    QTest::newRow("login sheet, new entry refused")
+        << true << ""
+        << "root"
+        << "secret" << KeychainTrouble::WriteRefused << "none"
+        << "none"
+        << "The keychain did not store the password for root: TarvikX keeps it only until it "
+           "quits. What the keychain stored for admin stays there.";
+    QTest::newRow("editor, kept password cleared") << false << "secret"
+                                                   << "admin"
+                                                   << "" << KeychainTrouble::None << "none"
+                                                   << "none"
+                                                   << "";
+    QTest::newRow("editor, cleared with a new user name") << false << "secret"
+                                                          << "root"
+                                                          << "" << KeychainTrouble::None << "none"
+                                                          << "none"
+                                                          << "";
+}
+
+// A login changed in the editor or the login sheet keeps the password the user saw or typed,
+// whatever the keychain does: the entry under the former user name goes only once the new one
+// is stored, a refusal is said, and a cleared password leaves no entry with an empty secret.
+void TestIPToolsViews::loginChangeNeverLosesThePassword()
+{
+    QFETCH(bool, loginSheet);
+    QFETCH(QString, stored);
+    QFETCH(QString, newUser);
+    QFETCH(QString, typed);
+    QFETCH(KeychainTrouble, trouble);
+    QFETCH(QString, admin);
+    QFETCH(QString, root);
+    QFETCH(QString, said);
+    const auto healthy = qScopeGuard([this] {
+        m_keychain->readsFail = false;
+        m_keychain->failNextWrite = false;
+    });
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    keychain::Status status;
+    for (const char *account : { "admin", "root" }) // what earlier rows left
+        m_keychain->remove(service, account, &status);
+    settings->setStorePasswordInKeychain(true);
+    QVERIFY(mainContext()->save());
+    // Stored in an earlier run: the keychain has it, this run's memory does not.
+    if (!stored.isEmpty())
+        QVERIFY(m_keychain->write(service, "admin", stored.toUtf8(), &status));
+    auto entry = [this, &service](const QString &account) {
+        keychain::Status status;
+        return QString::fromUtf8(m_keychain->read(service, account, &status).value_or("none"));
+    };
+    view.setActiveFavorite(f);
+
+    if (loginSheet) {
+        view.sleepButtonPressed(view.sleepButton());
+        QVERIFY(view.enterSSHPasswordPanel() && view.enterSSHPasswordPanel()->isVisible());
+        view.sshCredentialsPanelUsernameTF()->setText(newUser);
+        if (!typed.isNull())
+            view.sshCredentialsPanelPasswordTF()->setText(typed);
+        m_keychain->failNextWrite = trouble == KeychainTrouble::WriteRefused;
+        QTest::mouseClick(view.enterSSHPasswordPanel()->findChild<QPushButton *>("connectButton"),
+            Qt::LeftButton);
+    } else {
+        view.showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+        QCOMPARE(editor->sshPasswordTextField()->text(), stored);
+        editor->sshUsernameTextField()->setText(newUser);
+        if (!typed.isNull())
+            editor->sshPasswordTextField()->setText(typed);
+        m_keychain->readsFail = trouble == KeychainTrouble::ReadsFailAtSave;
+        m_keychain->failNextWrite = trouble == KeychainTrouble::WriteRefused;
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    }
+    m_keychain->readsFail = false;
+    QCOMPARE(settings->sshUsername(), newUser);
+    QCOMPARE(entry("admin"), admin);
+    QCOMPARE(entry("root"), root);
+    if (said.isEmpty()) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible() || w->objectName() != "loginKeptElsewhereAlert");
+    } else {
+        QMessageBox *alert = waitForAlert("loginKeptElsewhereAlert");
+        QVERIFY(alert);
+        QCOMPARE(alert->informativeText(), said);
+        alert->close();
+    }
+    // This run goes on with the password the user saw or typed.
+    QCOMPARE(settings->sshPassword(), typed.isNull() ? stored : typed);
+    if (loginSheet) {
+        QMessageBox *ended = waitForAlert("sshErrorAlert");
+        QVERIFY(ended);
+        ended->close();
+    }
 }
 
 void TestIPToolsViews::failedSaveIsShown_data()
