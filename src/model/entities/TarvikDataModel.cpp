@@ -242,7 +242,10 @@ std::shared_ptr<platform::store::ManagedObjectModel> tarvikDataModel()
         .attribute(QStringLiteral("sortIndex"), T::Integer)
         .attribute(QStringLiteral("favoritesSubtype"), T::Integer)
         .attribute(QStringLiteral("favoritesType"), T::Integer)
+        // Opening or closing a group is no edit of the user's favourites: undo passes it by,
+        // and the outline opening a selection's parents again records nothing either.
         .attribute(QStringLiteral("isExpanded"), T::Boolean)
+        .notUndoable()
         .toOne(QStringLiteral("parent"), QStringLiteral("ZQFavoriteContainer"),
             QStringLiteral("children"))
         .toMany(QStringLiteral("children"), QStringLiteral("ZQFavoriteContainer"),

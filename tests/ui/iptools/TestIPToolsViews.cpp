@@ -9,6 +9,7 @@
 #include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
+#include "model/ident/ZQMACVendorLookup.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -137,6 +138,7 @@ private slots:
     void editorOpensOnTheHardwareAddress();
     void keychainSwitchAndUndoAgree();
     void removedFavouriteComesBackWithUndo();
+    void openingAGroupIsNoUndoStep();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
@@ -1131,6 +1133,61 @@ void TestIPToolsViews::removedFavouriteComesBackWithUndo()
     QVERIFY(redo && redo->isEnabled());
     redo->trigger();
     QCOMPARE(pane->treeController()->flattenedNodes().size(), shown - 1);
+}
+
+// Opening a group is no step of Edit > Undo: with a favourite removed, a closed group opened and
+// a favourite in it selected, Ctrl+Z brings the removed one back. The outline opens the
+// selection's group again after the reset, which records nothing and leaves Redo to take the
+// favourite away again.
+void TestIPToolsViews::openingAGroupIsNoUndoStep()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    Tree *tree = pane->treeController();
+    ZQFavoriteContainer *removed = favourite("old pc");
+    ZQFavoriteContainer *group = ZQFavoriteContainer::favoriteContainerInContext(mainContext());
+    group->setFavoritesType(ZQFavoriteContainer::GroupType);
+    group->setName("Office");
+    group->setIsExpanded(false);
+    Tree::fixedContainer(mainContext(), ZQFavoriteContainer::FavoritesSubtype)
+        ->addChildrenObject(group);
+    ZQFavoriteContainer *desk = favourite("desk", false, {}, {}, group);
+    QVERIFY(mainContext()->save());
+    mainContext()->undoManager()->removeAllActions();
+    tree->rearrangeObjects();
+    ZQOutlineView *outline = pane->outlineView();
+    QVERIFY(!outline->isExpanded(tree->indexForContainer(group)));
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+
+    // Each of the user's steps comes in a turn of the event loop of its own.
+    pane->selectContainer(removed);
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QTest::keyClick(outline, Qt::Key_Delete);
+    QVERIFY(!tree->flattenedNodes().contains(removed));
+    QCoreApplication::processEvents();
+    outline->expand(tree->indexForContainer(group));
+    QVERIFY(group->isExpanded());
+    QCoreApplication::processEvents();
+    const QModelIndex deskRow = tree->indexForContainer(desk);
+    QTest::mouseClick(
+        outline->viewport(), Qt::LeftButton, {}, outline->visualRect(deskRow).center());
+    QCOMPARE(pane->selectedContainer(), desk);
+    QCoreApplication::processEvents();
+
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(tree->flattenedNodes().contains(removed));
+    QCOMPARE(pane->selectedContainer(), desk);
+    QVERIFY(outline->isExpanded(tree->indexForContainer(group)));
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    QCoreApplication::processEvents();
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(!tree->flattenedNodes().contains(removed));
+    QVERIFY(group->isExpanded());
 }
 
 void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong_data()
