@@ -926,11 +926,14 @@ bool IPToolsFavoritesTreeController::dropMimeData(
             continue;
         }
         // Outside "Favorites": a copy goes in, the original stays where it is.
+        const platform::store::NamedUndoStep step(m_context, tr("Add Favorite"));
         if (ZQFavoriteContainer *copy = copyOfFavorite(node))
             insertObjectAtArrangedObjectIndexPath(copy, path);
     }
-    if (!moved.isEmpty())
+    if (!moved.isEmpty()) {
+        const platform::store::NamedUndoStep step(m_context, tr("Move Favorite"));
         moveNodes(moved, path);
+    }
     saveContext();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
+#include "platform/store/UndoManager.h"
 
 #include <algorithm>
 
@@ -203,8 +204,10 @@ ManagedObjectContext *GlobalData::editNameIconTemporaryContext()
 
 void GlobalData::mergeScratchSave(const QVariant &changes)
 {
-    if (ManagedObjectContext *ctx = managedObjectContext())
+    if (ManagedObjectContext *ctx = managedObjectContext()) {
+        const platform::store::NamedUndoStep step(ctx, tr("Edit Name and Icon"));
         ctx->mergeUserEditFromContextDidSave(changes.value<platform::store::SaveChanges>());
+    }
 }
 
 void GlobalData::freeUpMemory()

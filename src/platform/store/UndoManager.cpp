@@ -38,12 +38,29 @@ bool UndoManager::canRedo() const
     return !m_redo.empty();
 }
 
+QString UndoManager::undoActionName() const
+{
+    if (!m_open.empty())
+        return m_open.name;
+    return m_undo.empty() ? QString() : m_undo.back().name;
+}
+
+QString UndoManager::redoActionName() const
+{
+    return m_redo.empty() ? QString() : m_redo.back().name;
+}
+
 void UndoManager::announce(bool undoBefore, bool redoBefore)
 {
     if (canUndo() != undoBefore)
         emit canUndoChanged(canUndo());
     if (canRedo() != redoBefore)
         emit canRedoChanged(canRedo());
+    if (undoActionName() != m_announcedUndoName || redoActionName() != m_announcedRedoName) {
+        m_announcedUndoName = undoActionName();
+        m_announcedRedoName = redoActionName();
+        emit actionNamesChanged();
+    }
 }
 
 void UndoManager::record(Change change)
@@ -60,6 +77,8 @@ void UndoManager::record(Change change)
     if (m_open.empty())
         m_redo.clear();
     m_open.push_back(std::move(change));
+    if (m_open.name.isEmpty())
+        m_open.name = m_stepName;
     if (!m_closeQueued) {
         m_closeQueued = true;
         QTimer::singleShot(0, this, [this] {
@@ -75,7 +94,7 @@ void UndoManager::endGroup()
     if (m_open.empty())
         return;
     m_undo.push_back(std::move(m_open));
-    m_open.clear();
+    m_open = {};
     // Undoing moves a step to the redo list and redoing moves it back, so the two lists
     // together never hold more than this either.
     if (m_undo.size() > size_t(kLevels))
@@ -86,7 +105,7 @@ void UndoManager::removeAllActions()
 {
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
-    m_open.clear();
+    m_open = {};
     m_undo.clear();
     m_redo.clear();
     announce(undoBefore, redoBefore);
@@ -113,6 +132,8 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     Group group = std::move(from.back());
     from.pop_back();
     Group opposite;
+    // Redo takes back what undo did, under the same name.
+    opposite.name = group.name;
     m_replayInto = &opposite;
     for (auto it = group.rbegin(); it != group.rend(); ++it)
         revert(*it);
@@ -194,6 +215,21 @@ UnrecordedChanges::~UnrecordedChanges()
 {
     if (m_manager)
         --m_manager->m_unrecorded;
+}
+
+NamedUndoStep::NamedUndoStep(const ManagedObjectContext *context, const QString &name)
+    : m_manager(context ? context->undoManager() : nullptr)
+{
+    if (!m_manager)
+        return;
+    m_outer = m_manager->m_stepName;
+    m_manager->m_stepName = name;
+}
+
+NamedUndoStep::~NamedUndoStep()
+{
+    if (m_manager)
+        m_manager->m_stepName = m_outer;
 }
 
 bool UndoManager::holdsAny(const QList<ManagedObject *> &objects) const

@@ -44,10 +44,15 @@ public:
     // Ends the group that collects changes now (otherwise it ends with the event-loop turn).
     void endGroup();
     void removeAllActions();
+    // The name of the step that undo or redo would take back ("Rename"); empty when that step
+    // has none or there is no step.
+    QString undoActionName() const;
+    QString redoActionName() const;
 
 signals:
     void canUndoChanged(bool canUndo);
     void canRedoChanged(bool canRedo);
+    void actionNamesChanged();
 
 private:
     friend class ManagedObject;
@@ -84,7 +89,10 @@ private:
         bool added = false;
         QList<QPointer<ManagedObject>> order;
     };
-    using Group = std::vector<Change>;
+    struct Group : std::vector<Change>
+    {
+        QString name;
+    };
 
     // Called by the context and its objects as changes happen.
     void record(Change change);
@@ -96,6 +104,7 @@ private:
     void announce(bool undoBefore, bool redoBefore);
 
     friend class UnrecordedChanges;
+    friend class NamedUndoStep;
 
     QPointer<ManagedObjectContext> m_context;
     int m_unrecorded = 0; // UnrecordedChanges alive
@@ -104,6 +113,9 @@ private:
     Group m_open; // the group collecting changes in this turn of the event loop
     bool m_closeQueued = false;
     Group *m_replayInto = nullptr; // while replaying: where the replay's own changes go
+    QString m_stepName; // while a NamedUndoStep lives: the name the step being recorded takes
+    QString m_announcedUndoName;
+    QString m_announcedRedoName;
 };
 
 // While one lives, what is changed in the context is not recorded for undo: scan results,
@@ -120,6 +132,22 @@ public:
 
 private:
     QPointer<UndoManager> m_manager;
+};
+
+// While one lives, the step that the changes recorded in the context form takes this name,
+// which Edit > Undo and Redo show ("Undo Rename"). Nothing recorded, nothing named: the menu
+// then still names the older step that Undo would take back.
+class NamedUndoStep
+{
+    Q_DISABLE_COPY(NamedUndoStep)
+
+public:
+    NamedUndoStep(const ManagedObjectContext *context, const QString &name);
+    ~NamedUndoStep();
+
+private:
+    QPointer<UndoManager> m_manager;
+    QString m_outer; // the name of an enclosing step, back when this one ends
 };
 
 } // namespace platform::store

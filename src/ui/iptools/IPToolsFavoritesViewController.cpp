@@ -6,6 +6,7 @@
 #include "model/env/ZQIconInterface.h"
 #include "platform/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/ZQOutlineView.h"
@@ -94,6 +95,16 @@ public:
         painter->drawText(textRect.translated(0, 16), Qt::AlignLeft | Qt::AlignVCenter,
             index.data(Tree::DetailRole).toString());
         painter->restore();
+    }
+
+    // A name typed in the outline is the step "Rename" for Edit > Undo.
+    void setModelData(
+        QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        const platform::store::NamedUndoStep step(
+            static_cast<Tree *>(model)->managedObjectContext(),
+            IPToolsFavoritesViewController::tr("Rename"));
+        QStyledItemDelegate::setModelData(editor, model, index);
     }
 };
 
@@ -245,6 +256,8 @@ void IPToolsFavoritesViewController::selectContainer(ZQFavoriteContainer *contai
 
 void IPToolsFavoritesViewController::addNewFavorite()
 {
+    const platform::store::NamedUndoStep step(
+        m_treeController->managedObjectContext(), tr("Add Favorite"));
     ZQFavoriteContainer *created = m_treeController->addNewFavorite(selectedContainer());
     if (!created)
         return;
@@ -258,6 +271,8 @@ void IPToolsFavoritesViewController::addNewFavorite()
 
 void IPToolsFavoritesViewController::addNewFavoriteGroup()
 {
+    const platform::store::NamedUndoStep step(
+        m_treeController->managedObjectContext(), tr("Add Group"));
     if (ZQFavoriteContainer *group = m_treeController->addNewFavoriteGroup(selectedContainer()))
         selectContainer(group);
 }
@@ -276,6 +291,12 @@ void IPToolsFavoritesViewController::removeSelectedFavorites()
     QList<ZQFavoriteContainer *> selected;
     for (const QModelIndex &index : m_outlineView->selectionModel()->selectedRows())
         selected << m_treeController->containerForIndex(index);
+    const bool group = selected.size() == 1 && selected.first()
+        && selected.first()->favoritesType() == ZQFavoriteContainer::GroupType;
+    const platform::store::NamedUndoStep step(m_treeController->managedObjectContext(),
+        group                     ? tr("Remove Group")
+            : selected.size() > 1 ? tr("Remove Favorites")
+                                  : tr("Remove Favorite"));
     m_treeController->removeFavorites(selected);
 }
 

@@ -9,6 +9,7 @@
 #include "model/env/ZQIconInterface.h"
 #include "model/net/ZQNetTools.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQAlert.h"
@@ -510,8 +511,10 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
 void WakeOnLanFavoritesEditingViewController::editingContextDidSave(const SaveChanges &changes)
 {
     // The user's own edit: one step for Edit > Undo.
-    if (ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext())
+    if (ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext()) {
+        const platform::store::NamedUndoStep step(main, tr("Edit Favorite"));
         main->mergeUserEditFromContextDidSave(changes);
+    }
 }
 
 void WakeOnLanFavoritesEditingViewController::cancelButtonPressed()

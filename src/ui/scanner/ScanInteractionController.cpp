@@ -14,6 +14,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
+#include "platform/store/UndoManager.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/portscan/ZQNetHostHelpers.h"
 #include "scan/probes/ZQPingInterface.h"
@@ -711,6 +712,7 @@ void ScanInteractionController::deleteHostFromDatabase(ZQNetHost *host)
         return;
     // The network takes the host out with its device rows, name record and note; a scan
     // outside any known network owns its hosts alone.
+    const platform::store::NamedUndoStep step(context, tr("Delete Host"));
     ZQNetwork *network = currentScan() ? currentScan()->parentNetwork() : nullptr;
     if (!network && host->parentScan())
         network = host->parentScan()->parentNetwork();

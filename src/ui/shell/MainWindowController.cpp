@@ -218,6 +218,8 @@ void MainWindowController::buildMenus()
             &MainWindowController::updateUndoMenuItems);
         connect(undo, &platform::store::UndoManager::canRedoChanged, this,
             &MainWindowController::updateUndoMenuItems);
+        connect(undo, &platform::store::UndoManager::actionNamesChanged, this,
+            &MainWindowController::updateUndoMenuItems);
     }
     // A field's own history changes with every key typed: asked when the menu opens.
     connect(edit, &QMenu::aboutToShow, this, &MainWindowController::updateUndoMenuItems);
@@ -311,8 +313,17 @@ void MainWindowController::updateUndoMenuItems()
     const platform::store::UndoManager *history
         = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this);
     QWidget *field = focusedTextField(this);
-    m_undoAction->setEnabled(field ? fieldCan(field, true) : history && history->canUndo());
-    m_redoAction->setEnabled(field ? fieldCan(field, false) : history && history->canRedo());
+    const bool canUndo = field ? fieldCan(field, true) : history && history->canUndo();
+    const bool canRedo = field ? fieldCan(field, false) : history && history->canRedo();
+    m_undoAction->setEnabled(canUndo);
+    m_redoAction->setEnabled(canRedo);
+    // The items say which step they take back: with an unnamed one the user could not tell
+    // that Undo reaches past an edit that recorded nothing (an older, unrelated step).
+    const QString typing = tr("Typing");
+    const QString undoName = !canUndo ? QString() : field ? typing : history->undoActionName();
+    const QString redoName = !canRedo ? QString() : field ? typing : history->redoActionName();
+    m_undoAction->setText(undoName.isEmpty() ? tr("Undo") : tr("Undo %1").arg(undoName));
+    m_redoAction->setText(redoName.isEmpty() ? tr("Redo") : tr("Redo %1").arg(redoName));
 }
 
 QVariantMap MainWindowController::encodeRestorableState()

@@ -139,6 +139,7 @@ private slots:
     void keychainSwitchAndUndoAgree();
     void removedFavouriteComesBackWithUndo();
     void openingAGroupIsNoUndoStep();
+    void undoNamesTheStepItTakesBack();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
@@ -1188,6 +1189,62 @@ void TestIPToolsViews::openingAGroupIsNoUndoStep()
     QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(!tree->flattenedNodes().contains(removed));
     QVERIFY(group->isExpanded());
+}
+
+// Edit > Undo and Redo name the step they take back, one after the other: an edit saved in
+// the editor, then the rename in the outline before it.
+void TestIPToolsViews::undoNamesTheStepItTakesBack()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    settings->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    mainContext()->undoManager()->removeAllActions();
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QCOMPARE(undo->text(), "Undo");
+    QVERIFY(!undo->isEnabled());
+    const auto backInTheOutline = [outline] {
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        QCoreApplication::processEvents();
+    };
+
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QTest::keyClick(outline, Qt::Key_F2);
+    QLineEdit *field = nullptr;
+    QTRY_VERIFY((field = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+    field->setText("desk");
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(f->name(), "desk");
+    backInTheOutline();
+    QCOMPARE(undo->text(), "Undo Rename");
+
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->ipAddressTextField()->setText("192.0.2.6");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    backInTheOutline();
+    QCOMPARE(undo->text(), "Undo Edit Favorite");
+    undo->trigger();
+    QCOMPARE(settings->ipAddress(), "192.0.2.5");
+    QCOMPARE(undo->text(), "Undo Rename");
+    QCOMPARE(redo->text(), "Redo Edit Favorite");
+    undo->trigger();
+    QCOMPARE(f->name(), "pc");
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), "Undo");
+    QCOMPARE(redo->text(), "Redo Rename");
 }
 
 void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong_data()

@@ -47,6 +47,7 @@ private slots:
     void editsOfTheMainContextUndoAndRedoThroughTheEditMenu();
     void renameThroughTheEditorIsTheStepAPortScanIsNot();
     void deletedHostComesBackWithUndo();
+    void undoAndRedoNameTheirStep();
     // Quits: last.
     void applicationCommandsWorkFromAnyWindow_data();
     void applicationCommandsWorkFromAnyWindow();
@@ -455,6 +456,67 @@ void TestShellMenus::deletedHostComesBackWithUndo()
     QVERIFY(redo && redo->isEnabled());
     redo->trigger();
     QCOMPARE(list->rowCount(), 1);
+}
+
+// Edit > Undo and Redo say which step they take back, by the name the user's edit gave it: a
+// host deleted, a host renamed through the name editor. With nothing to take back they say
+// only "Undo" and "Redo"; in a text field they take back its typing.
+void TestShellMenus::undoAndRedoNameTheirStep()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    const QUrl shown = saveScanElsewhere({ QStringLiteral("nas"), QStringLiteral("printer") });
+    QVERIFY(shown.isValid());
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    ScanInteractionController *mode = w->scanInteractionController();
+    CurrentScanArrayController *list = mode->currentScanArrayController();
+    QTRY_COMPARE(list->rowCount(), 2);
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QAction *redo = menuItem(w, QStringLiteral("Edit"), "redoMenuItem");
+    QVERIFY(undo && redo);
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+    QCOMPARE(redo->text(), QStringLiteral("Redo"));
+
+    mode->deleteHostFromDatabase(list->recordAtRow(1)->parentNetHost());
+    QCOMPARE(undo->text(), QStringLiteral("Undo Delete Host"));
+    QCoreApplication::processEvents();
+    mode->setClickedRow(0);
+    mode->editNameIconMenuSelected();
+    EditNameAndIconViewController *editor
+        = EditNameAndIconManager::sharedManager()->editViewContentViewController();
+    editor->nameTextField()->setText(QStringLiteral("Family NAS"));
+    QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(shownName(w, 0), QStringLiteral("Family NAS"));
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+
+    QTRY_VERIFY(!EditNameAndIconManager::sharedManager()->popover()
+        || !EditNameAndIconManager::sharedManager()->popover()->isVisible());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *table = mode->zqInitialFirstResponder();
+    table->setFocus();
+    QTRY_VERIFY(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shownName(w, 0), QStringLiteral("nas"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Delete Host"));
+    QCOMPARE(redo->text(), QStringLiteral("Redo Edit Name and Icon"));
+    undo->trigger();
+    QCOMPARE(list->rowCount(), 2);
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(undo->text(), QStringLiteral("Undo"));
+    QCOMPARE(redo->text(), QStringLiteral("Redo Delete Host"));
+
+    QLineEdit *search = w->currentSearchField();
+    QVERIFY(search);
+    search->setFocus();
+    QTRY_VERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("zz"));
+    openMenu(w, QStringLiteral("Edit"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Typing"));
+    QCOMPARE(redo->text(), QStringLiteral("Redo"));
+    search->clear();
 }
 
 void TestShellMenus::applicationCommandsWorkFromAnyWindow_data()

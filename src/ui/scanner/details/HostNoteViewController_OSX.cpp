@@ -6,6 +6,7 @@
 #include "model/entities/ZQNetHostNote.h"
 #include "platform/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -39,6 +40,7 @@ bool HostNoteViewController_OSX::viewWillDisappear()
     if (mac && m_textView->toPlainText() != m_shownText) {
         platform::store::ManagedObjectContext *context
             = GlobalData::sharedInstance()->managedObjectContext();
+        const platform::store::NamedUndoStep step(context, tr("Edit Note"));
         ZQNetHostNote *note = mac->note();
         if (!note) {
             note = context->insertNewObject<ZQNetHostNote>();
