@@ -313,10 +313,31 @@ void WakeOnLanViewControllerOSX::setActiveFavorite(ZQFavoriteContainer *favorite
             [this] { m_nameLabel->setText(m_activeFavorite->name()); });
         m_favoriteConnections << connect(favorite, &ZQFavoriteContainer::iconNameChanged, this,
             [this] { m_iconView->setIconName(m_activeFavorite->iconName()); });
+        if (platform::store::ManagedObjectContext *context = favorite->managedObjectContext())
+            m_favoriteConnections << connect(context,
+                &platform::store::ManagedObjectContext::objectsDidChange, this,
+                &WakeOnLanViewControllerOSX::contextObjectsDidChange);
     }
     emit activeFavoriteChanged();
     updateDisplay();
     if (favorite)
+        startLookingForHost();
+}
+
+void WakeOnLanViewControllerOSX::contextObjectsDidChange(
+    const platform::store::SaveChanges &changes)
+{
+    // Undo, Redo and an edit merged in change the favourite under the pane: it shows what the
+    // record holds now, and the online state follows the address it has now.
+    ZQFavoriteWOL *s = settings();
+    const auto changed = [&changes](const platform::store::ManagedObject *o) {
+        return o && changes.updated.contains(o->objectID());
+    };
+    if (!changed(m_activeFavorite) && !changed(s))
+        return;
+    // The status line stays: it tells of a command still running.
+    showFavoriteValues();
+    if (s && s->ipAddress() != m_statusCheckerView->ipAddress())
         startLookingForHost();
 }
 
@@ -345,12 +366,17 @@ double WakeOnLanViewControllerOSX::alphaOf(const QWidget *widget)
 
 void WakeOnLanViewControllerOSX::updateDisplay()
 {
+    m_statusLabel->clear();
+    showFavoriteValues();
+}
+
+void WakeOnLanViewControllerOSX::showFavoriteValues()
+{
     ZQFavoriteContainer *f = m_activeFavorite;
     ZQFavoriteWOL *s = settings();
     m_iconView->setIconName(f ? f->iconName() : QString());
     m_nameLabel->setText(f ? f->name() : QString());
     m_vendorLabel->setText(f ? f->vendor() : QString());
-    m_statusLabel->clear();
     const double ssh = s && s->sshEnabled() ? 1.0 : 0.5;
     for (QWidget *w : { static_cast<QWidget *>(m_sleepButton),
              static_cast<QWidget *>(m_shutdownButton), static_cast<QWidget *>(m_restartButton) })

@@ -33,7 +33,10 @@ class ZQSmallWarningPopover;
 
 namespace platform {
 struct Notification;
+namespace store {
+struct SaveChanges;
 }
+} // namespace platform
 
 // The right pane of the IP tools: the selected favourite with its icon, name, vendor and
 // online state, and the actions Wake, Sleep, Shutdown, Restart and a custom command, handed to
@@ -149,6 +152,9 @@ private:
     void wakeStarted(const platform::Notification &notification);
     void showLoginKeptElsewhere(const QString &message);
     void statusChanged(const platform::Notification &notification);
+    void contextObjectsDidChange(const platform::store::SaveChanges &changes);
+    // The favourite's icon, name, vendor, actions and internet button (the status line aside).
+    void showFavoriteValues();
     void operationFinished(const platform::Notification &notification);
     bool saveMainContext();
     void sheetDidEnd();

@@ -140,6 +140,7 @@ private slots:
     void removedFavouriteComesBackWithUndo();
     void openingAGroupIsNoUndoStep();
     void undoNamesTheStepItTakesBack();
+    void rightPaneFollowsUndoAndRedo();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
@@ -1245,6 +1246,59 @@ void TestIPToolsViews::undoNamesTheStepItTakesBack()
     QVERIFY(!undo->isEnabled());
     QCOMPARE(undo->text(), "Undo");
     QCOMPARE(redo->text(), "Redo Rename");
+}
+
+// The right pane follows Edit > Undo and Redo of an edit of the shown favourite at once, not
+// when the favourite is selected again: the SSH buttons, the internet button, the vendor line
+// and the address whose online state it watches.
+void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", false, "192.0.2.5");
+    QVERIFY(mainContext()->save());
+    mainContext()->undoManager()->removeAllActions();
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    using Alpha = WakeOnLanViewControllerOSX;
+    const auto shown = [view] {
+        return QStringList { view->vendorLabel()->text(), view->statusCheckerView()->ipAddress(),
+            QString::number(Alpha::alphaOf(view->sleepButton())),
+            QString::number(Alpha::alphaOf(view->connectModeSegmentedButton())) };
+    };
+    const QStringList before = shown();
+    QCOMPARE(before.mid(1), QStringList({ "192.0.2.5", "0.5", "0" }));
+
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->macAddressTextField()->setText("00:1b:63:12:34:56");
+    editor->ipAddressTextField()->setText("192.0.2.6");
+    editor->sshEnabledCheckbox()->setChecked(true);
+    editor->viaInternetCheckbox()->setChecked(true);
+    editor->hostTextField()->setText("example.net");
+    editor->wolPortTextField()->setText("9");
+    editor->sshPortTextField()->setText("22");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    const QStringList after = shown();
+    QCOMPARE(after.mid(1), QStringList({ "192.0.2.6", "1", "1" }));
+    QCOMPARE(
+        before.first(), ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:00:0c:12:34:56"));
+
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QCoreApplication::processEvents();
+    undo->trigger();
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.5");
+    QCOMPARE(shown(), before);
+    QCoreApplication::processEvents();
+    redo->trigger();
+    QCOMPARE(shown(), after);
 }
 
 void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong_data()
