@@ -124,25 +124,9 @@ void APBSWiFiStatus::addNewClients(const QList<APBSClientRef> &clients)
             continue;
         }
         metNewClient = true;
-        const bool own = isOwnDevice(*fresh);
-        const QString deviceName = m_naming.deviceName ? m_naming.deviceName() : QString();
-        const QString ownIcon = m_naming.ownIconName ? m_naming.ownIconName() : QString();
-        if (const auto saved = displayFormatterForMACAddress(mac)) {
-            if (!saved->displayName.isEmpty())
-                fresh->setName(saved->displayName);
-            else
-                fresh->setName(own ? deviceName : unknownName());
-            if (!saved->iconString.isEmpty())
-                fresh->setIconName(saved->iconString);
-            else
-                fresh->setIconName(own && !ownIcon.isEmpty() ? ownIcon : kDefaultIcon);
-        } else if (own) {
-            fresh->setIconName(ownIcon.isEmpty() ? kDefaultIcon : ownIcon);
-            fresh->setName(deviceName);
-        } else {
-            fresh->setName(unknownName());
-            fresh->setIconName(kDefaultIcon);
-        }
+        const NameAndIcon named = savedOrDefaultNameAndIcon(*fresh);
+        fresh->setName(named.name);
+        fresh->setIconName(named.iconName);
         if (m_naming.vendorForMAC)
             fresh->setVendor(m_naming.vendorForMAC(mac));
         ipAndNameInformationForWiFiClient(fresh.get());
@@ -157,6 +141,45 @@ void APBSWiFiStatus::addNewClients(const QList<APBSClientRef> &clients)
             it.value()->addWifiStrengthSnapshot(APBSClientWifiStrengthSnapshot {});
     }
     emit connectedClientsChanged();
+}
+
+APBSWiFiStatus::NameAndIcon APBSWiFiStatus::savedOrDefaultNameAndIcon(
+    const APBSClient &client) const
+{
+    const bool own = isOwnDevice(client);
+    const QString ownIcon = m_naming.ownIconName && own ? m_naming.ownIconName() : QString();
+    NameAndIcon named { own ? (m_naming.deviceName ? m_naming.deviceName() : QString())
+                            : unknownName(),
+        ownIcon.isEmpty() ? kDefaultIcon : ownIcon };
+    if (const auto saved = displayFormatterForMACAddress(client.macAddress())) {
+        if (!saved->displayName.isEmpty())
+            named.name = saved->displayName;
+        if (!saved->iconString.isEmpty())
+            named.iconName = saved->iconString;
+    }
+    return named;
+}
+
+void APBSWiFiStatus::renameClientsFromSavedNames()
+{
+    bool renamed = false;
+    for (const APBSClientRef &client : std::as_const(m_connected)) {
+        NameAndIcon named = savedOrDefaultNameAndIcon(*client);
+        // A client named by nothing else keeps the name its DHCP lease gave it.
+        if (const APBSClientRef lease = m_dhcp.value(client->macAddress());
+            lease && named.name.isEmpty())
+            named.name = lease->name();
+        if (client->name() != named.name) {
+            client->setName(named.name);
+            renamed = true;
+        }
+        if (client->iconName() != named.iconName) {
+            client->setIconName(named.iconName);
+            renamed = true;
+        }
+    }
+    if (renamed)
+        emit connectedClientsChanged();
 }
 
 QList<APBSClientRef> APBSWiFiStatus::simulatedCLients() const

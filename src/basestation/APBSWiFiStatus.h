@@ -79,6 +79,9 @@ public:
 
     // One poll's clients, each with one sample.
     void addNewClients(const QList<APBSClientRef> &clients);
+    // Names every client again as a new one would be named, from the saved names as they are
+    // now: a name the user's Undo took back (or Redo gave again) shows at once.
+    void renameClientsFromSavedNames();
 
     std::optional<APBSClientNaming::Saved> displayFormatterForMACAddress(const QString &mac) const;
     bool isOwnDevice(const APBSClient &client) const;
@@ -91,6 +94,14 @@ signals:
     void statusChanged();
 
 private:
+    struct NameAndIcon
+    {
+        QString name;
+        QString iconName;
+    };
+    // The user's saved name and icon for the client, else this computer's own, else none.
+    NameAndIcon savedOrDefaultNameAndIcon(const APBSClient &client) const;
+
     APBSClientNaming m_naming;
     QString m_wifiNetworkName;
     int m_wifiInterfaceStatus = 3;

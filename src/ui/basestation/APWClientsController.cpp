@@ -2,13 +2,17 @@
 
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
+#include "model/entities/GlobalData.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/UserDefaults.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "ui/basestation/APWPlotViews.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/widgets/APWGraphBox.h"
 #include "ui/widgets/ZQTableView.h"
 
+#include <algorithm>
 #include <tuple>
 
 #include <QApplication>
@@ -567,6 +571,31 @@ void APWClientsController::setApbsRepresentation(APBSRepresentation *representat
         m_statusReplaced = connect(representation, &APBSRepresentation::wifiStatusChanged, this,
             [this] { m_model->setWiFiStatus(m_representation->wifiStatus()); });
     }
+    followSavedNames();
+}
+
+void APWClientsController::followSavedNames()
+{
+    QObject::disconnect(m_savedNamesChanged);
+    platform::store::ManagedObjectContext *main
+        = GlobalData::sharedInstance()->managedObjectContext();
+    if (!m_representation || !main)
+        return;
+    // The names the user gave are records of the main context: Undo and Redo of a rename
+    // change them there, and the rows show the client's name as it is now.
+    m_savedNamesChanged = connect(main, &platform::store::ManagedObjectContext::objectsDidChange,
+        this, [this](const platform::store::SaveChanges &changes) {
+            const auto isName = [](const platform::store::ObjectID &id) {
+                return id.entity() && id.entity()->name == QLatin1String("ZQHostDisplayFormatter");
+            };
+            for (const auto *ids : { &changes.inserted, &changes.updated, &changes.deleted }) {
+                if (std::any_of(ids->cbegin(), ids->cend(), isName)) {
+                    if (m_representation && m_representation->wifiStatus())
+                        m_representation->wifiStatus()->renameClientsFromSavedNames();
+                    return;
+                }
+            }
+        });
 }
 
 void APWClientsController::applyTrafficLightSettings()

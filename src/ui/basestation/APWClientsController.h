@@ -261,10 +261,12 @@ private:
     void tableViewSelectionDidChange();
     void applyTrafficLightSettings();
     void showContextMenu(const QPoint &pos);
+    void followSavedNames();
 
     platform::UserDefaults *m_defaults;
     QPointer<APBSRepresentation> m_representation;
     QMetaObject::Connection m_statusReplaced;
+    QMetaObject::Connection m_savedNamesChanged; // the main context's changes
     QTableView *m_table;
     APWClientsTableModel *m_model;
     APWGraphBox *m_graphBox;

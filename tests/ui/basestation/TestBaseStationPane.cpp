@@ -17,10 +17,15 @@
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/editor/EditNameAndIconPopover.h"
 #include "ui/editor/EditNameAndIconViewController.h"
+#include "ui/iptools/IPToolsFavoritesViewController.h"
+#include "ui/iptools/IPToolsViewController.h"
 #include "ui/scanner/ScanEntrysTableView.h"
+#include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQOutlineView.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,6 +430,58 @@ private slots:
         detail.setApwDevice(device.get());
         QCOMPARE(detail.nameTextField()->labelText(), QStringLiteral("Hall Station"));
         editor->closePopover();
+    }
+
+    // A client renamed in the editor, then Edit > Undo and Redo: the clients table shows the
+    // name each step leaves at once, not only once the client comes anew.
+    void clientsTableFollowsUndoOfARename()
+    {
+        platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
+        QTemporaryDir dir;
+        platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
+        APBSRepresentation rep(
+            QStringLiteral("198.51.100.1"), QStringLiteral("public"), QStringLiteral("Station"));
+        APBSClientNaming naming;
+        naming.savedNameAndIcon = APBSClientNaming::system().savedNameAndIcon;
+        naming.vendorForMAC = [](const QString &) { return QString(); };
+        rep.setClientNaming(naming);
+        auto client = std::make_shared<APBSClient>();
+        client->setMacAddress(QStringLiteral("00:1b:63:00:00:07"));
+        client->addWifiStrengthSnapshot({ QDateTime(), -55, -92 });
+        rep.wifiStatus()->addNewClients({ client });
+        MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+        const auto closeWindow = qScopeGuard([window] { window->close(); });
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QAction *undo = window->findChild<QAction *>("undoMenuItem");
+        QAction *redo = window->findChild<QAction *>("redoMenuItem");
+        QVERIFY(undo && redo);
+
+        APWClientsController clients(nullptr, &defaults);
+        clients.setApbsRepresentation(&rep);
+        clients.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&clients));
+        const auto shownName
+            = [&clients] { return clients.wifiClientsModel()->index(0, 0).data().toString(); };
+        const QString before = shownName();
+        QVERIFY(clients.editNameIconOfRow(0));
+        auto *editor = EditNameAndIconManager::sharedManager()->editViewContentViewController();
+        editor->nameTextField()->setText(QStringLiteral("Hall tablet"));
+        QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+        QCOMPARE(shownName(), QStringLiteral("Hall tablet"));
+        QTRY_VERIFY(undo->isEnabled());
+        EditNameAndIconManager::sharedManager()->closePopover();
+
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget *outline
+            = window->ipToolsViewController()->favoritesViewController()->outlineView();
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        undo->trigger();
+        QCOMPARE(shownName(), before);
+        QVERIFY(redo->isEnabled());
+        redo->trigger();
+        QCOMPARE(shownName(), QStringLiteral("Hall tablet"));
     }
 
     // The pane says in words what the list row's bubble shows, and follows each new record
