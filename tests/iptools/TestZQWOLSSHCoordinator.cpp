@@ -212,7 +212,9 @@ void TestZQWOLSSHCoordinator::wake()
     QTRY_COMPARE(m_wakes.size(), 1);
     QCOMPARE(m_wakes[0].value(QStringLiteral("target")).value<ZQFavoriteWOL *>(), f);
 
-    QVERIFY(catcher->waitForFinished(10000));
+    // The catcher may already have ended while the wait above ran the event loop
+    // (waitForFinished() would then say false), so wait on its state.
+    QTRY_COMPARE_WITH_TIMEOUT(catcher->state(), QProcess::NotRunning, 10000);
     out += catcher->readAllStandardOutput();
     const QByteArray expected
         = magicPacket(QByteArray::fromHex(sshlab::host().mac.toLatin1().replace(":", ""))).toHex();

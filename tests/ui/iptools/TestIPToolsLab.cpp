@@ -298,7 +298,9 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
         QTRY_COMPARE(view.statusLabel()->text(), "Waking imac...");
         QVERIFY(f->wolFavorite()->isPerformingWOL());
     }
-    QVERIFY(catcher->waitForFinished(10000));
+    // The catcher may already have ended while the wait above ran the event loop
+    // (waitForFinished() would then say false), so wait on its state.
+    QTRY_COMPARE_WITH_TIMEOUT(catcher->state(), QProcess::NotRunning, 10000);
     out += catcher->readAllStandardOutput();
     const QList<QByteArray> lines = out.trimmed().split('\n');
     QCOMPARE(lines.size(), 3);
