@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
@@ -89,6 +90,8 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     m_restorationTimer.setInterval(200);
     connect(
         &m_restorationTimer, &QTimer::timeout, this, &TarvikX_AppDelegate::saveRestorableStateNow);
+    // Every modal window shown anywhere gets the program's own keys (see eventFilter).
+    qApp->installEventFilter(this);
     // Closing the last window quits, through the same save check as the Quit command.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(
@@ -646,6 +649,21 @@ void TarvikX_AppDelegate::openOutsideAddress(const QUrl &url)
         window = frontmostMainWindowController();
     ui::showLinkNotOpenedAlert(window, tr("Open Link"), url,
         tr("Set up an application for “%1:” links to open it from here.").arg(url.scheme()));
+}
+
+bool TarvikX_AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt gives a key only to a shortcut with a widget outside any modal block, so while a sheet
+    // or an alert holds its window, Quit and Preferences held by the window alone would be dead.
+    // Every modal window takes them as it appears: the keys then work from it too, and Quit
+    // ends the program with the sheet still open (its window deletes it as the program ends).
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && widget->windowModality() != Qt::NonModal
+            && !widget->actions().contains(quitAction()))
+            widget->addActions({ quitAction(), preferencesAction() });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TarvikX_AppDelegate::requestQuit()

@@ -166,6 +166,9 @@ signals:
     void willTerminate();
     void terminateCancelled();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void terminate();
     void cancelTermination();

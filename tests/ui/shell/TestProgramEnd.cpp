@@ -59,6 +59,8 @@ private:
     void openNetworkPopover(MainWindowController *window, bool closeAgain);
     void showStation(MainWindowController *window);
     void openCapabilityPopover(MainWindowController *window, bool closeAgain);
+    // A sheet over the window, opened by the menu item or toolbar button `command` names.
+    void openSheet(MainWindowController *window, const QString &command);
     void quitAndEnd(MainWindowController *window);
 };
 
@@ -148,19 +150,37 @@ void TestProgramEnd::openCapabilityPopover(MainWindowController *window, bool cl
     }
 }
 
+void TestProgramEnd::openSheet(MainWindowController *window, const QString &command)
+{
+    if (command == QLatin1String("settings in Bonjour")) {
+        window->findChild<QAction *>(QStringLiteral("showMode2"))->trigger();
+        QCOMPARE(window->currentMode(), 1);
+    }
+    if (command.startsWith(QLatin1String("settings")))
+        window->networkScannerScanSettingsButtonPressed();
+    else
+        window->findChild<QAction *>(command)->trigger();
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    QWidget *sheet = QApplication::activeModalWidget();
+    QVERIFY(sheet->isWindow() && sheet->parentWidget());
+    QCOMPARE(sheet->parentWidget()->window(), window);
+}
+
 void TestProgramEnd::quitAndEnd(MainWindowController *window)
 {
     TarvikX_AppDelegate *delegate = TarvikX_AppDelegate::instance();
     const QPointer<MainWindowController> kept(window);
     bool quit = false;
     delegate->setTerminator([&quit] { quit = true; });
-    // The key goes where the keyboard is: into the popover when one is open, else into the
-    // window, active again once a popover closed.
+    // The key goes where the keyboard is: into the popover when one is open, into the sheet
+    // that holds the window, else into the window, active again once a popover closed.
     QWidget *keyboard = QApplication::activePopupWidget();
     if (!keyboard) {
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QWidget *front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                           : static_cast<QWidget *>(window);
+        front->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(front));
+        keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : front;
     }
     QTest::keyClick(keyboard, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(quit);
@@ -178,6 +198,12 @@ void TestProgramEnd::quitEndsCleanly_data()
     QTest::newRow("station shown") << "station";
     QTest::newRow("capability popover open") << "capability open";
     QTest::newRow("capability popover closed again") << "capability closed";
+    // A sheet blocks its window, and so every key the window holds: Quit works there too, and
+    // the end deletes the window with the sheet still open.
+    QTest::newRow("CSV export sheet open") << "sheet exportCSV";
+    QTest::newRow("page setup sheet open") << "sheet pageSetup";
+    QTest::newRow("scan settings sheet open") << "sheet settings in Scanner";
+    QTest::newRow("Bonjour domain sheet open") << "sheet settings in Bonjour";
 }
 
 void TestProgramEnd::quitEndsCleanly()
@@ -190,6 +216,8 @@ void TestProgramEnd::quitEndsCleanly()
             openNetworkPopover(window, step.endsWith(QLatin1String("closed")));
         else if (step == QLatin1String("station"))
             showStation(window);
+        else if (step.startsWith(QLatin1String("sheet ")))
+            openSheet(window, step.mid(6));
         else
             openCapabilityPopover(window, step.endsWith(QLatin1String("closed")));
         if (QTest::currentTestFailed())
