@@ -48,6 +48,7 @@
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -419,8 +420,11 @@ ZedAdedIzuvuInteractionController *stationShown(const QString &step)
     QTest::keyClicks(
         sheet->communityStringTF(), lab::Lab::value(QStringLiteral("GW_SNMP_COMMUNITY")));
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-    waitOrGiveUp(step, QStringLiteral("station in the pane"),
-        [&] { return !mode->noInteractionInfoViewController()->isVisible(); });
+    if (!QTest::qWaitFor(
+            [&] { return !mode->noInteractionInfoViewController()->isVisible(); }, kPatienceMs))
+        giveUp(step,
+            QStringLiteral("no station in the pane; the sheet says \"%1\"")
+                .arg(sheet->isVisible() ? sheet->reasonTF()->text() : QString()));
     return mode;
 }
 
@@ -582,7 +586,13 @@ class TestWalkEveryWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TARVIK_REQUIRE_LAB(); }
+    void initTestCase()
+    {
+        TARVIK_REQUIRE_LAB();
+        // The lab in which the router's base station answers SNMP.
+        QString error;
+        QVERIFY2(lab::Lab::useVariant(QStringLiteral("second-station"), &error), qPrintable(error));
+    }
     void walkThenQuit_data();
     void walkThenQuit();
 };
