@@ -73,10 +73,11 @@ const QString kEveryWindow = QStringLiteral("every window");
 constexpr int kStepFailed = 86;
 // The base station the lab's router plays, by the name it announces.
 const QString kStation = QStringLiteral("Test Base A");
-// The first scan of the lab, a station's first answers, a port scan's start.
-constexpr int kPatienceMs = 60000;
+// The first scan of the lab, a station's first answers, a port scan's start: each takes a
+// few seconds in the lab; a step that waits longer has failed, and says so at once.
+constexpr int kPatienceMs = 30000;
 // The walk and the program's end together; a hang at the quit shows as this time-out.
-constexpr int kChildPatienceMs = 120000;
+constexpr int kChildPatienceMs = 90000;
 
 // ----- the child: the program, driven as a user drives it -----
 
@@ -396,18 +397,28 @@ ZedAdedIzuvuInteractionController *stationShown(const QString &step)
 {
     chooseMode(step, 2);
     ZedAdedIzuvuInteractionController *mode = firstWindow()->zedAdedIzuvuInteractionController();
+    // A station shown by an earlier step stays shown: its row may be named by what the
+    // station itself answered by now.
+    if (!mode->noInteractionInfoViewController()->isVisible())
+        return mode;
     QTableView *table = mode->routerWatchEntrysTable();
     QSortFilterProxyModel *list = mode->apwRoutersArrayController();
     QModelIndex station;
-    waitOrGiveUp(step, QStringLiteral("station ") + kStation, [&] {
+    const auto find = [&] {
         for (int row = 0; row < list->rowCount(); ++row) {
             if (list->index(row, 0).data().toString() == kStation)
                 station = list->index(row, 0);
         }
         return station.isValid();
-    });
-    if (!mode->noInteractionInfoViewController()->isVisible())
-        return mode; // shown already
+    };
+    if (!QTest::qWaitFor(find, kPatienceMs)) {
+        QStringList listed;
+        for (int row = 0; row < list->rowCount(); ++row)
+            listed << list->index(row, 0).data().toString();
+        giveUp(step,
+            QStringLiteral("no station %1 in the list; listed: %2")
+                .arg(kStation, listed.join(QStringLiteral(", "))));
+    }
     table->scrollTo(station);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(station).center());
     QAbstractButton *settings = toolbarButton(firstWindow()->settingsToolbarItem());
@@ -640,7 +651,7 @@ void TestWalkEveryWindow::walkThenQuit()
         std::fprintf(stdout, "--- the walk \"%s\" said:\n%s\n---\n", qPrintable(walk),
             qPrintable(whatItSaid));
     std::fflush(stdout);
-    QVERIFY2(ended, "the program had not ended two minutes after the walk started");
+    QVERIFY2(ended, "the program had not ended 90 seconds after the walk started");
     QVERIFY2(program.exitStatus() == QProcess::NormalExit, "the program crashed");
     QVERIFY2(program.exitCode() != kStepFailed, "the walk could not go on");
     QVERIFY2(!kSanitizerReport.match(said).hasMatch(), "a sanitizer reported a fault");
