@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPageSetupDialog>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QScreen>
@@ -658,7 +657,7 @@ void MainWindowController::adjustPrintMenuItems(bool enabled)
 
 void MainWindowController::pageSetupMenuItemPressed()
 {
-    auto *dialog = new QPageSetupDialog(ui::sharedPrinter(), this);
+    QDialog *dialog = ui::makePageSetupDialog(this);
     dialog->setObjectName(QStringLiteral("pageSetupDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
