@@ -21,6 +21,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -99,6 +100,7 @@ private slots:
     void scanDeletedMeanwhileWritesNothing();
     void printToFileGivesTheSameText();
     void printerThatCannotStartIsSaid();
+    void pageSetupWithoutAPrinterShapesTheReport();
 };
 
 void TestScanExportWindows::init()
@@ -667,4 +669,39 @@ void TestScanExportWindows::printerThatCannotStartIsSaid()
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestScanExportWindows)
+
+// With no printer installed (as here) Page Setup still chooses the paper the PDF report is
+// written on, without the platform's dialog warning that it cannot edit a PDF printer.
+void TestScanExportWindows::pageSetupWithoutAPrinterShapesTheReport()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QPageSetupDialog")));
+    QPrinter *printer = ui::sharedPrinter();
+    QVERIFY(printer->outputFormat() != QPrinter::NativeFormat);
+    const QPageLayout before = printer->pageLayout();
+    const auto restore = qScopeGuard([&] { printer->setPageLayout(before); });
+    QWidget window;
+    QDialog *dialog = ui::makePageSetupDialog(&window);
+    dialog->open();
+    auto *paper = dialog->findChild<QComboBox *>(QStringLiteral("paperSize"));
+    auto *orientation = dialog->findChild<QComboBox *>(QStringLiteral("orientation"));
+    QVERIFY(paper && orientation);
+    paper->setCurrentIndex(paper->findData(int(QPageSize::Letter)));
+    orientation->setCurrentIndex(orientation->findData(int(QPageLayout::Landscape)));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(printer->pageLayout().pageSize().id(), QPageSize::Letter);
+    QCOMPARE(printer->pageLayout().orientation(), QPageLayout::Landscape);
+
+    ExportFixture f;
+    f.add({ QStringLiteral("10.0.0.1"), QStringLiteral("host-1"),
+        QStringLiteral("00:11:22:33:44:55"), QStringLiteral("Vendor"), QString() });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QString why;
+    QVERIFY2(writeReport(f.scan, pdf, &why), qPrintable(why));
+    const QSizeF page = pdftext::info(pdf).pageSize;
+    QVERIFY2(qAbs(page.width() - 792) < 1 && qAbs(page.height() - 612) < 1,
+        qPrintable(QStringLiteral("%1 x %2").arg(page.width()).arg(page.height())));
+}
+
 #include "TestScanExportWindows.moc"
