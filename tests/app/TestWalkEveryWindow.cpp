@@ -499,15 +499,19 @@ void closeItem(const QString &step, QWidget *shown)
     waitOrGiveUp(step, QStringLiteral("close"), [&] { return !guarded || !guarded->isVisible(); });
 }
 
-// Where Ctrl+Q goes now: an open pop-up or sheet takes the keyboard before its window; a
-// window takes it once it is the active one.
+// Where Ctrl+Q goes now: an open pop-up takes the keyboard before any window; else the sheet
+// or alert on top, or the active window, into its focus widget. A desktop gives the keyboard to
+// a window only as it activates it, and Qt hands a key to no shortcut while no window is active:
+// without a window manager a sheet's activation is still queued when it reports itself shown,
+// and a window that closed left none active. So, as a user's key would, this one waits for its
+// window to be active.
 QWidget *keyboardNow(const QString &step)
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         return popup;
-    if (QWidget *modal = QApplication::activeModalWidget())
-        return modal;
-    QWidget *window = QApplication::activeWindow() ? QApplication::activeWindow() : firstWindow();
+    QWidget *window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow() ? QApplication::activeWindow() : firstWindow();
     activate(step, window);
     return QApplication::focusWidget() ? QApplication::focusWidget() : window;
 }
