@@ -2,12 +2,15 @@
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "lab/Lab.h"
+#include "model/entities/ZQFavoriteWOL.h"
 #include "platform/UserDefaults.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/basestation/APWTypeViewController.h"
 #include "ui/basestation/Badger.h"
 #include "ui/basestation/ZedAdedIzuvuDetailController.h"
 #include "ui/basestation/ZedAdedIzuvuInteractionController.h"
+#include "ui/bonjour/BonjourBrowserInteractionController.h"
+#include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/iptools/IPToolsViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
@@ -156,10 +159,27 @@ void TestProgramEnd::openSheet(MainWindowController *window, const QString &comm
         window->findChild<QAction *>(QStringLiteral("showMode2"))->trigger();
         QCOMPARE(window->currentMode(), 1);
     }
-    if (command.startsWith(QLatin1String("settings")))
+    if (command.startsWith(QLatin1String("settings"))) {
         window->networkScannerScanSettingsButtonPressed();
-    else
+    } else if (command == QLatin1String("publish in Bonjour")) {
+        window->findChild<QAction *>(QStringLiteral("showMode2"))->trigger();
+        window->bonjourBrowserInteractionController()->managePublishedServicesButtonPressed();
+    } else if (command == QLatin1String("login in IP tools")) {
+        // A favourite with SSH and no stored password asks for the login before it sleeps.
+        window->findChild<QAction *>(QStringLiteral("showMode4"))->trigger();
+        IPToolsViewController *mode = window->ipToolsViewController();
+        WakeOnLanViewControllerOSX *view = mode->wolViewController();
+        mode->favoritesViewController()->addNewFavorite();
+        QTRY_VERIFY(view->favoritesEditingPanel() && view->favoritesEditingPanel()->isVisible());
+        view->favoritesEditingPanel()->reject();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(view->activeFavorite());
+        view->activeFavorite()->wolFavorite()->setSshEnabled(true);
+        view->activeFavorite()->wolFavorite()->setSshUsername(QStringLiteral("admin"));
+        view->sleepButtonPressed(view->sleepButton());
+    } else {
         window->findChild<QAction *>(command)->trigger();
+    }
     QTRY_VERIFY(QApplication::activeModalWidget());
     QWidget *sheet = QApplication::activeModalWidget();
     QVERIFY(sheet->isWindow() && sheet->parentWidget());
@@ -204,6 +224,8 @@ void TestProgramEnd::quitEndsCleanly_data()
     QTest::newRow("page setup sheet open") << "sheet pageSetup";
     QTest::newRow("scan settings sheet open") << "sheet settings in Scanner";
     QTest::newRow("Bonjour domain sheet open") << "sheet settings in Bonjour";
+    QTest::newRow("Bonjour publish sheet open") << "sheet publish in Bonjour";
+    QTest::newRow("IP tools login sheet open") << "sheet login in IP tools";
 }
 
 void TestProgramEnd::quitEndsCleanly()
