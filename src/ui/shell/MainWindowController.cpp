@@ -307,7 +307,10 @@ void MainWindowController::undoOrRedo(bool undo)
 
 void MainWindowController::updateUndoMenuItems()
 {
-    if (!m_undoAction)
+    // A window that outlives the application object (a test's, ended after it) is told of its
+    // store's history going away: there is no menu left to update, and asking for the delegate
+    // would make a new one without an application.
+    if (!m_undoAction || !qApp)
         return;
     const platform::store::UndoManager *history
         = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this);

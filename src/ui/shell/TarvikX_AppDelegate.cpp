@@ -91,7 +91,8 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     connect(
         &m_restorationTimer, &QTimer::timeout, this, &TarvikX_AppDelegate::saveRestorableStateNow);
     // Every modal window shown anywhere gets the program's own keys (see eventFilter).
-    qApp->installEventFilter(this);
+    if (qApp)
+        qApp->installEventFilter(this);
     // Closing the last window quits, through the same save check as the Quit command.
     QApplication::setQuitOnLastWindowClosed(false);
     connect(
