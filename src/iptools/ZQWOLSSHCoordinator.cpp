@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -286,42 +287,57 @@ void ZQWOLSSHCoordinator::runSSHAction(
     const bool internet = usesInternetRoute(copy);
     if (internet && !formsURL(copy.host)) {
         qCInfo(lcIpTools, "URL is invalid, aborting wol over internet");
-        endWithError(copy.uri, operationType,
+        endWithError(favorite, operationType,
             tr("The internet address \"%1\" is not valid.").arg(copy.host));
         return;
     }
     if (!internet && !isIPv4(copy.wake.ipAddress)) {
         endWithError(
-            copy.uri, operationType, tr("\"%1\" is not an IPv4 address.").arg(copy.wake.ipAddress));
+            favorite, operationType, tr("\"%1\" is not an IPv4 address.").arg(copy.wake.ipAddress));
         return;
     }
     const int port = internet ? copy.internetPortSSH : 22;
+    const QString job = QString::number(++m_lastJob);
+    m_jobs.insert(job, { favorite, operationType });
     if (!internet) {
-        startSession(copy, copy.wake.ipAddress, port, *password, operationType, command);
+        startSession(job, copy, copy.wake.ipAddress, port, *password, operationType, command);
         return;
     }
     // The copy from the store has no password kept in memory only: the caller's favourite has.
     lookUpIPv4(copy.host,
-        [this, copy, port, password = *password, operationType, command](const QString &address) {
-            if (address.isEmpty())
-                endWithError(copy.uri, operationType,
-                    tr("The address of %1 could not be found.").arg(copy.host));
-            else
-                startSession(copy, address, port, password, operationType, command);
+        [this, job, copy, port, password = *password, operationType, command](
+            const QString &address) {
+            if (!address.isEmpty()) {
+                startSession(job, copy, address, port, password, operationType, command);
+                return;
+            }
+            endWithError(m_jobs.value(job).favorite, operationType,
+                tr("The address of %1 could not be found.").arg(copy.host));
+            endJob(job);
         });
 }
 
-void ZQWOLSSHCoordinator::startSession(const FavoriteCopy &copy, const QString &address, int port,
-    const QString &password, int operationType, const QString &command)
+void ZQWOLSSHCoordinator::startSession(const QString &job, const FavoriteCopy &copy,
+    const QString &address, int port, const QString &password, int operationType,
+    const QString &command)
 {
+    const QPointer<ZQWOLSSHCoordinator> self(this);
     auto runner = std::make_shared<ZQRemoteLoginInterface>(address, copy.sshUsername, password);
     runner->setDelegate(this);
-    runner->setUniqueID(copy.uri.toString());
+    runner->setUniqueID(job);
     runner->setPort(port);
     runner->setKnownHostsPath(m_knownHostsPath);
     runner->setLoginTimeoutMs(m_loginTimeoutMs);
     runner->setKeepAliveIntervalSeconds(m_keepAliveIntervalSeconds);
-    m_actionQueue.start([this, runner, operationType, command] {
+    m_actionQueue.start([this, self, runner, job, operationType, command] {
+        // Every way out ends the job, after the runner's last report (each is delivered
+        // before the runner goes on).
+        const auto end = qScopeGuard([self, job] {
+            platform::runOnMain([self, job] {
+                if (self)
+                    self->endJob(job);
+            });
+        });
         {
             std::lock_guard lock(m_sessionsMutex);
             if (m_closing)
@@ -347,18 +363,33 @@ void ZQWOLSSHCoordinator::startSession(const FavoriteCopy &copy, const QString &
     });
 }
 
-void ZQWOLSSHCoordinator::endWithError(const QUrl &uri, int operationType, const QString &message)
+void ZQWOLSSHCoordinator::endWithError(
+    ZQFavoriteWOL *favorite, int operationType, const QString &message)
 {
-    ZQFavoriteWOL *favorite = favoriteForURI(uri.toString());
     setBusy(favorite, operationType, false);
+    const bool shown = favorite && favorite->managedObjectContext() && !favorite->isDeleted();
     if (m_delegate)
-        m_delegate->zqWOLSSHCoordinatorErrorDuringSSHWithMessage(this, message, favorite);
+        m_delegate->zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
+            this, message, shown ? favorite : nullptr);
+}
+
+void ZQWOLSSHCoordinator::endJob(const QString &job)
+{
+    const Job ended = m_jobs.take(job);
+    setBusy(ended.favorite, ended.operationType, false);
 }
 
 ZQFavoriteWOL *ZQWOLSSHCoordinator::favoriteForURI(const QString &uri) const
 {
     auto *main = GlobalData::sharedInstance()->managedObjectContext();
     return main ? qobject_cast<ZQFavoriteWOL *>(main->objectWithURI(QUrl(uri))) : nullptr;
+}
+
+ZQFavoriteWOL *ZQWOLSSHCoordinator::shownFavorite(const QString &job) const
+{
+    ZQFavoriteWOL *favorite = m_jobs.value(job).favorite;
+    return favorite && favorite->managedObjectContext() && !favorite->isDeleted() ? favorite
+                                                                                  : nullptr;
 }
 
 void ZQWOLSSHCoordinator::postStatus(const QString &name, ZQRemoteLoginInterface *runner)
@@ -374,7 +405,7 @@ void ZQWOLSSHCoordinator::postStatus(const QString &name, ZQRemoteLoginInterface
 void ZQWOLSSHCoordinator::zqRemoteLoginInterfaceErrorOccured(
     ZQRemoteLoginInterface *runner, const QString &message)
 {
-    endWithError(QUrl(runner->uniqueID()), runner->operationType(), message);
+    endWithError(m_jobs.value(runner->uniqueID()).favorite, runner->operationType(), message);
 }
 
 void ZQWOLSSHCoordinator::didConnect(ZQRemoteLoginInterface *runner)
@@ -389,7 +420,7 @@ void ZQWOLSSHCoordinator::didLogin(ZQRemoteLoginInterface *runner)
 
 void ZQWOLSSHCoordinator::didFinish(ZQRemoteLoginInterface *runner)
 {
-    setBusy(favoriteForURI(runner->uniqueID()), runner->operationType(), false);
+    setBusy(m_jobs.value(runner->uniqueID()).favorite, runner->operationType(), false);
     postStatus(kNotificationSSHOperationFinished, runner);
 }
 
@@ -399,5 +430,5 @@ bool ZQWOLSSHCoordinator::zqRemoteLoginInterfaceShouldAcceptHostKey(ZQRemoteLogi
     if (!m_delegate)
         return false;
     return m_delegate->zqWOLSSHCoordinatorShouldAcceptHostKey(
-        this, favoriteForURI(runner->uniqueID()), host, port, fingerprint, std::move(answer));
+        this, shownFavorite(runner->uniqueID()), host, port, fingerprint, std::move(answer));
 }

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <set>
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -124,9 +126,18 @@ public:
 private:
     struct FavoriteCopy;
 
+    // One SSH action on its way: the favourite it runs on, held by identity. A favourite
+    // removed meanwhile is not found again by its address, yet Undo brings back this very
+    // object, which must then not stay busy.
+    struct Job
+    {
+        QPointer<ZQFavoriteWOL> favorite;
+        int operationType = 0;
+    };
+
     void runSSHAction(ZQFavoriteWOL *favorite, int operationType, const QString &command);
-    void startSession(const FavoriteCopy &copy, const QString &address, int port,
-        const QString &password, int operationType, const QString &command);
+    void startSession(const QString &job, const FavoriteCopy &copy, const QString &address,
+        int port, const QString &password, int operationType, const QString &command);
     void sendWake(const FavoriteCopy &copy, const QString &internetAddress);
     void postWakeFailed(const QUrl &uri, const QString &message);
     // The host's first IPv4 address (empty when it has none) to `then`, on the main thread,
@@ -134,7 +145,12 @@ private:
     void lookUpIPv4(const QString &host, std::function<void(const QString &address)> then);
     bool copyFavorite(ZQFavoriteWOL *favorite, FavoriteCopy *copy);
     bool usesInternetRoute(const FavoriteCopy &copy) const;
-    void endWithError(const QUrl &uri, int operationType, const QString &message);
+    void endWithError(ZQFavoriteWOL *favorite, int operationType, const QString &message);
+    // The job's end, whatever way it went: its busy flag is cleared and it is forgotten.
+    void endJob(const QString &job);
+    // The job's favourite while it is in the main context (nil once removed).
+    ZQFavoriteWOL *shownFavorite(const QString &job) const;
+    // The wake target by its address in the store, once the packets left (nil once removed).
     ZQFavoriteWOL *favoriteForURI(const QString &uri) const;
     void postStatus(const QString &name, ZQRemoteLoginInterface *runner);
 
@@ -147,6 +163,8 @@ private:
 
     std::map<quint64, std::unique_ptr<HostLookup>> m_lookups; // <lookup id, running look-up>
     quint64 m_lastLookupID = 0;
+    QHash<QString, Job> m_jobs; // <runner's unique ID, its job>; main thread
+    quint64 m_lastJob = 0;
 
     std::mutex m_sessionsMutex;
     std::set<std::shared_ptr<ZQRemoteLoginInterface>> m_sessions; // running SSH actions

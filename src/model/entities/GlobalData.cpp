@@ -188,6 +188,8 @@ ManagedObjectContext *GlobalData::editNameIconTemporaryContext()
         return nullptr;
     m_editNameIconTemporaryContext = std::make_unique<ManagedObjectContext>(
         ManagedObjectContext::ConcurrencyType::MainQueue, coordinator);
+    // Its saves are the user's renames, merged as undo steps (below).
+    m_editNameIconTemporaryContext->setSavesUserEdits(true);
     QPointer<GlobalData> self(this);
     m_scratchObserver = platform::NotificationCenter::defaultCenter().addObserver(
         ManagedObjectContext::DidSaveNotification, m_editNameIconTemporaryContext.get(),

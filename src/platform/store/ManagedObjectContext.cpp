@@ -1123,8 +1123,16 @@ bool ManagedObjectContext::saveToStore(SaveChanges &changes, StoreError *error)
     }
     for (ManagedObject *o : deleted)
         request.deletes.push_back(o->objectID());
-    if (!m_coordinator->save(request, error))
+    if (m_savesUserEdits) {
+        for (const QList<ManagedObject *> *list : { &updated, &deleted })
+            for (ManagedObject *o : *list)
+                if (RowSnapshot row; m_coordinator->loadRow(o->objectID(), row, nullptr))
+                    changes.before.insert(o->objectID(), std::move(row));
+    }
+    if (!m_coordinator->save(request, error)) {
+        changes.before.clear();
         return false;
+    }
     didCommit(inserted, updated, deleted, true);
     for (ManagedObject *o : inserted)
         changes.inserted << o->objectID();
@@ -1386,23 +1394,44 @@ void ManagedObjectContext::mergeChangesFromContextDidSaveNotification(
         notification.userInfo.value(QStringLiteral("changes")).value<SaveChanges>());
 }
 
+ManagedObject *ManagedObjectContext::loadedAsBefore(const ObjectID &id, const SaveChanges &changes)
+{
+    const auto row = changes.before.constFind(id);
+    ManagedObject *o = m_objects.value(id);
+    if (row == changes.before.cend())
+        return o && !o->m_fault ? o : nullptr;
+    if (o && !o->m_fault) {
+        fillMissing(o, RowSnapshot(*row));
+        return o;
+    }
+    if (!o)
+        o = registerObject(id.entity(), id.row(), id.isTemporaryID(), false);
+    fillFromSnapshot(o, RowSnapshot(*row));
+    o->awakeFromFetch();
+    return o;
+}
+
 void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit)
 {
     const bool record = userEdit && m_undoManager;
-    if (m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo())) {
+    if (!record && m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo())) {
         // Replaying recorded values over what another context saved since would quietly take
         // back its work (or bring back what it deleted): the history ends here instead. A
-        // user's edit records what it changes, so only what it deletes ends the history.
+        // user's edit records what it changes and deletes instead.
         QList<ManagedObject *> touched;
-        const QList<const QList<ObjectID> *> lists = record
-            ? QList<const QList<ObjectID> *> { &changes.deleted }
-            : QList<const QList<ObjectID> *> { &changes.updated, &changes.deleted };
-        for (const QList<ObjectID> *ids : lists)
+        for (const QList<ObjectID> *ids : { &changes.updated, &changes.deleted })
             for (const ObjectID &id : *ids)
                 if (ManagedObject *o = m_objects.value(id))
                     touched << o;
         if (m_undoManager->holdsAny(touched))
             m_undoManager->removeAllActions();
+    }
+    // What the user's edit deletes comes back with its undo: it leaves with its whole row.
+    QHash<ObjectID, ManagedObject *> gone;
+    if (record) {
+        for (const ObjectID &id : changes.deleted)
+            if (ManagedObject *o = loadedAsBefore(id, changes))
+                gone.insert(id, o);
     }
     if (record) {
         // One step of its own, whatever else this turn of the event loop changes.
@@ -1442,22 +1471,28 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit)
         affected.deleted << id;
     }
     for (const ObjectID &id : changes.updated) {
-        ManagedObject *o = m_objects.value(id);
+        // A user's edit is recorded whole, also where this context had not loaded it.
+        ManagedObject *o = record ? loadedAsBefore(id, changes) : m_objects.value(id);
         if (!o || o->m_fault)
             continue;
         if (record)
-            refreshRecorded(o);
+            refreshRecorded(o, gone);
         else
             refresh(o, true, nullptr);
         affected.updated << id;
     }
-    if (record)
+    if (record) {
+        // Recorded last, so undone first: the relationships undone after them find them back.
+        for (ManagedObject *o : std::as_const(gone))
+            m_undoManager->record({ UndoManager::Change::Kind::Delete, o });
         m_undoManager->endGroup();
+    }
     if (!affected.isEmpty())
         emit objectsDidChange(affected);
 }
 
-void ManagedObjectContext::refreshRecorded(ManagedObject *o)
+void ManagedObjectContext::refreshRecorded(
+    ManagedObject *o, const QHash<ObjectID, ManagedObject *> &gone)
 {
     const std::vector<QVariant> values = o->m_attributes;
     const std::vector<ObjectID> destinations = o->m_toOne;
@@ -1474,8 +1509,11 @@ void ManagedObjectContext::refreshRecorded(ManagedObject *o)
             const ObjectID from = size_t(r->index) < destinations.size()
                 ? destinations[size_t(r->index)]
                 : ObjectID();
-            m_undoManager->record({ UndoManager::Change::Kind::ToOne, o, key, {},
-                from.isNull() ? nullptr : objectWithID(from) });
+            // A destination the same merge deleted is the object its undo brings back.
+            ManagedObject *was = nullptr;
+            if (!from.isNull())
+                was = gone.contains(from) ? gone.value(from) : objectWithID(from);
+            m_undoManager->record({ UndoManager::Change::Kind::ToOne, o, key, {}, was });
         }
     }
 }

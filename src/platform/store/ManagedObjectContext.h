@@ -143,6 +143,10 @@ public:
     // editor's, the favourite editor's): what it changes in this context is one undo step.
     // Work that runs by itself (scans) merges with the calls above and stays outside undo.
     void mergeUserEditFromContextDidSave(const SaveChanges &changes);
+    // This context's saves are such edits (an editor's): each save hands over the rows it
+    // changes and deletes as they were stored before it (SaveChanges::before), so that the
+    // merge can record them even where it had not loaded them, and bring back what it deletes.
+    void setSavesUserEdits(bool savesUserEdits) { m_savesUserEdits = savesUserEdits; }
 
     // Records the changes made from now on for undo and redo (not owned; null: none). A merge
     // that touches what it recorded, a rollback or a reset empties it.
@@ -251,8 +255,11 @@ private:
     void mergeOnContextThread(const SaveChanges &changes, bool userEdit);
     void mergeNow(const SaveChanges &changes, bool userEdit);
     // A user edit's merge: records what the refresh of `o` changes (values, to-one
-    // destinations) as undoable changes.
-    void refreshRecorded(ManagedObject *o);
+    // destinations) as undoable changes. `gone`: what the same merge deleted, by ID.
+    void refreshRecorded(ManagedObject *o, const QHash<ObjectID, ManagedObject *> &gone);
+    // Before a user edit's merge: `id` registered with its values from before the save (a
+    // row it did not hold yet, keys it lacked); nil when the save brought no such row.
+    ManagedObject *loadedAsBefore(const ObjectID &id, const SaveChanges &changes);
     // Undo of a deletion: the object is back as it was, or inserted anew when the deletion
     // was saved (or it was never stored). False when its ID is in use again.
     bool undoDeletion(ManagedObject *object);
@@ -270,6 +277,7 @@ private:
 
     quint64 m_changeCount = 0;
     UndoManager *m_undoManager = nullptr;
+    bool m_savesUserEdits = false;
     ObjectTable m_objects; // registered, owned
     QSet<ManagedObject *> m_inserted, m_updated, m_deleted; // an object is in at most one
     QHash<const EntityDescription *, QSet<ManagedObject *>> m_pending; // the three, by entity

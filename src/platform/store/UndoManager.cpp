@@ -131,12 +131,25 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     const bool redoBefore = canRedo();
     Group group = std::move(from.back());
     from.pop_back();
+    const QSet<const ManagedObject *> back = broughtBack(group);
+    // A change of an object that stays gone, or that would join one, is not replayed.
+    auto placeable = [&](const QPointer<ManagedObject> &o) { return !o || !isGone(o, back); };
     Group opposite;
     // Redo takes back what undo did, under the same name.
     opposite.name = group.name;
     m_replayInto = &opposite;
-    for (auto it = group.rbegin(); it != group.rend(); ++it)
-        revert(*it);
+    for (auto it = group.rbegin(); it != group.rend(); ++it) {
+        if (!placeable(it->object) || !placeable(it->from)
+            || (it->kind == Change::Kind::Member && !placeable(it->to)))
+            continue;
+        if (it->kind != Change::Kind::Order) {
+            revert(*it);
+            continue;
+        }
+        Change order = *it;
+        order.order.removeIf([&](const QPointer<ManagedObject> &m) { return !m || !placeable(m); });
+        revert(order);
+    }
     m_replayInto = nullptr;
     // Views that list objects (not only show one) learn of the replay as of a merge.
     SaveChanges affected;
@@ -154,6 +167,34 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     announce(undoBefore, redoBefore);
     if (m_context && !affected.isEmpty())
         emit m_context->objectsDidChange(affected);
+    emit didUndoOrRedo();
+}
+
+bool UndoManager::isGone(const ManagedObject *object, const QSet<const ManagedObject *> &back) const
+{
+    if (back.contains(object))
+        return false;
+    return object->managedObjectContext() != m_context || object->isDeleted();
+}
+
+QSet<const ManagedObject *> UndoManager::broughtBack(const Group &group) const
+{
+    QSet<const ManagedObject *> back;
+    for (const Change &c : group)
+        if (c.kind == Change::Kind::Delete && c.object)
+            back.insert(c.object);
+    // One that left a place that is gone stays gone, and so, in turn, does what hung from it.
+    for (bool dropped = true; dropped;) {
+        dropped = false;
+        for (const Change &c : group) {
+            if (c.kind == Change::Kind::ToOne && c.from && back.contains(c.object)
+                && isGone(c.from, back)) {
+                back.remove(c.object);
+                dropped = true;
+            }
+        }
+    }
+    return back;
 }
 
 void UndoManager::revert(const Change &change)

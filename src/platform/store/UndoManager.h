@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 
 namespace platform::store {
@@ -24,7 +25,12 @@ class ManagedObjectContext;
 //
 // A merge that changes or deletes an object the recorded changes hold, a rollback or a reset
 // empties both stacks: replaying old values over what another context saved since would
-// silently undo that context's work.
+// silently undo that context's work. A user edit merged in records what it deletes instead, so
+// that it comes back with the step.
+//
+// An object a step would bring back into a container (any to-one destination) that is gone
+// since (deleted by work outside the history, such as a rebuilt list) stays gone, with what
+// would hang from it: it would come back as an orphan nobody placed there.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -53,6 +59,10 @@ signals:
     void canUndoChanged(bool canUndo);
     void canRedoChanged(bool canRedo);
     void actionNamesChanged();
+    // After an undo or a redo changed the context: its changes are not saved yet, and whoever
+    // reads the store (another context, an editor, an action on a worker) would still find the
+    // state before the step until they are.
+    void didUndoOrRedo();
 
 private:
     friend class ManagedObject;
@@ -100,6 +110,10 @@ private:
     void attach(ManagedObjectContext *context);
 
     void replay(std::vector<Group> &from, std::vector<Group> &to);
+    // The objects the group's deletions bring back: not those whose place is gone (above).
+    QSet<const ManagedObject *> broughtBack(const Group &group) const;
+    // Neither in the context nor among `back`.
+    bool isGone(const ManagedObject *object, const QSet<const ManagedObject *> &back) const;
     void revert(const Change &change);
     void announce(bool undoBefore, bool redoBefore);
 

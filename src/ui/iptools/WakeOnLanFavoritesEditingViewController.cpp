@@ -208,6 +208,7 @@ ManagedObjectContext *WakeOnLanFavoritesEditingViewController::editingContext()
             return nullptr;
         m_editingContext = std::make_unique<ManagedObjectContext>(
             ManagedObjectContext::ConcurrencyType::MainQueue, coordinator);
+        m_editingContext->setSavesUserEdits(true);
     }
     return m_editingContext.get();
 }

@@ -12,6 +12,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
 #include "platform/store/StoreStack.h"
+#include "platform/store/UndoManager.h"
 #include "scan/portscan/ZQPortScanManager.h"
 #include "scan/portscan/ZQPortScanner.h"
 #include "ui/prefs/MainPreferencesWindowController.h"
@@ -75,6 +76,11 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
     connect(m_storeStack.get(), &platform::store::StoreStack::damageFound, this,
         &TarvikX_AppDelegate::presentDamagedStore);
     GlobalData::setStoreStack(m_storeStack.get());
+    // Every edit is written at once, and so is every step back or forth: the editors, the
+    // name records of the next scan and the wake and SSH actions read the store, and must
+    // find what the window shows.
+    connect(m_storeStack->undoManager(), &platform::store::UndoManager::didUndoOrRedo, this,
+        &TarvikX_AppDelegate::saveManagedObjectContext);
     connect(ZQPortScanManager::sharedInstance(), &ZQPortScanManager::saveFailed, this,
         &TarvikX_AppDelegate::presentPortScanSaveFailure);
     // The menus' wake coordinator stops its sessions and its context thread while the event
@@ -193,6 +199,11 @@ bool TarvikX_AppDelegate::saveAction()
         field->clearFocus();
         field->setFocus(Qt::OtherFocusReason);
     }
+    return saveManagedObjectContext();
+}
+
+bool TarvikX_AppDelegate::saveManagedObjectContext()
+{
     platform::store::ManagedObjectContext *context = managedObjectContext();
     if (!context)
         return false;

@@ -127,6 +127,8 @@ public:
     bool deleteCoreDataStore();
     // Saves the main context; a failure is shown to the user.
     bool saveAction();
+    // The same without finishing the edit of the field that has the keyboard.
+    bool saveManagedObjectContext();
     // The history of the changes made in the main context, which Edit > Undo and Redo of
     // every main window step through.
     platform::store::UndoManager *windowWillReturnUndoManager(QWidget *window) const;

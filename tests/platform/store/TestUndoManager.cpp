@@ -25,6 +25,7 @@ private slots:
     void historyKeepsTheLatestSteps();
     void mergesAreNotRecordedAndEndAHistoryTheyTouch();
     void userEditMergedInIsOneStepAndUnrecordedChangesNone();
+    void userEditOfWhatTheContextNeverLoadedComesBack();
     void rollbackEndsTheHistory();
 
 private:
@@ -342,6 +343,49 @@ void TestUndoManager::userEditMergedInIsOneStepAndUnrecordedChangesNone()
         named(ctx, "Note", "text", "new note")->toOne("host"), named(ctx, "Host", "name", "b"));
     QVERIFY(ctx.save());
     QCOMPARE(storedGraph(), graph(ctx));
+}
+
+// An editor's context changes, then deletes, a record this context never loaded. Each merged
+// save is a step that Undo takes back, in the context and in the file: the deleted record comes
+// back with its relationships, and its deletion does not end the history that holds it.
+void TestUndoManager::userEditOfWhatTheContextNeverLoadedComesBack()
+{
+    {
+        Ctx writer(Ctx::ConcurrencyType::MainQueue, m_store);
+        makeSample(writer);
+        QVERIFY(writer.save());
+    }
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    const QStringList before = storedGraph();
+    Ctx editor(Ctx::ConcurrencyType::MainQueue, m_store);
+    editor.setSavesUserEdits(true);
+    connect(&editor, &Ctx::didSave, &ctx, &Ctx::mergeUserEditFromContextDidSave);
+    named(editor, "Note", "text", QStringLiteral("Ünïcode note"))->setValue("text", "edited");
+    QVERIFY(editor.save());
+    QVERIFY(undo.canUndo());
+    const QStringList edited = storedGraph();
+    editor.deleteObject(named(editor, "Note", "text", "edited"));
+    QVERIFY(editor.save());
+    const QStringList deleted = storedGraph();
+    QVERIFY(deleted != edited);
+
+    undo.undo();
+    QVERIFY(undo.canUndo());
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), edited);
+    undo.undo();
+    QVERIFY(!undo.canUndo());
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), before);
+    QCOMPARE(graph(ctx), before);
+    undo.redo();
+    undo.redo();
+    QVERIFY(!undo.canRedo());
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), deleted);
+    QCOMPARE(graph(ctx), deleted);
 }
 
 void TestUndoManager::rollbackEndsTheHistory()

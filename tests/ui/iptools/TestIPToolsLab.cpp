@@ -12,14 +12,18 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/UiTestSupport.h"
+#include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/iptools/IPToolsViewController.h"
+#include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQSegmentedButton.h"
 
 #include <QAbstractButton>
@@ -27,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -97,6 +102,8 @@ private slots:
     void returnOnTheHostKeyQuestionSendsNothing();
     void wakeFromTheViewAndTheSubmenu_data();
     void wakeFromTheViewAndTheSubmenu();
+    void wakeAfterUndoSendsTheShownAddress();
+    void commandOutlivingItsRemovalEndsAfterUndo();
     void screenshots();
 
 private:
@@ -306,6 +313,86 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[1], magicPacketHex());
     QCOMPARE(lines[2], magicPacketHex());
+}
+
+// A new hardware address saved in the editor, then Ctrl+Z in the outline: Wake sends the
+// packet for the address the pane shows again, without File > Save first.
+void TestIPToolsLab::wakeAfterUndoSendsTheShownAddress()
+{
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    auto *ctx = TarvikX_AppDelegate::instance()->managedObjectContext();
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = labFavourite("imac", sshlab::password());
+    QVERIFY(ctx->save());
+    ctx->undoManager()->removeAllActions();
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->macAddressTextField()->setText(QStringLiteral("00:00:0c:99:99:99"));
+    editor->saveButtonPressed();
+    QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:99:99:99");
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->wolFavorite()->macAddress(), sshlab::host().mac);
+
+    auto catcher = Lab::startIn(sshlab::host().ns,
+        { QStringLiteral("/usr/bin/python3"), Lab::scriptsDir() + QStringLiteral("/udp-catch.py"),
+            QStringLiteral("--port"), QStringLiteral("9"), QStringLiteral("--count"),
+            QStringLiteral("1") });
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += catcher->readAllStandardOutput()).contains("ready"), 5000);
+    view->wakeButtonPressed(view->wakeButton());
+    QVERIFY(catcher->waitForFinished(10000));
+    out += catcher->readAllStandardOutput();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[1], magicPacketHex());
+}
+
+// A favourite removed while its custom command runs on the host, and brought back with Ctrl+Z:
+// once the command ends it is no longer busy, and the next command is sent.
+void TestIPToolsLab::commandOutlivingItsRemovalEndsAfterUndo()
+{
+    auto *ctx = TarvikX_AppDelegate::instance()->managedObjectContext();
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    ZQFavoriteContainer *f = labFavourite("removed imac", sshlab::password());
+    QVERIFY(ctx->save());
+    ctx->undoManager()->removeAllActions();
+    pane->treeController()->rearrangeObjects();
+    pane->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    view->executeCustomCommand("sleep 2");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            acceptHostKeyQuestions();
+            return view->statusLabel()->text() == QLatin1String("Executing command...");
+        }(),
+        20000);
+    QVERIFY(f->wolFavorite()->isPerformingCustomCommand());
+
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+    QTest::keyClick(pane->outlineView(), Qt::Key_Delete);
+    QVERIFY(!pane->treeController()->flattenedNodes().contains(f));
+    QTest::keyClick(pane->outlineView(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(pane->treeController()->flattenedNodes().contains(f));
+    QTRY_VERIFY_WITH_TIMEOUT(!f->wolFavorite()->isPerformingCustomCommand(), 20000);
+
+    pane->selectContainer(f);
+    view->executeCustomCommand("say after undo");
+    QVERIFY(shownAlerts("sshBusyAlert").isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        sshlab::calls().value(sshlab::calls().size() - 1) == QLatin1String("say\tafter\tundo"),
+        20000);
 }
 
 // Pictures of the mode for a reader, written beside the build (never committed): the outline

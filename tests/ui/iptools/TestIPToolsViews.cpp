@@ -10,6 +10,12 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/ident/ZQMACVendorLookup.h"
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQMACAddress.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetworkInterface.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -74,6 +80,43 @@ ZQFavoriteContainer *favourite(const QString &name, bool ssh = false, const QStr
     (parent ? parent : Tree::fixedContainer(mainContext(), ZQFavoriteContainer::FavoritesSubtype))
         ->addChildrenObject(f);
     return f;
+}
+
+// The favourite's settings as the store holds them (what the next opening of the editor and
+// the wake and SSH actions read).
+ZQFavoriteWOL *stored(ManagedObjectContext &reader, ZQFavoriteContainer *f)
+{
+    auto *again
+        = qobject_cast<ZQFavoriteContainer *>(reader.objectWithURI(mainContext()->uriForObject(f)));
+    return again ? again->wolFavorite() : nullptr;
+}
+
+// A network scan of hosts of those names in the main context, saved and remembered as the
+// last one (what "Last Scan" lists).
+void storeScan(const QStringList &names, const QDateTime &date)
+{
+    auto *scan = mainContext()->insertNewObject<ZQNetworkScan>();
+    scan->setScanDate(date);
+    int i = 1;
+    for (const QString &name : names) {
+        auto *host = mainContext()->insertNewObject<ZQNetHost>();
+        auto *interface = mainContext()->insertNewObject<ZQNetworkInterface>();
+        auto *ip = mainContext()->insertNewObject<ZQIPAddress>();
+        ip->setIp(QStringLiteral("192.0.2.%1").arg(i));
+        auto *mac = mainContext()->insertNewObject<ZQMACAddress>();
+        mac->setAddressString(QStringLiteral("00:00:0c:00:00:%1").arg(i, 2, 10, QLatin1Char('0')));
+        interface->setIpAddress(ip);
+        interface->setMacAddress(mac);
+        host->addInterfacesObject(interface);
+        auto *row = mainContext()->insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
+        row->setName(name);
+        host->setNetworkOverViewDisplayContainer(row);
+        scan->addHostsObject(host);
+        ++i;
+    }
+    QVERIFY(mainContext()->save());
+    platform::UserDefaults::standard().setValue(
+        QStringLiteral("pLastNetworkScanID"), mainContext()->uriForObject(scan));
 }
 
 QMessageBox *waitForAlert(const QString &objectName)
@@ -141,6 +184,8 @@ private slots:
     void openingAGroupIsNoUndoStep();
     void undoNamesTheStepItTakesBack();
     void rightPaneFollowsUndoAndRedo();
+    void editorAndActionsReadWhatUndoLeft();
+    void undoKeepsNoOrphanOfARebuiltLastScan();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
@@ -1299,6 +1344,151 @@ void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
     QCoreApplication::processEvents();
     redo->trigger();
     QCOMPARE(shown(), after);
+}
+
+// Edit > Undo after the editor's Save, then the editor again: it opens on what the pane shows
+// and its next Save is what the pane and the store hold. A favourite removed and brought back
+// with Undo opens in the editor and takes a command like any other.
+void TestIPToolsViews::editorAndActionsReadWhatUndoLeft()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    ZQFavoriteContainer *f = favourite("pc", false, "192.0.2.5");
+    ZQFavoriteContainer *spare = favourite("spare", true, QString(), "admin");
+    spare->wolFavorite()->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    mainContext()->undoManager()->removeAllActions();
+    pane->treeController()->rearrangeObjects();
+    pane->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo);
+    QWidget *outline = pane->outlineView();
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    auto saveInEditor = [&](const QString &mac, const QString &ip, bool ssh) {
+        view->showEditingView();
+        editor->macAddressTextField()->setText(mac);
+        editor->ipAddressTextField()->setText(ip);
+        editor->sshEnabledCheckbox()->setChecked(ssh);
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+    };
+
+    saveInEditor("00:00:0c:12:34:57", "192.0.2.6", true);
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    QCOMPARE(settings->ipAddress(), "192.0.2.5");
+    QCOMPARE(settings->macAddress(), "00:00:0c:12:34:56");
+    QVERIFY(!settings->sshEnabled());
+    reader.reset();
+    QVERIFY(stored(reader, f));
+    QCOMPARE(stored(reader, f)->ipAddress(), "192.0.2.5");
+    QCOMPARE(stored(reader, f)->macAddress(), "00:00:0c:12:34:56");
+
+    view->showEditingView();
+    QCOMPARE(editor->ipAddressTextField()->text(), "192.0.2.5");
+    QCOMPARE(editor->macAddressTextField()->text(), "00:00:0c:12:34:56");
+    QVERIFY(!editor->sshEnabledCheckbox()->isChecked());
+    editor->cancelButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    saveInEditor("00:00:0c:12:34:56", "192.0.2.7", false);
+    QCOMPARE(settings->ipAddress(), "192.0.2.7");
+    reader.reset();
+    QCOMPARE(stored(reader, f)->ipAddress(), "192.0.2.7");
+
+    // Redo, then Undo again, agree the same way.
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    undo->trigger();
+    QCOMPARE(settings->ipAddress(), "192.0.2.5");
+    QVERIFY(redo->isEnabled());
+    redo->trigger();
+    QCOMPARE(settings->ipAddress(), "192.0.2.7");
+    view->showEditingView();
+    QCOMPARE(editor->ipAddressTextField()->text(), "192.0.2.7");
+    editor->cancelButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+
+    // Removed, then brought back.
+    pane->selectContainer(spare);
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QTest::keyClick(outline, Qt::Key_Delete);
+    QVERIFY(!pane->treeController()->flattenedNodes().contains(spare));
+    undo->trigger();
+    QVERIFY(pane->treeController()->flattenedNodes().contains(spare));
+    pane->selectContainer(spare);
+    QCOMPARE(view->activeFavorite(), spare);
+    view->showEditingView();
+    QVERIFY(editor->activeFavorite());
+    QCOMPARE(editor->activeFavorite()->name(), "spare");
+    QCOMPARE(editor->sshUsernameTextField()->text(), "admin");
+    editor->cancelButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    // No address: the command ends before any connection, for that reason and no other.
+    view->sleepButtonPressed(view->sleepButton());
+    QMessageBox *alert = waitForAlert("sshErrorAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(), "\"\" is not an IPv4 address.");
+    alert->close();
+    QVERIFY(!spare->wolFavorite()->isPerformingSleep());
+}
+
+// A favourite under "Last Scan" deleted, then a newer scan rebuilds "Last Scan" while the
+// window shows another mode. Back in IP tools, Edit > Undo has nowhere to put it back: it does
+// not come back as a row of its own between the headings, in the outline or in the store.
+void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
+{
+    const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    storeScan({ "nas", "printer" }, first);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    Tree *tree = pane->treeController();
+    auto lastScanNames = [&] {
+        QStringList names;
+        if (ZQFavoriteContainer *root = Tree::lastScanFavoriteContainerInContext(mainContext()))
+            for (ZQFavoriteContainer *c : root->sortedChildren())
+                names << c->name();
+        return names;
+    };
+    QTRY_COMPARE(lastScanNames(), QStringList({ "nas", "printer" }));
+    QTRY_VERIFY(!tree->isRebuildingLastScan());
+    mainContext()->undoManager()->removeAllActions();
+    ZQFavoriteContainer *printer
+        = Tree::lastScanFavoriteContainerInContext(mainContext())->sortedChildren().last();
+    pane->selectContainer(printer);
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+    QTest::keyClick(pane->outlineView(), Qt::Key_Delete);
+    QCOMPARE(lastScanNames(), QStringList({ "nas" }));
+
+    window->showViewModeMenuItemSelected(1);
+    storeScan({ "nas", "printer", "tv" }, first.addSecs(60));
+    window->showViewModeMenuItemSelected(4);
+    QTRY_COMPARE(lastScanNames(), QStringList({ "nas", "printer", "tv" }));
+    QTRY_VERIFY(!tree->isRebuildingLastScan());
+    const QList<ZQFavoriteContainer *> roots = tree->rootNodes();
+    QCOMPARE(roots.size(), 2);
+
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+    QTest::keyClick(pane->outlineView(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tree->rootNodes(), roots);
+    QCOMPARE(lastScanNames(), QStringList({ "nas", "printer", "tv" }));
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    for (ZQFavoriteContainer *c : reader.fetch<ZQFavoriteContainer>())
+        QVERIFY2(c->parentContainer() || c->favoritesType() == ZQFavoriteContainer::RootType,
+            qPrintable(c->name()));
 }
 
 void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong_data()

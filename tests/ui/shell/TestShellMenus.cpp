@@ -1,3 +1,4 @@
+#include "model/entities/ZQHostDisplayFormatter.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkInterface.h"
@@ -48,6 +49,7 @@ private slots:
     void renameThroughTheEditorIsTheStepAPortScanIsNot();
     void deletedHostComesBackWithUndo();
     void undoAndRedoNameTheirStep();
+    void hostNameRecordFollowsEveryStep();
     // Quits: last.
     void applicationCommandsWorkFromAnyWindow_data();
     void applicationCommandsWorkFromAnyWindow();
@@ -62,6 +64,10 @@ private:
     static QList<QUrl> urlsOpenedBy(QAction *item, bool opens = true);
     // The names the store file holds.
     static QStringList storedNames();
+    // The names the store's name records hold (what the next scan names the hosts by).
+    static QStringList storedNameRecords();
+    // Renames the clicked row through the name editor (nothing typed: Reset), then OK.
+    static void renameThroughTheEditor(MainWindowController *w, const QString &name);
     // Another context saves a scan of one host of that name and the main context merges the
     // save, as it does a finished network scan's. Answers the scan's address.
     static QUrl saveScanElsewhere(const QStringList &hostNames);
@@ -244,6 +250,7 @@ QUrl TestShellMenus::saveScanElsewhere(const QStringList &hostNames)
     scan->setScanDate(QDateTime::currentDateTime());
     for (int i = 0; i < hostNames.size(); ++i) {
         auto *host = scanContext.insertNewObject<ZQNetHost>();
+        host->setPlainName(hostNames[i]); // what Reset in the name editor goes back to
         scan->addHostsObject(host);
         auto *display = scanContext.insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
         display->setName(hostNames[i]);
@@ -517,6 +524,95 @@ void TestShellMenus::undoAndRedoNameTheirStep()
     QCOMPARE(undo->text(), QStringLiteral("Undo Typing"));
     QCOMPARE(redo->text(), QStringLiteral("Redo"));
     search->clear();
+}
+
+QStringList TestShellMenus::storedNameRecords()
+{
+    platform::store::ManagedObjectContext reader(
+        platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
+        TarvikX_AppDelegate::instance()->persistentStoreCoordinator());
+    QStringList names;
+    for (const auto *record : reader.fetch<ZQHostDisplayFormatter>())
+        names << record->displayName();
+    return names;
+}
+
+void TestShellMenus::renameThroughTheEditor(MainWindowController *w, const QString &name)
+{
+    ScanInteractionController *mode = w->scanInteractionController();
+    mode->setClickedRow(0);
+    mode->editNameIconMenuSelected();
+    QVERIFY(EditNameAndIconManager::sharedManager()->popover());
+    EditNameAndIconViewController *editor
+        = EditNameAndIconManager::sharedManager()->editViewContentViewController();
+    if (name.isNull())
+        QTest::mouseClick(editor->resetButton(), Qt::LeftButton);
+    else
+        editor->nameTextField()->setText(name);
+    QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(!EditNameAndIconManager::sharedManager()->popover()
+        || !EditNameAndIconManager::sharedManager()->popover()->isVisible());
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *list = mode->zqInitialFirstResponder();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+}
+
+// Renames through the name editor, a Reset among them, each taken back with Ctrl+Z: after each
+// step the list, the store (without File > Save), the host's name record that the next scan
+// names it by, and the editor opened again all show the same name. A record the window never
+// loaded comes back as it was; one the Reset deleted comes back, and the steps before stay.
+void TestShellMenus::hostNameRecordFollowsEveryStep()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    const QUrl shown = saveScanElsewhere({ QStringLiteral("nas") });
+    QVERIFY(shown.isValid());
+    platform::UserDefaults::standard().setValue("pLastNetworkScanID", shown);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(shownName(w), QStringLiteral("nas"));
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QVERIFY(undo);
+    QWidget *list = w->scanInteractionController()->zqInitialFirstResponder();
+    auto ctrlZ = [&] { QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier); };
+    auto agree = [&](const QString &name, const QStringList &records) {
+        QCOMPARE(shownName(w), name);
+        QCOMPARE(storedNames(), QStringList { name });
+        QCOMPARE(storedNameRecords(), records);
+    };
+
+    renameThroughTheEditor(w, QStringLiteral("Family NAS"));
+    agree(QStringLiteral("Family NAS"), { "Family NAS" });
+    ctrlZ();
+    agree(QStringLiteral("nas"), {});
+    // The editor opens on what the list shows, and its rename is what the list then shows.
+    w->scanInteractionController()->setClickedRow(0);
+    w->scanInteractionController()->editNameIconMenuSelected();
+    QCOMPARE(EditNameAndIconManager::sharedManager()
+                 ->editViewContentViewController()
+                 ->nameTextField()
+                 ->text(),
+        QStringLiteral("nas"));
+    EditNameAndIconManager::sharedManager()->closePopover();
+    renameThroughTheEditor(w, QStringLiteral("Home NAS"));
+    agree(QStringLiteral("Home NAS"), { "Home NAS" });
+
+    // The record exists now and the window never read it: its rename still comes back.
+    renameThroughTheEditor(w, QStringLiteral("Office NAS"));
+    agree(QStringLiteral("Office NAS"), { "Office NAS" });
+    ctrlZ();
+    agree(QStringLiteral("Home NAS"), { "Home NAS" });
+
+    // Reset deletes the record; Ctrl+Z brings it back, then takes back the rename before.
+    renameThroughTheEditor(w, QString());
+    agree(QStringLiteral("nas"), {});
+    ctrlZ();
+    agree(QStringLiteral("Home NAS"), { "Home NAS" });
+    QVERIFY(undo->isEnabled());
+    ctrlZ();
+    agree(QStringLiteral("nas"), {});
 }
 
 void TestShellMenus::applicationCommandsWorkFromAnyWindow_data()
