@@ -578,7 +578,8 @@ void TestShellMenus::hostNameRecordFollowsEveryStep()
     QWidget *list = w->scanInteractionController()->zqInitialFirstResponder();
     auto ctrlZ = [&] { QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier); };
     auto agree = [&](const QString &name, const QStringList &records) {
-        QCOMPARE(shownName(w), name);
+        // The name editor's save reaches the window through a queued merge.
+        QTRY_COMPARE(shownName(w), name);
         QCOMPARE(storedNames(), QStringList { name });
         QCOMPARE(storedNameRecords(), records);
     };
