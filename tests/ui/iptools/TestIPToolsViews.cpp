@@ -1452,11 +1452,15 @@ void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
     IPToolsFavoritesViewController *pane
         = window->ipToolsViewController()->favoritesViewController();
     Tree *tree = pane->treeController();
+    // Read without the tree's lookup, which makes the heading when it finds none (as it may
+    // while the rebuild runs) and so would make a second one.
     auto lastScanNames = [&] {
         QStringList names;
-        if (ZQFavoriteContainer *root = Tree::lastScanFavoriteContainerInContext(mainContext()))
-            for (ZQFavoriteContainer *c : root->sortedChildren())
-                names << c->name();
+        for (ZQFavoriteContainer *root : mainContext()->fetch<ZQFavoriteContainer>())
+            if (root->favoritesType() == ZQFavoriteContainer::RootType
+                && root->favoritesSubtype() == ZQFavoriteContainer::LastScanSubtype)
+                for (ZQFavoriteContainer *c : root->sortedChildren())
+                    names << c->name();
         return names;
     };
     QTRY_COMPARE(lastScanNames(), QStringList({ "nas", "printer" }));

@@ -250,10 +250,13 @@ QUrl TestShellMenus::saveScanElsewhere(const QStringList &hostNames)
     scan->setScanDate(QDateTime::currentDateTime());
     for (int i = 0; i < hostNames.size(); ++i) {
         auto *host = scanContext.insertNewObject<ZQNetHost>();
-        host->setPlainName(hostNames[i]); // what Reset in the name editor goes back to
+        // What Reset in the name editor goes back to, as a scan leaves them.
+        host->setPlainName(hostNames[i]);
+        host->setFallbackIcon(QStringLiteral("pc_default_type"));
         scan->addHostsObject(host);
         auto *display = scanContext.insertNewObject<ZQNetworkOverviewHostDisplayContainer>();
         display->setName(hostNames[i]);
+        display->setIcon(host->fallbackIcon());
         display->setHostIP(QStringLiteral("10.0.0.%1").arg(21 + i));
         display->setSortKey(21 + i);
         host->setNetworkOverViewDisplayContainer(display);
