@@ -95,16 +95,18 @@ QString ZQFavoriteContainer::vendor()
     // correct the address.
     const QString invalid
         = QCoreApplication::translate("ZQMACVendorLookup", "Invalid MAC address...");
-    const QString stored = stringValue(QStringLiteral("vendor"));
-    if (!stored.isEmpty() && stored != invalid)
-        return stored;
     ZQFavoriteWOL *settings = wolFavorite();
     const QString mac = settings ? settings->macAddress() : QString();
+    const QString stored = stringValue(QStringLiteral("vendor"));
+    const bool lookedUpForAnother = !m_vendorLookedUpFor.isNull() && m_vendorLookedUpFor != mac;
+    if (!stored.isEmpty() && stored != invalid && !lookedUpForAnother)
+        return stored;
     if (!mac.isEmpty()) {
         const QString found = ZQMACVendorLookup::sharedInstance()->vendorForMAC(mac);
         // Kept on read: no step the user could take back.
         const platform::store::UnrecordedChanges quiet(this);
         setVendor(found);
+        m_vendorLookedUpFor = mac;
         return found;
     }
     const QString ip = settings ? settings->ipAddress() : QString();

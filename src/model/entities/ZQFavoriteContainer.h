@@ -60,7 +60,9 @@ public:
     QString iconName() const { return stringValue(QStringLiteral("iconName")); }
     void setIconName(const QString &v) { setValue(QStringLiteral("iconName"), v); }
     // The stored vendor; else the vendor of the favourite's MAC address, looked up and stored
-    // for next time; else its IP address, or "No MAC Address".
+    // for next time; else its IP address, or "No MAC Address". A vendor this object looked up
+    // is looked up again once the address differs, however it changed (the editor's save
+    // merged in, Undo, Redo).
     QString vendor();
     void setVendor(const QString &v) { setValue(QStringLiteral("vendor"), v); }
     qint64 sortIndex() const { return integerValue(QStringLiteral("sortIndex")); }
@@ -115,6 +117,7 @@ private:
     const ZQFavoriteContainer *root() const;
 
     bool m_isLeaf = false;
+    QString m_vendorLookedUpFor; // the MAC address of the stored vendor this object looked up
     QString m_smallImageName;
     QString m_containerContentDescription;
 };

@@ -1331,6 +1331,9 @@ void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
     QCOMPARE(after.mid(1), QStringList({ "192.0.2.6", "1", "1" }));
     QCOMPARE(
         before.first(), ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:00:0c:12:34:56"));
+    // The vendor shown before was looked up and kept, unsaved: it belonged to the old address.
+    QCOMPARE(
+        after.first(), ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:1b:63:12:34:56"));
 
     QAction *undo = window->findChild<QAction *>("undoMenuItem");
     QAction *redo = window->findChild<QAction *>("redoMenuItem");
