@@ -458,17 +458,28 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     }
     setFocus(); // ends editing in the fields
 
-    settings->setMacAddress(mac);
-    settings->setIpAddress(ip);
-    settings->setSubnet(subnet);
-    settings->setConnectViaInternetEnabled(internet);
-    settings->setHost(host);
-    if (isPort(m_wolPort->text()))
-        settings->setInternetPortWOL(m_wolPort->text().trimmed().toInt());
-    if (isPort(m_sshPort->text()))
-        settings->setInternetPortSSH(m_sshPort->text().trimmed().toInt());
-    settings->setSshEnabled(m_sshEnabled->isChecked());
-    settings->setSshUsername(m_user->text());
+    // Only what differs is written: a field left as it was (empty where the record holds
+    // nothing at all) is no edit, and so no step for Edit > Undo.
+    if (mac != settings->macAddress())
+        settings->setMacAddress(mac);
+    if (ip != settings->ipAddress())
+        settings->setIpAddress(ip);
+    if (subnet != settings->subnet())
+        settings->setSubnet(subnet);
+    if (internet != settings->connectViaInternetEnabled())
+        settings->setConnectViaInternetEnabled(internet);
+    if (host != settings->host())
+        settings->setHost(host);
+    if (const int port = m_wolPort->text().trimmed().toInt();
+        isPort(m_wolPort->text()) && port != settings->internetPortWOL())
+        settings->setInternetPortWOL(port);
+    if (const int port = m_sshPort->text().trimmed().toInt();
+        isPort(m_sshPort->text()) && port != settings->internetPortSSH())
+        settings->setInternetPortSSH(port);
+    if (m_sshEnabled->isChecked() != settings->sshEnabled())
+        settings->setSshEnabled(m_sshEnabled->isChecked());
+    if (m_user->text() != settings->sshUsername())
+        settings->setSshUsername(m_user->text());
 
     // The keychain entry is named after the user name the favourite has until the merge.
     ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();

@@ -1259,6 +1259,9 @@ void TestIPToolsViews::undoNamesTheStepItTakesBack()
     QCOMPARE(undo->text(), "Undo");
     QVERIFY(!undo->isEnabled());
     const auto backInTheOutline = [outline] {
+        // Without a window manager nothing gives the window back its activation after a sheet.
+        outline->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(outline->window()));
         outline->setFocus();
         QTRY_VERIFY(outline->hasFocus());
         QCoreApplication::processEvents();
@@ -1275,8 +1278,19 @@ void TestIPToolsViews::undoNamesTheStepItTakesBack()
     backInTheOutline();
     QCOMPARE(undo->text(), "Undo Rename");
 
+    // Where the password is kept is no step: the next Ctrl+Z still takes back the rename.
     view->showEditingView();
+    QVERIFY(QTest::qWaitForWindowActive(view->favoritesEditingPanel()));
     WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->storeInKeychainCheckbox()->setChecked(false);
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    QVERIFY(!settings->storePasswordInKeychain());
+    backInTheOutline();
+    QCOMPARE(undo->text(), "Undo Rename");
+
+    view->showEditingView();
+    QVERIFY(QTest::qWaitForWindowActive(view->favoritesEditingPanel()));
     editor->ipAddressTextField()->setText("192.0.2.6");
     editor->saveButtonPressed();
     QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
