@@ -12,6 +12,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 "$top/scripts/setup-deps.sh" --test
+# A full test build takes about 10 GB; a disk that fills up ends it in a link error that does
+# not say so.
+mkdir -p "$build"
+free_kb=$(df -Pk "$build" | awk 'NR == 2 { print $4 }')
+if [ ! -f "$build/build.ninja" ] && [ "${free_kb:-0}" -lt $((12 * 1024 * 1024)) ]; then
+    echo "warning: $((free_kb / 1024 / 1024)) GB free for $build; a full test build takes about 10 GB" >&2
+fi
 # The tests, and the program the lab's tests start, run under AddressSanitizer and
 # UndefinedBehaviorSanitizer: a memory fault or undefined behaviour ends the process that made it
 # with a report, and so fails its test. Leaks are not reported: Qt's own, kept until exit by
