@@ -98,7 +98,10 @@ QString ZQFavoriteContainer::vendor()
     ZQFavoriteWOL *settings = wolFavorite();
     const QString mac = settings ? settings->macAddress() : QString();
     const QString stored = stringValue(QStringLiteral("vendor"));
-    const bool lookedUpForAnother = !m_vendorLookedUpFor.isNull() && m_vendorLookedUpFor != mac;
+    // Only the vendor this object stored is its own lookup: one set back by Undo, or merged in,
+    // came with its address.
+    const bool lookedUpForAnother
+        = stored == m_vendorLookedUp.vendor && m_vendorLookedUp.mac != mac;
     if (!stored.isEmpty() && stored != invalid && !lookedUpForAnother)
         return stored;
     if (!mac.isEmpty()) {
@@ -106,7 +109,7 @@ QString ZQFavoriteContainer::vendor()
         // Kept on read: no step the user could take back.
         const platform::store::UnrecordedChanges quiet(this);
         setVendor(found);
-        m_vendorLookedUpFor = mac;
+        m_vendorLookedUp = { mac, found };
         return found;
     }
     const QString ip = settings ? settings->ipAddress() : QString();

@@ -117,7 +117,11 @@ private:
     const ZQFavoriteContainer *root() const;
 
     bool m_isLeaf = false;
-    QString m_vendorLookedUpFor; // the MAC address of the stored vendor this object looked up
+    struct
+    {
+        QString mac;
+        QString vendor;
+    } m_vendorLookedUp; // the vendor this object last looked up and stored, and for which address
     QString m_smallImageName;
     QString m_containerContentDescription;
 };

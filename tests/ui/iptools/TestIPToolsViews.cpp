@@ -184,6 +184,7 @@ private slots:
     void openingAGroupIsNoUndoStep();
     void undoNamesTheStepItTakesBack();
     void rightPaneFollowsUndoAndRedo();
+    void undoBringsBackTheScannedVendor();
     void editorAndActionsReadWhatUndoLeft();
     void undoKeepsNoOrphanOfARebuiltLastScan();
     void newUserNameTakesTheKeychainEntryAlong_data();
@@ -1361,6 +1362,39 @@ void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
     QCoreApplication::processEvents();
     redo->trigger();
     QCOMPARE(shown(), after);
+}
+
+// A favourite taken from a scan keeps the vendor the scan found. A new MAC address in the
+// editor shows that address's vendor; Ctrl+Z shows the scan's vendor again, not a lookup.
+void TestIPToolsViews::undoBringsBackTheScannedVendor()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.5");
+    f->setVendor("Vendor the scan found");
+    QVERIFY(mainContext()->save());
+    mainContext()->undoManager()->removeAllActions();
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    QCOMPARE(view->vendorLabel()->text(), "Vendor the scan found");
+
+    view->showEditingView();
+    view->favoritesEditingViewController()->macAddressTextField()->setText("00:1b:63:12:34:56");
+    view->favoritesEditingViewController()->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    QCOMPARE(view->vendorLabel()->text(),
+        ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:1b:63:12:34:56"));
+
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+    outline->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
+    QCOMPARE(view->vendorLabel()->text(), "Vendor the scan found");
 }
 
 // Edit > Undo after the editor's Save, then the editor again: it opens on what the pane shows
