@@ -91,6 +91,16 @@ ZQFavoriteWOL *stored(ManagedObjectContext &reader, ZQFavoriteContainer *f)
     return again ? again->wolFavorite() : nullptr;
 }
 
+// What the user finds on coming to IP tools: the favourites stored, no step to undo yet, and
+// `f` selected in the outline.
+void selectStoredFavourite(IPToolsFavoritesViewController *pane, ZQFavoriteContainer *f)
+{
+    QVERIFY(mainContext()->save());
+    mainContext()->undoManager()->removeAllActions();
+    pane->treeController()->rearrangeObjects();
+    pane->selectContainer(f);
+}
+
 // A network scan of hosts of those names in the main context, saved and remembered as the
 // last one (what "Last Scan" lists).
 void storeScan(const QStringList &names, const QDateTime &date)
@@ -1249,10 +1259,7 @@ void TestIPToolsViews::undoNamesTheStepItTakesBack()
     ZQFavoriteWOL *settings = f->wolFavorite();
     settings->setStorePasswordInKeychain(true);
     settings->setSshPassword("secret");
-    QVERIFY(mainContext()->save());
-    mainContext()->undoManager()->removeAllActions();
-    mode->favoritesViewController()->treeController()->rearrangeObjects();
-    mode->favoritesViewController()->selectContainer(f);
+    selectStoredFavourite(mode->favoritesViewController(), f);
     WakeOnLanViewControllerOSX *view = mode->wolViewController();
     QWidget *outline = mode->favoritesViewController()->outlineView();
     QAction *undo = window->findChild<QAction *>("undoMenuItem");
@@ -1317,10 +1324,7 @@ void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
     QVERIFY(QTest::qWaitForWindowActive(window));
     IPToolsViewController *mode = window->ipToolsViewController();
     ZQFavoriteContainer *f = favourite("pc", false, "192.0.2.5");
-    QVERIFY(mainContext()->save());
-    mainContext()->undoManager()->removeAllActions();
-    mode->favoritesViewController()->treeController()->rearrangeObjects();
-    mode->favoritesViewController()->selectContainer(f);
+    selectStoredFavourite(mode->favoritesViewController(), f);
     WakeOnLanViewControllerOSX *view = mode->wolViewController();
     using Alpha = WakeOnLanViewControllerOSX;
     const auto shown = [view] {
@@ -1373,10 +1377,7 @@ void TestIPToolsViews::undoBringsBackTheScannedVendor()
     IPToolsViewController *mode = window->ipToolsViewController();
     ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.5");
     f->setVendor("Vendor the scan found");
-    QVERIFY(mainContext()->save());
-    mainContext()->undoManager()->removeAllActions();
-    mode->favoritesViewController()->treeController()->rearrangeObjects();
-    mode->favoritesViewController()->selectContainer(f);
+    selectStoredFavourite(mode->favoritesViewController(), f);
     WakeOnLanViewControllerOSX *view = mode->wolViewController();
     QCOMPARE(view->vendorLabel()->text(), "Vendor the scan found");
 
@@ -1409,10 +1410,7 @@ void TestIPToolsViews::editorAndActionsReadWhatUndoLeft()
     ZQFavoriteContainer *f = favourite("pc", false, "192.0.2.5");
     ZQFavoriteContainer *spare = favourite("spare", true, QString(), "admin");
     spare->wolFavorite()->setSshPassword("secret");
-    QVERIFY(mainContext()->save());
-    mainContext()->undoManager()->removeAllActions();
-    pane->treeController()->rearrangeObjects();
-    pane->selectContainer(f);
+    selectStoredFavourite(pane, f);
     WakeOnLanViewControllerOSX *view = mode->wolViewController();
     WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
     QAction *undo = window->findChild<QAction *>("undoMenuItem");
