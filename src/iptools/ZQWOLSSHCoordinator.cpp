@@ -376,6 +376,11 @@ void ZQWOLSSHCoordinator::endWithError(
 void ZQWOLSSHCoordinator::endJob(const QString &job)
 {
     const Job ended = m_jobs.take(job);
+    // This end comes after the job's last report, which already cleared the mark: the same
+    // command run again on the same favourite since then keeps its own.
+    for (const Job &other : std::as_const(m_jobs))
+        if (other.favorite == ended.favorite && other.operationType == ended.operationType)
+            return;
     setBusy(ended.favorite, ended.operationType, false);
 }
 
