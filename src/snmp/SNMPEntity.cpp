@@ -195,9 +195,9 @@ int SNMPEntity::DoAction(int action)
 int SNMPEntity::RetryAfterReport(int action, ReportRemedy remedy)
 {
     if (remedy == ReportRemedy::Rediscover) {
-        // The agent answered with an engine id we do not know (RFC 3414, 4): find out its id
-        // and clock as at first contact. The discovery's exchanges must not take the bindings
-        // of the request.
+        // The agent answered with an engine id we do not know (RFC 3414, 4), or with a clock
+        // behind the one we keep: find out its id and clock as at first contact. The
+        // discovery's exchanges must not take the bindings of the request.
         VarBindList request;
         request.Swap(m_list);
         m_usm.ForgetRemoteEngine();
@@ -625,6 +625,7 @@ void SNMPEntity::HandleDatagram(
     }
     m_pendingReport = {};
     m_reportTaughtClock = false;
+    m_reportClockBehind = false;
     if (!CheckIncomingSecurity(bytes, length, sourceAddress, sourcePort))
         return;
     if (const int rc = m_in.ParsePdu(m_received)) {
@@ -679,10 +680,14 @@ void SNMPEntity::HandleDatagram(
 void SNMPEntity::FailRequestWithReport()
 {
     const char *counter = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
-    // Sending again helps only when the report moved the clock: a replayed one does not.
-    if (EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows) && m_reportTaughtClock)
+    // Sending again helps only when the report moved the clock: a replayed one does not. An
+    // agent whose clock went back is discovered afresh, which alone may set the clock back:
+    // the discovery's own answers must match its own messages.
+    const bool timeWindow = EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows);
+    if (timeWindow && m_reportTaughtClock)
         m_reportRemedy = ReportRemedy::Resend;
-    else if (EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))
+    else if ((timeWindow && m_reportClockBehind)
+        || EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))
         m_reportRemedy = ReportRemedy::Rediscover;
     // The text names the counter, also where the report's handling has set the code already
     // (a wrong digest, a failed decryption).
@@ -791,7 +796,7 @@ bool SNMPEntity::DispatchCheckResult(
             FireDiscoveryResponse(message.engineId, header.engineBoots, header.engineTime, user,
                 message.securityLevel, sourceAddress, sourcePort);
             m_reportTaughtClock = m_usm.LearnFromDiscoveryReport(
-                m_currentAction, m_waitMsgId, header, m_inCodec.User());
+                m_currentAction, m_waitMsgId, header, m_inCodec.User(), &m_reportClockBehind);
             return true;
         }
         if (message.pduType == SNMPMessage::GetRequest) {

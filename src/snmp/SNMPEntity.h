@@ -226,7 +226,7 @@ protected:
 private:
     // What a report that answered the waiting request leaves for the request to do: nothing
     // (it fails), send once more (the agent's authenticated report taught its clock), or
-    // discover the agent first (it is another engine now).
+    // discover the agent first (it is another engine now, or its clock went back).
     enum class ReportRemedy
     {
         None,
@@ -274,6 +274,7 @@ private:
     int m_replyCode = 0; // what handling the awaited reply left
     ReportRemedy m_reportRemedy = ReportRemedy::None; // what a report to the request asks
     bool m_reportTaughtClock = false; // the datagram in hand moved the remote engine's clock
+    bool m_reportClockBehind = false; // ... or, answering the request, told a clock gone back
     InlineBuffer m_replyText;
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;

@@ -200,6 +200,16 @@ bool SnmpdFixture::start(QString *error)
 
 bool SnmpdFixture::restart(bool sameEngine, QString *error)
 {
+    return restartAs(sameEngine ? Comeback::SameEngine : Comeback::NewEngine, error);
+}
+
+bool SnmpdFixture::restartWithoutBoots(QString *error)
+{
+    return restartAs(Comeback::SameEngineWithoutBoots, error);
+}
+
+bool SnmpdFixture::restartAs(Comeback comeback, QString *error)
+{
     if (!m_dir || m_port == 0)
         return failWith(error, QStringLiteral("snmpd was never started"));
     stop();
@@ -211,9 +221,10 @@ bool SnmpdFixture::restart(bool sameEngine, QString *error)
     if (!writeConfig(error))
         return false;
     QStringList extra;
-    if (sameEngine) {
+    if (comeback != Comeback::NewEngine) {
         // The saved users go: the configuration creates them again, as they are now (a user
         // removed or its password changed), with the same engine's keys.
+        const bool keepBoots = comeback == Comeback::SameEngine;
         QFile savedState(state + QStringLiteral("/snmpd.conf"));
         QFile out(saved);
         if (!savedState.open(QIODevice::ReadOnly))
@@ -222,7 +233,7 @@ bool SnmpdFixture::restart(bool sameEngine, QString *error)
             return failWith(error, QStringLiteral("cannot write saved.conf"));
         while (!savedState.atEnd()) {
             const QByteArray line = savedState.readLine();
-            if (!line.startsWith("usmUser "))
+            if (!line.startsWith("usmUser ") && (keepBoots || !line.startsWith("engineBoots ")))
                 out.write(line);
         }
         extra << saved;

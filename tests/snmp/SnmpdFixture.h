@@ -52,6 +52,9 @@ public:
     // Stops the agent and starts it again on the same port. As the same engine it keeps its
     // engine id and its engine boots rise by one; otherwise it comes back as a new engine.
     bool restart(bool sameEngine = true, QString *error = nullptr);
+    // Restarts it as the same engine that kept no boots count (as devices that lose it at each
+    // power cycle): the engine id stays, its engine boots start again at 1.
+    bool restartWithoutBoots(QString *error = nullptr);
     void stop();
     bool isRunning() const;
 
@@ -74,6 +77,13 @@ public:
 
 private:
     QString configText() const;
+    enum class Comeback
+    {
+        SameEngine,
+        SameEngineWithoutBoots,
+        NewEngine
+    };
+    bool restartAs(Comeback comeback, QString *error);
     bool writeConfig(QString *error) const;
     // Starts snmpd on m_port with the configuration and `extraConfigs`, and waits until it
     // listens. False when it did not come up; `error` says why when it could not even start.

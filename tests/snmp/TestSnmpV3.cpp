@@ -40,7 +40,8 @@ enum class AgentChange
 {
     PasswordChanged,
     UserRemoved,
-    OtherEngineIdAsked
+    OtherEngineIdAsked,
+    BootsForgotten
 };
 
 // Every request a manager sends the agent; a walk is a loop of GetNext.
@@ -518,6 +519,14 @@ void TestSnmpV3::reportForKnownUserEndsRequest_data()
     QTest::newRow("other engine id asked, authPriv walk")
         << "shaaesuser" << Request::Walk << AgentChange::OtherEngineIdAsked << 0
         << kUnknownEngineIds << QString();
+    // The same engine back with a lower boots count: its authenticated report answers the
+    // request but cannot move the clock back; a discovery learns it afresh.
+    QTest::newRow("boots went back, get")
+        << "shauser" << Request::Get << AgentChange::BootsForgotten << 0 << kNotInTimeWindows
+        << QString();
+    QTest::newRow("boots went back, authPriv walk")
+        << "shaaesuser" << Request::Walk << AgentChange::BootsForgotten << 0 << kNotInTimeWindows
+        << QString();
 }
 
 void TestSnmpV3::reportForKnownUserEndsRequest()
@@ -535,6 +544,7 @@ void TestSnmpV3::reportForKnownUserEndsRequest()
     auto manager = managerFor(SnmpdFixture::user(user), agent.port());
     QCOMPARE(manager->Discover(), 0);
     QCOMPARE(ask(*manager, Request::Get), 0);
+    quint32 bootsBefore = 0;
 
     switch (change) {
     case AgentChange::PasswordChanged:
@@ -547,6 +557,14 @@ void TestSnmpV3::reportForKnownUserEndsRequest()
         break;
     case AgentChange::OtherEngineIdAsked:
         manager->SetRemoteEngineId("\x80\x00\x1f\x88\x04stale", 10);
+        break;
+    case AgentChange::BootsForgotten:
+        // Boots 3 learnt, then the agent comes back at 1.
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+        QCOMPARE(ask(*manager, Request::Get), 0);
+        bootsBefore = manager->RemoteEngineBoots();
+        QVERIFY2(agent.restartWithoutBoots(&error), qPrintable(error));
         break;
     }
     manager->reports.clear();
@@ -566,6 +584,10 @@ void TestSnmpV3::reportForKnownUserEndsRequest()
     }
     QCOMPARE(QString(manager->LastError()), QString());
     QVERIFY(answered(*manager, request));
+    if (change == AgentChange::BootsForgotten)
+        QVERIFY2(manager->RemoteEngineBoots() < bootsBefore,
+            qPrintable(
+                QStringLiteral("%1 -> %2").arg(bootsBefore).arg(manager->RemoteEngineBoots())));
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)

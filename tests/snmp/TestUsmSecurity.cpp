@@ -631,9 +631,10 @@ void TestUsmSecurity::clockMovesOnlyForward()
         UsmUser message;
         std::int64_t offset = 0; // the clock the last message offered
 
-        void offer(std::uint32_t b, std::uint32_t t, std::uint8_t checkResult)
+        void offer(
+            std::uint32_t b, std::uint32_t t, std::uint8_t checkResult, std::uint32_t msgId = 7)
         {
-            header.msgId = 7;
+            header.msgId = msgId;
             header.msgFlags = V3Header::FlagAuth;
             header.securityLevel = 1;
             header.checkResult = checkResult;
@@ -643,10 +644,11 @@ void TestUsmSecurity::clockMovesOnlyForward()
             message.SetEngineId(kEngineId.constData(), kEngineId.size());
             message.SetTimeOffset(offset);
         }
-        bool report(std::uint32_t b, std::uint32_t t)
+        bool behind = false; // the last report was refused only for a clock gone back
+        bool report(std::uint32_t b, std::uint32_t t, std::uint32_t msgId = 7)
         {
-            offer(b, t, UsmSecurity::CheckNotInTimeWindow);
-            return security.LearnFromDiscoveryReport(1, 7, header, message);
+            offer(b, t, UsmSecurity::CheckNotInTimeWindow, msgId);
+            return security.LearnFromDiscoveryReport(1, 7, header, message, &behind);
         }
         int answer(std::uint32_t b, std::uint32_t t)
         {
@@ -659,8 +661,15 @@ void TestUsmSecurity::clockMovesOnlyForward()
     byReport.security.RemoteEngineId() = buffer(kEngineId);
     QVERIFY(byReport.report(5, 1000));
     const std::int64_t latest = byReport.offset;
+    // A replay of an older message answers no request of ours: it neither moves the clock
+    // nor asks for a discovery.
+    QVERIFY(!byReport.report(boots, time, 6));
+    QVERIFY(!byReport.behind);
     QCOMPARE(byReport.report(boots, time), taken);
     QCOMPARE(byReport.security.RemoteTimeOffset(), taken ? byReport.offset : latest);
+    // The agent's own answer to the request, signed, whose clock lies behind: its boots count
+    // went back, and only a discovery may set the clock back.
+    QCOMPARE(byReport.behind, !taken);
     // Forgetting the engine takes the next report whole, as at first contact.
     byReport.security.ForgetRemoteEngine();
     byReport.security.RemoteEngineId() = buffer(kEngineId);

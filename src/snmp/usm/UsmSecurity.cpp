@@ -347,8 +347,10 @@ void UsmSecurity::LearnFromIncoming(
 }
 
 bool UsmSecurity::LearnFromDiscoveryReport(int currentAction, std::uint32_t requestMsgId,
-    const V3Header &header, const UsmUser &messageUser)
+    const V3Header &header, const UsmUser &messageUser, bool *clockBehind)
 {
+    if (clockBehind)
+        *clockBehind = false;
     if (header.msgId != requestMsgId)
         return false;
     if (currentAction == 8 && header.checkResult == CheckUnknownEngineId
@@ -359,8 +361,14 @@ bool UsmSecurity::LearnFromDiscoveryReport(int currentAction, std::uint32_t requ
     // A request's authenticated report of the time window tells the clock too: the agent
     // rebooted (its boots rose) or our notion of its time drifted (RFC 3414, 3.2.7 b).
     if (waitsForAgent(currentAction) && header.checkResult == CheckNotInTimeWindow
-        && header.securityLevel > 0)
-        return takeRemoteClock(header, messageUser.TimeOffset());
+        && header.securityLevel > 0) {
+        if (takeRemoteClock(header, messageUser.TimeOffset()))
+            return true;
+        // Signed with our key and answering the message just sent, so no replay: the agent's
+        // boots went back (a device that does not keep the count across power cycles).
+        if (clockBehind)
+            *clockBehind = true;
+    }
     return false;
 }
 

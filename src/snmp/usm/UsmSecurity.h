@@ -114,9 +114,11 @@ public:
     // the remote engine id; while action 9 or a request (1, 2, 3, 6, 7) waits, the
     // authenticated report of a message out of the time window gives the remote engine's
     // clock, when it moves forward. Only a report that answers our own request (its msgID)
-    // counts. True when something was learnt.
+    // counts. True when something was learnt. `clockBehind`, when given, tells whether such a
+    // report answering a request was refused only because its clock lies behind the latest
+    // taken: the agent lost its boots count, and only a new discovery may set the clock back.
     bool LearnFromDiscoveryReport(int currentAction, std::uint32_t requestMsgId,
-        const V3Header &header, const UsmUser &messageUser);
+        const V3Header &header, const UsmUser &messageUser, bool *clockBehind = nullptr);
 
     // v3 reply matching beyond msgID, user and engine: a reply other than a Report must come at
     // no lower security level than the request and for the same user. 0 or 318 with `text`.
