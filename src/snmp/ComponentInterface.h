@@ -155,9 +155,20 @@ template<class C> struct InterfaceTable
     // After a set or a method: records the code as the last error, with a text for a code
     // that left none (each component has its own wording).
     int (*finish)(C &, int code);
-    // A set starts by clearing the previous error (code and text).
-    bool setClearsError;
+    // Every call starts by clearing the previous error, code and text together, so that the
+    // two always tell the same call; otherwise a get or a method clears only the code and a
+    // failure's text stays until another failure replaces it.
+    bool callClearsError;
 };
+
+// Sets the last error code to 0, with the text as the table's rule asks.
+template<class C> void ClearErrorOf(const InterfaceTable<C> &table, C &component)
+{
+    if (table.callClearsError)
+        component.ClearError();
+    else
+        component.SetErrorCodeOnly(0);
+}
 
 constexpr int kErrInvalidObjectIndex = 432;
 constexpr const char *kInvalidObjectIndexText = "Invalid object index: must be in [0..ObjCount-1].";
@@ -174,7 +185,7 @@ template<class C>
 std::int64_t InterfaceGet(const InterfaceTable<C> &table, C &component, InlineBuffer &keep, int id,
     int index, int *length)
 {
-    component.SetErrorCodeOnly(0);
+    ClearErrorOf(table, component);
     if (length)
         *length = 0;
     if (id > 20000)
@@ -188,7 +199,7 @@ std::int64_t InterfaceGet(const InterfaceTable<C> &table, C &component, InlineBu
         const int rc = table.checkIndex(component, index);
         if (rc != 0) {
             if (entry->badIndex == BadIndexGet::ZeroWithoutError) {
-                component.SetErrorCodeOnly(0);
+                ClearErrorOf(table, component);
                 return 0;
             }
             component.SetError(kErrInvalidObjectIndex, kInvalidObjectIndexText);
@@ -210,7 +221,7 @@ int InterfaceSet(
         return -1;
     if (entry->passiveSet)
         return entry->set(component, index, value, length < 0 ? 0 : length);
-    if (table.setClearsError)
+    if (table.callClearsError)
         component.ClearError();
     if (entry->indexed && table.checkIndex) {
         if (table.checkIndex(component, index) != 0)
@@ -230,7 +241,7 @@ int InterfaceDo(const InterfaceTable<C> &table, C &component, int id, int argCou
         if (candidate.id == id)
             entry = &candidate;
     if (!entry) {
-        component.SetErrorCodeOnly(0);
+        ClearErrorOf(table, component);
         return 0;
     }
     MethodCall call(argCount, args, lengths, entry->textInput);

@@ -212,8 +212,14 @@ void EntityEventSink<Sink, Engine>::HostUnregister(intptr_t handle)
 
 template<class Sink, class Engine> int EntityEventSink<Sink, Engine>::Finish(int code)
 {
+    // A call that succeeded leaves no text of a failure that happened on its way (a datagram
+    // that a socket pass dropped): code and text tell the same.
+    if (code == 0) {
+        this->ClearError();
+        return 0;
+    }
     this->SetErrorCodeOnly(code);
-    if (code != 0 && !this->HasErrorText())
+    if (!this->HasErrorText())
         this->SetErrorCode(code);
     return code;
 }

@@ -156,7 +156,7 @@ protected:
         const ShortInlineBuffer *engineId, ShortInlineBuffer &password, int &privAlgorithm);
 
     // After a set or a method: the code becomes the last error, and a code that left no text
-    // gets one.
+    // gets one; success leaves no text.
     int Finish(int code);
 
     // The member's table over its own entries, with the object index check and the finish

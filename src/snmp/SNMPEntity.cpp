@@ -834,9 +834,10 @@ bool SNMPEntity::DispatchCheckResult(
 
 void SNMPEntity::IgnorePacket(const char *text)
 {
-    // Also the result of a request that waited for this message.
-    SetError(ErrPacketIgnored, text);
+    // Also the result of a request that waited for this message: set after the event, so
+    // that a handler's own calls (each clears the last error) cannot turn it into success.
     FireError(ErrPacketIgnored, text);
+    SetError(ErrPacketIgnored, text);
 }
 
 void SNMPEntity::AnswerSender(

@@ -66,6 +66,20 @@ protected:
     }
 };
 
+// A manager whose onError handler reads a property, as a handler that logs the state does.
+class ReadingOnErrorManager : public ZQSNMPManager
+{
+public:
+    QList<int> errors;
+
+protected:
+    void onError(int errorCode, const QString &) override
+    {
+        errors << errorCode;
+        objCount();
+    }
+};
+
 } // namespace
 
 // The manager object on the Qt event loop: asynchronous requests answered through onResponse,
@@ -290,6 +304,63 @@ private slots:
         manager.setAuthenticationPassword(QStringLiteral("gr\u00fc\u00dfe"));
         QCOMPARE(manager.lastErrorCode(), 0);
         QCOMPARE(manager.authenticationPassword(), QStringLiteral("gr\u00fc\u00dfe"));
+    }
+
+    // Each call leaves the code and text of its own outcome: a call that succeeds after a
+    // failure leaves neither behind, nor does a read whose index check only clears.
+    void codeAndTextTellTheSameCall_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("objCount after a failed walk") << QStringLiteral("objCount");
+        QTest::newRow("doEvents after a failed walk") << QStringLiteral("doEvents");
+        QTest::newRow("objType of an index past the list") << QStringLiteral("objType");
+    }
+    void codeAndTextTellTheSameCall()
+    {
+        QFETCH(QString, call);
+        ZQSNMPManager manager;
+        manager.setTimeout(0);
+        manager.walk(QStringLiteral("1.3.6.1.2.1.1"));
+        QCOMPARE(manager.lastErrorCode(), 312);
+        if (call == QLatin1String("objCount")) {
+            QCOMPARE(manager.objCount(), 0);
+        } else if (call == QLatin1String("doEvents")) {
+            manager.doEvents();
+        } else {
+            manager.setObjCount(1);
+            QCOMPARE(manager.objType(5), 0);
+        }
+        QCOMPARE(manager.lastErrorCode(), 0);
+        QCOMPARE(manager.lastError(), QString());
+    }
+
+    // A reply dropped for its timing fails the request that waited for it, also when the
+    // onError handler reads a property meanwhile (a call of its own, which clears the error).
+    void droppedReplyFailsTheRequestWhateverOnErrorReads()
+    {
+        const SnmpdFixture::User user = SnmpdFixture::user(QStringLiteral("md5user"));
+        ReadingOnErrorManager manager;
+        manager.setRemoteHost(m_agent.host4());
+        manager.setRemotePort(m_agent.port());
+        manager.setSNMPVersion(3);
+        manager.setTimeout(5);
+        manager.setUser(user.name);
+        manager.setAuthenticationProtocol(user.authProtocol);
+        manager.setAuthenticationPassword(user.authPassword);
+        manager.discover();
+        QCOMPARE(manager.lastErrorCode(), 0);
+        // Inside the agent's window of 150 s, outside ours of 10 s: the agent answers, and its
+        // answer's clock is refused here.
+        manager.config(QStringLiteral("TimeWindow=10"));
+        manager.setRemoteEngineTime(manager.remoteEngineTime() + 100);
+        manager.setObjCount(1);
+        manager.setObjId(0, kSysName);
+        manager.errors.clear();
+        manager.sendGetRequest();
+        QCOMPARE(manager.lastErrorCode(), 320);
+        QCOMPARE(manager.lastError(),
+            QStringLiteral("Invalid packet timing parameters. Packet ignored."));
+        QCOMPARE(manager.errors, QList<int> { 320 });
     }
 
     void destroyingAnOpenObjectRemovesItsNotifier()
