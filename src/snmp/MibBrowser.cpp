@@ -358,7 +358,7 @@ int MibBrowser::ListSuccessors()
         }
         if (!oid.empty())
             oid += '.';
-        oid += std::to_string(n->subId);
+        oid += std::to_string(std::uint32_t(n->subId));
     }
     --m_listing;
     m_descriptionText.clear();

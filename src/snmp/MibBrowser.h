@@ -183,11 +183,14 @@ private:
     {
         MibNode *node;
         std::string module;
+        unsigned load; // the load that made it wait
     };
     std::vector<PendingNode> m_pending; // oldest first
     StringList m_loaded; // file paths and module names already loaded
 
     std::vector<const MibReader *> m_activeReaders; // loads in progress, outermost first
+    unsigned m_loadSerial = 0; // loads so far
+    unsigned m_currentLoad = 0; // the innermost load in progress
     std::vector<std::string> m_autoLoading; // modules being auto-loaded right now
 
     bool m_autoLoad = true;

@@ -74,7 +74,7 @@ public:
     MibNode *parent = nullptr;
     // Kept also while the parent is not known; a temporary node holds a numeric OID here.
     InlineBuffer parentName;
-    std::int32_t subId = 0;
+    std::int32_t subId = 0; // the 32 bits of an unsigned sub-identifier
     int type = kMibPlainOid;
     int syntax = kInitialSyntax;
     InlineBuffer syntaxText;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +86,20 @@ bool isSafeModuleName(const char *name)
     return true;
 }
 
+// The digits of a number token as a sub-identifier, refused past the 32 bits one may have (a
+// longer number would otherwise wrap to a small one and name another node).
+bool readSubId(const std::string &digits, std::int32_t &out)
+{
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    out = std::int32_t(std::uint32_t(value));
+    return true;
+}
+
 int accessCode(int token)
 {
     switch (token) {
@@ -152,7 +167,9 @@ std::string MibBrowser::Positional(MibReader &reader, const char *message, bool 
 
 int MibBrowser::Fail(MibReader &reader, int code, const char *message, bool withToken)
 {
-    return SetError(code, Positional(reader, message, withToken).c_str());
+    reader.refused = Positional(reader, message, withToken);
+    reader.refusedCode = code;
+    return SetError(code, reader.refused.c_str());
 }
 
 int MibBrowser::Report(MibReader &reader, int code, const char *message, bool withToken)
@@ -178,7 +195,10 @@ void MibBrowser::DropAppendedSources(const std::vector<std::string> &appended)
 int MibBrowser::LoadSource(MibReader &reader)
 {
     m_activeReaders.push_back(&reader);
+    const unsigned outerLoad = m_currentLoad;
+    m_currentLoad = ++m_loadSerial;
     const int rc = ParseModule(reader);
+    m_currentLoad = outerLoad;
     m_activeReaders.pop_back();
     return rc;
 }
@@ -382,12 +402,17 @@ int MibBrowser::ParseModule(MibReader &reader)
 int MibBrowser::FinalChecks(MibReader &reader)
 {
     int rootChildren = 0;
+    bool treeBelowTop = false;
     for (MibNode *c = m_root->firstChild; c; c = c->nextSibling) {
         ++rootChildren;
-        if (c->firstChild)
-            return 0;
+        treeBelowTop = treeBelowTop || c->firstChild;
     }
-    if (!m_pending.empty()) {
+    // Nodes of this load still waiting for their parent are named whatever else it linked: a
+    // parent loop or a missing import beside good definitions is no less a fault.
+    bool leftWaiting = false;
+    for (const PendingNode &p : m_pending)
+        leftWaiting = leftWaiting || p.load == m_currentLoad;
+    if (!m_pending.empty() && (leftWaiting || !treeBelowTop)) {
         const char *text = "MIB was parsed but nodes have no known root. Have you checked there "
                            "are no missing imports?";
         if (m_checkNoKnownRoots)
@@ -395,9 +420,13 @@ int MibBrowser::FinalChecks(MibReader &reader)
         Report(reader, ErrNoRoot, text);
         return 0;
     }
-    if (rootChildren < 2)
-        return Fail(reader, ErrUnexpectedEof, "File is empty or is not encoded as ASCII");
-    return 0;
+    if (treeBelowTop || rootChildren >= 2)
+        return 0;
+    // Nothing came of the load: when a statement was refused, that is what the user needs to
+    // read, not that the file looked empty.
+    if (reader.refusedCode != 0)
+        return SetError(reader.refusedCode, reader.refused.c_str());
+    return Fail(reader, ErrUnexpectedEof, "File is empty or is not encoded as ASCII");
 }
 
 int MibBrowser::ParseHeader(MibReader &reader, const std::string &name)
@@ -861,7 +890,15 @@ int MibBrowser::ParseTrapType(MibReader &reader, const std::string &name)
         Fail(reader, ErrUnexpectedToken, "Unexpected token was found", true);
         return 0;
     }
-    node->subId = std::int32_t(ParseDecimal(reader.Token().c_str()));
+    if (!readSubId(reader.Token(), node->subId)) {
+        std::string message = "Trap number ";
+        message.append(reader.Token())
+            .append(" is larger than 4294967295 [")
+            .append(name)
+            .append("]");
+        m_traps.pop_back();
+        Report(reader, ErrBadMib, message.c_str());
+    }
     return 0;
 }
 
@@ -897,6 +934,7 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
     bool haveFirst = false;
     std::vector<OidComponent> components;
     int numbered = 0;
+    std::string outOfRange; // the first number past 32 bits
     auto startComponent = [&](std::string name) {
         OidComponent c;
         c.name = std::move(name);
@@ -919,7 +957,9 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
         } else if (t == kTokLeftParen) {
             if (reader.NextToken() != kTokNumber)
                 return Fail(reader, ErrMissingToken, "Missing <number>");
-            const std::int32_t number = std::int32_t(ParseDecimal(reader.Token().c_str()));
+            std::int32_t number = 0;
+            if (!readSubId(reader.Token(), number) && outOfRange.empty())
+                outOfRange = reader.Token();
             if (reader.NextToken() != kTokRightParen)
                 return Fail(reader, ErrMissingToken, "Missing \")\"");
             if (components.empty())
@@ -931,7 +971,8 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
         } else if (t == kTokNumber) {
             if (components.empty() || components.back().hasNumber)
                 startComponent(std::string());
-            components.back().number = std::int32_t(ParseDecimal(reader.Token().c_str()));
+            if (!readSubId(reader.Token(), components.back().number) && outOfRange.empty())
+                outOfRange = reader.Token();
             components.back().hasNumber = true;
             ++numbered;
         } else {
@@ -941,6 +982,15 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
     if (numbered > kMaxSubIds) {
         std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
         message.append(node->label.Text()).append("]");
+        Report(reader, ErrBadMib, message.c_str());
+        return 0;
+    }
+    if (!outOfRange.empty()) {
+        std::string message = "Sub-identifier ";
+        message.append(outOfRange)
+            .append(" is larger than 4294967295 [")
+            .append(node->label.Text())
+            .append("]");
         Report(reader, ErrBadMib, message.c_str());
         return 0;
     }

@@ -130,6 +130,9 @@ public:
     // node of the last OBJECT-TYPE statement.
     MibTypeDef *lastType = nullptr;
     MibNode *lastObjectType = nullptr;
+    // The last statement refused, with its code (0 when none) and positional text.
+    int refusedCode = 0;
+    std::string refused;
 
     // The module from which `symbol` is imported, empty when it is not.
     const char *ImportedFrom(const char *symbol) const;

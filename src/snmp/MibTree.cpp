@@ -293,7 +293,7 @@ void MibBrowser::Rename(MibNode *node, const char *label)
 
 void MibBrowser::AddPending(MibNode *node, const char *module)
 {
-    m_pending.push_back({ node, module ? module : "" });
+    m_pending.push_back({ node, module ? module : "", m_currentLoad });
     MarkPending(node, true);
 }
 
@@ -405,7 +405,7 @@ std::string MibBrowser::OidText(const MibNode &node)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!text.empty())
             text += '.';
-        text += std::to_string((*it)->subId);
+        text += std::to_string(std::uint32_t((*it)->subId)); // stored in 32 bits, unsigned
     }
     return text;
 }

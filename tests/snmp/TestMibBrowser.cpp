@@ -174,6 +174,40 @@ private slots:
                "missing imports?"
             << QStringList { "1005  65: MIB was parsed but nodes have no known root. Have you "
                              "checked there are no missing imports?" };
+        QTest::newRow("parent loop beside a good node")
+            << base + "a OBJECT IDENTIFIER ::= { b 1 } b OBJECT IDENTIFIER ::= { a 1 } END" << 0
+            << " 127: MIB was parsed but nodes have no known root. Have you checked there are no "
+               "missing imports?"
+            << QStringList { "1005  127: MIB was parsed but nodes have no known root. Have you "
+                             "checked there are no missing imports?" };
+        // Numbers past 32 bits would wrap to small ones and name another node. A module whose
+        // only statement was refused ends with that refusal.
+        const QString past32
+            = QStringLiteral(" %1: Sub-identifier %2 is larger than 4294967295 [x]");
+        QTest::newRow("sub-identifier past 32 bits")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso 4294967297 } END")
+            << 1003 << past32.arg(66).arg(4294967297LL)
+            << QStringList { "1003 " + past32.arg(66).arg(4294967297LL) };
+        QTest::newRow("sub-identifier past 64 bits")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso "
+                          "18446744073709551617 } END")
+            << 1003 << past32.arg(76).arg(QLatin1String("18446744073709551617"))
+            << QStringList { "1003 " + past32.arg(76).arg(QLatin1String("18446744073709551617")) };
+        QTest::newRow("named arc past 32 bits")
+            << base + "x OBJECT IDENTIFIER ::= { org big(4294967296) 2 } END" << 0
+            << past32.arg(109).arg(4294967296LL)
+            << QStringList { "1003 " + past32.arg(109).arg(4294967296LL) };
+        QTest::newRow("trap number past 32 bits")
+            << base + "t TRAP-TYPE ENTERPRISE org ::= 4294967296 END" << 0
+            << " 101: Trap number 4294967296 is larger than 4294967295 [t]"
+            << QStringList { "1003  101: Trap number 4294967296 is larger than 4294967295 [t]" };
+        QByteArray tooLong = "A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso";
+        for (int i = 0; i < 200; ++i)
+            tooLong += " 2";
+        QTest::newRow("only statement too long")
+            << tooLong + " } END" << 1003
+            << " 455: OID of MibNode is longer than 128 sub-identifiers [x]"
+            << QStringList { "1003  455: OID of MibNode is longer than 128 sub-identifiers [x]" };
     }
     void malformed()
     {
@@ -195,6 +229,23 @@ private slots:
         QCOMPARE(b.load("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { nowhere 1 } END"), 1005);
         QVERIFY(b.of(mib::kError).isEmpty());
         QCOMPARE(b.configValue("UndefinedSymbols"), QStringLiteral("nowhere \r\n"));
+        // Beside a node that links, as alone.
+        QCOMPARE(b.load(QByteArray(kBase) + "y OBJECT IDENTIFIER ::= { elsewhere 1 } END"), 1005);
+    }
+
+    // Sub-identifiers of the whole 32 bits are kept and written as the unsigned numbers they are.
+    void largestSubIdentifier()
+    {
+        Browser b;
+        QCOMPARE(b.load(module("A", "x OBJECT IDENTIFIER ::= { iso 4294967295 7 }")), 0);
+        QCOMPARE(b.select("x"), 0);
+        QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1.4294967295.7"));
+        QCOMPARE(b.select("1.4294967295"), 0);
+        b.take();
+        QCOMPARE(b.call(mib::kListSuccessors), 0);
+        const QList<Event> nodes = b.of(mib::kMibNode);
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(nodes[1].args[1], QStringLiteral("1.4294967295.7"));
     }
 
     // Definitions meeting in the tree, each row a sequence of module texts and the OID,
