@@ -222,7 +222,7 @@ int MibBrowser::SelectNode(const char *text)
             = bang == std::string::npos ? parts[0].text : parts[0].text.substr(bang + 1);
         node = LookUp(label.c_str(), module.c_str(), nullptr);
     }
-    if (!node || node->pending)
+    if (!node || DepthInTree(node) < 0)
         return notFound();
 
     for (std::size_t k = 1; k < parts.size(); ++k) {
@@ -444,6 +444,14 @@ const char *MibBrowser::SelectedDescription()
         }
     }
     return m_descriptionResult.Text();
+}
+
+const char *MibBrowser::SelectedLabelPath()
+{
+    m_labelPathResult.Clear();
+    if (m_selected)
+        m_labelPathResult.Assign(LabelPath(*m_selected).c_str());
+    return m_labelPathResult.Text();
 }
 
 const char *MibBrowser::SelectedOid()

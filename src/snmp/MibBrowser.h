@@ -57,6 +57,7 @@ public:
     // Texts of the selected node built into the browser's result texts.
     const char *SelectedDescription();
     const char *SelectedOid();
+    const char *SelectedLabelPath();
 
     // ---- loading ----
     int LoadMibFile(const char *path);
@@ -71,6 +72,9 @@ public:
     const MibTypeDef *FindType(const char *name, const MibReader &reader) const;
     // The numeric OID text of a node (a node without a parent answers its parent name).
     static std::string OidText(const MibNode &node);
+    // The labels from "iso" down to the node, joined with "."; empty for a node outside the
+    // tree under "iso".
+    std::string LabelPath(const MibNode &node) const;
     static std::string EnumerationText(const MibTypeDef &type);
     // The description, read back from its file and cached when it was not kept while loading.
     std::string Description(MibNode &node);
@@ -111,11 +115,12 @@ private:
     void AttachByParentName(MibNode *node, MibReader &reader);
     void MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader);
     void Rename(MibNode *node, const char *label);
-    static void UpdateLabelPaths(MibNode *top);
-    static void MarkPending(MibNode *top, bool pending);
     void AddPending(MibNode *node, const char *module);
     int ResolvePending(MibReader &reader);
-    static int Depth(const MibNode *node);
+    // The depth of a node of the tree under the root (the root is 0), or -1 for a node that
+    // does not reach the root. Costs at most one step more than an OID may have arcs: the tree
+    // is never deeper, while a chain waiting for its top may be as long as the text allows.
+    int DepthInTree(const MibNode *node) const;
     static bool IsAncestorOrSelf(const MibNode *candidate, const MibNode *node);
     MibTypeDef *DefineType(MibReader &reader, const std::string &name, int base);
 
@@ -153,6 +158,7 @@ private:
     SymbolTable m_types;
 
     MibNode *m_root = nullptr;
+    MibNode *m_iso = nullptr;
     MibNode *m_selected = nullptr;
     std::vector<std::unique_ptr<MibNode>> m_nodes; // every node of the tree or ever made
     std::vector<std::unique_ptr<MibNode>> m_tempNodes;
@@ -204,6 +210,7 @@ private:
 
     InlineBuffer m_descriptionResult;
     InlineBuffer m_oidResult;
+    InlineBuffer m_labelPathResult;
 
     // The last file read back for descriptions, kept while a listing reads many.
     std::string m_descriptionPath;

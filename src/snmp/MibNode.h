@@ -70,7 +70,6 @@ public:
     MibNode &operator=(const MibNode &) = delete;
 
     InlineBuffer label;
-    InlineBuffer labelPath;
     MibNode *parent = nullptr;
     // Kept also while the parent is not known; a temporary node holds a numeric OID here.
     InlineBuffer parentName;
@@ -95,7 +94,6 @@ public:
     MibNode *nextSibling = nullptr;
 
     bool placeholder = false; // label generated for an unnamed arc
-    bool pending = false; // not reachable from the root
 
     // Preorder successor within the subtree of `top`, without recursion or a stack.
     MibNode *NextInSubtree(const MibNode *top) const;

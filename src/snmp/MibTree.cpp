@@ -34,14 +34,13 @@ void MibBrowser::Reset()
     auto root = std::make_unique<MibNode>();
     auto iso = std::make_unique<MibNode>();
     iso->label.Assign("iso");
-    iso->labelPath.Assign("iso");
     iso->subId = 1;
     m_root = root.get();
     MibNode *isoNode = iso.get();
+    m_iso = isoNode;
     m_nodes.push_back(std::move(root));
     m_nodes.push_back(std::move(iso));
     Link(isoNode, m_root, nullptr);
-    isoNode->labelPath.Assign("iso");
     EnterLabel(m_root);
     EnterLabel(isoNode);
     m_selected = isoNode;
@@ -150,12 +149,32 @@ MibTypeDef *MibBrowser::DefineType(MibReader &reader, const std::string &name, i
 
 // ---- structure ----------------------------------------------------------------------------
 
-int MibBrowser::Depth(const MibNode *node)
+int MibBrowser::DepthInTree(const MibNode *node) const
 {
     int depth = 0;
-    for (; node && node->parent; node = node->parent)
-        ++depth;
-    return depth;
+    for (const MibNode *n = node; n; n = n->parent, ++depth) {
+        if (n == m_root)
+            return depth;
+        if (depth > kMaxSubIds)
+            break;
+    }
+    return -1;
+}
+
+std::string MibBrowser::LabelPath(const MibNode &node) const
+{
+    // Built when asked rather than kept on every node: kept, each node would hold the labels of
+    // all its ancestors, and a statement of long generated labels would keep megabytes.
+    std::vector<const MibNode *> chain;
+    const MibNode *n = &node;
+    for (; n && n != m_iso && chain.size() <= std::size_t(kMaxSubIds); n = n->parent)
+        chain.push_back(n);
+    if (n != m_iso || !n->parent)
+        return std::string();
+    std::string path = "iso";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path.append(".").append((*it)->label.Text());
+    return path;
 }
 
 bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
@@ -168,28 +187,6 @@ bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
         if (n == candidate)
             return true;
     return false;
-}
-
-void MibBrowser::UpdateLabelPaths(MibNode *top)
-{
-    // Only the tree under the root has paths, and it is never deeper than an OID may go: a
-    // pending chain gets them once it is linked and cut.
-    if (!top->parent || top->parent->labelPath.IsEmpty() || top->parent->pending)
-        return;
-    for (MibNode *n = top; n; n = n->NextInSubtree(top)) {
-        const InlineBuffer &base = n->parent->labelPath;
-        if (base.IsEmpty())
-            continue;
-        n->labelPath.Assign(base.Data(), long(base.Length()));
-        n->labelPath.AppendByte('.');
-        n->labelPath.Append(n->label.Data(), long(n->label.Length()));
-    }
-}
-
-void MibBrowser::MarkPending(MibNode *top, bool pending)
-{
-    for (MibNode *n = top; n; n = n->NextInSubtree(top))
-        n->pending = pending;
 }
 
 MibNode *MibBrowser::ChildWithSubId(const MibNode *parent, std::int32_t subId) const
@@ -216,10 +213,10 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
 {
     if (ChildWithSubId(parent, child->subId))
         return false;
-    // Past the SMI's limit an OID is refused like a redefinition; below a pending parent the
-    // depth is checked once the subtree reaches the root.
-    const bool reachable = parent == m_root || (parent->parent && !parent->pending);
-    const int parentDepth = reachable ? Depth(parent) : 0;
+    // Past the SMI's limit an OID is refused like a redefinition; below a parent that does not
+    // reach the root yet the depth is checked once the subtree reaches it.
+    const int parentDepth = DepthInTree(parent);
+    const bool reachable = parentDepth >= 0;
     if (reachable && parentDepth + 1 > kMaxSubIds) {
         if (reader) {
             std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
@@ -238,13 +235,8 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
         parent->firstChild = child;
     parent->lastChild = child;
     m_children[{ parent, child->subId }] = child;
-    if (child->pending != parent->pending)
-        MarkPending(child, parent->pending);
-    // Cut before the paths are made: a chain defined before its top would otherwise get a path
-    // of every length up to its own, and keep them all.
     if (reachable && child->firstChild)
         CutTooDeep(child, parentDepth + 1, reader);
-    UpdateLabelPaths(child);
     return true;
 }
 
@@ -287,14 +279,11 @@ void MibBrowser::Rename(MibNode *node, const char *label)
     node->label.Assign(label);
     for (MibNode *c = node->firstChild; c; c = c->nextSibling)
         c->parentName.Assign(label);
-    if (node->parent && !node->parent->labelPath.IsEmpty())
-        UpdateLabelPaths(node);
 }
 
 void MibBrowser::AddPending(MibNode *node, const char *module)
 {
     m_pending.push_back({ node, module ? module : "", m_currentLoad });
-    MarkPending(node, true);
 }
 
 void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
@@ -384,7 +373,6 @@ int MibBrowser::ResolvePending(MibReader &reader)
             waiting.push_back(std::move(p));
             continue;
         }
-        MarkPending(node, false);
         EnterLabel(node);
         MergeOrLink(node, parent, &reader);
     }

@@ -14,7 +14,8 @@ enum DefinitionOrder
 {
     ParentsFirst,
     ChildrenFirst,
-    TopLast
+    TopLast,
+    TopFirstThenDeepest
 };
 
 // A small tree with every kind of selection target: internet, the system group with an
@@ -662,6 +663,9 @@ private slots:
         QTest::newRow("children first") << int(ChildrenFirst) << 2000;
         QTest::newRow("top last, 2000") << int(TopLast) << 2000;
         QTest::newRow("top last, 20000") << int(TopLast) << 20000;
+        QTest::newRow("children first, 20000") << int(ChildrenFirst) << 20000;
+        QTest::newRow("top first then deepest, 2000") << int(TopFirstThenDeepest) << 2000;
+        QTest::newRow("top first then deepest, 20000") << int(TopFirstThenDeepest) << 20000;
     }
     void deepNesting()
     {
@@ -676,6 +680,8 @@ private slots:
             std::reverse(lines.begin(), lines.end());
         else if (order == TopLast)
             lines.move(0, lines.size() - 1);
+        else if (order == TopFirstThenDeepest)
+            std::reverse(lines.begin() + 1, lines.end());
         QByteArray longValue = "long OBJECT IDENTIFIER ::= { iso";
         for (int i = 0; i < 200; ++i)
             longValue += " 2";
