@@ -69,7 +69,6 @@ MibBrowser::MibBrowser()
 MibBrowser::~MibBrowser()
 {
     m_labels.Clear();
-    m_types.Clear();
 }
 
 void MibBrowser::DefaultSettings()
@@ -104,7 +103,7 @@ int MibBrowser::HandleConfig(const char *name, const char *value, InlineBuffer &
     if (EqualsNoCase(name, "AutoLoadMibs")) {
         if (value && ParseFlag(value) && !m_cacheMibs) {
             m_cacheMibs = true;
-            m_loaded.Clear();
+            m_loaded.clear();
         }
         return flag(m_autoLoad);
     }
@@ -112,7 +111,7 @@ int MibBrowser::HandleConfig(const char *name, const char *value, InlineBuffer &
         if (value) {
             const bool on = ParseFlag(value);
             if (!on || !m_cacheMibs)
-                m_loaded.Clear();
+                m_loaded.clear();
             m_cacheMibs = on;
             return 0;
         }

@@ -104,6 +104,13 @@ private:
     MibNode *LookUp(const char *label, const char *module, const MibReader *reader) const;
     void EnterLabel(MibNode *node);
     void LeaveLabel(MibNode *node);
+    // Records that `module` (read from `file`) defines the node too.
+    void AddDefiner(MibNode *node, const char *module, const char *file);
+    // Of the labelled nodes other than `except` that `module` defines with `label`, the one
+    // entered last; `best` when that one was entered later.
+    MibNode *LatestDefinedIn(
+        const char *label, const char *module, const MibNode *except, MibNode *best) const;
+    static std::string LabelKey(const char *label, const char *module);
     bool Link(MibNode *child, MibNode *parent, MibReader *reader);
     // The child of `parent` with that sub-identifier, or null; looked up, never searched for.
     MibNode *ChildWithSubId(const MibNode *parent, std::int32_t subId) const;
@@ -155,7 +162,12 @@ private:
 
     SymbolTable m_keywords;
     SymbolTable m_labels;
-    SymbolTable m_types;
+    // <label and module, labelled nodes of that label the module defines>: one label defined
+    // in thousands of modules is found without walking its nodes.
+    std::unordered_map<std::string, std::vector<MibNode *>> m_labelsByModule;
+    std::uint64_t m_labelSerial = 0;
+    // <type name and module, its first definition there>; the types of one name in order.
+    std::unordered_map<std::string, MibTypeDef *> m_typesByModule;
 
     MibNode *m_root = nullptr;
     MibNode *m_iso = nullptr;
@@ -192,7 +204,9 @@ private:
         unsigned load; // the load that made it wait
     };
     std::vector<PendingNode> m_pending; // oldest first
-    StringList m_loaded; // file paths and module names already loaded
+    // File paths and module names already loaded, each with the number of loads that added it
+    // (a failed load takes its own back).
+    std::unordered_map<std::string, int> m_loaded;
 
     std::vector<const MibReader *> m_activeReaders; // loads in progress, outermost first
     unsigned m_loadSerial = 0; // loads so far

@@ -50,7 +50,7 @@ struct MibTypeDef
     // one was defined from (types live until the browser resets, so the borrow stays valid).
     const MibEnumeration *enumeration = nullptr;
     std::unique_ptr<MibEnumeration> ownedEnumeration;
-    MibTypeDef *nextSameName = nullptr;
+    std::size_t order = 0; // earlier definitions of a name answer first
 
     void OwnEnumeration(MibEnumeration items)
     {
@@ -88,7 +88,11 @@ public:
     StringList files; // in step with `modules`
     StringList modules;
 
+    // The nodes of one label: the first entered, then the others newest first.
     MibNode *nextSameLabel = nullptr;
+    MibNode *previousSameLabel = nullptr;
+    bool labelled = false; // in the label table
+    std::uint64_t labelSerial = 0; // when it was last entered there
     MibNode *firstChild = nullptr;
     MibNode *lastChild = nullptr; // where the next child is linked, without walking the list
     MibNode *nextSibling = nullptr;

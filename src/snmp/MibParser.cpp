@@ -184,11 +184,9 @@ int MibBrowser::Report(MibReader &reader, int code, const char *message, bool wi
 void MibBrowser::DropAppendedSources(const std::vector<std::string> &appended)
 {
     for (const std::string &item : appended) {
-        int last = -1;
-        for (int i = m_loaded.Find(item.c_str()); i >= 0; i = m_loaded.Find(item.c_str(), i + 1))
-            last = i;
-        if (last >= 0)
-            m_loaded.RemoveAt(last);
+        const auto found = m_loaded.find(item);
+        if (found != m_loaded.end() && --found->second <= 0)
+            m_loaded.erase(found);
     }
 }
 
@@ -205,14 +203,14 @@ int MibBrowser::LoadSource(MibReader &reader)
 
 int MibBrowser::LoadMibFile(const char *path)
 {
-    if (m_cacheMibs && m_loaded.Find(path) >= 0)
+    if (m_cacheMibs && m_loaded.count(path))
         return 0;
     std::string text;
     if (const int rc = readFile(path, text))
         return rc;
     MibReader reader(m_keywords, path, std::move(text));
     if (m_cacheMibs) {
-        m_loaded.Append(path);
+        ++m_loaded[path];
         reader.appendedSources.push_back(path);
     }
     const int rc = LoadSource(reader);
@@ -232,7 +230,7 @@ int MibBrowser::ParseText(const char *text)
 
 void MibBrowser::AutoLoadModule(const char *importingPath, const char *module)
 {
-    if (m_cacheMibs && m_loaded.Find(module) >= 0)
+    if (m_cacheMibs && m_loaded.count(module))
         return;
     // A module whose load is under way is not loaded again inside it (import cycles).
     for (const std::string &name : m_autoLoading)
@@ -432,9 +430,9 @@ int MibBrowser::FinalChecks(MibReader &reader)
 int MibBrowser::ParseHeader(MibReader &reader, const std::string &name)
 {
     reader.module = name;
-    if (m_cacheMibs && m_loaded.Find(name.c_str()) >= 0)
+    if (m_cacheMibs && m_loaded.count(name))
         return Fail(reader, ErrModuleLoaded, "Module is already loaded", false);
-    m_loaded.Append(name.c_str());
+    ++m_loaded[name];
     reader.appendedSources.push_back(name);
     if (reader.NextToken() != kTokAssign)
         return Fail(reader, ErrMissingToken, "Missing \"::=\"");
@@ -471,8 +469,7 @@ int MibBrowser::ParseHeader(MibReader &reader, const std::string &name)
             const std::string module = reader.Token();
             std::string joined;
             for (const std::string &symbol : symbols) {
-                reader.importSymbols.Append(symbol.c_str());
-                reader.importModules.Append(module.c_str());
+                reader.AddImport(symbol, module);
                 if (!joined.empty())
                     joined += ", ";
                 joined += symbol;

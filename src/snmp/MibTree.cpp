@@ -3,6 +3,7 @@
 // how deep the tree goes.
 #include "snmp/MibBrowser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace snmp {
@@ -20,9 +21,10 @@ void MibBrowser::Reset()
 {
     m_selected = nullptr;
     m_pending.clear();
-    m_loaded.Clear();
+    m_loaded.clear();
     m_labels.Clear();
-    m_types.Clear();
+    m_labelsByModule.clear();
+    m_typesByModule.clear();
     m_children.clear();
     m_tempNodes.clear();
     m_traps.clear();
@@ -51,45 +53,85 @@ MibNode *MibBrowser::NewNode(MibReader *reader, const std::string &label, int ty
     auto node = std::make_unique<MibNode>();
     node->label.Assign(label.c_str());
     node->type = type;
-    if (reader) {
-        node->files.Append(reader->Path().c_str());
-        node->modules.Append(reader->module.c_str());
-    }
+    if (reader)
+        AddDefiner(node.get(), reader->module.c_str(), reader->Path().c_str());
     m_nodes.push_back(std::move(node));
     return m_nodes.back().get();
 }
 
 // ---- label table --------------------------------------------------------------------------
 
+std::string MibBrowser::LabelKey(const char *label, const char *module)
+{
+    std::string key = label;
+    key += '\0';
+    key += module;
+    return key;
+}
+
+void MibBrowser::AddDefiner(MibNode *node, const char *module, const char *file)
+{
+    node->modules.Append(module);
+    node->files.Append(file);
+    if (node->labelled)
+        m_labelsByModule[LabelKey(node->label.Text(), module)].push_back(node);
+}
+
 void MibBrowser::EnterLabel(MibNode *node)
 {
+    if (node->labelled)
+        return;
+    node->labelled = true;
+    node->labelSerial = ++m_labelSerial;
     auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
-    for (MibNode *n = first; n; n = n->nextSameLabel)
-        if (n == node)
-            return;
+    node->previousSameLabel = first;
     if (first) {
         node->nextSameLabel = first->nextSameLabel;
+        if (first->nextSameLabel)
+            first->nextSameLabel->previousSameLabel = node;
         first->nextSameLabel = node;
     } else {
         node->nextSameLabel = nullptr;
         m_labels.Insert(node->label.Text(), node);
     }
+    for (int i = 0; i < node->modules.Count(); ++i)
+        m_labelsByModule[LabelKey(node->label.Text(), node->modules.Item(i))].push_back(node);
 }
 
 void MibBrowser::LeaveLabel(MibNode *node)
 {
-    auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
-    if (first == node) {
+    if (!node->labelled)
+        return;
+    node->labelled = false;
+    if (node->previousSameLabel)
+        node->previousSameLabel->nextSameLabel = node->nextSameLabel;
+    else
         m_labels.Insert(node->label.Text(), node->nextSameLabel);
-    } else {
-        for (MibNode *n = first; n; n = n->nextSameLabel) {
-            if (n->nextSameLabel == node) {
-                n->nextSameLabel = node->nextSameLabel;
-                break;
-            }
-        }
+    if (node->nextSameLabel)
+        node->nextSameLabel->previousSameLabel = node->previousSameLabel;
+    node->nextSameLabel = node->previousSameLabel = nullptr;
+    for (int i = 0; i < node->modules.Count(); ++i) {
+        const auto found
+            = m_labelsByModule.find(LabelKey(node->label.Text(), node->modules.Item(i)));
+        if (found == m_labelsByModule.end())
+            continue;
+        std::vector<MibNode *> &nodes = found->second;
+        nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+        if (nodes.empty())
+            m_labelsByModule.erase(found);
     }
-    node->nextSameLabel = nullptr;
+}
+
+MibNode *MibBrowser::LatestDefinedIn(
+    const char *label, const char *module, const MibNode *except, MibNode *best) const
+{
+    const auto found = m_labelsByModule.find(LabelKey(label, module));
+    if (found == m_labelsByModule.end())
+        return best;
+    for (MibNode *n : found->second)
+        if (n != except && (!best || n->labelSerial > best->labelSerial))
+            best = n;
+    return best;
 }
 
 MibNode *MibBrowser::LookUp(const char *label, const char *module, const MibReader *reader) const
@@ -98,16 +140,21 @@ MibNode *MibBrowser::LookUp(const char *label, const char *module, const MibRead
     if (!entry)
         return nullptr;
     if (!*label || std::strcmp(label, "iso") == 0 || !module || !*module
-        || entry->modules.Count() == 0 || entry->modules.Find(module) >= 0)
+        || entry->modules.Count() == 0)
         return entry;
-    // Without a reader only a node the module itself defines answers (so "Module!label" finds
-    // that module's node even when another module's node with the label came first).
+    const auto own = m_labelsByModule.find(LabelKey(label, module));
+    if (own != m_labelsByModule.end()
+        && std::find(own->second.begin(), own->second.end(), entry) != own->second.end())
+        return entry;
+    // After the first node of the label, the others answer newest first: the one entered last
+    // of those the module defines, or the module the label is imported from. Without a reader
+    // only a node the module itself defines answers (so "Module!label" finds that module's node
+    // even when another module's node with the label came first).
+    MibNode *found = LatestDefinedIn(label, module, entry, nullptr);
     const char *importedFrom = reader ? reader->ImportedFrom(label) : "";
-    for (MibNode *n = entry->nextSameLabel; n; n = n->nextSameLabel) {
-        if (n->modules.Find(module) >= 0 || (*importedFrom && n->modules.Find(importedFrom) >= 0))
-            return n;
-    }
-    return nullptr;
+    if (*importedFrom)
+        found = LatestDefinedIn(label, importedFrom, entry, found);
+    return found;
 }
 
 const MibNode *MibBrowser::FindNode(
@@ -118,13 +165,17 @@ const MibNode *MibBrowser::FindNode(
 
 const MibTypeDef *MibBrowser::FindType(const char *name, const MibReader &reader) const
 {
+    // The first definition of the name in the module itself or in the one it is imported from.
+    const MibTypeDef *first = nullptr;
     const char *importedFrom = reader.ImportedFrom(name);
-    for (auto *t = static_cast<const MibTypeDef *>(m_types.Find(name)); t; t = t->nextSameName) {
-        if (t->module.Equals(reader.module.data(), reader.module.size())
-            || (*importedFrom && t->module.Equals(importedFrom, std::strlen(importedFrom))))
-            return t;
+    for (const char *module : { reader.module.c_str(), importedFrom }) {
+        if (module == importedFrom && !*importedFrom)
+            continue;
+        const auto found = m_typesByModule.find(LabelKey(name, module));
+        if (found != m_typesByModule.end() && (!first || found->second->order < first->order))
+            first = found->second;
     }
-    return nullptr;
+    return first;
 }
 
 MibTypeDef *MibBrowser::DefineType(MibReader &reader, const std::string &name, int base)
@@ -135,15 +186,9 @@ MibTypeDef *MibBrowser::DefineType(MibReader &reader, const std::string &name, i
     type->module.Assign(reader.module.c_str());
     type->baseType = base;
     MibTypeDef *raw = type.get();
+    raw->order = m_typeDefs.size();
     m_typeDefs.push_back(std::move(type));
-    auto *first = static_cast<MibTypeDef *>(m_types.Find(name.c_str()));
-    if (!first) {
-        m_types.Insert(name.c_str(), raw);
-    } else {
-        while (first->nextSameName)
-            first = first->nextSameName;
-        first->nextSameName = raw;
-    }
+    m_typesByModule.try_emplace(LabelKey(name.c_str(), reader.module.c_str()), raw);
     return raw;
 }
 
@@ -303,10 +348,8 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
             work.push_back({ c, to });
     };
     auto merge = [&](MibNode *from, MibNode *into) {
-        for (int i = 0; i < from->modules.Count(); ++i) {
-            into->modules.Append(from->modules.Item(i));
-            into->files.Append(from->files.Item(i));
-        }
+        for (int i = 0; i < from->modules.Count(); ++i)
+            AddDefiner(into, from->modules.Item(i), from->files.Item(i));
         LeaveLabel(from);
         moveChildren(from, into);
     };

@@ -18,6 +18,15 @@ enum DefinitionOrder
     TopFirstThenDeepest
 };
 
+// Inputs whose cost must grow in step with their size.
+enum Shape
+{
+    UnnamedArcs, // statements of 126 unnamed arcs each
+    ImportsAsParents, // a module importing every node of another, each a parent
+    OneLabelManyParents, // one label in each of many modules, each under a parent of its own
+    SameNodeManyModules, // many small modules in one text, all defining the same node
+};
+
 // A small tree with every kind of selection target: internet, the system group with an
 // enumerated object, a TRAP-TYPE under "snmp" and a notification.
 const char kSystemMib[] = "TEST-SYSTEM-MIB DEFINITIONS ::= BEGIN\n"
@@ -779,6 +788,115 @@ private slots:
         QCOMPARE(b.select(QByteArray("1.3.") + QByteArray::number(count)), 0);
         QCOMPARE(b.text(mib::kNodeLabelPath), QStringLiteral("iso.top.c%1").arg(count));
         QVERIFY(b.select("again") != 0);
+    }
+
+    // Shapes that once cost far more than their size, each at two sizes: everything they
+    // define is linked where it belongs and found by its label and module.
+    void linearShapes_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("count");
+        QTest::newRow("unnamed arcs, 10") << int(UnnamedArcs) << 10;
+        QTest::newRow("unnamed arcs, 40") << int(UnnamedArcs) << 40;
+        QTest::newRow("imports as parents, 500") << int(ImportsAsParents) << 500;
+        QTest::newRow("imports as parents, 5000") << int(ImportsAsParents) << 5000;
+        QTest::newRow("one label, many parents, 300") << int(OneLabelManyParents) << 300;
+        QTest::newRow("one label, many parents, 3000") << int(OneLabelManyParents) << 3000;
+        QTest::newRow("one node, many modules, 300") << int(SameNodeManyModules) << 300;
+        QTest::newRow("one node, many modules, 3000") << int(SameNodeManyModules) << 3000;
+    }
+    void linearShapes()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, count);
+        const QByteArray n = QByteArray::number(count);
+        QByteArray text;
+        Browser b;
+        QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+        switch (shape) {
+        case UnnamedArcs: {
+            QByteArray arcs;
+            for (int i = 0; i < 124; ++i)
+                arcs += " 2147483647";
+            QByteArrayList lines;
+            for (int k = 1; k <= count; ++k)
+                lines << "a" + QByteArray::number(k) + " OBJECT IDENTIFIER ::= { iso "
+                        + QByteArray::number(k + 3) + arcs + " 1 }";
+            QCOMPARE(b.load(module("ARCS", lines.join('\n'))), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            QCOMPARE(b.select("a" + n), 0);
+            QString oid = QStringLiteral("1.%1").arg(count + 3);
+            QString label = QStringLiteral("iso-%1").arg(count + 3);
+            QStringList path { QStringLiteral("iso"), label };
+            for (int i = 0; i < 124; ++i) {
+                oid += QLatin1String(".2147483647");
+                label += QLatin1String("-2147483647");
+                path << label;
+            }
+            path << QLatin1String("a") + QString::number(count);
+            QCOMPARE(b.text(mib::kNodeOid), oid + QLatin1String(".1"));
+            QCOMPARE(b.text(mib::kNodeLabelPath), path.join(QLatin1Char('.')));
+            QCOMPARE(b.select("iso"), 0);
+            b.take();
+            QCOMPARE(b.call(mib::kListSuccessors), 0);
+            QCOMPARE(b.of(mib::kMibNode).size(), 1 + 126 * count);
+            break;
+        }
+        case ImportsAsParents: {
+            QByteArrayList source { "base OBJECT IDENTIFIER ::= { iso 3 }" }, symbols, user;
+            for (int k = 1; k <= count; ++k) {
+                const QByteArray id = QByteArray::number(k);
+                source << "s" + id + " OBJECT IDENTIFIER ::= { base " + id + " }";
+                symbols << "s" + id;
+                user << "c" + id + " OBJECT IDENTIFIER ::= { s" + id + " 1 }";
+            }
+            user.prepend("IMPORTS " + symbols.join(", ") + " FROM SOURCE;");
+            QCOMPARE(
+                b.load(module("SOURCE", source.join('\n')) + module("USER", user.join('\n'))), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            QCOMPARE(b.configValue("UndefinedSymbols"), QString());
+            for (const QByteArray &k : { QByteArray("1"), n }) {
+                QCOMPARE(b.select("c" + k), 0);
+                QCOMPARE(b.text(mib::kNodeOid), QString::fromLatin1("1.3." + k + ".1"));
+                QCOMPARE(b.text(mib::kNodeModuleName), QStringLiteral("USER"));
+            }
+            break;
+        }
+        case OneLabelManyParents:
+            for (int k = 1; k <= count; ++k) {
+                const QByteArray id = QByteArray::number(k);
+                text += module("M" + id,
+                    "p" + id + " OBJECT IDENTIFIER ::= { iso " + id
+                        + " }\nleaf OBJECT IDENTIFIER ::= { p" + id + " 1 }");
+            }
+            QCOMPARE(b.load(text), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            for (const int k : { 1, count / 2, count }) {
+                const QByteArray id = QByteArray::number(k);
+                QCOMPARE(b.select("M" + id + "!leaf"), 0);
+                QCOMPARE(b.text(mib::kNodeOid), QString::fromLatin1("1." + id + ".1"));
+                QCOMPARE(b.text(mib::kNodeLabelPath), QString::fromLatin1("iso.p" + id + ".leaf"));
+            }
+            break;
+        case SameNodeManyModules: {
+            QStringList modules;
+            for (int k = 1; k <= count; ++k) {
+                text += module("M" + QByteArray::number(k), "org OBJECT IDENTIFIER ::= { iso 3 }");
+                modules << QStringLiteral("M%1").arg(k);
+            }
+            QCOMPARE(b.load(text), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            QCOMPARE(b.select("iso"), 0);
+            b.take();
+            QCOMPARE(b.call(mib::kListChildren), 0);
+            const QList<Event> children = b.of(mib::kMibNode);
+            QCOMPARE(children.size(), 1);
+            QCOMPARE(children[0].args[10], modules.join(QLatin1Char(',')));
+            QCOMPARE(b.select(QByteArray("M") + n + "!org"), 0);
+            QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1.3"));
+            break;
+        }
+        }
     }
 };
 
