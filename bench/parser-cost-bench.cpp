@@ -53,6 +53,72 @@ std::string siblings(int size)
     return module(body);
 }
 
+// The same chain, written deepest first: `nodeK ::= { nodeK-1 1 }` for K = size..1, with the top
+// `node0 ::= { iso 3 }` last, or first.
+std::string chainDeepestFirst(int size, bool topFirst)
+{
+    const std::string top = "node0 OBJECT IDENTIFIER ::= { iso 3 }\n";
+    std::string body = topFirst ? top : std::string();
+    for (int k = size; k >= 1; --k)
+        body += "node" + std::to_string(k) + " OBJECT IDENTIFIER ::= { node" + std::to_string(k - 1)
+            + " 1 }\n";
+    if (!topFirst)
+        body += top;
+    return module(body);
+}
+
+// `aK ::= { iso K 2147483647 ... }`, 126 unnamed arcs deep, for K = 1..size.
+std::string unnamedArcs(int size)
+{
+    std::string arcs;
+    for (int i = 0; i < 124; ++i)
+        arcs += " 2147483647";
+    std::string body;
+    for (int k = 1; k <= size; ++k)
+        body += "a" + std::to_string(k) + " OBJECT IDENTIFIER ::= { iso " + std::to_string(k + 3)
+            + arcs + " 1 }\n";
+    return module(body);
+}
+
+// A module of `size` nodes, then one that imports them all and hangs a child under each.
+std::string importsUsedAsParents(int size)
+{
+    std::string text = "SOURCE DEFINITIONS ::= BEGIN\nbase OBJECT IDENTIFIER ::= { iso 3 }\n";
+    for (int k = 1; k <= size; ++k)
+        text += "s" + std::to_string(k) + " OBJECT IDENTIFIER ::= { base " + std::to_string(k)
+            + " }\n";
+    text += "END\nUSER DEFINITIONS ::= BEGIN\nIMPORTS ";
+    for (int k = 1; k <= size; ++k)
+        text += (k > 1 ? ", s" : "s") + std::to_string(k);
+    text += " FROM SOURCE;\n";
+    for (int k = 1; k <= size; ++k)
+        text += "c" + std::to_string(k) + " OBJECT IDENTIFIER ::= { s" + std::to_string(k)
+            + " 1 }\n";
+    return text + "END\n";
+}
+
+// `size` modules, each with a parent of its own and the one label `leaf` under it.
+std::string oneLabelManyParents(int size)
+{
+    std::string text;
+    for (int k = 1; k <= size; ++k) {
+        const std::string n = std::to_string(k);
+        text += "M" + n + " DEFINITIONS ::= BEGIN\np" + n + " OBJECT IDENTIFIER ::= { iso " + n
+            + " }\nleaf OBJECT IDENTIFIER ::= { p" + n + " 1 }\nEND\n";
+    }
+    return text;
+}
+
+// `size` modules in one text, each defining the same node.
+std::string sameNodeManyModules(int size)
+{
+    std::string text;
+    for (int k = 1; k <= size; ++k)
+        text += "M" + std::to_string(k)
+            + " DEFINITIONS ::= BEGIN\norg OBJECT IDENTIFIER ::= { iso 3 }\nEND\n";
+    return text;
+}
+
 std::string unclosedWords(int size)
 {
     std::string text;
@@ -131,17 +197,25 @@ int main(int argc, char **argv)
     const Case cases[] = {
         { "MIB chain before its top", 20000, chainBeforeTop, loadMib },
         { "MIB siblings of one node", 25000, siblings, loadMib },
+        { "MIB chain deepest first", 10000, [](int n) { return chainDeepestFirst(n, false); },
+            loadMib },
+        { "MIB chain top, deepest next", 10000, [](int n) { return chainDeepestFirst(n, true); },
+            loadMib },
+        { "MIB unnamed arcs, 126 deep", 100, unnamedArcs, loadMib },
+        { "MIB imports used as parents", 8000, importsUsedAsParents, loadMib },
+        { "MIB one label, many parents", 6000, oneLabelManyParents, loadMib },
+        { "MIB one node, many modules", 10000, sameNodeManyModules, loadMib },
         { "DecodeEncodedWords, =?a", 175000, unclosedWords, decodeWords },
         { "DecodeJisHeader, =?a", 175000, unclosedWords, decodeJis },
     };
-    std::printf("%-28s %9s %10s %11s\n", "case", "size", "seconds", "peak KiB");
+    std::printf("%-30s %9s %10s %11s\n", "case", "size", "seconds", "peak KiB");
     for (const Case &c : cases) {
         const int small = c.size * scale, large = 2 * small;
         const Measurement a = measure(c.make, small, c.work);
         const Measurement b = measure(c.make, large, c.work);
-        std::printf("%-28s %9d %10.3f %11ld\n", c.name, small, a.seconds, a.peakKiB);
-        std::printf("%-28s %9d %10.3f %11ld\n", c.name, large, b.seconds, b.peakKiB);
-        std::printf("%-28s %9s %10.2f %11.2f  (twice the input)\n", "", "ratio",
+        std::printf("%-30s %9d %10.3f %11ld\n", c.name, small, a.seconds, a.peakKiB);
+        std::printf("%-30s %9d %10.3f %11ld\n", c.name, large, b.seconds, b.peakKiB);
+        std::printf("%-30s %9s %10.2f %11.2f  (twice the input)\n", "", "ratio",
             a.seconds > 0 ? b.seconds / a.seconds : 0.0,
             a.peakKiB > 0 ? double(b.peakKiB) / double(a.peakKiB) : 0.0);
     }

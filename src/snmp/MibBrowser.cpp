@@ -69,7 +69,6 @@ MibBrowser::MibBrowser()
 MibBrowser::~MibBrowser()
 {
     m_labels.Clear();
-    m_types.Clear();
 }
 
 void MibBrowser::DefaultSettings()
@@ -104,7 +103,7 @@ int MibBrowser::HandleConfig(const char *name, const char *value, InlineBuffer &
     if (EqualsNoCase(name, "AutoLoadMibs")) {
         if (value && ParseFlag(value) && !m_cacheMibs) {
             m_cacheMibs = true;
-            m_loaded.Clear();
+            m_loaded.clear();
         }
         return flag(m_autoLoad);
     }
@@ -112,7 +111,7 @@ int MibBrowser::HandleConfig(const char *name, const char *value, InlineBuffer &
         if (value) {
             const bool on = ParseFlag(value);
             if (!on || !m_cacheMibs)
-                m_loaded.Clear();
+                m_loaded.clear();
             m_cacheMibs = on;
             return 0;
         }
@@ -222,7 +221,7 @@ int MibBrowser::SelectNode(const char *text)
             = bang == std::string::npos ? parts[0].text : parts[0].text.substr(bang + 1);
         node = LookUp(label.c_str(), module.c_str(), nullptr);
     }
-    if (!node || node->pending)
+    if (!node || DepthInTree(node) < 0)
         return notFound();
 
     for (std::size_t k = 1; k < parts.size(); ++k) {
@@ -358,7 +357,7 @@ int MibBrowser::ListSuccessors()
         }
         if (!oid.empty())
             oid += '.';
-        oid += std::to_string(n->subId);
+        oid += std::to_string(std::uint32_t(n->subId));
     }
     --m_listing;
     m_descriptionText.clear();
@@ -444,6 +443,14 @@ const char *MibBrowser::SelectedDescription()
         }
     }
     return m_descriptionResult.Text();
+}
+
+const char *MibBrowser::SelectedLabelPath()
+{
+    m_labelPathResult.Clear();
+    if (m_selected)
+        m_labelPathResult.Assign(LabelPath(*m_selected).c_str());
+    return m_labelPathResult.Text();
 }
 
 const char *MibBrowser::SelectedOid()

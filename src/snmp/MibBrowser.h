@@ -57,6 +57,7 @@ public:
     // Texts of the selected node built into the browser's result texts.
     const char *SelectedDescription();
     const char *SelectedOid();
+    const char *SelectedLabelPath();
 
     // ---- loading ----
     int LoadMibFile(const char *path);
@@ -71,6 +72,9 @@ public:
     const MibTypeDef *FindType(const char *name, const MibReader &reader) const;
     // The numeric OID text of a node (a node without a parent answers its parent name).
     static std::string OidText(const MibNode &node);
+    // The labels from "iso" down to the node, joined with "."; empty for a node outside the
+    // tree under "iso".
+    std::string LabelPath(const MibNode &node) const;
     static std::string EnumerationText(const MibTypeDef &type);
     // The description, read back from its file and cached when it was not kept while loading.
     std::string Description(MibNode &node);
@@ -100,6 +104,13 @@ private:
     MibNode *LookUp(const char *label, const char *module, const MibReader *reader) const;
     void EnterLabel(MibNode *node);
     void LeaveLabel(MibNode *node);
+    // Records that `module` (read from `file`) defines the node too.
+    void AddDefiner(MibNode *node, const char *module, const char *file);
+    // Of the labelled nodes other than `except` that `module` defines with `label`, the one
+    // entered last; `best` when that one was entered later.
+    MibNode *LatestDefinedIn(
+        const char *label, const char *module, const MibNode *except, MibNode *best) const;
+    static std::string LabelKey(const char *label, const char *module);
     bool Link(MibNode *child, MibNode *parent, MibReader *reader);
     // The child of `parent` with that sub-identifier, or null; looked up, never searched for.
     MibNode *ChildWithSubId(const MibNode *parent, std::int32_t subId) const;
@@ -111,11 +122,12 @@ private:
     void AttachByParentName(MibNode *node, MibReader &reader);
     void MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader);
     void Rename(MibNode *node, const char *label);
-    static void UpdateLabelPaths(MibNode *top);
-    static void MarkPending(MibNode *top, bool pending);
     void AddPending(MibNode *node, const char *module);
     int ResolvePending(MibReader &reader);
-    static int Depth(const MibNode *node);
+    // The depth of a node of the tree under the root (the root is 0), or -1 for a node that
+    // does not reach the root. Costs at most one step more than an OID may have arcs: the tree
+    // is never deeper, while a chain waiting for its top may be as long as the text allows.
+    int DepthInTree(const MibNode *node) const;
     static bool IsAncestorOrSelf(const MibNode *candidate, const MibNode *node);
     MibTypeDef *DefineType(MibReader &reader, const std::string &name, int base);
 
@@ -150,9 +162,15 @@ private:
 
     SymbolTable m_keywords;
     SymbolTable m_labels;
-    SymbolTable m_types;
+    // <label and module, labelled nodes of that label the module defines>: one label defined
+    // in thousands of modules is found without walking its nodes.
+    std::unordered_map<std::string, std::vector<MibNode *>> m_labelsByModule;
+    std::uint64_t m_labelSerial = 0;
+    // <type name and module, its first definition there>; the types of one name in order.
+    std::unordered_map<std::string, MibTypeDef *> m_typesByModule;
 
     MibNode *m_root = nullptr;
+    MibNode *m_iso = nullptr;
     MibNode *m_selected = nullptr;
     std::vector<std::unique_ptr<MibNode>> m_nodes; // every node of the tree or ever made
     std::vector<std::unique_ptr<MibNode>> m_tempNodes;
@@ -183,11 +201,16 @@ private:
     {
         MibNode *node;
         std::string module;
+        unsigned load; // the load that made it wait
     };
     std::vector<PendingNode> m_pending; // oldest first
-    StringList m_loaded; // file paths and module names already loaded
+    // File paths and module names already loaded, each with the number of loads that added it
+    // (a failed load takes its own back).
+    std::unordered_map<std::string, int> m_loaded;
 
     std::vector<const MibReader *> m_activeReaders; // loads in progress, outermost first
+    unsigned m_loadSerial = 0; // loads so far
+    unsigned m_currentLoad = 0; // the innermost load in progress
     std::vector<std::string> m_autoLoading; // modules being auto-loaded right now
 
     bool m_autoLoad = true;
@@ -201,6 +224,7 @@ private:
 
     InlineBuffer m_descriptionResult;
     InlineBuffer m_oidResult;
+    InlineBuffer m_labelPathResult;
 
     // The last file read back for descriptions, kept while a listing reads many.
     std::string m_descriptionPath;

@@ -47,10 +47,7 @@ const InterfaceTable<MibBrowserEventSink> &MibBrowserEventSink::Interface()
             },
             nullptr },
         { mib::kNodeLabelPath, K::Text, false,
-            [](S &c, int, PropertyRead &r) {
-                return r.Text(c.Selected() ? c.Selected()->labelPath.Text() : "");
-            },
-            nullptr },
+            [](S &c, int, PropertyRead &r) { return r.Text(c.SelectedLabelPath()); }, nullptr },
         { mib::kNodeIndex, K::Text, false,
             [](S &c, int, PropertyRead &r) {
                 return r.Text(c.Selected() ? c.Selected()->index.Text() : "");

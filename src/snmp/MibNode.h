@@ -50,7 +50,7 @@ struct MibTypeDef
     // one was defined from (types live until the browser resets, so the borrow stays valid).
     const MibEnumeration *enumeration = nullptr;
     std::unique_ptr<MibEnumeration> ownedEnumeration;
-    MibTypeDef *nextSameName = nullptr;
+    std::size_t order = 0; // earlier definitions of a name answer first
 
     void OwnEnumeration(MibEnumeration items)
     {
@@ -70,11 +70,10 @@ public:
     MibNode &operator=(const MibNode &) = delete;
 
     InlineBuffer label;
-    InlineBuffer labelPath;
     MibNode *parent = nullptr;
     // Kept also while the parent is not known; a temporary node holds a numeric OID here.
     InlineBuffer parentName;
-    std::int32_t subId = 0;
+    std::int32_t subId = 0; // the 32 bits of an unsigned sub-identifier
     int type = kMibPlainOid;
     int syntax = kInitialSyntax;
     InlineBuffer syntaxText;
@@ -89,13 +88,16 @@ public:
     StringList files; // in step with `modules`
     StringList modules;
 
+    // The nodes of one label: the first entered, then the others newest first.
     MibNode *nextSameLabel = nullptr;
+    MibNode *previousSameLabel = nullptr;
+    bool labelled = false; // in the label table
+    std::uint64_t labelSerial = 0; // when it was last entered there
     MibNode *firstChild = nullptr;
     MibNode *lastChild = nullptr; // where the next child is linked, without walking the list
     MibNode *nextSibling = nullptr;
 
     bool placeholder = false; // label generated for an unnamed arc
-    bool pending = false; // not reachable from the root
 
     // Preorder successor within the subtree of `top`, without recursion or a stack.
     MibNode *NextInSubtree(const MibNode *top) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +86,20 @@ bool isSafeModuleName(const char *name)
     return true;
 }
 
+// The digits of a number token as a sub-identifier, refused past the 32 bits one may have (a
+// longer number would otherwise wrap to a small one and name another node).
+bool readSubId(const std::string &digits, std::int32_t &out)
+{
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    out = std::int32_t(std::uint32_t(value));
+    return true;
+}
+
 int accessCode(int token)
 {
     switch (token) {
@@ -152,7 +167,9 @@ std::string MibBrowser::Positional(MibReader &reader, const char *message, bool 
 
 int MibBrowser::Fail(MibReader &reader, int code, const char *message, bool withToken)
 {
-    return SetError(code, Positional(reader, message, withToken).c_str());
+    reader.refused = Positional(reader, message, withToken);
+    reader.refusedCode = code;
+    return SetError(code, reader.refused.c_str());
 }
 
 int MibBrowser::Report(MibReader &reader, int code, const char *message, bool withToken)
@@ -167,32 +184,33 @@ int MibBrowser::Report(MibReader &reader, int code, const char *message, bool wi
 void MibBrowser::DropAppendedSources(const std::vector<std::string> &appended)
 {
     for (const std::string &item : appended) {
-        int last = -1;
-        for (int i = m_loaded.Find(item.c_str()); i >= 0; i = m_loaded.Find(item.c_str(), i + 1))
-            last = i;
-        if (last >= 0)
-            m_loaded.RemoveAt(last);
+        const auto found = m_loaded.find(item);
+        if (found != m_loaded.end() && --found->second <= 0)
+            m_loaded.erase(found);
     }
 }
 
 int MibBrowser::LoadSource(MibReader &reader)
 {
     m_activeReaders.push_back(&reader);
+    const unsigned outerLoad = m_currentLoad;
+    m_currentLoad = ++m_loadSerial;
     const int rc = ParseModule(reader);
+    m_currentLoad = outerLoad;
     m_activeReaders.pop_back();
     return rc;
 }
 
 int MibBrowser::LoadMibFile(const char *path)
 {
-    if (m_cacheMibs && m_loaded.Find(path) >= 0)
+    if (m_cacheMibs && m_loaded.count(path))
         return 0;
     std::string text;
     if (const int rc = readFile(path, text))
         return rc;
     MibReader reader(m_keywords, path, std::move(text));
     if (m_cacheMibs) {
-        m_loaded.Append(path);
+        ++m_loaded[path];
         reader.appendedSources.push_back(path);
     }
     const int rc = LoadSource(reader);
@@ -212,7 +230,7 @@ int MibBrowser::ParseText(const char *text)
 
 void MibBrowser::AutoLoadModule(const char *importingPath, const char *module)
 {
-    if (m_cacheMibs && m_loaded.Find(module) >= 0)
+    if (m_cacheMibs && m_loaded.count(module))
         return;
     // A module whose load is under way is not loaded again inside it (import cycles).
     for (const std::string &name : m_autoLoading)
@@ -382,12 +400,17 @@ int MibBrowser::ParseModule(MibReader &reader)
 int MibBrowser::FinalChecks(MibReader &reader)
 {
     int rootChildren = 0;
+    bool treeBelowTop = false;
     for (MibNode *c = m_root->firstChild; c; c = c->nextSibling) {
         ++rootChildren;
-        if (c->firstChild)
-            return 0;
+        treeBelowTop = treeBelowTop || c->firstChild;
     }
-    if (!m_pending.empty()) {
+    // Nodes of this load still waiting for their parent are named whatever else it linked: a
+    // parent loop or a missing import beside good definitions is no less a fault.
+    bool leftWaiting = false;
+    for (const PendingNode &p : m_pending)
+        leftWaiting = leftWaiting || p.load == m_currentLoad;
+    if (!m_pending.empty() && (leftWaiting || !treeBelowTop)) {
         const char *text = "MIB was parsed but nodes have no known root. Have you checked there "
                            "are no missing imports?";
         if (m_checkNoKnownRoots)
@@ -395,17 +418,21 @@ int MibBrowser::FinalChecks(MibReader &reader)
         Report(reader, ErrNoRoot, text);
         return 0;
     }
-    if (rootChildren < 2)
-        return Fail(reader, ErrUnexpectedEof, "File is empty or is not encoded as ASCII");
-    return 0;
+    if (treeBelowTop || rootChildren >= 2)
+        return 0;
+    // Nothing came of the load: when a statement was refused, that is what the user needs to
+    // read, not that the file looked empty.
+    if (reader.refusedCode != 0)
+        return SetError(reader.refusedCode, reader.refused.c_str());
+    return Fail(reader, ErrUnexpectedEof, "File is empty or is not encoded as ASCII");
 }
 
 int MibBrowser::ParseHeader(MibReader &reader, const std::string &name)
 {
     reader.module = name;
-    if (m_cacheMibs && m_loaded.Find(name.c_str()) >= 0)
+    if (m_cacheMibs && m_loaded.count(name))
         return Fail(reader, ErrModuleLoaded, "Module is already loaded", false);
-    m_loaded.Append(name.c_str());
+    ++m_loaded[name];
     reader.appendedSources.push_back(name);
     if (reader.NextToken() != kTokAssign)
         return Fail(reader, ErrMissingToken, "Missing \"::=\"");
@@ -442,8 +469,7 @@ int MibBrowser::ParseHeader(MibReader &reader, const std::string &name)
             const std::string module = reader.Token();
             std::string joined;
             for (const std::string &symbol : symbols) {
-                reader.importSymbols.Append(symbol.c_str());
-                reader.importModules.Append(module.c_str());
+                reader.AddImport(symbol, module);
                 if (!joined.empty())
                     joined += ", ";
                 joined += symbol;
@@ -861,7 +887,15 @@ int MibBrowser::ParseTrapType(MibReader &reader, const std::string &name)
         Fail(reader, ErrUnexpectedToken, "Unexpected token was found", true);
         return 0;
     }
-    node->subId = std::int32_t(ParseDecimal(reader.Token().c_str()));
+    if (!readSubId(reader.Token(), node->subId)) {
+        std::string message = "Trap number ";
+        message.append(reader.Token())
+            .append(" is larger than 4294967295 [")
+            .append(name)
+            .append("]");
+        m_traps.pop_back();
+        Report(reader, ErrBadMib, message.c_str());
+    }
     return 0;
 }
 
@@ -897,6 +931,7 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
     bool haveFirst = false;
     std::vector<OidComponent> components;
     int numbered = 0;
+    std::string outOfRange; // the first number past 32 bits
     auto startComponent = [&](std::string name) {
         OidComponent c;
         c.name = std::move(name);
@@ -919,7 +954,9 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
         } else if (t == kTokLeftParen) {
             if (reader.NextToken() != kTokNumber)
                 return Fail(reader, ErrMissingToken, "Missing <number>");
-            const std::int32_t number = std::int32_t(ParseDecimal(reader.Token().c_str()));
+            std::int32_t number = 0;
+            if (!readSubId(reader.Token(), number) && outOfRange.empty())
+                outOfRange = reader.Token();
             if (reader.NextToken() != kTokRightParen)
                 return Fail(reader, ErrMissingToken, "Missing \")\"");
             if (components.empty())
@@ -931,7 +968,8 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
         } else if (t == kTokNumber) {
             if (components.empty() || components.back().hasNumber)
                 startComponent(std::string());
-            components.back().number = std::int32_t(ParseDecimal(reader.Token().c_str()));
+            if (!readSubId(reader.Token(), components.back().number) && outOfRange.empty())
+                outOfRange = reader.Token();
             components.back().hasNumber = true;
             ++numbered;
         } else {
@@ -941,6 +979,15 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
     if (numbered > kMaxSubIds) {
         std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
         message.append(node->label.Text()).append("]");
+        Report(reader, ErrBadMib, message.c_str());
+        return 0;
+    }
+    if (!outOfRange.empty()) {
+        std::string message = "Sub-identifier ";
+        message.append(outOfRange)
+            .append(" is larger than 4294967295 [")
+            .append(node->label.Text())
+            .append("]");
         Report(reader, ErrBadMib, message.c_str());
         return 0;
     }

@@ -167,8 +167,13 @@ MibReader::MibReader(const SymbolTable &keywords, std::string path, std::string 
 
 const char *MibReader::ImportedFrom(const char *symbol) const
 {
-    const int i = importSymbols.Find(symbol);
-    return i < 0 ? "" : importModules.Item(i);
+    const auto found = m_imports.find(symbol);
+    return found == m_imports.end() ? "" : found->second.c_str();
+}
+
+void MibReader::AddImport(const std::string &symbol, const std::string &module)
+{
+    m_imports.try_emplace(symbol, module);
 }
 
 int MibReader::PeekChar() const

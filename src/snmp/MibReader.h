@@ -4,6 +4,7 @@
 #include "snmp/StringList.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace snmp {
@@ -120,8 +121,6 @@ public:
 
     const std::string &Path() const { return m_path; }
     std::string module = "RFC1155-SMI";
-    StringList importSymbols; // in step with importModules
-    StringList importModules;
 
     // What this load added to the browser's loaded sources (its path, its module names): a
     // failed load takes exactly these back out.
@@ -130,9 +129,14 @@ public:
     // node of the last OBJECT-TYPE statement.
     MibTypeDef *lastType = nullptr;
     MibNode *lastObjectType = nullptr;
+    // The last statement refused, with its code (0 when none) and positional text.
+    int refusedCode = 0;
+    std::string refused;
 
-    // The module from which `symbol` is imported, empty when it is not.
+    // The module from which `symbol` is imported, empty when it is not. A symbol imported twice
+    // keeps its first module.
     const char *ImportedFrom(const char *symbol) const;
+    void AddImport(const std::string &symbol, const std::string &module);
 
 private:
     int ReadChar(); // -1 at the end (or at a 0xFF byte)
@@ -150,6 +154,9 @@ private:
     int m_code = kTokEnd;
     std::size_t m_tokenStart = 0;
     bool m_pushedBack = false;
+
+    // Hashed: a module importing thousands of symbols asks for each of them.
+    std::unordered_map<std::string, std::string> m_imports;
 };
 
 } // namespace snmp

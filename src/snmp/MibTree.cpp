@@ -3,6 +3,7 @@
 // how deep the tree goes.
 #include "snmp/MibBrowser.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace snmp {
@@ -20,9 +21,10 @@ void MibBrowser::Reset()
 {
     m_selected = nullptr;
     m_pending.clear();
-    m_loaded.Clear();
+    m_loaded.clear();
     m_labels.Clear();
-    m_types.Clear();
+    m_labelsByModule.clear();
+    m_typesByModule.clear();
     m_children.clear();
     m_tempNodes.clear();
     m_traps.clear();
@@ -34,14 +36,13 @@ void MibBrowser::Reset()
     auto root = std::make_unique<MibNode>();
     auto iso = std::make_unique<MibNode>();
     iso->label.Assign("iso");
-    iso->labelPath.Assign("iso");
     iso->subId = 1;
     m_root = root.get();
     MibNode *isoNode = iso.get();
+    m_iso = isoNode;
     m_nodes.push_back(std::move(root));
     m_nodes.push_back(std::move(iso));
     Link(isoNode, m_root, nullptr);
-    isoNode->labelPath.Assign("iso");
     EnterLabel(m_root);
     EnterLabel(isoNode);
     m_selected = isoNode;
@@ -52,45 +53,85 @@ MibNode *MibBrowser::NewNode(MibReader *reader, const std::string &label, int ty
     auto node = std::make_unique<MibNode>();
     node->label.Assign(label.c_str());
     node->type = type;
-    if (reader) {
-        node->files.Append(reader->Path().c_str());
-        node->modules.Append(reader->module.c_str());
-    }
+    if (reader)
+        AddDefiner(node.get(), reader->module.c_str(), reader->Path().c_str());
     m_nodes.push_back(std::move(node));
     return m_nodes.back().get();
 }
 
 // ---- label table --------------------------------------------------------------------------
 
+std::string MibBrowser::LabelKey(const char *label, const char *module)
+{
+    std::string key = label;
+    key += '\0';
+    key += module;
+    return key;
+}
+
+void MibBrowser::AddDefiner(MibNode *node, const char *module, const char *file)
+{
+    node->modules.Append(module);
+    node->files.Append(file);
+    if (node->labelled)
+        m_labelsByModule[LabelKey(node->label.Text(), module)].push_back(node);
+}
+
 void MibBrowser::EnterLabel(MibNode *node)
 {
+    if (node->labelled)
+        return;
+    node->labelled = true;
+    node->labelSerial = ++m_labelSerial;
     auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
-    for (MibNode *n = first; n; n = n->nextSameLabel)
-        if (n == node)
-            return;
+    node->previousSameLabel = first;
     if (first) {
         node->nextSameLabel = first->nextSameLabel;
+        if (first->nextSameLabel)
+            first->nextSameLabel->previousSameLabel = node;
         first->nextSameLabel = node;
     } else {
         node->nextSameLabel = nullptr;
         m_labels.Insert(node->label.Text(), node);
     }
+    for (int i = 0; i < node->modules.Count(); ++i)
+        m_labelsByModule[LabelKey(node->label.Text(), node->modules.Item(i))].push_back(node);
 }
 
 void MibBrowser::LeaveLabel(MibNode *node)
 {
-    auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
-    if (first == node) {
+    if (!node->labelled)
+        return;
+    node->labelled = false;
+    if (node->previousSameLabel)
+        node->previousSameLabel->nextSameLabel = node->nextSameLabel;
+    else
         m_labels.Insert(node->label.Text(), node->nextSameLabel);
-    } else {
-        for (MibNode *n = first; n; n = n->nextSameLabel) {
-            if (n->nextSameLabel == node) {
-                n->nextSameLabel = node->nextSameLabel;
-                break;
-            }
-        }
+    if (node->nextSameLabel)
+        node->nextSameLabel->previousSameLabel = node->previousSameLabel;
+    node->nextSameLabel = node->previousSameLabel = nullptr;
+    for (int i = 0; i < node->modules.Count(); ++i) {
+        const auto found
+            = m_labelsByModule.find(LabelKey(node->label.Text(), node->modules.Item(i)));
+        if (found == m_labelsByModule.end())
+            continue;
+        std::vector<MibNode *> &nodes = found->second;
+        nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
+        if (nodes.empty())
+            m_labelsByModule.erase(found);
     }
-    node->nextSameLabel = nullptr;
+}
+
+MibNode *MibBrowser::LatestDefinedIn(
+    const char *label, const char *module, const MibNode *except, MibNode *best) const
+{
+    const auto found = m_labelsByModule.find(LabelKey(label, module));
+    if (found == m_labelsByModule.end())
+        return best;
+    for (MibNode *n : found->second)
+        if (n != except && (!best || n->labelSerial > best->labelSerial))
+            best = n;
+    return best;
 }
 
 MibNode *MibBrowser::LookUp(const char *label, const char *module, const MibReader *reader) const
@@ -99,16 +140,21 @@ MibNode *MibBrowser::LookUp(const char *label, const char *module, const MibRead
     if (!entry)
         return nullptr;
     if (!*label || std::strcmp(label, "iso") == 0 || !module || !*module
-        || entry->modules.Count() == 0 || entry->modules.Find(module) >= 0)
+        || entry->modules.Count() == 0)
         return entry;
-    // Without a reader only a node the module itself defines answers (so "Module!label" finds
-    // that module's node even when another module's node with the label came first).
+    const auto own = m_labelsByModule.find(LabelKey(label, module));
+    if (own != m_labelsByModule.end()
+        && std::find(own->second.begin(), own->second.end(), entry) != own->second.end())
+        return entry;
+    // After the first node of the label, the others answer newest first: the one entered last
+    // of those the module defines, or the module the label is imported from. Without a reader
+    // only a node the module itself defines answers (so "Module!label" finds that module's node
+    // even when another module's node with the label came first).
+    MibNode *found = LatestDefinedIn(label, module, entry, nullptr);
     const char *importedFrom = reader ? reader->ImportedFrom(label) : "";
-    for (MibNode *n = entry->nextSameLabel; n; n = n->nextSameLabel) {
-        if (n->modules.Find(module) >= 0 || (*importedFrom && n->modules.Find(importedFrom) >= 0))
-            return n;
-    }
-    return nullptr;
+    if (*importedFrom)
+        found = LatestDefinedIn(label, importedFrom, entry, found);
+    return found;
 }
 
 const MibNode *MibBrowser::FindNode(
@@ -119,13 +165,17 @@ const MibNode *MibBrowser::FindNode(
 
 const MibTypeDef *MibBrowser::FindType(const char *name, const MibReader &reader) const
 {
+    // The first definition of the name in the module itself or in the one it is imported from.
+    const MibTypeDef *first = nullptr;
     const char *importedFrom = reader.ImportedFrom(name);
-    for (auto *t = static_cast<const MibTypeDef *>(m_types.Find(name)); t; t = t->nextSameName) {
-        if (t->module.Equals(reader.module.data(), reader.module.size())
-            || (*importedFrom && t->module.Equals(importedFrom, std::strlen(importedFrom))))
-            return t;
+    for (const char *module : { reader.module.c_str(), importedFrom }) {
+        if (module == importedFrom && !*importedFrom)
+            continue;
+        const auto found = m_typesByModule.find(LabelKey(name, module));
+        if (found != m_typesByModule.end() && (!first || found->second->order < first->order))
+            first = found->second;
     }
-    return nullptr;
+    return first;
 }
 
 MibTypeDef *MibBrowser::DefineType(MibReader &reader, const std::string &name, int base)
@@ -136,26 +186,40 @@ MibTypeDef *MibBrowser::DefineType(MibReader &reader, const std::string &name, i
     type->module.Assign(reader.module.c_str());
     type->baseType = base;
     MibTypeDef *raw = type.get();
+    raw->order = m_typeDefs.size();
     m_typeDefs.push_back(std::move(type));
-    auto *first = static_cast<MibTypeDef *>(m_types.Find(name.c_str()));
-    if (!first) {
-        m_types.Insert(name.c_str(), raw);
-    } else {
-        while (first->nextSameName)
-            first = first->nextSameName;
-        first->nextSameName = raw;
-    }
+    m_typesByModule.try_emplace(LabelKey(name.c_str(), reader.module.c_str()), raw);
     return raw;
 }
 
 // ---- structure ----------------------------------------------------------------------------
 
-int MibBrowser::Depth(const MibNode *node)
+int MibBrowser::DepthInTree(const MibNode *node) const
 {
     int depth = 0;
-    for (; node && node->parent; node = node->parent)
-        ++depth;
-    return depth;
+    for (const MibNode *n = node; n; n = n->parent, ++depth) {
+        if (n == m_root)
+            return depth;
+        if (depth > kMaxSubIds)
+            break;
+    }
+    return -1;
+}
+
+std::string MibBrowser::LabelPath(const MibNode &node) const
+{
+    // Built when asked rather than kept on every node: kept, each node would hold the labels of
+    // all its ancestors, and a statement of long generated labels would keep megabytes.
+    std::vector<const MibNode *> chain;
+    const MibNode *n = &node;
+    for (; n && n != m_iso && chain.size() <= std::size_t(kMaxSubIds); n = n->parent)
+        chain.push_back(n);
+    if (n != m_iso || !n->parent)
+        return std::string();
+    std::string path = "iso";
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path.append(".").append((*it)->label.Text());
+    return path;
 }
 
 bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
@@ -168,28 +232,6 @@ bool MibBrowser::IsAncestorOrSelf(const MibNode *candidate, const MibNode *node)
         if (n == candidate)
             return true;
     return false;
-}
-
-void MibBrowser::UpdateLabelPaths(MibNode *top)
-{
-    // Only the tree under the root has paths, and it is never deeper than an OID may go: a
-    // pending chain gets them once it is linked and cut.
-    if (!top->parent || top->parent->labelPath.IsEmpty() || top->parent->pending)
-        return;
-    for (MibNode *n = top; n; n = n->NextInSubtree(top)) {
-        const InlineBuffer &base = n->parent->labelPath;
-        if (base.IsEmpty())
-            continue;
-        n->labelPath.Assign(base.Data(), long(base.Length()));
-        n->labelPath.AppendByte('.');
-        n->labelPath.Append(n->label.Data(), long(n->label.Length()));
-    }
-}
-
-void MibBrowser::MarkPending(MibNode *top, bool pending)
-{
-    for (MibNode *n = top; n; n = n->NextInSubtree(top))
-        n->pending = pending;
 }
 
 MibNode *MibBrowser::ChildWithSubId(const MibNode *parent, std::int32_t subId) const
@@ -216,10 +258,10 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
 {
     if (ChildWithSubId(parent, child->subId))
         return false;
-    // Past the SMI's limit an OID is refused like a redefinition; below a pending parent the
-    // depth is checked once the subtree reaches the root.
-    const bool reachable = parent == m_root || (parent->parent && !parent->pending);
-    const int parentDepth = reachable ? Depth(parent) : 0;
+    // Past the SMI's limit an OID is refused like a redefinition; below a parent that does not
+    // reach the root yet the depth is checked once the subtree reaches it.
+    const int parentDepth = DepthInTree(parent);
+    const bool reachable = parentDepth >= 0;
     if (reachable && parentDepth + 1 > kMaxSubIds) {
         if (reader) {
             std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
@@ -238,13 +280,8 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
         parent->firstChild = child;
     parent->lastChild = child;
     m_children[{ parent, child->subId }] = child;
-    if (child->pending != parent->pending)
-        MarkPending(child, parent->pending);
-    // Cut before the paths are made: a chain defined before its top would otherwise get a path
-    // of every length up to its own, and keep them all.
     if (reachable && child->firstChild)
         CutTooDeep(child, parentDepth + 1, reader);
-    UpdateLabelPaths(child);
     return true;
 }
 
@@ -287,14 +324,11 @@ void MibBrowser::Rename(MibNode *node, const char *label)
     node->label.Assign(label);
     for (MibNode *c = node->firstChild; c; c = c->nextSibling)
         c->parentName.Assign(label);
-    if (node->parent && !node->parent->labelPath.IsEmpty())
-        UpdateLabelPaths(node);
 }
 
 void MibBrowser::AddPending(MibNode *node, const char *module)
 {
-    m_pending.push_back({ node, module ? module : "" });
-    MarkPending(node, true);
+    m_pending.push_back({ node, module ? module : "", m_currentLoad });
 }
 
 void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
@@ -314,10 +348,8 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
             work.push_back({ c, to });
     };
     auto merge = [&](MibNode *from, MibNode *into) {
-        for (int i = 0; i < from->modules.Count(); ++i) {
-            into->modules.Append(from->modules.Item(i));
-            into->files.Append(from->files.Item(i));
-        }
+        for (int i = 0; i < from->modules.Count(); ++i)
+            AddDefiner(into, from->modules.Item(i), from->files.Item(i));
         LeaveLabel(from);
         moveChildren(from, into);
     };
@@ -384,7 +416,6 @@ int MibBrowser::ResolvePending(MibReader &reader)
             waiting.push_back(std::move(p));
             continue;
         }
-        MarkPending(node, false);
         EnterLabel(node);
         MergeOrLink(node, parent, &reader);
     }
@@ -405,7 +436,7 @@ std::string MibBrowser::OidText(const MibNode &node)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         if (!text.empty())
             text += '.';
-        text += std::to_string((*it)->subId);
+        text += std::to_string(std::uint32_t((*it)->subId)); // stored in 32 bits, unsigned
     }
     return text;
 }

@@ -14,7 +14,17 @@ enum DefinitionOrder
 {
     ParentsFirst,
     ChildrenFirst,
-    TopLast
+    TopLast,
+    TopFirstThenDeepest
+};
+
+// Inputs whose cost must grow in step with their size.
+enum Shape
+{
+    UnnamedArcs, // statements of 126 unnamed arcs each
+    ImportsAsParents, // a module importing every node of another, each a parent
+    OneLabelManyParents, // one label in each of many modules, each under a parent of its own
+    SameNodeManyModules, // many small modules in one text, all defining the same node
 };
 
 // A small tree with every kind of selection target: internet, the system group with an
@@ -174,6 +184,40 @@ private slots:
                "missing imports?"
             << QStringList { "1005  65: MIB was parsed but nodes have no known root. Have you "
                              "checked there are no missing imports?" };
+        QTest::newRow("parent loop beside a good node")
+            << base + "a OBJECT IDENTIFIER ::= { b 1 } b OBJECT IDENTIFIER ::= { a 1 } END" << 0
+            << " 127: MIB was parsed but nodes have no known root. Have you checked there are no "
+               "missing imports?"
+            << QStringList { "1005  127: MIB was parsed but nodes have no known root. Have you "
+                             "checked there are no missing imports?" };
+        // Numbers past 32 bits would wrap to small ones and name another node. A module whose
+        // only statement was refused ends with that refusal.
+        const QString past32
+            = QStringLiteral(" %1: Sub-identifier %2 is larger than 4294967295 [x]");
+        QTest::newRow("sub-identifier past 32 bits")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso 4294967297 } END")
+            << 1003 << past32.arg(66).arg(4294967297LL)
+            << QStringList { "1003 " + past32.arg(66).arg(4294967297LL) };
+        QTest::newRow("sub-identifier past 64 bits")
+            << QByteArray("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso "
+                          "18446744073709551617 } END")
+            << 1003 << past32.arg(76).arg(QLatin1String("18446744073709551617"))
+            << QStringList { "1003 " + past32.arg(76).arg(QLatin1String("18446744073709551617")) };
+        QTest::newRow("named arc past 32 bits")
+            << base + "x OBJECT IDENTIFIER ::= { org big(4294967296) 2 } END" << 0
+            << past32.arg(109).arg(4294967296LL)
+            << QStringList { "1003 " + past32.arg(109).arg(4294967296LL) };
+        QTest::newRow("trap number past 32 bits")
+            << base + "t TRAP-TYPE ENTERPRISE org ::= 4294967296 END" << 0
+            << " 101: Trap number 4294967296 is larger than 4294967295 [t]"
+            << QStringList { "1003  101: Trap number 4294967296 is larger than 4294967295 [t]" };
+        QByteArray tooLong = "A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { iso";
+        for (int i = 0; i < 200; ++i)
+            tooLong += " 2";
+        QTest::newRow("only statement too long")
+            << tooLong + " } END" << 1003
+            << " 455: OID of MibNode is longer than 128 sub-identifiers [x]"
+            << QStringList { "1003  455: OID of MibNode is longer than 128 sub-identifiers [x]" };
     }
     void malformed()
     {
@@ -195,6 +239,23 @@ private slots:
         QCOMPARE(b.load("A DEFINITIONS ::= BEGIN x OBJECT IDENTIFIER ::= { nowhere 1 } END"), 1005);
         QVERIFY(b.of(mib::kError).isEmpty());
         QCOMPARE(b.configValue("UndefinedSymbols"), QStringLiteral("nowhere \r\n"));
+        // Beside a node that links, as alone.
+        QCOMPARE(b.load(QByteArray(kBase) + "y OBJECT IDENTIFIER ::= { elsewhere 1 } END"), 1005);
+    }
+
+    // Sub-identifiers of the whole 32 bits are kept and written as the unsigned numbers they are.
+    void largestSubIdentifier()
+    {
+        Browser b;
+        QCOMPARE(b.load(module("A", "x OBJECT IDENTIFIER ::= { iso 4294967295 7 }")), 0);
+        QCOMPARE(b.select("x"), 0);
+        QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1.4294967295.7"));
+        QCOMPARE(b.select("1.4294967295"), 0);
+        b.take();
+        QCOMPARE(b.call(mib::kListSuccessors), 0);
+        const QList<Event> nodes = b.of(mib::kMibNode);
+        QCOMPARE(nodes.size(), 2);
+        QCOMPARE(nodes[1].args[1], QStringLiteral("1.4294967295.7"));
     }
 
     // Definitions meeting in the tree, each row a sequence of module texts and the OID,
@@ -611,6 +672,9 @@ private slots:
         QTest::newRow("children first") << int(ChildrenFirst) << 2000;
         QTest::newRow("top last, 2000") << int(TopLast) << 2000;
         QTest::newRow("top last, 20000") << int(TopLast) << 20000;
+        QTest::newRow("children first, 20000") << int(ChildrenFirst) << 20000;
+        QTest::newRow("top first then deepest, 2000") << int(TopFirstThenDeepest) << 2000;
+        QTest::newRow("top first then deepest, 20000") << int(TopFirstThenDeepest) << 20000;
     }
     void deepNesting()
     {
@@ -625,6 +689,8 @@ private slots:
             std::reverse(lines.begin(), lines.end());
         else if (order == TopLast)
             lines.move(0, lines.size() - 1);
+        else if (order == TopFirstThenDeepest)
+            std::reverse(lines.begin() + 1, lines.end());
         QByteArray longValue = "long OBJECT IDENTIFIER ::= { iso";
         for (int i = 0; i < 200; ++i)
             longValue += " 2";
@@ -722,6 +788,115 @@ private slots:
         QCOMPARE(b.select(QByteArray("1.3.") + QByteArray::number(count)), 0);
         QCOMPARE(b.text(mib::kNodeLabelPath), QStringLiteral("iso.top.c%1").arg(count));
         QVERIFY(b.select("again") != 0);
+    }
+
+    // Shapes that once cost far more than their size, each at two sizes: everything they
+    // define is linked where it belongs and found by its label and module.
+    void linearShapes_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("count");
+        QTest::newRow("unnamed arcs, 10") << int(UnnamedArcs) << 10;
+        QTest::newRow("unnamed arcs, 40") << int(UnnamedArcs) << 40;
+        QTest::newRow("imports as parents, 500") << int(ImportsAsParents) << 500;
+        QTest::newRow("imports as parents, 5000") << int(ImportsAsParents) << 5000;
+        QTest::newRow("one label, many parents, 300") << int(OneLabelManyParents) << 300;
+        QTest::newRow("one label, many parents, 3000") << int(OneLabelManyParents) << 3000;
+        QTest::newRow("one node, many modules, 300") << int(SameNodeManyModules) << 300;
+        QTest::newRow("one node, many modules, 3000") << int(SameNodeManyModules) << 3000;
+    }
+    void linearShapes()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, count);
+        const QByteArray n = QByteArray::number(count);
+        QByteArray text;
+        Browser b;
+        QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+        switch (shape) {
+        case UnnamedArcs: {
+            QByteArray arcs;
+            for (int i = 0; i < 124; ++i)
+                arcs += " 2147483647";
+            QByteArrayList lines;
+            for (int k = 1; k <= count; ++k)
+                lines << "a" + QByteArray::number(k) + " OBJECT IDENTIFIER ::= { iso "
+                        + QByteArray::number(k + 3) + arcs + " 1 }";
+            QCOMPARE(b.load(module("ARCS", lines.join('\n'))), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            QCOMPARE(b.select("a" + n), 0);
+            QString oid = QStringLiteral("1.%1").arg(count + 3);
+            QString label = QStringLiteral("iso-%1").arg(count + 3);
+            QStringList path { QStringLiteral("iso"), label };
+            for (int i = 0; i < 124; ++i) {
+                oid += QLatin1String(".2147483647");
+                label += QLatin1String("-2147483647");
+                path << label;
+            }
+            path << QLatin1String("a") + QString::number(count);
+            QCOMPARE(b.text(mib::kNodeOid), oid + QLatin1String(".1"));
+            QCOMPARE(b.text(mib::kNodeLabelPath), path.join(QLatin1Char('.')));
+            QCOMPARE(b.select("iso"), 0);
+            b.take();
+            QCOMPARE(b.call(mib::kListSuccessors), 0);
+            QCOMPARE(b.of(mib::kMibNode).size(), 1 + 126 * count);
+            break;
+        }
+        case ImportsAsParents: {
+            QByteArrayList source { "base OBJECT IDENTIFIER ::= { iso 3 }" }, symbols, user;
+            for (int k = 1; k <= count; ++k) {
+                const QByteArray id = QByteArray::number(k);
+                source << "s" + id + " OBJECT IDENTIFIER ::= { base " + id + " }";
+                symbols << "s" + id;
+                user << "c" + id + " OBJECT IDENTIFIER ::= { s" + id + " 1 }";
+            }
+            user.prepend("IMPORTS " + symbols.join(", ") + " FROM SOURCE;");
+            QCOMPARE(
+                b.load(module("SOURCE", source.join('\n')) + module("USER", user.join('\n'))), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            QCOMPARE(b.configValue("UndefinedSymbols"), QString());
+            for (const QByteArray &k : { QByteArray("1"), n }) {
+                QCOMPARE(b.select("c" + k), 0);
+                QCOMPARE(b.text(mib::kNodeOid), QString::fromLatin1("1.3." + k + ".1"));
+                QCOMPARE(b.text(mib::kNodeModuleName), QStringLiteral("USER"));
+            }
+            break;
+        }
+        case OneLabelManyParents:
+            for (int k = 1; k <= count; ++k) {
+                const QByteArray id = QByteArray::number(k);
+                text += module("M" + id,
+                    "p" + id + " OBJECT IDENTIFIER ::= { iso " + id
+                        + " }\nleaf OBJECT IDENTIFIER ::= { p" + id + " 1 }");
+            }
+            QCOMPARE(b.load(text), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            for (const int k : { 1, count / 2, count }) {
+                const QByteArray id = QByteArray::number(k);
+                QCOMPARE(b.select("M" + id + "!leaf"), 0);
+                QCOMPARE(b.text(mib::kNodeOid), QString::fromLatin1("1." + id + ".1"));
+                QCOMPARE(b.text(mib::kNodeLabelPath), QString::fromLatin1("iso.p" + id + ".leaf"));
+            }
+            break;
+        case SameNodeManyModules: {
+            QStringList modules;
+            for (int k = 1; k <= count; ++k) {
+                text += module("M" + QByteArray::number(k), "org OBJECT IDENTIFIER ::= { iso 3 }");
+                modules << QStringLiteral("M%1").arg(k);
+            }
+            QCOMPARE(b.load(text), 0);
+            QCOMPARE(errorsOf(b), QStringList());
+            QCOMPARE(b.select("iso"), 0);
+            b.take();
+            QCOMPARE(b.call(mib::kListChildren), 0);
+            const QList<Event> children = b.of(mib::kMibNode);
+            QCOMPARE(children.size(), 1);
+            QCOMPARE(children[0].args[10], modules.join(QLatin1Char(',')));
+            QCOMPARE(b.select(QByteArray("M") + n + "!org"), 0);
+            QCOMPARE(b.text(mib::kNodeOid), QStringLiteral("1.3"));
+            break;
+        }
+        }
     }
 };
 
