@@ -36,7 +36,8 @@ endfunction()
 # tarvik_test(<name> SOURCES <files...> LIBS <deps...> [LAB] [LABELS <labels...>] [TIMEOUT <s>])
 # A Qt Test executable registered with CTest under its own name. Tests run with the offscreen
 # platform and their own settings and data folders (the harness sets HOME and XDG_* per run).
-# LAB marks a test that brings up the network lab: such tests never run at the same time.
+# LAB marks a test that brings up the network lab: it runs through scripts/lab/lab-test.sh, in
+# namespaces of its own with a lab of its own, so lab tests run at the same time.
 function(tarvik_test name)
     cmake_parse_arguments(ARG "LAB" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(ARG_LAB)
@@ -47,12 +48,24 @@ function(tarvik_test name)
     target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets Qt6::Network ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     if(TARVIK_SANITIZE)
-        target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h)
+        # The test's own sources only: the generated moc units need none of it, and the Qt Test
+        # header it brings costs seconds in each of them.
+        foreach(source ${ARG_SOURCES})
+            get_source_file_property(options ${source} COMPILE_OPTIONS)
+            if(NOT options MATCHES "SanitizedWaits")
+                set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS
+                    -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h)
+            endif()
+        endforeach()
     endif()
     if(TARGET tarvik_test_pch)
         target_precompile_headers(${name} REUSE_FROM tarvik_test_pch)
     endif()
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_LAB)
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lab/lab-test.sh $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
@@ -64,13 +77,13 @@ function(tarvik_test name)
     # under each other, and a tool that reads it half written fails every v3 request.
     set(snmp_state ${PROJECT_BINARY_DIR}/test-state/${name}/snmp)
     file(MAKE_DIRECTORY ${snmp_state})
+    # The tests allowed longest start first (CTest runs the costliest first): with lab tests
+    # running side by side, one long test started last would make the whole run wait for it.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        COST ${ARG_TIMEOUT}
         LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=${function_timeout_ms};TARVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVIK_BUILD_DIR=${PROJECT_BINARY_DIR};SNMP_PERSISTENT_DIR=${snmp_state}")
-    if(ARG_LAB)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK lab)
-    endif()
 endfunction()
 
 # tarvik_fuzzer(<name> SOURCES <files...> [LIBS <deps...>] [SECONDS <n>])
@@ -81,7 +94,30 @@ function(tarvik_fuzzer name)
     if(NOT ARG_SECONDS)
         set(ARG_SECONDS 20)
     endif()
-    add_executable(${name} ${ARG_SOURCES})
+    # The program's sources a fuzzer names are compiled once for every fuzzer that names them:
+    # one object library per source (the snmp engine alone is in five fuzzers), linked with the
+    # libraries of every fuzzer that uses it.
+    set(fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -g -O1)
+    set(own_sources)
+    set(shared_objects)
+    foreach(source ${ARG_SOURCES})
+        string(FIND "${source}" "${PROJECT_SOURCE_DIR}/src/" at)
+        if(NOT at EQUAL 0)
+            list(APPEND own_sources ${source})
+            continue()
+        endif()
+        string(MD5 key "${source}")
+        string(SUBSTRING "${key}" 0 12 key)
+        set(objects tarvik_fuzz_objects_${key})
+        if(NOT TARGET ${objects})
+            add_library(${objects} OBJECT ${source})
+            target_include_directories(${objects} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+            target_compile_options(${objects} PRIVATE ${fuzz_flags})
+        endif()
+        target_link_libraries(${objects} PRIVATE ${ARG_LIBS})
+        list(APPEND shared_objects $<TARGET_OBJECTS:${objects}>)
+    endforeach()
+    add_executable(${name} ${own_sources} ${shared_objects})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -g -O1)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

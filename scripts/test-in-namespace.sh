@@ -2,11 +2,11 @@
 # Runs inside the private namespace that scripts/test.sh made: prepares it as the lab expects,
 # then runs CTest. Not meant to be started by hand.
 #
-# The lab's tests run here, one at a time, the lab's client interface in this namespace. Every
-# other test runs at the same time in a namespace of its own that holds loopback only: a test
-# that is not about the lab (a window that pings its host or browses for services) would
-# otherwise send into the lab while a lab test counts what it sees there, and would itself
-# find the lab there at some moments and not at others.
+# The lab's tests run several at a time, each in namespaces of its own below this one, with its
+# own lab (scripts/lab/lab-test.sh). Every other test runs at the same time in a namespace of
+# its own that holds loopback only: a test that is not about the lab (a window that pings its
+# host or browses for services) would otherwise send into a lab while a lab test counts what
+# it sees there, and would itself find a lab there at some moments and not at others.
 set -euo pipefail
 if [ "${TARVIK_TEST_HARNESS:-}" != 1 ]; then
     echo "run scripts/test.sh instead" >&2
@@ -71,7 +71,11 @@ end_run() {
     lab_end_processes $(lab_descendants $$)
     "$top/scripts/lab/lab-down.sh" || status=1
     lab_end_processes $(lab_marked_processes "$TARVIK_LAB_RUN")
+    if [ -f "$scratch/lab-tests" ]; then
+        xargs -r rm -rf <"$scratch/lab-tests"
+    fi
     rm -rf "$scratch"
+    "$top/scripts/print-phases.sh" || true
     exit "$status"
 }
 trap 'end_run $?' EXIT
@@ -88,8 +92,11 @@ use_home "$scratch/lab"
 export QT_QPA_PLATFORM=offscreen
 
 jobs=${TARVIK_JOBS:-$(nproc)}
-# The lab's tests take one job between them; the others share the rest.
-plain_jobs=$((jobs > 1 ? jobs - 1 : 1))
+# Each lab test runs in namespaces of its own with a lab of its own (scripts/lab/lab-test.sh),
+# so several run at once. They spend most of their time waiting on their peers' timers, so
+# they take half the jobs, and at least two; the other tests share the rest.
+lab_jobs=${TARVIK_LAB_JOBS:-$((jobs / 2 > 2 ? jobs / 2 : 2))}
+plain_jobs=$((jobs > lab_jobs ? jobs - lab_jobs : 1))
 filter=()
 [ -z "${1:-}" ] || filter=(-R "$1")
 lab_args=(--label-regex '^lab$' "${filter[@]}")
@@ -104,6 +111,13 @@ if [ -n "${filter[*]}" ] && [ "$plain_count" = 0 ] && [ "$lab_count" = 0 ]; then
     exit 2
 fi
 
+# Records how long a phase took (since <start>, by default since the tests began) for the
+# summary scripts/test.sh prints at its end.
+phase_done() { # phase_done <name> [<start>]
+    [ -n "${TARVIK_PHASE_LOG:-}" ] || return 0
+    printf '%s\t%s\n' "$1" $((SECONDS - ${2:-0})) >>"$TARVIK_PHASE_LOG"
+}
+
 status=0
 plain_pid=
 if [ "$plain_count" != 0 ]; then
@@ -114,21 +128,26 @@ if [ "$plain_count" != 0 ]; then
             unshare --net --mount --propagation private \
             bash "$top/scripts/test-in-namespace.sh" -j "$plain_jobs" "${plain_args[@]}" 2>&1 |
             sed -u 's/^/[without lab] /'
-        exit "${PIPESTATUS[0]}"
+        result=${PIPESTATUS[0]}
+        phase_done "tests without the lab ($plain_count, $plain_jobs at once)"
+        exit "$result"
     ) &
     plain_pid=$!
 fi
 # Each ctest in the background: a signal is taken at once, not when that ctest ends.
 if [ "$lab_count" != 0 ]; then
-    run_ctest -j 1 "${lab_args[@]}" &
+    TARVIK_TEST_RESOLV_CONF=$scratch/resolv.conf run_ctest -j "$lab_jobs" "${lab_args[@]}" &
     wait $! || status=$?
+    phase_done "lab tests ($lab_count, $lab_jobs at once)"
 fi
 if [ -n "$plain_pid" ]; then
     wait "$plain_pid" || status=$?
 fi
 
 if [ -d "${build}-fuzz" ] && [ -z "${1:-}" ]; then
+    started=$SECONDS
     (cd "${build}-fuzz" && ctest --output-on-failure -j "$jobs") &
     wait $! || status=$?
+    phase_done fuzzers "$started"
 fi
 exit $status

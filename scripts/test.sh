@@ -11,7 +11,18 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 
+# How long each phase took, printed at the end (by the namespace's script once the tests ran),
+# so a change that slows the run shows.
+phases=$(mktemp /tmp/tarvik-phases.XXXXXX)
+export TARVIK_PHASE_LOG=$phases TARVIK_RUN_STARTED=$(date +%s)
+phase_done() { # phase_done <name> <start>
+    printf '%s\t%s\n' "$1" $((SECONDS - $2)) >>"$phases"
+}
+trap '"$top/scripts/print-phases.sh"' EXIT
+
+started=$SECONDS
 "$top/scripts/setup-deps.sh" --test
+phase_done "package installs" $started
 # A full test build takes about 10 GB; a disk that fills up ends it in a link error that does
 # not say so.
 mkdir -p "$build"
@@ -26,6 +37,7 @@ fi
 export TARVIK_BUILD_DIR=$build TARVIK_SANITIZE=ON
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+started=$SECONDS
 if [ -n "${1:-}" ]; then
     # A run of the tests a pattern names builds those tests and the program they may start.
     "$top/scripts/build.sh" --target build.ninja
@@ -34,6 +46,7 @@ if [ -n "${1:-}" ]; then
 else
     "$top/scripts/build.sh"
 fi
+phase_done build $started
 export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 
 # The libFuzzer targets build with clang into their own folder.
@@ -44,9 +57,12 @@ if [ -z "${1:-}" ] && compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
             -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
     "$top/scripts/moc-refresh.sh" "$fuzz"
+    started=$SECONDS
     cmake --build "$fuzz" -j "${TARVIK_JOBS:-$(nproc)}"
+    phase_done "fuzz build" $started
 fi
 
+trap - EXIT
 exec unshare --net --mount --propagation private \
     env TARVIK_TEST_HARNESS=1 TARVIK_BUILD_DIR="$build" TARVIK_SOURCE_DIR="$top" \
     bash "$top/scripts/test-in-namespace.sh" "$@"

@@ -110,9 +110,12 @@ lab_netns_processes() { # lab_netns_processes <inode>...
 
 # Every process but this shell that carries a run's mark (TARVIK_LAB_RUN in its environment,
 # exported by the run for everything it starts): also a lab daemon whose namespace lost its
-# name, and a helper that a test started detached.
+# name, and a helper that a test started detached. A lab test of the run has a folder of the
+# run's own as its mark, so the run's mark also finds what its lab tests left.
 lab_marked_processes() { # lab_marked_processes <mark>
-    grep -lxzF "TARVIK_LAB_RUN=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 |
+    local mark
+    mark=$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')
+    grep -lzE "^TARVIK_LAB_RUN=$mark(/.*)?\$" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 |
         grep -vx -e "$$" -e "$BASHPID" || true
 }
 
