@@ -455,7 +455,8 @@ ZQFavoriteWOL *ZQWOLSSHCoordinator::shownFavorite(const QString &job) const
 
 void ZQWOLSSHCoordinator::postStatus(const QString &name, ZQRemoteLoginInterface *runner)
 {
-    QVariantMap info { { QStringLiteral("status"), runner->currentActivityString() } };
+    QVariantMap info { { QStringLiteral("status"), runner->currentActivityString() },
+        { QStringLiteral("target"), QVariant::fromValue(shownFavorite(runner->uniqueID())) } };
     if (name == kNotificationSSHOperationFinished && runner->exitStatus())
         info.insert(QStringLiteral("exitStatus"), *runner->exitStatus());
     if (name == kNotificationSSHOperationFinished && !runner->exitSignal().isEmpty())

@@ -98,6 +98,7 @@ public:
     // No wake packet left for the favourite ("target"); "message" says why.
     static inline const QString kNotificationWakeFailed
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeFailed");
+    // An SSH action's progress ("status") on the favourite ("target", nil once removed).
     static inline const QString kNotificationSSHOperationChangedStatus
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus");
     static inline const QString kNotificationSSHOperationFinished

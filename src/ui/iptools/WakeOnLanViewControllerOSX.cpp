@@ -447,27 +447,27 @@ void WakeOnLanViewControllerOSX::wake()
     wolSSHCoordinator()->wakeFavorite(s);
 }
 
-ZQFavoriteWOL *WakeOnLanViewControllerOSX::shownWakeTarget(
+ZQFavoriteWOL *WakeOnLanViewControllerOSX::shownTarget(
     const platform::Notification &notification) const
 {
     const QVariant value = notification.userInfo.value(QStringLiteral("target"));
     auto *target = qobject_cast<ZQFavoriteWOL *>(value.value<QObject *>());
     if (!target)
         target = value.value<ZQFavoriteWOL *>();
-    // Every wake is heard here, from the menus and from other windows too: the pane tells only
-    // of the favourite it shows.
+    // Every wake and every action is heard here, from the menus and from other windows too:
+    // the pane tells only of the favourite it shows.
     return target && target == settings() ? target : nullptr;
 }
 
 void WakeOnLanViewControllerOSX::wakeFailed(const platform::Notification &notification)
 {
-    if (shownWakeTarget(notification))
+    if (shownTarget(notification))
         m_statusLabel->setText(notification.userInfo.value(QStringLiteral("message")).toString());
 }
 
 void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notification)
 {
-    ZQFavoriteWOL *target = shownWakeTarget(notification);
+    ZQFavoriteWOL *target = shownTarget(notification);
     if (!target)
         return;
 
@@ -714,11 +714,15 @@ void WakeOnLanViewControllerOSX::sheetDidEnd()
 
 void WakeOnLanViewControllerOSX::statusChanged(const platform::Notification &notification)
 {
+    if (!shownTarget(notification))
+        return;
     m_statusLabel->setText(notification.userInfo.value(QStringLiteral("status")).toString());
 }
 
 void WakeOnLanViewControllerOSX::operationFinished(const platform::Notification &notification)
 {
+    if (!shownTarget(notification))
+        return;
     // A command that failed on the host is not shown as done.
     const QString exitSignal = notification.userInfo.value(QStringLiteral("exitSignal")).toString();
     if (!exitSignal.isEmpty()) {

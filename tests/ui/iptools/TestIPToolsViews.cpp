@@ -129,6 +129,15 @@ void storeScan(const QStringList &names, const QDateTime &date)
         QStringLiteral("pLastNetworkScanID"), mainContext()->uriForObject(scan));
 }
 
+// The internet connect mode, on or off until the returned guard goes.
+[[nodiscard]] auto internetConnectMode(bool on)
+{
+    platform::UserDefaults::standard().setValue(ZQWOLSSHCoordinator::kInternetConnectModeKey, on);
+    return qScopeGuard([] {
+        platform::UserDefaults::standard().remove(ZQWOLSSHCoordinator::kInternetConnectModeKey);
+    });
+}
+
 QMessageBox *waitForAlert(const QString &objectName)
 {
     QMessageBox *found = nullptr;
@@ -586,10 +595,7 @@ void TestIPToolsViews::wakeThatSendsNothingSaysWhy()
     QFETCH(bool, internet);
     QFETCH(QString, host);
     QFETCH(QString, said);
-    auto &defaults = platform::UserDefaults::standard();
-    const auto restore
-        = qScopeGuard([&] { defaults.remove(ZQWOLSSHCoordinator::kInternetConnectModeKey); });
-    defaults.setValue(ZQWOLSSHCoordinator::kInternetConnectModeKey, internet);
+    const auto route = internetConnectMode(internet);
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     QVERIFY(QTest::qWaitForWindowActive(window));
     IPToolsViewController *mode = window->ipToolsViewController();
@@ -659,10 +665,7 @@ void TestIPToolsViews::menuWakeThatSendsNothingIsTold()
     QFETCH(QString, host);
     QFETCH(QString, pane);
     QFETCH(QString, said);
-    auto &defaults = platform::UserDefaults::standard();
-    const auto restore
-        = qScopeGuard([&] { defaults.remove(ZQWOLSSHCoordinator::kInternetConnectModeKey); });
-    defaults.setValue(ZQWOLSSHCoordinator::kInternetConnectModeKey, !host.isEmpty());
+    const auto route = internetConnectMode(!host.isEmpty());
     ZQFavoriteContainer *other = favourite("Txnas", false, "192.0.2.21");
     ZQFavoriteContainer *f = favourite("New Favorite", false, "192.0.2.7");
     f->setSortIndex(1);
@@ -853,33 +856,48 @@ void TestIPToolsViews::statusLine_data()
 {
     QTest::addColumn<QString>("notification");
     QTest::addColumn<QVariantMap>("userInfo");
+    QTest::addColumn<bool>("shown"); // the action runs on the favourite the pane shows
     QTest::addColumn<QString>("expected");
     QTest::newRow("progress") << "kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"
-                              << QVariantMap { { "status", "Connecting..." } } << "Connecting...";
+                              << QVariantMap { { "status", "Connecting..." } } << true
+                              << "Connecting...";
     QTest::newRow("done") << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
                           << QVariantMap { { "status", "Executing command..." },
                                  { "exitStatus", 0 } }
-                          << "";
+                          << true << "";
     QTest::newRow("done without a status")
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
-        << QVariantMap { { "status", "Executing command..." } } << "";
+        << QVariantMap { { "status", "Executing command..." } } << true << "";
     QTest::newRow("failed on the host")
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
-        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } }
+        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } } << true
         << "The command ended with exit status 3.";
     QTest::newRow("ended by a signal on the host")
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
-        << QVariantMap { { "status", "Executing command..." }, { "exitSignal", "KILL" } }
+        << QVariantMap { { "status", "Executing command..." }, { "exitSignal", "KILL" } } << true
         << "The command was ended by the signal KILL.";
+    QTest::newRow("another favourite's progress")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"
+        << QVariantMap { { "status", "Connecting..." } } << false << "before";
+    QTest::newRow("another favourite's failure on its host")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
+        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } } << false
+        << "before";
 }
 
 void TestIPToolsViews::statusLine()
 {
     QFETCH(QString, notification);
     QFETCH(QVariantMap, userInfo);
+    QFETCH(bool, shown);
     QFETCH(QString, expected);
+    ZQFavoriteContainer *f = favourite("nas");
+    ZQFavoriteContainer *other = favourite("desk");
+    QVERIFY(mainContext()->save());
     WakeOnLanViewControllerOSX view;
+    view.setActiveFavorite(f);
     view.statusLabel()->setText("before");
+    userInfo.insert("target", QVariant::fromValue((shown ? f : other)->wolFavorite()));
     platform::NotificationCenter::defaultCenter().post(notification, nullptr, userInfo);
     QCOMPARE(view.statusLabel()->text(), expected);
 }
