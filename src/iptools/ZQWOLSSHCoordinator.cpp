@@ -119,7 +119,18 @@ ZQWOLSSHCoordinator::~ZQWOLSSHCoordinator()
 bool ZQWOLSSHCoordinator::copyFavorite(ZQFavoriteWOL *favorite, FavoriteCopy *copy)
 {
     auto *main = favorite ? favorite->managedObjectContext() : nullptr;
-    if (!main || !m_cdBackgroundContext || favorite->objectID().isTemporaryID())
+    if (!main || favorite->objectID().isTemporaryID())
+        return false;
+    // The scan database may have been deleted and started anew since this coordinator was made
+    // (the menus' one lives as long as the program): the copy is read from the store that holds
+    // the favourite now.
+    const std::shared_ptr<platform::store::StoreCoordinator> store
+        = main->persistentStoreCoordinator();
+    if (store
+        && (!m_cdBackgroundContext || m_cdBackgroundContext->persistentStoreCoordinator() != store))
+        m_cdBackgroundContext = std::make_unique<platform::store::ManagedObjectContext>(
+            platform::store::ManagedObjectContext::ConcurrencyType::PrivateQueue, store);
+    if (!m_cdBackgroundContext)
         return false;
     copy->uri = main->uriForObject(favorite);
     bool found = false;
@@ -149,72 +160,117 @@ bool ZQWOLSSHCoordinator::usesInternetRoute(const FavoriteCopy &copy) const
         && platform::UserDefaults::standard().boolValue(kInternetConnectModeKey);
 }
 
-void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite)
+QString ZQWakeOutcome::headline() const
 {
+    return sent ? ZQWOLSSHCoordinator::tr("Waking %1...").arg(name)
+                : ZQWOLSSHCoordinator::tr("Nothing was sent to %1.").arg(name);
+}
+
+QString ZQWakeOutcome::details() const
+{
+    if (!sent)
+        return message;
+    if (internetAddress.isEmpty())
+        return ZQWOLSSHCoordinator::tr("The wake packet for %1 was sent on the local network.")
+            .arg(macAddress);
+    return ZQWOLSSHCoordinator::tr(
+        "The wake packet for %1 was sent on the local network and to %2, port %3.")
+        .arg(macAddress, internetAddress)
+        .arg(internetPort);
+}
+
+void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite, WakeReport report)
+{
+    ZQWakeOutcome outcome;
+    const ZQFavoriteContainer *node = favorite ? favorite->container() : nullptr;
+    outcome.name = node ? node->name() : QString();
     FavoriteCopy copy;
     if (!copyFavorite(favorite, &copy)) {
         qCWarning(lcIpTools, "Wake: the favourite is not saved, nothing sent");
+        outcome.message = tr("Save the favorite before waking it.");
         platform::NotificationCenter::defaultCenter().post(kNotificationWakeFailed, nullptr,
             { { QStringLiteral("target"), QVariant::fromValue(favorite) },
-                { QStringLiteral("message"), tr("Save the favorite before waking it.") } });
+                { QStringLiteral("message"), outcome.message } });
+        if (report)
+            report(outcome);
         return;
     }
+    outcome.macAddress = copy.wake.macAddress;
     // The packet carries the MAC address sixteen times: without one there is nothing to send.
     if (ZQWakeOnLanExecutor::assembleMagicPacket(copy.wake.macAddress).isEmpty()) {
-        const ZQFavoriteContainer *node = favorite->container();
-        const QString name = node ? node->name() : QString();
-        postWakeFailed(copy.uri,
-            copy.wake.macAddress.trimmed().isEmpty()
-                ? tr("%1 cannot be woken without a MAC address.").arg(name)
-                : tr("%1 cannot be woken: \"%2\" is not a MAC address.")
-                      .arg(name, copy.wake.macAddress));
+        outcome.message = copy.wake.macAddress.trimmed().isEmpty()
+            ? tr("%1 cannot be woken without a MAC address.").arg(outcome.name)
+            : tr("%1 cannot be woken: \"%2\" is not a MAC address.")
+                  .arg(outcome.name, copy.wake.macAddress);
+        endWake(copy.uri, outcome, report);
         return;
     }
     if (!usesInternetRoute(copy)) {
-        sendWake(copy, QString());
+        sendWake(copy, QString(), std::move(outcome), std::move(report));
         return;
     }
     if (!formsURL(copy.host)) {
         qCInfo(lcIpTools, "URL is invalid, aborting wol over internet");
-        postWakeFailed(copy.uri, tr("The internet address \"%1\" is not valid.").arg(copy.host));
+        outcome.message = tr("The internet address \"%1\" is not valid.").arg(copy.host);
+        endWake(copy.uri, outcome, report);
         return;
     }
-    lookUpIPv4(copy.host, [this, copy](const QString &address) {
-        if (address.isEmpty())
-            postWakeFailed(copy.uri, tr("The address of %1 could not be found.").arg(copy.host));
-        else
-            sendWake(copy, address);
-    });
+    lookUpIPv4(copy.host,
+        [this, copy, outcome = std::move(outcome), report = std::move(report)](
+            const QString &address) mutable {
+            if (!address.isEmpty()) {
+                sendWake(copy, address, std::move(outcome), std::move(report));
+                return;
+            }
+            outcome.message = tr("The address of %1 could not be found.").arg(copy.host);
+            endWake(copy.uri, outcome, report);
+        });
 }
 
-void ZQWOLSSHCoordinator::sendWake(const FavoriteCopy &copy, const QString &internetAddress)
+void ZQWOLSSHCoordinator::sendWake(const FavoriteCopy &copy, const QString &internetAddress,
+    ZQWakeOutcome outcome, WakeReport report)
 {
+    // The report stays here, on the main thread, with whatever its caller gave it to hold.
+    const quint64 wake = ++m_lastWake;
+    m_wakeReports.insert(wake, std::move(report));
+    if (!internetAddress.isEmpty()) {
+        outcome.internetAddress = internetAddress;
+        outcome.internetPort = copy.wake.internetPortWOL;
+    }
     const QPointer<ZQWOLSSHCoordinator> self(this);
-    m_actionQueue.start([self, copy, internetAddress] {
+    m_actionQueue.start([self, copy, internetAddress, outcome, wake] {
         const bool sent = internetAddress.isEmpty()
             ? ZQWakeOnLanExecutor::wakeHostLocally(copy.wake)
             : ZQWakeOnLanExecutor::wakeHostViaInternet(copy.wake, internetAddress);
         // Told once the packets left, so that nobody reads "Waking" while nothing was sent.
-        platform::runOnMain([self, uri = copy.uri, sent] {
+        platform::runOnMain([self, uri = copy.uri, sent, outcome, wake]() mutable {
             if (!self)
                 return;
-            if (!sent) {
-                self->postWakeFailed(uri, tr("The wake packet could not be sent."));
-                return;
-            }
-            if (ZQFavoriteWOL *favorite = self->favoriteForURI(uri.toString()))
-                platform::NotificationCenter::defaultCenter().post(kNotificationWakeStarted,
-                    nullptr, { { QStringLiteral("target"), QVariant::fromValue(favorite) } });
+            outcome.sent = sent;
+            if (!sent)
+                outcome.message = tr("The wake packet could not be sent.");
+            self->endWake(uri, outcome, self->m_wakeReports.take(wake));
         });
     });
 }
 
-void ZQWOLSSHCoordinator::postWakeFailed(const QUrl &uri, const QString &message)
+void ZQWOLSSHCoordinator::endWake(
+    const QUrl &uri, const ZQWakeOutcome &outcome, const WakeReport &report)
 {
-    qCInfo(lcIpTools) << "Wake: nothing sent:" << message;
-    platform::NotificationCenter::defaultCenter().post(kNotificationWakeFailed, nullptr,
-        { { QStringLiteral("target"), QVariant::fromValue(favoriteForURI(uri.toString())) },
-            { QStringLiteral("message"), message } });
+    auto &center = platform::NotificationCenter::defaultCenter();
+    ZQFavoriteWOL *favorite = favoriteForURI(uri.toString());
+    if (outcome.sent) {
+        if (favorite)
+            center.post(kNotificationWakeStarted, nullptr,
+                { { QStringLiteral("target"), QVariant::fromValue(favorite) } });
+    } else {
+        qCInfo(lcIpTools) << "Wake: nothing sent:" << outcome.message;
+        center.post(kNotificationWakeFailed, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(favorite) },
+                { QStringLiteral("message"), outcome.message } });
+    }
+    if (report)
+        report(outcome);
 }
 
 void ZQWOLSSHCoordinator::lookUpIPv4(
@@ -399,7 +455,8 @@ ZQFavoriteWOL *ZQWOLSSHCoordinator::shownFavorite(const QString &job) const
 
 void ZQWOLSSHCoordinator::postStatus(const QString &name, ZQRemoteLoginInterface *runner)
 {
-    QVariantMap info { { QStringLiteral("status"), runner->currentActivityString() } };
+    QVariantMap info { { QStringLiteral("status"), runner->currentActivityString() },
+        { QStringLiteral("target"), QVariant::fromValue(shownFavorite(runner->uniqueID())) } };
     if (name == kNotificationSSHOperationFinished && runner->exitStatus())
         info.insert(QStringLiteral("exitStatus"), *runner->exitStatus());
     if (name == kNotificationSSHOperationFinished && !runner->exitSignal().isEmpty())

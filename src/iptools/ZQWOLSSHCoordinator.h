@@ -18,6 +18,24 @@
 class ZQFavoriteWOL;
 class ZQWOLSSHCoordinator;
 
+// How one wake asked for ended: the packets left, or why none did.
+struct ZQWakeOutcome
+{
+    bool sent = false;
+    // The favourite's name when the wake was asked for: it may be renamed or gone by the end.
+    QString name;
+    QString macAddress;
+    // The internet address the second packet went to; empty on the local network alone.
+    QString internetAddress;
+    quint16 internetPort = 0;
+    // Why nothing was sent.
+    QString message;
+
+    // One line for an alert's title, and the sentence under it.
+    QString headline() const;
+    QString details() const;
+};
+
 namespace platform::store {
 class ManagedObjectContext;
 }
@@ -62,11 +80,12 @@ public:
 // Wakes a favourite or runs an SSH action on it, over the local network or through the
 // internet, each action as one job on a thread pool of its own. Entry points and reports are
 // on the main thread; progress goes out as notifications (object nil), SSH errors to the
-// delegate. A host name is looked up before the job starts, by a look-up that is abandoned
-// when the coordinator goes: a name server that does not answer never holds up the end. A
-// favourite's "performing" flag for an action is set while it runs and cleared at every end; a
-// second action of the same kind on a favourite that is still busy is not sent, and the delegate is
-// told. Destroying the coordinator ends running sessions without any further report.
+// delegate, and a wake's end also to the report its caller gave. A host name is looked up before
+// the job starts, by a look-up that is abandoned when the coordinator goes: a name server that does
+// not answer never holds up the end. A favourite's "performing" flag for an action is set while it
+// runs and cleared at every end; a second action of the same kind on a favourite that is still busy
+// is not sent, and the delegate is told. Destroying the coordinator ends running sessions without
+// any further report.
 class ZQWOLSSHCoordinator : public QObject, public ZQRemoteLoginInterfaceDelegate
 {
     Q_OBJECT
@@ -79,6 +98,7 @@ public:
     // No wake packet left for the favourite ("target"); "message" says why.
     static inline const QString kNotificationWakeFailed
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeFailed");
+    // An SSH action's progress ("status") on the favourite ("target", nil once removed).
     static inline const QString kNotificationSSHOperationChangedStatus
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus");
     static inline const QString kNotificationSSHOperationFinished
@@ -97,8 +117,11 @@ public:
         return m_cdBackgroundContext.get();
     }
 
+    // Told once, on the main thread, how a wake ended, unless the coordinator goes first.
+    using WakeReport = std::function<void(const ZQWakeOutcome &outcome)>;
+
     // Favourites of GlobalData's main context, on the main thread.
-    void wakeFavorite(ZQFavoriteWOL *favorite);
+    void wakeFavorite(ZQFavoriteWOL *favorite, WakeReport report = {});
     void sleepFavorite(ZQFavoriteWOL *favorite);
     void shutdownFavorite(ZQFavoriteWOL *favorite);
     void restartFavorite(ZQFavoriteWOL *favorite);
@@ -138,8 +161,10 @@ private:
     void runSSHAction(ZQFavoriteWOL *favorite, int operationType, const QString &command);
     void startSession(const QString &job, const FavoriteCopy &copy, const QString &address,
         int port, const QString &password, int operationType, const QString &command);
-    void sendWake(const FavoriteCopy &copy, const QString &internetAddress);
-    void postWakeFailed(const QUrl &uri, const QString &message);
+    void sendWake(const FavoriteCopy &copy, const QString &internetAddress, ZQWakeOutcome outcome,
+        WakeReport report);
+    // The notification for the favourite at uri (none once it is removed), then the report.
+    void endWake(const QUrl &uri, const ZQWakeOutcome &outcome, const WakeReport &report);
     // The host's first IPv4 address (empty when it has none) to `then`, on the main thread,
     // unless this coordinator goes first.
     void lookUpIPv4(const QString &host, std::function<void(const QString &address)> then);
@@ -164,6 +189,9 @@ private:
     std::map<quint64, std::unique_ptr<HostLookup>> m_lookups; // <lookup id, running look-up>
     quint64 m_lastLookupID = 0;
     QHash<QString, Job> m_jobs; // <runner's unique ID, its job>; main thread
+    // <wake, its report> while its packets go; main thread
+    QHash<quint64, WakeReport> m_wakeReports;
+    quint64 m_lastWake = 0;
     quint64 m_lastJob = 0;
 
     std::mutex m_sessionsMutex;

@@ -75,6 +75,7 @@ private slots:
     void cleanup();
     void wake_data();
     void wake();
+    void wakeAfterTheStoreStartsAnew();
     void sshOnBothRoutes_data();
     void sshOnBothRoutes();
     void everyEndClearsTheFlag_data();
@@ -208,9 +209,20 @@ void TestZQWOLSSHCoordinator::wake()
     QTRY_VERIFY_WITH_TIMEOUT((out += catcher->readAllStandardOutput()).contains("ready"), 5000);
 
     ZQFavoriteWOL *f = favourite(internet);
-    m_coordinator->wakeFavorite(f);
+    QList<ZQWakeOutcome> told;
+    m_coordinator->wakeFavorite(f, [&told](const ZQWakeOutcome &outcome) { told << outcome; });
     QTRY_COMPARE(m_wakes.size(), 1);
     QCOMPARE(m_wakes[0].value(QStringLiteral("target")).value<ZQFavoriteWOL *>(), f);
+    // Its caller hears once, after the packets left, where they went.
+    QCOMPARE(told.size(), 1);
+    QVERIFY(told[0].sent);
+    QCOMPARE(told[0].details(),
+        internet ? QStringLiteral(
+            "The wake packet for %1 was sent on the local network and to %2, port %3.")
+                       .arg(sshlab::host().mac, sshlab::wanIp())
+                       .arg(sshlab::wanWolPort())
+                 : QStringLiteral("The wake packet for %1 was sent on the local network.")
+                       .arg(sshlab::host().mac));
 
     // The catcher may already have ended while the wait above ran the event loop
     // (waitForFinished() would then say false), so wait on its state.
@@ -223,6 +235,24 @@ void TestZQWOLSSHCoordinator::wake()
     QCOMPARE(lines[1], expected);
     QCOMPARE(lines[2], expected);
     QVERIFY(m_recorder.errors.isEmpty());
+}
+
+// The scan database deleted and started anew while the coordinator lives on (the menus' one
+// lives as long as the program): a favourite saved in the new store is woken, not taken for one
+// never saved.
+void TestZQWOLSSHCoordinator::wakeAfterTheStoreStartsAnew()
+{
+    auto stack = std::make_unique<platform::store::StoreStack>(
+        [] { return model::entities::tarvikDataModel(); }, m_dir->filePath("again/Tarvik"));
+    GlobalData::setStoreStack(stack.get());
+    m_stack = std::move(stack);
+    ZQFavoriteWOL *f = favourite(false);
+    QList<ZQWakeOutcome> told;
+    m_coordinator->wakeFavorite(f, [&told](const ZQWakeOutcome &outcome) { told << outcome; });
+    QTRY_COMPARE(told.size(), 1);
+    QVERIFY2(told[0].sent, qPrintable(told[0].message));
+    QCOMPARE(m_wakes.size(), 1);
+    QCOMPARE(m_wakes[0].value(QStringLiteral("target")).value<ZQFavoriteWOL *>(), f);
 }
 
 void TestZQWOLSSHCoordinator::sshOnBothRoutes_data()

@@ -165,10 +165,7 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
         [this](const platform::Notification &n) { wakeStarted(n); }, this);
     center.addObserver(
         ZQWOLSSHCoordinator::kNotificationWakeFailed,
-        [this](const platform::Notification &n) {
-            m_statusLabel->setText(n.userInfo.value(QStringLiteral("message")).toString());
-        },
-        this);
+        [this](const platform::Notification &n) { wakeFailed(n); }, this);
     center.addObserver(
         ZQWOLSSHCoordinator::kNotificationSSHOperationChangedStatus,
         [this](const platform::Notification &n) { statusChanged(n); }, this);
@@ -450,12 +447,27 @@ void WakeOnLanViewControllerOSX::wake()
     wolSSHCoordinator()->wakeFavorite(s);
 }
 
+ZQFavoriteWOL *WakeOnLanViewControllerOSX::shownTarget(
+    const platform::Notification &notification) const
+{
+    const QVariant value = notification.userInfo.value(QStringLiteral("target"));
+    auto *target = qobject_cast<ZQFavoriteWOL *>(value.value<QObject *>());
+    if (!target)
+        target = value.value<ZQFavoriteWOL *>();
+    // Every wake and every action is heard here, from the menus and from other windows too:
+    // the pane tells only of the favourite it shows.
+    return target && target == settings() ? target : nullptr;
+}
+
+void WakeOnLanViewControllerOSX::wakeFailed(const platform::Notification &notification)
+{
+    if (shownTarget(notification))
+        m_statusLabel->setText(notification.userInfo.value(QStringLiteral("message")).toString());
+}
+
 void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notification)
 {
-    auto *target = qobject_cast<ZQFavoriteWOL *>(
-        notification.userInfo.value(QStringLiteral("target")).value<QObject *>());
-    if (!target)
-        target = notification.userInfo.value(QStringLiteral("target")).value<ZQFavoriteWOL *>();
+    ZQFavoriteWOL *target = shownTarget(notification);
     if (!target)
         return;
 
@@ -481,13 +493,19 @@ void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notif
             timer->deleteLater();
             if (guarded)
                 guarded->setIsPerformingWOL(false);
-            m_statusLabel->clear();
+            // Only its own line goes: the pane may show another favourite by now, or another
+            // action's progress.
+            if (guarded && guarded == settings()
+                && m_statusLabel->text() == timer->property("said").toString())
+                m_statusLabel->clear();
         });
         m_wakeTimers.insert(target, timer);
     }
     target->setIsPerformingWOL(true);
     ZQFavoriteContainer *container = target->container();
-    m_statusLabel->setText(tr("Waking %1...").arg(container ? container->name() : QString()));
+    const QString said = tr("Waking %1...").arg(container ? container->name() : QString());
+    m_statusLabel->setText(said);
+    timer->setProperty("said", said);
     timer->start(kWakeResetMs);
 }
 
@@ -696,11 +714,15 @@ void WakeOnLanViewControllerOSX::sheetDidEnd()
 
 void WakeOnLanViewControllerOSX::statusChanged(const platform::Notification &notification)
 {
+    if (!shownTarget(notification))
+        return;
     m_statusLabel->setText(notification.userInfo.value(QStringLiteral("status")).toString());
 }
 
 void WakeOnLanViewControllerOSX::operationFinished(const platform::Notification &notification)
 {
+    if (!shownTarget(notification))
+        return;
     // A command that failed on the host is not shown as done.
     const QString exitSignal = notification.userInfo.value(QStringLiteral("exitSignal")).toString();
     if (!exitSignal.isEmpty()) {

@@ -149,7 +149,10 @@ private:
     // selection changed while the keychain kept the read waiting.
     std::optional<QString> passwordOfTheActiveFavorite();
     void showCredentialsSheet(const QString &password);
+    // The favourite a wake or an action was for when it is the one shown, else nil.
+    ZQFavoriteWOL *shownTarget(const platform::Notification &notification) const;
     void wakeStarted(const platform::Notification &notification);
+    void wakeFailed(const platform::Notification &notification);
     void showLoginKeptElsewhere(const QString &message);
     void statusChanged(const platform::Notification &notification);
     void contextObjectsDidChange(const platform::store::SaveChanges &changes);

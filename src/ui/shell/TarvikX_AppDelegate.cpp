@@ -872,8 +872,24 @@ void TarvikX_AppDelegate::triggerDockMenuWOL(QAction *item)
     if (tag < 0 || tag >= m_dockFavoritesCacheArray.size())
         return;
     ZQFavoriteContainer *favorite = m_dockFavoritesCacheArray.at(tag);
-    if (favorite && favorite->wolFavorite())
-        wolSSHCoordinator()->wakeFavorite(favorite->wolFavorite());
+    if (!favorite || !favorite->wolFavorite())
+        return;
+    // A menu wakes in the background: no pane need show the favourite, so the outcome is told
+    // where the command came from. A window's menu has that window as its parent; the tray's
+    // has none.
+    const auto *menu = qobject_cast<QMenu *>(item->parent());
+    QWidget *owner = menu ? menu->parentWidget() : nullptr;
+    const QPointer<QWidget> asked(owner ? owner->window() : nullptr);
+    wolSSHCoordinator()->wakeFavorite(
+        favorite->wolFavorite(), [this, asked](const ZQWakeOutcome &outcome) {
+            // The window may have closed while the packets went.
+            QWidget *window
+                = asked && asked->isVisible() ? asked.data() : frontmostMainWindowController();
+            QMessageBox *box = ZQAlert::showSheetModalForWindow(window, outcome.headline(),
+                outcome.details(), outcome.sent ? QMessageBox::Information : QMessageBox::Warning,
+                QString(), { tr("OK") }, {}, {});
+            box->setObjectName(QStringLiteral("wakeOutcomeAlert"));
+        });
 }
 
 ZQWOLSSHCoordinator *TarvikX_AppDelegate::wolSSHCoordinator()

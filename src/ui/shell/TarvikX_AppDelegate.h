@@ -20,6 +20,7 @@ class QMenu;
 class QMessageBox;
 class ZQFavoriteContainer;
 class ZQWOLSSHCoordinator;
+struct ZQWakeOutcome;
 class QSystemTrayIcon;
 class QThreadPool;
 
@@ -107,7 +108,8 @@ public:
     void menuNeedsUpdate(QMenu *menu);
     // A "Wake On LAN" submenu for a window's menu bar, filled as it opens.
     QMenu *makeWakeOnLanMenu(QWidget *parent);
-    // Wakes the favourite of a submenu entry.
+    // Wakes the favourite of a submenu entry, and tells how it went in an alert
+    // ("wakeOutcomeAlert") on the window of the menu, or from the tray, on the window in front.
     void triggerDockMenuWOL(QAction *item);
     QList<ZQFavoriteContainer *> dockFavoritesCacheArray() const;
     // The wake and SSH coordinator of the menus, made on first use, without a delegate.

@@ -1,7 +1,7 @@
 // The wake and SSH view against the lab's remote-login Mac (h7): the first host key is asked
 // once, Sleep, Restart and a custom command reach its stand-ins with the status line running
-// from "Connecting..." to blank, a wrong password shows the alert, and Wake from the view and
-// from the tray's submenu reach its wake-packet catcher.
+// from "Connecting..." to blank, a wrong password shows the alert, and Wake from the view, the
+// tray's submenu and the File menu reach its wake-packet catcher.
 #include "iptools/IPToolsFavoritesTreeController.h"
 #include "iptools/SshLab.h"
 #include "lab/Lab.h"
@@ -272,17 +272,23 @@ void TestIPToolsLab::returnOnTheHostKeyQuestionSendsNothing()
 
 void TestIPToolsLab::wakeFromTheViewAndTheSubmenu_data()
 {
-    QTest::addColumn<bool>("fromTheMenu");
-    QTest::newRow("Wake button") << false;
-    QTest::newRow("tray submenu") << true;
+    QTest::addColumn<QString>("from");
+    QTest::newRow("Wake button") << "button";
+    QTest::newRow("tray submenu, a pane showing another favourite") << "tray";
+    QTest::newRow("File menu of an IP tools window showing another favourite") << "File";
 }
 
+// From a menu the user is told in an alert once the packets have left; a pane showing another
+// favourite says nothing of it.
 void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
 {
-    QFETCH(bool, fromTheMenu);
+    QFETCH(QString, from);
     QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    auto *ctx = TarvikX_AppDelegate::instance()->managedObjectContext();
     ZQFavoriteContainer *f = labFavourite("imac", sshlab::password());
-    QVERIFY(TarvikX_AppDelegate::instance()->managedObjectContext()->save());
+    ZQFavoriteContainer *other = labFavourite("Txnas", sshlab::password());
+    other->setSortIndex(1);
+    QVERIFY(ctx->save());
 
     auto catcher = Lab::startIn(sshlab::host().ns,
         { QStringLiteral("/usr/bin/python3"), Lab::scriptsDir() + QStringLiteral("/udp-catch.py"),
@@ -291,19 +297,45 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += catcher->readAllStandardOutput()).contains("ready"), 5000);
 
-    WakeOnLanViewControllerOSX view;
-    if (fromTheMenu) {
-        QMenu *menu = TarvikX_AppDelegate::instance()->dockMenu()->findChild<QMenu *>("wolSubmenu");
+    WakeOnLanViewControllerOSX alone;
+    WakeOnLanViewControllerOSX *view = &alone;
+    QMenu *menu = TarvikX_AppDelegate::instance()->dockMenu()->findChild<QMenu *>("wolSubmenu");
+    MainWindowController *window = nullptr;
+    if (from == "File") {
+        window = MainWindowController::spawnNewMainWindowWithMode(3);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        IPToolsViewController *mode = window->ipToolsViewController();
+        mode->favoritesViewController()->treeController()->rearrangeObjects();
+        mode->favoritesViewController()->selectContainer(other);
+        view = mode->wolViewController();
+        menu = window->findChild<QMenu *>("wolSubmenu");
+    } else if (from == "tray") {
+        view->setActiveFavorite(other);
+    }
+    QCOMPARE(view->activeFavorite(), from == "button" ? nullptr : other);
+    if (from == "button") {
+        view->setActiveFavorite(f);
+        view->wakeButtonPressed(view->wakeButton());
+        // Said once the packets have left.
+        QTRY_COMPARE(view->statusLabel()->text(), "Waking imac...");
+        QVERIFY(f->wolFavorite()->isPerformingWOL());
+    } else {
         emit menu->aboutToShow();
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().first()->text(), "imac");
         menu->actions().first()->trigger();
-    } else {
-        view.setActiveFavorite(f);
-        view.wakeButtonPressed(view.wakeButton());
-        // Said once the packets have left.
-        QTRY_COMPARE(view.statusLabel()->text(), "Waking imac...");
-        QVERIFY(f->wolFavorite()->isPerformingWOL());
+        QMessageBox *alert = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (alert = shownAlerts("wakeOutcomeAlert").value(0)) != nullptr, 10000);
+        QCOMPARE(alert->text(), "Waking imac...");
+        QCOMPARE(alert->informativeText(),
+            QStringLiteral("The wake packet for %1 was sent on the local network.")
+                .arg(sshlab::host().mac));
+        if (window)
+            QCOMPARE(alert->parentWidget(), window);
+        QCOMPARE(view->statusLabel()->text(), QString());
+        QVERIFY(!other->wolFavorite()->isPerformingWOL());
+        alert->close();
     }
     // The catcher may already have ended while the wait above ran the event loop
     // (waitForFinished() would then say false), so wait on its state.
@@ -313,6 +345,8 @@ void TestIPToolsLab::wakeFromTheViewAndTheSubmenu()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[1], magicPacketHex());
     QCOMPARE(lines[2], magicPacketHex());
+    if (window)
+        window->close();
 }
 
 // A new hardware address saved in the editor, then Ctrl+Z in the outline: Wake sends the

@@ -9,13 +9,13 @@
 #include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
-#include "model/ident/ZQMACVendorLookup.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkInterface.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
+#include "model/ident/ZQMACVendorLookup.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -129,6 +129,15 @@ void storeScan(const QStringList &names, const QDateTime &date)
         QStringLiteral("pLastNetworkScanID"), mainContext()->uriForObject(scan));
 }
 
+// The internet connect mode, on or off until the returned guard goes.
+[[nodiscard]] auto internetConnectMode(bool on)
+{
+    platform::UserDefaults::standard().setValue(ZQWOLSSHCoordinator::kInternetConnectModeKey, on);
+    return qScopeGuard([] {
+        platform::UserDefaults::standard().remove(ZQWOLSSHCoordinator::kInternetConnectModeKey);
+    });
+}
+
 QMessageBox *waitForAlert(const QString &objectName)
 {
     QMessageBox *found = nullptr;
@@ -168,6 +177,9 @@ private slots:
     void secondWakeStartsTheTimeAgain();
     void wakeThatSendsNothingSaysWhy_data();
     void wakeThatSendsNothingSaysWhy();
+    void menuWakeThatSendsNothingIsTold_data();
+    void menuWakeThatSendsNothingIsTold();
+    void wakeLineLeavesAnotherFavouritesLine();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -583,10 +595,7 @@ void TestIPToolsViews::wakeThatSendsNothingSaysWhy()
     QFETCH(bool, internet);
     QFETCH(QString, host);
     QFETCH(QString, said);
-    auto &defaults = platform::UserDefaults::standard();
-    const auto restore
-        = qScopeGuard([&] { defaults.remove(ZQWOLSSHCoordinator::kInternetConnectModeKey); });
-    defaults.setValue(ZQWOLSSHCoordinator::kInternetConnectModeKey, internet);
+    const auto route = internetConnectMode(internet);
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     QVERIFY(QTest::qWaitForWindowActive(window));
     IPToolsViewController *mode = window->ipToolsViewController();
@@ -610,6 +619,119 @@ void TestIPToolsViews::wakeThatSendsNothingSaysWhy()
     QTRY_COMPARE(wol->statusLabel()->text(), said);
     QVERIFY2(statusLine.isEmpty(), qPrintable(statusLine.join('|')));
     QVERIFY(!f->wolFavorite()->isPerformingWOL());
+}
+
+void TestIPToolsViews::menuWakeThatSendsNothingIsTold_data()
+{
+    QTest::addColumn<bool>("fromTray");
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QString>("host"); // the internet route's, when there is one
+    QTest::addColumn<QString>(
+        "pane"); // what an open IP tools window shows: nothing, "another", "it"
+    QTest::addColumn<QString>("said");
+    const QString mac = QStringLiteral("00:00:0c:12:34:56");
+    QTest::newRow("File menu, no MAC address, IP tools showing another")
+        << false << QString() << QString() << "another"
+        << "New Favorite cannot be woken without a MAC address.";
+    QTest::newRow("tray, no MAC address") << true << QString() << QString() << QString()
+                                          << "New Favorite cannot be woken without a MAC address.";
+    QTest::newRow("File menu, not a MAC address")
+        << false << "00:11:22" << QString() << QString()
+        << "New Favorite cannot be woken: \"00:11:22\" is not a MAC address.";
+    QTest::newRow("tray, not a MAC address, IP tools showing it")
+        << true << "00:11:22" << QString() << "it"
+        << "New Favorite cannot be woken: \"00:11:22\" is not a MAC address.";
+    QTest::newRow("File menu, internet address that makes no URL, IP tools showing another")
+        << false << mac << "no such host"
+        << "another"
+        << "The internet address \"no such host\" is not valid.";
+    QTest::newRow("tray, internet name without an address, IP tools showing another")
+        << true << mac << "nothing.invalid"
+        << "another"
+        << "The address of nothing.invalid could not be found.";
+    // The test's own namespace has no route beyond the loopback: the packet cannot leave.
+    QTest::newRow("File menu, the packet cannot leave, IP tools showing it")
+        << false << mac << QString() << "it"
+        << "The wake packet could not be sent.";
+}
+
+// Wake from a network scanner window's File menu or from the tray, for a favourite no packet
+// leaves for: the window the user is in says why, and an IP tools pane says it only when it
+// shows that favourite.
+void TestIPToolsViews::menuWakeThatSendsNothingIsTold()
+{
+    QFETCH(bool, fromTray);
+    QFETCH(QString, mac);
+    QFETCH(QString, host);
+    QFETCH(QString, pane);
+    QFETCH(QString, said);
+    const auto route = internetConnectMode(!host.isEmpty());
+    ZQFavoriteContainer *other = favourite("Txnas", false, "192.0.2.21");
+    ZQFavoriteContainer *f = favourite("New Favorite", false, "192.0.2.7");
+    f->setSortIndex(1);
+    f->wolFavorite()->setMacAddress(mac);
+    f->wolFavorite()->setConnectViaInternetEnabled(!host.isEmpty());
+    f->wolFavorite()->setHost(host);
+    QVERIFY(mainContext()->save());
+    WakeOnLanViewControllerOSX *wol = nullptr;
+    if (!pane.isEmpty()) {
+        IPToolsViewController *mode
+            = MainWindowController::spawnNewMainWindowWithMode(3)->ipToolsViewController();
+        mode->favoritesViewController()->treeController()->rearrangeObjects();
+        mode->favoritesViewController()->selectContainer(pane == "it" ? f : other);
+        wol = mode->wolViewController();
+    }
+    MainWindowController *scanner = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(scanner));
+    QStringList statusLine;
+    QObject observing;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeStarted,
+        [&](const platform::Notification &) { statusLine << "started"; }, &observing);
+
+    QMenu *menu = fromTray
+        ? TarvikX_AppDelegate::instance()->dockMenu()->findChild<QMenu *>("wolSubmenu")
+        : scanner->findChild<QMenu *>("wolSubmenu");
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(1)->text(), "New Favorite");
+    menu->actions().at(1)->trigger();
+    QMessageBox *alert = waitForAlert("wakeOutcomeAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->parentWidget(), scanner);
+    QCOMPARE(alert->text(), "Nothing was sent to New Favorite.");
+    QCOMPARE(alert->informativeText(), said);
+    QVERIFY(statusLine.isEmpty());
+    if (wol)
+        QCOMPARE(wol->statusLabel()->text(), pane == "it" ? said : QString());
+}
+
+// A wake's line in the pane runs out after a while; by then the pane may show another
+// favourite, whose own line stays.
+void TestIPToolsViews::wakeLineLeavesAnotherFavouritesLine()
+{
+    WakeOnLanViewControllerOSX view;
+    ZQFavoriteContainer *f = favourite("nas");
+    ZQFavoriteContainer *g = favourite("desk");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    ZQFavoriteWOL *target = f->wolFavorite();
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeStarted"), nullptr,
+        { { QStringLiteral("target"), QVariant::fromValue(target) } });
+    QCOMPARE(view.statusLabel()->text(), "Waking nas...");
+    QPointer<QTimer> timer = view.wakeResetTimer(target);
+    QVERIFY(timer);
+    view.setActiveFavorite(g);
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"), nullptr,
+        { { QStringLiteral("status"), QStringLiteral("Connecting...") },
+            { QStringLiteral("target"), QVariant::fromValue(g->wolFavorite()) } });
+    QCOMPARE(view.statusLabel()->text(), "Connecting...");
+    timer->start(1);
+    QTRY_VERIFY(!view.wakeResetTimer(target));
+    QVERIFY(!target->isPerformingWOL());
+    QCOMPARE(view.statusLabel()->text(), "Connecting...");
 }
 
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()
@@ -734,33 +856,48 @@ void TestIPToolsViews::statusLine_data()
 {
     QTest::addColumn<QString>("notification");
     QTest::addColumn<QVariantMap>("userInfo");
+    QTest::addColumn<bool>("shown"); // the action runs on the favourite the pane shows
     QTest::addColumn<QString>("expected");
     QTest::newRow("progress") << "kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"
-                              << QVariantMap { { "status", "Connecting..." } } << "Connecting...";
+                              << QVariantMap { { "status", "Connecting..." } } << true
+                              << "Connecting...";
     QTest::newRow("done") << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
                           << QVariantMap { { "status", "Executing command..." },
                                  { "exitStatus", 0 } }
-                          << "";
+                          << true << "";
     QTest::newRow("done without a status")
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
-        << QVariantMap { { "status", "Executing command..." } } << "";
+        << QVariantMap { { "status", "Executing command..." } } << true << "";
     QTest::newRow("failed on the host")
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
-        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } }
+        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } } << true
         << "The command ended with exit status 3.";
     QTest::newRow("ended by a signal on the host")
         << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
-        << QVariantMap { { "status", "Executing command..." }, { "exitSignal", "KILL" } }
+        << QVariantMap { { "status", "Executing command..." }, { "exitSignal", "KILL" } } << true
         << "The command was ended by the signal KILL.";
+    QTest::newRow("another favourite's progress")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationChangedStatus"
+        << QVariantMap { { "status", "Connecting..." } } << false << "before";
+    QTest::newRow("another favourite's failure on its host")
+        << "kZQWOLSSHCoordinatorNotificationSSHOperationFinished"
+        << QVariantMap { { "status", "Executing command..." }, { "exitStatus", 3 } } << false
+        << "before";
 }
 
 void TestIPToolsViews::statusLine()
 {
     QFETCH(QString, notification);
     QFETCH(QVariantMap, userInfo);
+    QFETCH(bool, shown);
     QFETCH(QString, expected);
+    ZQFavoriteContainer *f = favourite("nas");
+    ZQFavoriteContainer *other = favourite("desk");
+    QVERIFY(mainContext()->save());
     WakeOnLanViewControllerOSX view;
+    view.setActiveFavorite(f);
     view.statusLabel()->setText("before");
+    userInfo.insert("target", QVariant::fromValue((shown ? f : other)->wolFavorite()));
     platform::NotificationCenter::defaultCenter().post(notification, nullptr, userInfo);
     QCOMPARE(view.statusLabel()->text(), expected);
 }
@@ -1351,8 +1488,7 @@ void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
     QCOMPARE(
         before.first(), ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:00:0c:12:34:56"));
     // The vendor shown before was looked up and kept, unsaved: it belonged to the old address.
-    QCOMPARE(
-        after.first(), ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:1b:63:12:34:56"));
+    QCOMPARE(after.first(), ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:1b:63:12:34:56"));
 
     QAction *undo = window->findChild<QAction *>("undoMenuItem");
     QAction *redo = window->findChild<QAction *>("redoMenuItem");
