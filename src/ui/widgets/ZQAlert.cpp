@@ -32,7 +32,13 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     if (!cancelButtonTitle.isEmpty()) {
         cancel = box->addButton(cancelButtonTitle, QMessageBox::RejectRole);
         box->setEscapeButton(cancel);
+    } else if (others.size() == 1) {
+        // A notice: closing it in any way is taking note of it.
+        box->setEscapeButton(others.first());
     }
+    // An alert without an escape answer refuses to close: Escape does nothing, and neither
+    // does quitting, which stops at it. A question needs a cancel button.
+    Q_ASSERT_X(box->escapeButton(), "ZQAlert", "an alert asking a question has no cancel button");
     if (defaultButton == DefaultButton::Cancel && cancel)
         box->setDefaultButton(qobject_cast<QPushButton *>(cancel));
     else if (!others.isEmpty())
