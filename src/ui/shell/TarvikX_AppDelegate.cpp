@@ -375,6 +375,10 @@ void TarvikX_AppDelegate::showDamagedStoreAlert(
         QMessageBox::Warning, tr("Keep Using It"), { tr("Start New Database") },
         [this](int) { startNewStoreInPlaceOfDamagedOne(); },
         [this, kept] {
+            // Closed unanswered, by the quit among others: nothing was chosen, so nothing is
+            // dropped or remembered, and the next start asks again.
+            if (!ZQAlert::answeredByButton(m_damagedStoreAlert))
+                return;
             m_forNewStore.clear();
             dropFailedChanges();
             if (!kept.isEmpty())

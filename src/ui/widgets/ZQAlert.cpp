@@ -6,6 +6,15 @@
 
 namespace ZQAlert {
 
+namespace {
+constexpr const char *kAnsweredByButton = "zqAlertAnsweredByButton";
+}
+
+bool answeredByButton(const QMessageBox *alert)
+{
+    return alert && alert->property(kAnsweredByButton).toBool();
+}
+
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
@@ -48,6 +57,7 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     QObject::connect(box, &QDialog::finished, box,
         [box, others, cancel, onDismiss = std::move(onDismiss), onCancel = std::move(onCancel)] {
             QAbstractButton *clicked = box->clickedButton();
+            box->setProperty(kAnsweredByButton, clicked != nullptr);
             if (!clicked)
                 clicked = box->escapeButton();
             if (clicked && clicked == cancel) {
