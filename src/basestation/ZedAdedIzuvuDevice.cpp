@@ -36,9 +36,9 @@ QString communityAccount(const QString &identifier)
 }
 
 // The keychain lets other events run while it answers, and the station may be gone by then
-// (its goodbye deletes it): these take what they need of it before and touch nothing of it
-// after.
-QString storedCommunity(const QString &identifier, ZQKeychainError *error)
+// (its goodbye deletes it): these take what they need of it before, by value, and touch
+// nothing of it after.
+QString storedCommunity(const QString identifier, ZQKeychainError *error)
 {
     const QString account = communityAccount(identifier);
     const auto kept = communitiesForThisRun().constFind(account);
@@ -75,7 +75,7 @@ QString storedCommunity(const QString &identifier, ZQKeychainError *error)
     return stored.isEmpty() ? ZedAdedIzuvuDevice::defaultCommunityString() : stored;
 }
 
-bool storeCommunity(const QString &identifier, const QString &community, ZQKeychainError *error)
+bool storeCommunity(const QString identifier, const QString community, ZQKeychainError *error)
 {
     const QString account = communityAccount(identifier);
     ZQKeychainError refused;

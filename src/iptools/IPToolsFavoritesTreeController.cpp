@@ -755,10 +755,13 @@ ZQFavoriteContainer *IPToolsFavoritesTreeController::copyOfFavorite(ZQFavoriteCo
         if (settingsClone) {
             clone->setWolFavorite(settingsClone);
             // Its own keychain item: with the original's key, switching the keychain off in
-            // one copy would delete the other's password.
+            // one copy would delete the other's password. The key is taken first: reading the
+            // password may wait on the keychain while other events run, the original's
+            // removal among them.
+            const QString key = settings->sshPasswordKey();
             const QString password = settings->sshPassword();
             // An original without an entry yet leaves the copy to name its own.
-            if (const QString key = settings->sshPasswordKey(); !key.isEmpty())
+            if (!key.isEmpty())
                 settingsClone->setSshPasswordKey(
                     key + QLatin1Char('#') + QUuid::createUuid().toString(QUuid::WithoutBraces));
             if (!password.isEmpty())
@@ -916,26 +919,65 @@ bool IPToolsFavoritesTreeController::dropMimeData(
 
     ZQFavoriteContainer *first = firstRoot();
     QList<ZQFavoriteContainer *> moved;
+    QList<QPointer<ZQFavoriteContainer>> copied;
     for (ZQFavoriteContainer *node : nodes) {
         const Node *n = nodeForObject(node);
         const Node *top = n;
         while (top && top->parent && top->parent != &m_root)
             top = top->parent;
-        if (top && top->object == first && n != top) {
+        if (top && top->object == first && n != top)
             moved << node;
-            continue;
-        }
-        // Outside "Favorites": a copy goes in, the original stays where it is.
-        const platform::store::NamedUndoStep step(m_context, tr("Add Favorite"));
-        if (ZQFavoriteContainer *copy = copyOfFavorite(node))
-            insertObjectAtArrangedObjectIndexPath(copy, path);
+        else
+            copied << node;
     }
     if (!moved.isEmpty()) {
         const platform::store::NamedUndoStep step(m_context, tr("Move Favorite"));
         moveNodes(moved, path);
     }
     saveContext();
+    // Outside "Favorites": a copy goes in, the original stays where it is. A copy reads and
+    // writes the keychain, which may wait on an unlock prompt while other events run: never
+    // inside the drop, whose view may be closed and gone by then.
+    if (!copied.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, copied, into = QPointer<ZQFavoriteContainer>(target), row] {
+                insertCopiesOfFavorites(copied, into, row);
+            },
+            Qt::QueuedConnection);
+    }
     return true;
+}
+
+void IPToolsFavoritesTreeController::insertCopiesOfFavorites(
+    const QList<QPointer<ZQFavoriteContainer>> &originals,
+    const QPointer<ZQFavoriteContainer> &into, int row)
+{
+    const QPointer<IPToolsFavoritesTreeController> self(this);
+    const QPointer<platform::store::ManagedObjectContext> context(m_context);
+    for (const QPointer<ZQFavoriteContainer> &original : originals) {
+        if (!original || !into || !nodeForObject(into) || !context)
+            continue;
+        const platform::store::NamedUndoStep step(context, tr("Add Favorite"));
+        ZQFavoriteContainer *copy = copyOfFavorite(original);
+        if (!copy || !context)
+            continue;
+        // The place is looked up after the keychain's wait: the tree may have changed, or gone
+        // with its window. A copy with no place to go leaves nothing behind in the store.
+        const Node *target = self && into ? nodeForObject(into) : nullptr;
+        if (!target) {
+            if (ZQFavoriteWOL *settings = copy->wolFavorite())
+                context->deleteObject(settings);
+            context->deleteObject(copy);
+            if (!self)
+                return;
+            continue;
+        }
+        IndexPath path = pathOfNode(target);
+        path << (row == -1 ? 0 : row);
+        insertObjectAtArrangedObjectIndexPath(copy, path);
+    }
+    saveContext();
 }
 
 Qt::DropActions IPToolsFavoritesTreeController::supportedDropActions() const

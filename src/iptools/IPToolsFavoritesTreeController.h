@@ -110,6 +110,11 @@ public:
     // A copy of a favourite for "Favorites": its own settings and its own keychain key (the
     // password carried over), never the original's.
     ZQFavoriteContainer *copyOfFavorite(ZQFavoriteContainer *original);
+    // Copies of those originals still there, into `into` at `row` (-1: first) if it is still
+    // in the tree, each its own step, then saved. A drop of favourites from outside
+    // "Favorites" queues it.
+    void insertCopiesOfFavorites(const QList<QPointer<ZQFavoriteContainer>> &originals,
+        const QPointer<ZQFavoriteContainer> &into, int row);
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;

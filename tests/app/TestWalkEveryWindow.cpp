@@ -1,6 +1,7 @@
 // The program as a user meets it, in the lab: every window, popover, sheet and alert of every
-// mode opened once, then Ctrl+Q. The program must end with status 0, with no sanitizer report
-// and no Qt warning, whatever was opened before and whatever is still open at the quit.
+// mode opened once (each alert closed by Escape), then Ctrl+Q. The program must end with status 0,
+// with no sanitizer report and no Qt warning, whatever was opened before and whatever is still open
+// at the quit.
 //
 // Each walk runs in a child process (this binary started again with the walk's name in its
 // environment) that starts as the program does and ends through the program's own end, so the
@@ -28,6 +29,7 @@
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
 #include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
+#include "ui/scanner/NetworkScannerSettingsViewController.h"
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/details/HostDetailsPortsViewController.h"
@@ -51,6 +53,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -298,6 +301,58 @@ QWidget *preferencesAlert(const QString &step)
     return alert;
 }
 
+// An alert the step opened, once on screen.
+QMessageBox *alertShown(const QString &step, const QString &name)
+{
+    QMessageBox *alert = nullptr;
+    waitOrGiveUp(step, name, [&] { return (alert = shownAlert(name)); });
+    return alert;
+}
+
+QWidget *scanSettingsSheet(const QString &step)
+{
+    ScanInteractionController *mode = scannedLab(step);
+    QAbstractButton *settings = toolbarButton(firstWindow()->settingsToolbarItem());
+    if (!settings)
+        giveUp(step, QStringLiteral("Settings item"));
+    QTest::mouseClick(settings, Qt::LeftButton);
+    NetworkScannerSettingsViewController *sheet = mode->scannerSettingsViewController();
+    waitOrGiveUp(step, QStringLiteral("scan settings sheet"), [&] { return sheet->isVisible(); });
+    return sheet;
+}
+
+QWidget *deleteSavedScansAlert(const QString &step)
+{
+    auto *sheet = static_cast<NetworkScannerSettingsViewController *>(scanSettingsSheet(step));
+    QTest::mouseClick(sheet->deleteScanCacheButton(), Qt::LeftButton);
+    return alertShown(step, QStringLiteral("deleteScanCacheAlert"));
+}
+
+QWidget *deleteHostAlert(const QString &step)
+{
+    ScanInteractionController *mode = scannedLab(step);
+    clickPortsHost(step, mode);
+    QTest::keyClick(mode->scanEntrysTable(), Qt::Key_Delete);
+    return alertShown(step, QStringLiteral("deleteHostAlert"));
+}
+
+// The lab's desktop opens no links (runWalk): the window says so.
+QWidget *linkNotOpenedAlert(const QString &step)
+{
+    QAction *website = nullptr;
+    for (QAction *top : firstWindow()->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction *item : top->menu()->actions())
+            if (item->objectName() == QLatin1String("visitWebsiteMenuItem"))
+                website = item;
+    }
+    if (!website)
+        giveUp(step, QStringLiteral("Help > TarvikX Website"));
+    website->trigger();
+    return alertShown(step, QStringLiteral("linkNotOpenedAlert"));
+}
+
 QWidget *secondMainWindow(const QString &step)
 {
     const int before = MainWindowController::numberOfMainWindows();
@@ -474,6 +529,10 @@ const QList<Item> &items()
         { QStringLiteral("page setup"), pageSetup },
         { QStringLiteral("Preferences"), preferences },
         { QStringLiteral("Preferences alert"), preferencesAlert },
+        { QStringLiteral("scan settings sheet"), scanSettingsSheet },
+        { QStringLiteral("Delete Saved Scans alert"), deleteSavedScansAlert },
+        { QStringLiteral("delete host alert"), deleteHostAlert },
+        { QStringLiteral("link not opened alert"), linkNotOpenedAlert },
         { QStringLiteral("second main window"), secondMainWindow },
         { QStringLiteral("IP tools editor"), ipToolsEditor },
         { QStringLiteral("IP tools login sheet"), ipToolsLoginSheet },
@@ -487,11 +546,24 @@ const QList<Item> &items()
     return all;
 }
 
-// As the user closes what is open: a sheet or dialog by its Cancel, anything else by its
-// close box (a popover by a click elsewhere).
+// As the user closes what is open: an alert by Escape (then the sheet it came from by its
+// Cancel), a sheet or dialog by its Cancel, anything else by its close box (a popover by a click
+// elsewhere).
 void closeItem(const QString &step, QWidget *shown)
 {
     QPointer<QWidget> guarded(shown);
+    if (auto *alert = qobject_cast<QMessageBox *>(shown)) {
+        QPointer<QDialog> sheet(alert->parentWidget()
+                ? qobject_cast<QDialog *>(alert->parentWidget()->window())
+                : nullptr);
+        activate(step, alert);
+        QTest::keyClick(alert, Qt::Key_Escape);
+        waitOrGiveUp(step, QStringLiteral("alert closed by Escape"),
+            [&] { return !guarded || !guarded->isVisible(); });
+        if (sheet && sheet->isVisible())
+            closeItem(step, sheet);
+        return;
+    }
     if (auto *dialog = qobject_cast<QDialog *>(shown))
         dialog->reject();
     else
@@ -555,6 +627,8 @@ int runWalk(int argc, char **argv)
     // The lab has no desktop keychain; the stations' communities stay in memory.
     ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
     auto *delegate = TarvikX_AppDelegate::instance();
+    // Nor any application that opens links: no browser is started from the walk.
+    delegate->setUrlOpener([](const QUrl &) { return false; });
     QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
     const QString which = qEnvironmentVariable(kWalkVariable);
     QTimer::singleShot(0, &app, [which] { walk(which); });

@@ -380,7 +380,9 @@ void TestIPToolsFavoritesTreeController::drops()
             QCOMPARE(node->parentContainer(), n[target]);
     } else if (expected == int(Tree::DropOperation::Copy)) {
         QCOMPARE(n["scanned"]->parentContainer(), n["lastScan"]); // the original stays
-        QVERIFY(after > before);
+        // The copies follow the drop, out of its handler.
+        QCOMPARE(after, before);
+        QTRY_VERIFY(ctx()->fetch<ZQFavoriteContainer>().size() > before);
     } else {
         QCOMPARE(after, before);
     }
@@ -407,7 +409,7 @@ void TestIPToolsFavoritesTreeController::copyFromLastScanHasItsOwnSettingsAndKey
     std::unique_ptr<QMimeData> data(drag({ scanned }));
     QVERIFY(m_tree->dropMimeData(
         data.get(), Qt::CopyAction, 0, 0, m_tree->indexForContainer(favorites)));
-    QCOMPARE(favorites->children().size(), 1);
+    QTRY_COMPARE(favorites->children().size(), 1);
     ZQFavoriteContainer *copy = favorites->children()[0];
     QVERIFY(copy != scanned);
     QCOMPARE(copy->name(), "nas");

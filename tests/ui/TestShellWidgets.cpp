@@ -628,12 +628,12 @@ void TestShellWidgets::alertsKeepTheirOwnCompletion()
     window.show();
     int first = 0, second = 0;
     QMessageBox *a = ZQAlert::showSheetModalForWindow(
-        &window, "First", "", QMessageBox::Warning, QString(), { "One", "Two" },
+        &window, "First", "", QMessageBox::Warning, "Cancel", { "One", "Two" },
         [&](int code) { first = code; }, nullptr);
     QMessageBox *b = ZQAlert::showSheetModalForWindow(
         &window, "Second", "", QMessageBox::Warning, QString(), { "Only" },
         [&](int code) { second = code; }, nullptr);
-    a->buttons().at(1)->click(); // "Two"
+    uitest::buttonTitled(a, "Two")->click();
     QCOMPARE(first, 1001);
     QCOMPARE(second, 0);
     b->buttons().at(0)->click();

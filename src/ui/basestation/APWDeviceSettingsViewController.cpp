@@ -49,28 +49,32 @@ APWDeviceSettingsViewController::APWDeviceSettingsViewController(QWidget *parent
         &APWDeviceSettingsViewController::saveDeviceSettingsPanel);
 }
 
-void APWDeviceSettingsViewController::showSettingsPanelForDevice(
+bool APWDeviceSettingsViewController::showSettingsPanelForDevice(
     ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode)
 {
     if (!device)
-        return;
+        return true;
     // The keychain may keep the read waiting while other events run; the station may be gone
-    // by then (its goodbye deletes it), and with it what there was to edit.
+    // by then (its goodbye deletes it), and with it what there was to edit. The sheet may have
+    // been opened meanwhile, for another station, with the user typing into it.
     const QPointer<APWDeviceSettingsViewController> self(this);
     const QPointer<ZedAdedIzuvuDevice> station(device);
     ZQKeychainError error;
     const QString community = device->snmpCommunityString(&error);
     if (!self || !station)
-        return;
+        return true;
+    if (isVisible())
+        return false;
     if (community.isNull()) {
         showSettingsPanelForUnreadCommunity(device, window, error);
-        return;
+        return true;
     }
     present(device, window, alertMode, community,
         alertMode ? tr("The base station “%1” did not answer with this SNMP community. "
                        "Enter the community set on the base station and try again.")
                         .arg(device->name())
                   : QString());
+    return true;
 }
 
 void APWDeviceSettingsViewController::showSettingsPanelForUnreadCommunity(

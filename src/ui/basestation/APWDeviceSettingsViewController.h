@@ -33,8 +33,9 @@ public:
     void setDelegate(APWDeviceSettingsViewControllerDelegate *delegate) { m_delegate = delegate; }
     APWDeviceSettingsViewControllerDelegate *delegate() const { return m_delegate; }
     // Reads the station's community first: a station gone meanwhile (the keychain lets other
-    // events run while it answers) opens nothing.
-    void showSettingsPanelForDevice(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode);
+    // events run while it answers) opens nothing. False when the sheet was opened meanwhile
+    // for what another request asked: it is not taken over, and this request is not presented.
+    bool showSettingsPanelForDevice(ZedAdedIzuvuDevice *device, QWidget *window, bool alertMode);
     // In alert mode, for a station whose community the keychain could not give: says why,
     // with the field empty.
     void showSettingsPanelForUnreadCommunity(

@@ -10,6 +10,8 @@
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQTableView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -472,21 +474,36 @@ void ZedAdedIzuvuInteractionController::presentSheetSoon()
 void ZedAdedIzuvuInteractionController::presentNextSheet()
 {
     m_sheetScheduled = false;
-    APWDeviceSettingsViewController *sheet = deviceSettingsViewController();
+    // The presentation already running waits on the keychain while other events run, this one
+    // among them: it takes the requests in turn itself. Presenting here too would open the sheet
+    // for one station, and the running one would then open it over that for another.
+    if (m_presentingSheet)
+        return;
+    const QPointer<APWDeviceSettingsViewController> sheet(deviceSettingsViewController());
     const QPointer<ZedAdedIzuvuInteractionController> self(this);
-    while (!sheet->isVisible() && !m_sheetRequests.empty()) {
+    m_presentingSheet = true;
+    while (sheet && !sheet->isVisible() && !m_sheetRequests.empty()) {
         const SheetRequest request = m_sheetRequests.front();
         m_sheetRequests.pop_front();
         if (!request.device)
             continue;
+        bool presented = true;
         if (request.unreadCommunity)
             sheet->showSettingsPanelForUnreadCommunity(
                 request.device, window(), *request.unreadCommunity);
         else
-            sheet->showSettingsPanelForDevice(request.device, window(), request.alertMode);
+            presented
+                = sheet->showSettingsPanelForDevice(request.device, window(), request.alertMode);
         if (!self)
             return;
+        // The sheet found open after the read keeps what it shows; this station waits its
+        // turn, unless it asked anew meanwhile.
+        const bool askedAgain = std::any_of(m_sheetRequests.cbegin(), m_sheetRequests.cend(),
+            [&request](const SheetRequest &queued) { return queued.device == request.device; });
+        if (!presented && request.device && !askedAgain)
+            m_sheetRequests.push_front(request);
     }
+    m_presentingSheet = false;
 }
 
 void ZedAdedIzuvuInteractionController::showDeviceSettingsPanel()

@@ -120,6 +120,7 @@ private:
     APWDeviceSettingsViewController *m_settings = nullptr;
     std::deque<SheetRequest> m_sheetRequests; // waiting while the sheet is open, oldest first
     bool m_sheetScheduled = false; // a presentation is queued
+    bool m_presentingSheet = false; // a presentation waits on the keychain
     QPointer<ZedAdedIzuvuDevice> m_selectedDevice;
     QPointer<QLineEdit> m_searchField;
     std::optional<QString> m_searchFieldPlaceholder; // the field's own, while this mode has it

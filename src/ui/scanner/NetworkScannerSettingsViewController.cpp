@@ -244,19 +244,19 @@ void NetworkScannerSettingsViewController::done(int result)
 
 void NetworkScannerSettingsViewController::deleteScanCache()
 {
-    QMessageBox *alert = ZQAlert::showSheetModalForWindow(this,
-        tr("Are you sure you want to delete the Tarvik scan database?"),
+    QMessageBox *alert = ZQAlert::showSheetModalForWindow(
+        this, tr("Are you sure you want to delete the Tarvik scan database?"),
         tr("This will delete saved scans, as well as any custom icons or names assigned to "
            "devices. Allready added icons stay in the icon chooser, but are not assigned to "
            "devices any longer."),
-        QMessageBox::Critical, QString(), { tr("Cancel"), tr("Delete") },
-        [this](int returnCode) { alertDidEnd(returnCode); }, {});
+        QMessageBox::Critical, tr("Cancel"), { tr("Delete") },
+        [this](int returnCode) { alertDidEnd(returnCode); }, {}, ZQAlert::DefaultButton::Cancel);
     alert->setObjectName(QStringLiteral("deleteScanCacheAlert"));
 }
 
 void NetworkScannerSettingsViewController::alertDidEnd(int returnCode)
 {
-    if (returnCode != ZQAlert::FirstButtonReturn + 1)
+    if (returnCode != ZQAlert::FirstButtonReturn)
         return;
     if (!deleteCoreDataStore()) {
         QMessageBox *alert

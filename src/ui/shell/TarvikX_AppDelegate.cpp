@@ -375,6 +375,10 @@ void TarvikX_AppDelegate::showDamagedStoreAlert(
         QMessageBox::Warning, tr("Keep Using It"), { tr("Start New Database") },
         [this](int) { startNewStoreInPlaceOfDamagedOne(); },
         [this, kept] {
+            // Closed unanswered, by the quit among others: nothing was chosen, so nothing is
+            // dropped or remembered, and the next start asks again.
+            if (!ZQAlert::answeredByButton(m_damagedStoreAlert))
+                return;
             m_forNewStore.clear();
             dropFailedChanges();
             if (!kept.isEmpty())
@@ -712,14 +716,34 @@ void TarvikX_AppDelegate::saveWithoutAsking(const char *when)
         qCWarning(lcUi).noquote() << "saving while" << when << "failed:" << error.description();
 }
 
+namespace {
+// A window still on screen after every window was asked to close refused it (Qt's own quit
+// asks them all again and is refused by the same one).
+bool windowRefusedToClose()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) {
+        return w->isVisible() && w->windowType() != Qt::Desktop
+            && !w->testAttribute(Qt::WA_DontShowOnScreen);
+    });
+}
+} // namespace
+
 void TarvikX_AppDelegate::terminate()
 {
     m_quitting = true;
     saveRestorableStateNow();
     emit willTerminate();
     QApplication::closeAllWindows();
-    if (m_terminator)
+    if (!windowRefusedToClose() && m_terminator)
         m_terminator();
+    // A quit refused on the way goes back entirely: left set, the mark would turn away every
+    // later way out, and the program would run on with nothing able to end it.
+    if (windowRefusedToClose()) {
+        qCWarning(lcUi) << "a window refused to close: the quit is called off";
+        m_quitting = false;
+        cancelTermination();
+    }
 }
 
 void TarvikX_AppDelegate::cancelTermination()

@@ -87,7 +87,8 @@ public:
     // an empty opener gives the desktop back.
     void setUrlOpener(std::function<bool(const QUrl &)> opener);
     bool applicationShouldTerminateAfterLastWindowClosed() const { return true; }
-    // Quits after the save check; windows open now are restored at the next start.
+    // Quits after the save check; windows open now are restored at the next start. A window
+    // that will not close calls the quit off entirely: every way out works again afterwards.
     void requestQuit();
     // Ends on a request from outside (a logout, a shutdown, `kill`, Ctrl+C in its terminal):
     // what is unsaved is saved without asking, as nobody may be there to answer, and the

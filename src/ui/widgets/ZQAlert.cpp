@@ -6,6 +6,15 @@
 
 namespace ZQAlert {
 
+namespace {
+constexpr const char *kAnsweredByButton = "zqAlertAnsweredByButton";
+}
+
+bool answeredByButton(const QMessageBox *alert)
+{
+    return alert && alert->property(kAnsweredByButton).toBool();
+}
+
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
@@ -32,7 +41,13 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     if (!cancelButtonTitle.isEmpty()) {
         cancel = box->addButton(cancelButtonTitle, QMessageBox::RejectRole);
         box->setEscapeButton(cancel);
+    } else if (others.size() == 1) {
+        // A notice: closing it in any way is taking note of it.
+        box->setEscapeButton(others.first());
     }
+    // An alert without an escape answer refuses to close: Escape does nothing, and neither
+    // does quitting, which stops at it. A question needs a cancel button.
+    Q_ASSERT_X(box->escapeButton(), "ZQAlert", "an alert asking a question has no cancel button");
     if (defaultButton == DefaultButton::Cancel && cancel)
         box->setDefaultButton(qobject_cast<QPushButton *>(cancel));
     else if (!others.isEmpty())
@@ -42,6 +57,7 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     QObject::connect(box, &QDialog::finished, box,
         [box, others, cancel, onDismiss = std::move(onDismiss), onCancel = std::move(onCancel)] {
             QAbstractButton *clicked = box->clickedButton();
+            box->setProperty(kAnsweredByButton, clicked != nullptr);
             if (!clicked)
                 clicked = box->escapeButton();
             if (clicked && clicked == cancel) {

@@ -23,6 +23,11 @@ enum class DefaultButton
     Cancel,
 };
 
+// Whether the alert ended through one of its buttons (clicked, or Return or Escape pressed), as
+// against its frame or the program's end, which close it unanswered: its blocks still run, but
+// only an answer given through a button is a choice to keep.
+bool answeredByButton(const QMessageBox *alert);
+
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,

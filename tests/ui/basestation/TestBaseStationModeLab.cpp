@@ -518,6 +518,62 @@ private slots:
         sheet->cancelDeviceSettingsPanel();
     }
 
+    // The sheet asked for by a second station while the first one's community is read (the
+    // keychain waits on an unlock prompt, the user picks "Edit Configuration…" of the other
+    // row meanwhile) waits its turn: the sheet opens once, for the first station, and the
+    // second one's follows when it is answered.
+    void sheetAskedForDuringTheReadWaitsItsTurn()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
+        Mode m;
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        QPointer<ZedAdedIzuvuDevice> first = m.device(kExpress);
+        QPointer<ZedAdedIzuvuDevice> second = m.device(kStation);
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        // How often the sheet is opened.
+        int opened = 0;
+        struct Shows : QObject
+        {
+            int *count;
+            explicit Shows(int *c)
+                : count(c)
+            { }
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show)
+                    ++*count;
+                return false;
+            }
+        } shows(&opened);
+        sheet->installEventFilter(&shows);
+        bool asked = false;
+        int polls = 0;
+        keychain->whileReading = [&] {
+            if (asked)
+                return;
+            asked = true;
+            m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kStation));
+        };
+        // The prompt stays a while after the second request, as long as a user takes.
+        keychain->answerWhen = [&] { return asked && ++polls > 20; };
+        const int reads = keychain->reads;
+        m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpress));
+        QTRY_VERIFY(keychain->reads > reads && asked && sheet->isVisible());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(sheet->apwDevice(), first.data());
+        QCOMPARE(opened, 1);
+        keychain->whileReading = nullptr;
+
+        sheet->cancelDeviceSettingsPanel();
+        QTRY_VERIFY(sheet->isVisible() && sheet->apwDevice() == second);
+        QCOMPARE(opened, 2);
+        sheet->cancelDeviceSettingsPanel();
+    }
+
     // A community typed in the sheet of a station that said goodbye meanwhile is kept for the
     // station, which finds it when it is announced again.
     void communityTypedForAGoneStationIsKept()
