@@ -7,9 +7,12 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
 #include "platform/store/UndoManager.h"
 #include "scan/portscan/ZQPortScanner.h"
 #include "scan/portscan/ZQPortscanPresets.h"
+
+#include <utility>
 
 namespace {
 
@@ -199,6 +202,65 @@ void ZQPortScanManager::stopScansOfRecord(ZQPortScan *record)
     // The stopped scanners are in no list: the requests that wait for their places start.
     while (!m_waiting.isEmpty() && m_running.size() < kMaxRunningScanners)
         addPortscanToQueue(m_waiting.takeFirst());
+}
+
+void ZQPortScanManager::stopAllScansAndWait()
+{
+    // Nothing may start in the place of a stopped scan.
+    const QList<ZQPortScanManagerContainer> waiting = std::exchange(m_waiting, {});
+    m_running.clear();
+    // Scanners stopped earlier may still be busy with a last probe, and are waited for too.
+    const QList<ZQPortScanner *> scanners
+        = findChildren<ZQPortScanner *>(Qt::FindDirectChildrenOnly);
+    // Every worker is told first, so the waits below overlap: the whole end takes about one
+    // time-out, not one per scanner.
+    for (ZQPortScanner *scanner : scanners)
+        scanner->setShouldBeScanning(false);
+    for (ZQPortScanner *scanner : scanners) {
+        // Its finish saves its record, as at any end of a scan.
+        scanner->stopScanAndWait();
+        delete scanner;
+    }
+    QList<ZQPortScan *> parked;
+    for (const ZQPortScanManagerContainer &container : waiting) {
+        post(ZQPortScanManagerDidStopScanningNotification, container.portScan.data());
+        parked << container.portScan.data();
+    }
+    saveResultsOf(parked);
+}
+
+bool ZQPortScanManager::hasRequestFor(const ZQPortScan *record) const
+{
+    for (const ZQPortScanManagerContainer &container : m_waiting) {
+        if (container.portScan == record)
+            return true;
+    }
+    for (const ZQPortScanner *scanner : findChildren<ZQPortScanner *>(Qt::FindDirectChildrenOnly)) {
+        if (scanner->portScan() == record)
+            return true;
+    }
+    return false;
+}
+
+int ZQPortScanManager::stopRecordsLeftScanning(platform::store::ManagedObjectContext *context)
+{
+    if (!context)
+        return 0;
+    QList<ZQPortScan *> left;
+    for (ZQPortScan *record :
+        context->fetch<ZQPortScan>(platform::store::Key(QStringLiteral("isScanning")) == true)) {
+        if (hasRequestFor(record))
+            continue;
+        // Setting the record right is no step the user could take back.
+        const platform::store::UnrecordedChanges quiet(record);
+        record->setIsScanning(false);
+        record->setIsFinished(true);
+        left << record;
+    }
+    if (!left.isEmpty())
+        qCInfo(lcScan) << left.size() << "port scans were left scanning; marked stopped";
+    saveResultsOf(left);
+    return int(left.size());
 }
 
 void ZQPortScanManager::saveResultsOf(const QList<ZQPortScan *> &records)

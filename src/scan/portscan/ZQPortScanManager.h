@@ -66,6 +66,13 @@ public:
     // The same for the scans of one record (one host's pane): the scans other windows show
     // go on.
     void stopScansOfRecord(ZQPortScan *record);
+    // The program's end: every scan stops at once, each record is left and saved as the Stop
+    // button leaves it, and no worker is left running when this returns.
+    void stopAllScansAndWait();
+    // A record that says it is scanning with no request of this queue behind it was left so
+    // by a program that ended (or was killed) before it could stop the scan: each is marked
+    // stopped, as the Stop button leaves a scan, and saved. Answers how many there were.
+    int stopRecordsLeftScanning(platform::store::ManagedObjectContext *context);
 
     // The port list of the next scanner that starts; used once.
     QList<int> preselectedPorts() const { return m_preselectedPorts; }
@@ -101,6 +108,7 @@ private:
     void saveResultsOf(const QList<ZQPortScan *> &records);
     static QList<int> portsOfPresetBits();
     void stopScansOf(ZQPortScan *record);
+    bool hasRequestFor(const ZQPortScan *record) const;
     static void post(const QString &name, const void *sender);
 
     QList<ZQPortScanner *> m_running; // oldest first; the scanners are children of this object

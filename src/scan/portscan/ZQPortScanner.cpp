@@ -103,11 +103,15 @@ void ZQPortScanner::workerLoop(
         if (!m_shouldBeScanning)
             break;
         const bool open = synchronousPortscanIPAtPort(ip, port);
+        {
+            const std::lock_guard<std::mutex> hold(m_resultsLock);
+            m_undelivered.emplace_back(port, open);
+        }
         // Queued steps run on the main thread in the order they were queued, so the finish
         // step below always comes after the last port's step.
-        platform::runOnMain([self, port, open] {
+        platform::runOnMain([self] {
             if (self)
-                self->portResult(port, open);
+                self->deliverResults();
         });
     }
     platform::runOnMain([self] {
@@ -181,6 +185,29 @@ void ZQPortScanner::stopScan()
     updateCoreDataWithFoundPort();
 }
 
+void ZQPortScanner::stopScanAndWait()
+{
+    if (!m_worker.joinable())
+        return;
+    if (m_isScanning)
+        stopScan();
+    else
+        m_shouldBeScanning = false;
+    m_worker.join();
+    finishStep();
+}
+
+void ZQPortScanner::deliverResults()
+{
+    std::vector<std::pair<int, bool>> results;
+    {
+        const std::lock_guard<std::mutex> hold(m_resultsLock);
+        results.swap(m_undelivered);
+    }
+    for (const auto &[port, open] : results)
+        portResult(port, open);
+}
+
 void ZQPortScanner::portResult(int port, bool open)
 {
     if (open)
@@ -197,6 +224,10 @@ void ZQPortScanner::portResult(int port, bool open)
 
 void ZQPortScanner::finishStep()
 {
+    // Run at once by stopScanAndWait, the queued step finds the scan finished.
+    if (m_isFinished)
+        return;
+    deliverResults();
     m_isFinished = true;
     m_isScanning = false;
     // The duration ends here, not whenever it is read later.

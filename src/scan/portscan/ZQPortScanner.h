@@ -3,7 +3,10 @@
 #include "model/entities/ZQPortScan.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QList>
@@ -53,12 +56,17 @@ public:
     bool synchronousPortscanIPAtPort(const QString &ip, int port) const;
     // Asks the worker to stop after the probe in hand; the finish callback still follows.
     void stopScan();
+    // Stops as stopScan does, waits for the probe in hand (at most one time-out) and runs the
+    // steps the worker queued at once: its last result is counted and the finish callback
+    // has come when this returns. For an end with no event loop left to deliver them.
+    void stopScanAndWait();
 
     // Counts and flags into the record, and a new port record for `port` when it is >= 0.
     void updateCoreDataWithFoundPort(int port = -1);
 
 private:
     void workerLoop(QPointer<ZQPortScanner> self, const QString &ip, const QList<int> &ports);
+    void deliverResults();
     void portResult(int port, bool open);
     void finishStep();
 
@@ -72,5 +80,7 @@ private:
     quint64 m_numberOfScannedPorts = 0;
     QDateTime m_scanStartDate;
     QDateTime m_scanStopDate;
+    std::mutex m_resultsLock;
+    std::vector<std::pair<int, bool>> m_undelivered; // <port, open>, in the order tried
     std::thread m_worker;
 };

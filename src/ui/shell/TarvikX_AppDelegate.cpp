@@ -83,9 +83,16 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
         &TarvikX_AppDelegate::saveManagedObjectContext);
     connect(ZQPortScanManager::sharedInstance(), &ZQPortScanManager::saveFailed, this,
         &TarvikX_AppDelegate::presentPortScanSaveFailure);
-    // The menus' wake coordinator stops its sessions and its context thread while the event
-    // loop still runs.
+    // The port scans, and the menus' wake coordinator with its sessions and its context
+    // thread, stop while the event loop still runs.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        // A port scan's worker would run on into the application object's end, and its record
+        // would stay "scanning" in the store for good. A failure to save it is logged: no alert
+        // can be answered any more.
+        {
+            const QSignalBlocker quiet(ZQPortScanManager::sharedInstance());
+            ZQPortScanManager::sharedInstance()->stopAllScansAndWait();
+        }
         // A quit that did not come through terminate() (the session manager ending the
         // session, for one) still keeps what is unsaved.
         if (!m_quitting)
@@ -500,6 +507,9 @@ void TarvikX_AppDelegate::applicationDidFinishLaunching()
     ZQMACVendorLookup::startLoadingShared();
     m_launching = true;
     loadPreferences();
+    // No scan of this process runs yet: a port scan the store says is running was left so by
+    // the last run, and the windows show it stopped.
+    ZQPortScanManager::sharedInstance()->stopRecordsLeftScanning(managedObjectContext());
     m_windowController = nullptr;
     if (allWindowControllers().isEmpty() && restoreWindows() == 0)
         m_windowController = MainWindowController::spawnNewMainWindowWithMode(0);

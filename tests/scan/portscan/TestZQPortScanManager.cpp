@@ -149,6 +149,8 @@ private slots:
     void cancelInFlightKeepsWhatWasFound();
     void requestThatNeverRunsIsStored_data();
     void requestThatNeverRunsIsStored();
+    void programEndStopsAndStoresEveryScan();
+    void recordLeftScanningIsStoppedAtTheStart();
 
 private:
     QList<ZQNetHost *> hosts(EntityFixture &store, int count);
@@ -570,6 +572,79 @@ void TestZQPortScanManager::requestThatNeverRunsIsStored()
             QStringList({ "DidStartScanningNotification", "DidStopScanningNotification" }));
     }
     QCOMPARE(readAfresh(store, record).portRows, 0);
+}
+
+void TestZQPortScanManager::programEndStopsAndStoresEveryScan()
+{
+    TARVIK_REQUIRE_LAB();
+    EntityFixture store;
+    ZQPortScanManager manager;
+    QueueRecorder recorder(&manager);
+    const QList<ZQNetHost *> twelve = requestTwelveScans(store, manager);
+    // One scanner the user stopped earlier, still busy with its probe, is waited for as well;
+    // the twelfth request has taken its place, and a thirteenth waits.
+    manager.stopScansOfRecord(twelve.first()->portScan());
+    ZQNetHost *thirteenth = hosts(store, 1).first();
+    manager.portScanIPOfNetHost(lab::Lab::host("h4").ip, thirteenth);
+    QCOMPARE(manager.waitingForScanManagerContainerArray().size(), 1);
+    QVERIFY(store.ctx->save());
+
+    // No event loop runs after this at the end of the program: all is done when it returns.
+    manager.stopAllScansAndWait();
+    QVERIFY(manager.findChildren<ZQPortScanner *>().isEmpty());
+    QVERIFY(manager.currentlyScanningPortScannersArray().isEmpty());
+    QVERIFY(manager.waitingForScanManagerContainerArray().isEmpty());
+    for (int i = 0; i < 12; ++i) {
+        const ZQPortScan *record = twelve.at(i)->portScan();
+        // Left as the Stop button leaves a scan: the probe in hand, if the worker had begun
+        // it, counted, then finished.
+        QVERIFY(!record->isScanning());
+        QVERIFY(record->isFinished());
+        QVERIFY(record->numberOfScannedPorts() <= 1);
+        QCOMPARE(recorder.of(record).count(QStringLiteral("DidFinishScanningNotification")), 1);
+        const StoredPortScans stored = readAfresh(store, record);
+        QVERIFY(!stored.scanning);
+        QVERIFY(stored.finished);
+        QCOMPARE(stored.scanned, record->numberOfScannedPorts());
+    }
+    // The request that waited never ran.
+    QCOMPARE(recorder.of(thirteenth->portScan()),
+        QStringList({ "DidStartScanningNotification", "DidStopScanningNotification" }));
+    QVERIFY(!store.ctx->hasChanges());
+}
+
+void TestZQPortScanManager::recordLeftScanningIsStoppedAtTheStart()
+{
+    TARVIK_REQUIRE_LAB();
+    EntityFixture store;
+    const QList<ZQNetHost *> two = hosts(store, 2);
+    // What a run killed in the middle of a scan left in the store.
+    auto *left = store.ctx->insertNewObject<ZQPortScan>();
+    two.first()->setPortScan(left);
+    left->setIsScanning(true);
+    left->setNumberOfScannedPorts(157);
+    left->setTotalNumberOfPortsToScan(17415);
+    QVERIFY(store.ctx->save());
+    ZQPortScanManager manager;
+    auto &defaults = platform::UserDefaults::standard();
+    defaults.setValue(kTimeoutKey, 0.4);
+    manager.setPreselectedPorts(portscanlab::droppedPorts());
+    manager.portScanIPOfNetHost(lab::Lab::host("h4").ip, two.last());
+    ZQPortScan *running = two.last()->portScan();
+    QVERIFY(running->isScanning());
+
+    QCOMPARE(manager.stopRecordsLeftScanning(store.ctx.get()), 1);
+    QVERIFY(!left->isScanning());
+    QVERIFY(left->isFinished());
+    QCOMPARE(left->numberOfScannedPorts(), qint64(157));
+    const StoredPortScans stored = readAfresh(store, left);
+    QVERIFY(!stored.scanning);
+    QVERIFY(stored.finished);
+    QCOMPARE(stored.scanned, qint64(157));
+    // A scan with its scanner behind it goes on.
+    QVERIFY(running->isScanning());
+    QCOMPARE(manager.currentlyScanningPortScannersArray().size(), 1);
+    manager.stopAllScansAndWait();
 }
 
 QTEST_GUILESS_MAIN(TestZQPortScanManager)
