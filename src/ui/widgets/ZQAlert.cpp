@@ -1,10 +1,31 @@
 #include "ui/widgets/ZQAlert.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace ZQAlert {
+
+void fitInformativeText(QMessageBox *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label)
+        return;
+    label->ensurePolished();
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString &line : box->informativeText().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // The width up to which Qt leaves a message on one line.
+    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    const int limit = screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+    // One pixel more: a label exactly as wide as its text may still break its last word.
+    label->setMinimumWidth(std::min(widest + 1, limit));
+}
 
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QString &informativeText, QMessageBox::Icon style, const QString &cancelButtonTitle,
@@ -22,6 +43,7 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
             label->setOpenExternalLinks(false);
         }
     }
+    fitInformativeText(box);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAbstractButton *> others;

@@ -139,7 +139,7 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses_data()
         << QByteArray("bugReportMenuItem")
         << QByteArray("mailto:tarvik-feedback@quillmoss.com?subject=TarvikX%20%E2%80%93%20Bug%"
                       "20Report%20%26%20Feature%20Request")
-        << QString("mailto:tarvik-feedback@quillmoss.com?subject=TarvikX \u2013 Bug Report %26 "
+        << QString("mailto:tarvik-feedback@quillmoss.com?subject=TarvikX \u2013 Bug Report & "
                    "Feature Request");
     QTest::newRow("phone edition") << QByteArray("getTarvikForIOSMenuItem")
                                    << QByteArray("https://www.quillmoss.com/tarvik/ios/")

@@ -39,6 +39,11 @@ void TestDesktopLinks::openerDecides_data()
         << "smb://nas.lab.example/share" << 4 << QString("smb://nas.lab.example/share");
     QTest::newRow("opener cannot start")
         << "http://macbook.local:80" << -1 << QString("http://macbook.local:80");
+    // Read as a person reads it, but nothing that would change how the line reads.
+    QTest::newRow("escapes") << "mailto:a@nas.lab.example?subject=A%20%26%20B%0A%E2%80%AEtxt.exe"
+                             << 3
+                             << QString(
+                                    "mailto:a@nas.lab.example?subject=A & B%0A%E2%80%AEtxt.exe");
 }
 
 void TestDesktopLinks::openerDecides()
