@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
@@ -150,6 +151,8 @@ private slots:
     void alertReportsOnceHoweverItCloses_data();
     void alertReportsOnceHoweverItCloses();
     void alertTextsArePlain();
+    void alertsTakeTheWidthTheirTextNeeds_data();
+    void alertsTakeTheWidthTheirTextNeeds();
     void smallWarningPopover();
     void noSelectionView();
 };
@@ -756,6 +759,38 @@ void TestShellWidgets::noSelectionView()
     QVERIFY(!view.activityIndicator()->isVisible());
     QCOMPARE(view.messageTextField()->text(), QString("No Selection"));
     QCOMPARE(view.messageTextField()->textFormat(), Qt::PlainText);
+}
+
+void TestShellWidgets::alertsTakeTheWidthTheirTextNeeds_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("short title, one sentence") << "MAC Address Invalid"
+                                               << "00-00-0c-12-34-56 is not a valid MAC address.";
+    QTest::newRow("short title, a paragraph")
+        << "Port Invalid"
+        << QString("The port is refused by every host that was asked for it. ").repeated(6);
+}
+
+// Under a short title the informative text is not wrapped into the title's width: it takes
+// the width it needs, up to the width at which a long title is wrapped too.
+void TestShellWidgets::alertsTakeTheWidthTheirTextNeeds()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, informative);
+    QWidget window;
+    window.show();
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(
+        &window, message, informative, QMessageBox::Warning, QString(), { "OK" }, nullptr, nullptr);
+    const auto closeBox = qScopeGuard([box] { box->close(); });
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    auto *label = box->findChild<QLabel *>("qt_msgbox_informativelabel");
+    QVERIFY(label);
+    const int needed = label->fontMetrics().horizontalAdvance(informative);
+    const int limit = std::min(box->screen()->availableGeometry().width() / 2, 500);
+    QTRY_VERIFY2(label->width() >= std::min(needed + 1, limit),
+        qPrintable(QStringLiteral("%1 of %2").arg(label->width()).arg(needed)));
+    QVERIFY(box->width() <= box->screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(TestShellWidgets)

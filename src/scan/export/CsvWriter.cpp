@@ -1,5 +1,7 @@
 #include "scan/export/CsvWriter.h"
 
+#include <algorithm>
+
 CsvWriter::CsvWriter(QChar delimiter)
     : m_delimiter(delimiter)
 { }
@@ -32,14 +34,22 @@ bool startsLikeAFormula(const QString &field)
     return !field.isEmpty() && starts.contains(field.front());
 }
 
+// Quotes and line ends, and every usual separator whichever one the file was written with: a
+// spreadsheet may split the file on another one, and a field holding it would start a new cell
+// there, past the formula guard, which only looks at the field's start.
+bool needsQuotes(const QString &field, QChar delimiter)
+{
+    static constexpr QStringView special = u",;\t\"\r\n";
+    return field.contains(delimiter)
+        || std::any_of(field.cbegin(), field.cend(), [](QChar c) { return special.contains(c); });
+}
+
 } // namespace
 
 QString CsvWriter::quotedField(const QString &field, QChar delimiter)
 {
     const bool formula = startsLikeAFormula(field);
-    const bool special = formula || field.contains(delimiter) || field.contains(QLatin1Char('"'))
-        || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
-    if (!special)
+    if (!formula && !needsQuotes(field, delimiter))
         return field;
     QString out = formula ? QLatin1Char('\'') + field : field;
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));

@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // Writes CSV text: UTF-8 without a byte-order mark, "\n" line ends, fields joined by the
-// delimiter and quoted when they hold the delimiter, a quote, CR or LF, with quotes doubled.
+// delimiter and quoted when they hold the delimiter, a comma, a semicolon, a tab, a quote, CR or
+// LF, with quotes doubled.
 // A field a spreadsheet would run as a formula (starting with =, +, -, @, tab or CR) is quoted
 // with a single quote before its text.
 class CsvWriter

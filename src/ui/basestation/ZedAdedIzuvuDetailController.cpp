@@ -52,9 +52,9 @@ ZedAdedIzuvuDetailController::ZedAdedIzuvuDetailController(QWidget *parent)
     , m_clientsTabController(new APWClientsController)
     , m_sidebar(new APWDetailSidebarController)
     , m_airportUtilityButton(new QPushButton(tr("Open AirPort Utility")))
-    , m_openUrl(ui::openLink)
 {
     setObjectName(QStringLiteral("ZedAdedIzuvuDetailController"));
+    setUrlOpener({});
     m_nameTextField->setDelegate(this);
     m_nameTextField->setOnMousOverActive(true);
     m_nameTextField->setFontSize(kTitleFontSize);
@@ -281,7 +281,11 @@ void ZedAdedIzuvuDetailController::tabViewDidSelectTabViewItem(int index)
 
 void ZedAdedIzuvuDetailController::setUrlOpener(std::function<bool(const QUrl &)> opener)
 {
-    m_openUrl = opener ? std::move(opener) : std::function<bool(const QUrl &)>(ui::openLink);
+    if (!opener)
+        opener = [this](const QUrl &url) {
+            return ui::openLink(url, this, [this, url] { sayLinkNotOpened(url); });
+        };
+    m_openUrl = std::move(opener);
 }
 
 void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()
@@ -291,8 +295,12 @@ void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()
         return;
     const QString waMA = device->deviceRepresentation()->txtData().value(c::kTxtWanMac);
     const QUrl url = apwConfigurationURL(device->name(), waMA);
-    if (m_openUrl(url))
-        return;
+    if (!m_openUrl(url))
+        sayLinkNotOpened(url);
+}
+
+void ZedAdedIzuvuDetailController::sayLinkNotOpened(const QUrl &url)
+{
     // Without a handler for the link the click would do nothing a user could see.
     delete m_openFailedAlert.data();
     m_openFailedAlert = ui::showLinkNotOpenedAlert(window(), tr("Open AirPort Utility"), url,

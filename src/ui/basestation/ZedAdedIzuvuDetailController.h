@@ -90,6 +90,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void sayLinkNotOpened(const QUrl &url);
     void shadeNotAnswering();
     void postWarningRequest();
     void fitTitle();

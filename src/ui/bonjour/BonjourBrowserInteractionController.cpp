@@ -126,7 +126,9 @@ BonjourBrowserInteractionController::BonjourBrowserInteractionController(
     m_hostsArrayController->setSourceModel(m_instanceColumn->instancesModel());
     m_servicesInstancesByHostArrayController->setSourceModel(
         m_serviceColumn->instancesByHostModel());
-    m_details->setUrlOpener(ui::openLink);
+    m_details->setUrlOpener([this](const QUrl &url) {
+        return ui::openLink(url, this, [this, url] { sayLinkNotOpened(url); });
+    });
     buildViews();
     setUp();
 }
@@ -251,6 +253,13 @@ void BonjourBrowserInteractionController::buildViews()
     m_detailsTable->setModel(m_details);
 }
 
+void BonjourBrowserInteractionController::sayLinkNotOpened(const QUrl &url)
+{
+    ui::showLinkNotOpenedAlert(window(), tr("Connect"), url,
+        tr("Set up an application for “%1:” links to connect to the service from here.")
+            .arg(url.scheme()));
+}
+
 void BonjourBrowserInteractionController::setUp()
 {
     connect(
@@ -264,11 +273,8 @@ void BonjourBrowserInteractionController::setUp()
         &BonjourBrowserInteractionController::updateDetailsView);
     connect(m_connectButton, &QPushButton::clicked, this, [this] {
         const QString address = m_details->connectUrl();
-        if (address.isEmpty() || m_details->connectToService())
-            return;
-        ui::showLinkNotOpenedAlert(window(), tr("Connect"), QUrl(address),
-            tr("Set up an application for “%1:” links to connect to the service from here.")
-                .arg(QUrl(address).scheme()));
+        if (!address.isEmpty() && !m_details->connectToService())
+            sayLinkNotOpened(QUrl(address));
     });
     connect(m_instanceColumn, &bonjour::BonjourInstanceColumn::isWorkingChanged, this,
         &BonjourBrowserInteractionController::updateSecondColumn);

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QUrl;
 class ZQSpinningProgressIndicator;
 
 namespace bonjour {
@@ -104,6 +105,7 @@ private:
     void shadeConnectBar();
     void buildViews();
     void setUp();
+    void sayLinkNotOpened(const QUrl &url);
     void updateAvailableBonjourDomainsUI();
     void createDomainPopUpMenu();
     void selectCorrectItemInDomainsPopUp(const QString &domain);

@@ -175,9 +175,13 @@ void NetworkScannerNetworkDetailsViewController::prepareUI()
     const bool internet = scan && scan->hasInternetAccess();
     m_internetConnectionTF->setText(
         internet ? tr("Internet access available") : tr("No Internet access"));
-    m_externalIPTF->setText(QStringLiteral("..."));
-    if (internet && network)
+    if (internet && network) {
+        m_externalIPTF->setText(QStringLiteral("...")); // until the page has answered
         getExternalIP();
+    } else {
+        // Nothing is looked up: said at once, as a look-up that found nothing says it.
+        updateTableWithDetectedExternalIP(tr("Unknown"));
+    }
     m_networkSizeHeaderTF->setText(tr("Network Size"));
     m_startIPTF->setText(network && network->startIP() ? network->startIP()->ip() : QString());
     m_endIPTF->setText(network && network->endIP() ? network->endIP()->ip() : QString());

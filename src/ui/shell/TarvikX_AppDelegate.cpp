@@ -662,17 +662,31 @@ void TarvikX_AppDelegate::getTarvikForIOS()
 
 void TarvikX_AppDelegate::setUrlOpener(std::function<bool(const QUrl &)> opener)
 {
-    m_urlOpener = opener ? std::move(opener) : std::function<bool(const QUrl &)>(ui::openLink);
+    if (!opener)
+        opener = [this](const QUrl &url) {
+            // Told in the window the command came from, even if another is in front by then.
+            const QPointer<QWidget> from = commandWindow();
+            return ui::openLink(url, this,
+                [this, url, from] { sayLinkNotOpened(url, from ? from.data() : commandWindow()); });
+        };
+    m_urlOpener = std::move(opener);
 }
 
 void TarvikX_AppDelegate::openOutsideAddress(const QUrl &url)
 {
-    if (m_urlOpener(url))
-        return;
-    // Told in the window the command came from.
-    QWidget *window = QApplication::activeWindow();
-    if (!window)
-        window = frontmostMainWindowController();
+    if (!m_urlOpener(url))
+        sayLinkNotOpened(url, commandWindow());
+}
+
+QWidget *TarvikX_AppDelegate::commandWindow()
+{
+    if (QWidget *window = QApplication::activeWindow())
+        return window;
+    return frontmostMainWindowController();
+}
+
+void TarvikX_AppDelegate::sayLinkNotOpened(const QUrl &url, QWidget *window)
+{
     ui::showLinkNotOpenedAlert(window, tr("Open Link"), url,
         tr("Set up an application for “%1:” links to open it from here.").arg(url.scheme()));
 }

@@ -201,6 +201,9 @@ private:
         const QKeySequence &key, const std::function<void()> &run);
     // Hands the address to the URL opener; when nothing opens it, the window says so.
     void openOutsideAddress(const QUrl &url);
+    // The window a menu command came from: the active one, else the frontmost main window.
+    QWidget *commandWindow();
+    void sayLinkNotOpened(const QUrl &url, QWidget *window);
     // Saves what failed saves left for a new store into it; answers a line for the user.
     QString carryIntoNewStore();
 

@@ -3,72 +3,76 @@
 #include "ui/widgets/LinkNotOpenedAlert.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWidget>
 
 namespace ui {
 
 namespace {
 
-// xdg-mime is a shell script that may ask the desktop's own tool in turn; on a busy desktop
-// that takes a moment, and a query that hangs must not hold the window for longer.
-constexpr int kHandlerQueryLimitMs = 3000;
-
-enum class SchemeHandler
-{
-    Found,
-    None,
-    Unknown
-};
-
-SchemeHandler handlerForScheme(const QString &scheme)
-{
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (xdgMime.isEmpty())
-        return SchemeHandler::Unknown; // a desktop without the tools: its link opener decides
-    QProcess query;
-    query.setStandardInputFile(QProcess::nullDevice());
-    query.setStandardErrorFile(QProcess::nullDevice());
-    // An argument list, no shell: the scheme is passed as it is.
-    query.start(xdgMime,
-        { QStringLiteral("query"), QStringLiteral("default"),
-            QStringLiteral("x-scheme-handler/") + scheme });
-    if (!query.waitForFinished(kHandlerQueryLimitMs)) {
-        query.kill();
-        query.waitForFinished();
-        return SchemeHandler::Unknown;
-    }
-    if (query.exitStatus() != QProcess::NormalExit)
-        return SchemeHandler::Unknown;
-    // It names the handler's desktop file, or prints nothing (exit 0, or 4 on some desktops)
-    // when the scheme has none.
-    if (!query.readAllStandardOutput().trimmed().isEmpty())
-        return SchemeHandler::Found;
-    return query.exitCode() == 0 || query.exitCode() == 4 ? SchemeHandler::None
-                                                          : SchemeHandler::Unknown;
-}
+// xdg-open's exit statuses when it found no application for the link (3) or the one it found
+// failed (4); 1 and 2 are about its command line and a missing file.
+constexpr int kNoOpenerStatus = 3;
+constexpr int kOpenFailedStatus = 4;
 
 } // namespace
 
-bool openLink(const QUrl &url)
+bool openLink(const QUrl &url, QObject *context, std::function<void()> notOpened)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
-    if (!url.isLocalFile() && handlerForScheme(url.scheme()) == SchemeHandler::None)
-        return false;
-    return QDesktopServices::openUrl(url);
+    QPointer<QObject> guard(context ? context : QCoreApplication::instance());
+    // Always told from the event loop, after the caller is done with its click.
+    const auto tell = [guard, notOpened = std::move(notOpened)] {
+        if (guard && notOpened)
+            QMetaObject::invokeMethod(guard.data(), notOpened, Qt::QueuedConnection);
+    };
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) {
+        tell();
+        return true;
+    }
+    // Owned by the application, not by the window: closing the window must not end an opener
+    // that is still starting the application.
+    auto *opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(xdgOpen);
+    // An argument list, no shell: the link is passed as it is.
+    opener->setArguments({ QString::fromLatin1(url.toEncoded()) });
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(
+        opener, &QProcess::finished, opener, [opener, tell](int status, QProcess::ExitStatus how) {
+            opener->deleteLater();
+            if (how == QProcess::NormalExit
+                && (status == kNoOpenerStatus || status == kOpenFailedStatus))
+                tell();
+        });
+    // A crash is followed by finished(); only a start that failed ends here.
+    QObject::connect(
+        opener, &QProcess::errorOccurred, opener, [opener, tell](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            opener->deleteLater();
+            tell();
+        });
+    opener->start();
+    return true;
 }
 
 void openLinkOrSay(QWidget *window, const QString &title, const QUrl &url)
 {
-    if (openLink(url))
-        return;
-    showLinkNotOpenedAlert(window, title, url,
-        QCoreApplication::translate(
-            "LinkNotOpenedAlert", "Set up an application for “%1:” links to open it from here.")
-            .arg(url.scheme()));
+    const QPointer<QWidget> where(window);
+    const auto say = [where, title, url] {
+        showLinkNotOpenedAlert(where, title, url,
+            QCoreApplication::translate(
+                "LinkNotOpenedAlert", "Set up an application for “%1:” links to open it from here.")
+                .arg(url.scheme()));
+    };
+    if (!openLink(url, window, say))
+        say();
 }
 
 } // namespace ui

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <functional>
+
+class QObject;
 class QString;
 class QUrl;
 class QWidget;
 
 namespace ui {
 
-// Hands `url` to the desktop and answers whether something there opens it. The desktop's own
-// answer only tells whether its link opener could start: one that then finds no application
-// for the scheme ends with an error nobody sees. So the scheme's handler is asked for first,
-// as the desktop records it (x-scheme-handler/<scheme>); without one the link is not handed
-// on and the answer is false.
-bool openLink(const QUrl &url);
+// Hands `url` to the desktop's link opener (xdg-open, whatever the scheme: the desktop's file
+// manager opens smb:, sftp: and the like without a handler of their own) and returns without
+// waiting for it, as it may take a while and on some desktops lasts as long as the application
+// it started. Answers false, handing nothing on, when `url` is no link. Should the opener end
+// saying that nothing opens the link, or not start at all, `notOpened` runs afterwards on the
+// main thread, unless `context` has gone by then.
+bool openLink(const QUrl &url, QObject *context, std::function<void()> notOpened);
 
 // openLink, and when nothing opens the link the one "nothing opens this link" alert on
 // `window`, titled `title`, saying what to set up.

@@ -1,8 +1,12 @@
 #include "ui/widgets/ZQAlert.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace ZQAlert {
 
@@ -13,6 +17,23 @@ constexpr const char *kAnsweredByButton = "zqAlertAnsweredByButton";
 bool answeredByButton(const QMessageBox *alert)
 {
     return alert && alert->property(kAnsweredByButton).toBool();
+}
+
+void fitInformativeText(QMessageBox *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (!label)
+        return;
+    label->ensurePolished();
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString &line : box->informativeText().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // The width up to which Qt leaves a message on one line.
+    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    const int limit = screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+    // One pixel more: a label exactly as wide as its text may still break its last word.
+    label->setMinimumWidth(std::min(widest + 1, limit));
 }
 
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
@@ -31,6 +52,7 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
             label->setOpenExternalLinks(false);
         }
     }
+    fitInformativeText(box);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QList<QAbstractButton *> others;

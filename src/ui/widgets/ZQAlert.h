@@ -33,4 +33,10 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
     std::function<void()> onCancel, DefaultButton defaultButton = DefaultButton::First);
 
+// Qt sizes an alert by its message alone and wraps the informative text into that width, word
+// by word under a short message. This gives the informative text the width it needs, up to the
+// width at which Qt wraps a long message. For alerts made without showSheetModalForWindow;
+// call it before the alert is shown.
+void fitInformativeText(QMessageBox *box);
+
 } // namespace ZQAlert

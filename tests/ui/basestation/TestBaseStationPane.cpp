@@ -548,14 +548,17 @@ private slots:
         uitest::NoLinkHandler none;
         detail.setUrlOpener({});
         detail.airportUtilityButton()->click();
+        QTRY_VERIFY(detail.openFailedAlert());
         QMessageBox *alert = detail.openFailedAlert();
-        QVERIFY(alert);
         QVERIFY(alert->isVisible());
         QVERIFY2(alert->text().contains(QStringLiteral("apconfig:?macaddr=00-15-6D-00-00-01")),
             qPrintable(alert->text()));
         QVERIFY(alert->text().contains(QStringLiteral("No application")));
         // Pressed again, one message, not a pile.
+        const QPointer<QMessageBox> first(alert);
         detail.airportUtilityButton()->click();
+        QTRY_VERIFY(!first);
+        QVERIFY(detail.openFailedAlert());
         QCOMPARE(detail.findChildren<QMessageBox *>().size(), 1);
         alert = detail.openFailedAlert();
         alert->button(QMessageBox::Ok)->click();

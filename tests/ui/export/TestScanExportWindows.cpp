@@ -197,7 +197,11 @@ void TestScanExportWindows::cellsASpreadsheetWouldRunAreWrittenAsText()
     const QStringList names { QStringLiteral("=HYPERLINK(\"http://x.test/\";\"a\")"),
         QStringLiteral("+1+2"), QStringLiteral("-3+4"), QStringLiteral("@SUM(1;2)"),
         QStringLiteral("\tcmd|' /C calc'!A0"), QStringLiteral("\rnext"),
-        QStringLiteral("a=b+c-d@e"), QStringLiteral("'quoted") };
+        QStringLiteral("a=b+c-d@e"), QStringLiteral("'quoted"),
+        // A spreadsheet that splits on another separator than the one chosen starts a cell
+        // after it.
+        QStringLiteral("x,=1+2"), QStringLiteral("x;=1+2"), QStringLiteral("x\t=1+2"),
+        QStringLiteral("x\n=1+2") };
     for (int i = 0; i < names.size(); ++i)
         f.add({ QStringLiteral("10.0.0.%1").arg(i + 1), names.at(i), QString(), QString(),
             QString() });
@@ -226,7 +230,18 @@ void TestScanExportWindows::cellsASpreadsheetWouldRunAreWrittenAsText()
                    "\"'\tcmd|' /C calc'!A0\";10.0.0.5\n"
                    "\"'\rnext\";10.0.0.6\n"
                    "a=b+c-d@e;10.0.0.7\n"
-                   "'quoted;10.0.0.8\n"));
+                   "'quoted;10.0.0.8\n"
+                   "\"x,=1+2\";10.0.0.9\n"
+                   "\"x;=1+2\";10.0.0.10\n"
+                   "\"x\t=1+2\";10.0.0.11\n"
+                   "\"x\n=1+2\";10.0.0.12\n"));
+    // Whatever separator is chosen.
+    for (int separator : { 1, 2 }) {
+        const QByteArray csv
+            = scanexport::csvForScan(f.scan, { QStringLiteral("Name") }, separator);
+        QVERIFY2(
+            csv.endsWith("\n\"x,=1+2\"\n\"x;=1+2\"\n\"x\t=1+2\"\n\"x\n=1+2\"\n"), csv.constData());
+    }
 
     const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
     QString why;

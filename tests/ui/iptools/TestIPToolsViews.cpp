@@ -1037,9 +1037,17 @@ void TestIPToolsViews::editorRefusesBadInput()
     QVERIFY(editor.lastAlert());
     QCOMPARE(editor.lastAlert()->text(), message);
     QCOMPARE(editor.lastAlert()->informativeText(), informative);
+    const auto closeAlert = qScopeGuard([alert = QPointer<QMessageBox>(editor.lastAlert())] {
+        if (alert)
+            alert->close();
+    });
+    // The one sentence on one line, not wrapped into the short title's width.
+    auto *sentence = editor.lastAlert()->findChild<QLabel *>("qt_msgbox_informativelabel");
+    QVERIFY(sentence);
+    QTRY_VERIFY2(sentence->width() > sentence->fontMetrics().horizontalAdvance(informative),
+        qPrintable(QString::number(sentence->width())));
     QVERIFY(ended.isEmpty());
     QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
-    editor.lastAlert()->close();
 }
 
 // A favourite never routed over the Internet shows no port of 0: ticking "Connect via Internet"

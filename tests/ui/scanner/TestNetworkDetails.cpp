@@ -174,7 +174,8 @@ void TestNetworkDetails::networkTexts()
     QCOMPARE(details.gatewayStringTF()->textFormat(), Qt::PlainText);
     QCOMPARE(details.gatewayDescriptionTF()->text(), QString("198.51.100.1 - 00:0d:b9:00:00:01"));
     QCOMPARE(details.internetConnectionTF()->text(), QString("No Internet access"));
-    QCOMPARE(details.externalIPTF()->text(), QString("..."));
+    // Nothing to look up: said at once, not left as if a look-up went on.
+    QCOMPARE(details.externalIPTF()->text(), QString("External IP: Unknown"));
     QVERIFY(!details.externalAddressLookup()->isFetching());
     QCOMPARE(details.networkSizeHeaderTF()->text(), QString("Network Size"));
     QCOMPARE(details.startIPTF()->text(), QString("198.51.100.1"));

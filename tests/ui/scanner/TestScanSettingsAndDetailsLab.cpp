@@ -237,7 +237,7 @@ void TestScanSettingsAndDetailsLab::noInternetAccessFetchesNothing()
     mode->showNetworkDetails(m_window);
     NetworkScannerNetworkDetailsViewController *details = mode->networkDetailsViewController();
     QCOMPARE(details->internetConnectionTF()->text(), QString("No Internet access"));
-    QCOMPARE(details->externalIPTF()->text(), QString("..."));
+    QCOMPARE(details->externalIPTF()->text(), QString("External IP: Unknown"));
     QVERIFY(!details->externalAddressLookup()->isFetching());
     details->popover()->close();
     QVERIFY(!wanServerLog().contains("never-asked.txt"));

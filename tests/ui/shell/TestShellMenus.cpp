@@ -131,14 +131,19 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses_data()
 {
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("shown"); // as the alert names it
     QTest::newRow("web site") << QByteArray("visitWebsiteMenuItem")
-                              << QByteArray("https://www.quillmoss.com/tarvik/");
+                              << QByteArray("https://www.quillmoss.com/tarvik/")
+                              << QString("https://www.quillmoss.com/tarvik/");
     QTest::newRow("feedback")
         << QByteArray("bugReportMenuItem")
         << QByteArray("mailto:tarvik-feedback@quillmoss.com?subject=TarvikX%20%E2%80%93%20Bug%"
-                      "20Report%20%26%20Feature%20Request");
+                      "20Report%20%26%20Feature%20Request")
+        << QString("mailto:tarvik-feedback@quillmoss.com?subject=TarvikX \u2013 Bug Report & "
+                   "Feature Request");
     QTest::newRow("phone edition") << QByteArray("getTarvikForIOSMenuItem")
-                                   << QByteArray("https://www.quillmoss.com/tarvik/ios/");
+                                   << QByteArray("https://www.quillmoss.com/tarvik/ios/")
+                                   << QString("https://www.quillmoss.com/tarvik/ios/");
 }
 
 // Every main window, whatever its mode, offers the three addresses in its Help menu; each item
@@ -148,6 +153,7 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses()
 {
     QFETCH(QByteArray, item);
     QFETCH(QByteArray, address);
+    QFETCH(QString, shown);
     for (int mode : { 0, 3 }) {
         MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(mode);
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -160,19 +166,16 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses()
         QVERIFY(uitest::visibleAlerts().isEmpty());
 
         // On a desktop whose link opener finds no application for the scheme.
-        {
-            uitest::NoLinkHandler none;
-            TarvikX_AppDelegate::instance()->setUrlOpener({});
-            action->trigger();
-            TarvikX_AppDelegate::instance()->setUrlOpener([](const QUrl &) { return false; });
-            QVERIFY2(none.calls().startsWith("xdg-mime query default x-scheme-handler/"),
-                none.calls().constData());
-        }
+        uitest::NoLinkHandler none;
+        TarvikX_AppDelegate::instance()->setUrlOpener({});
+        action->trigger();
+        TarvikX_AppDelegate::instance()->setUrlOpener([](const QUrl &) { return false; });
+        QTRY_COMPARE(none.calls(), "xdg-open " + address + '\n');
         QMessageBox *said = nullptr;
         QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
         QCOMPARE(said->text(),
             QStringLiteral("No application on this computer opens the link \u201c%1\u201d.")
-                .arg(opened.first().toString()));
+                .arg(shown));
         QCOMPARE(said->parentWidget(), w);
         QCOMPARE(uitest::visibleAlerts().size(), 1);
         said->close();
