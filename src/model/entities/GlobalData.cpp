@@ -16,6 +16,7 @@
 #include "platform/store/UndoManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -195,20 +196,26 @@ ManagedObjectContext *GlobalData::editNameIconTemporaryContext()
         ManagedObjectContext::DidSaveNotification, m_editNameIconTemporaryContext.get(),
         [self](const platform::Notification &n) {
             const QVariant changes = n.userInfo.value(QStringLiteral("changes"));
+            // The step belongs to this save, whenever its merge runs.
+            platform::store::UndoStep step
+                = self ? std::exchange(self->m_stepOfNextScratchSave, {}) : nullptr;
             // The merge belongs on the main thread, where the main context lives.
-            platform::runOnMain([self, changes] {
+            platform::runOnMain([self, changes, step = std::move(step)] {
                 if (self)
-                    self->mergeScratchSave(changes);
+                    self->mergeScratchSave(changes, step);
             });
         });
     return m_editNameIconTemporaryContext.get();
 }
 
-void GlobalData::mergeScratchSave(const QVariant &changes)
+void GlobalData::mergeScratchSave(const QVariant &changes, const platform::store::UndoStep &step)
 {
     if (ManagedObjectContext *ctx = managedObjectContext()) {
-        const platform::store::NamedUndoStep step(ctx, tr("Edit Name and Icon"));
-        ctx->mergeUserEditFromContextDidSave(changes.value<platform::store::SaveChanges>());
+        const platform::store::NamedUndoStep named(ctx, tr("Edit Name and Icon"));
+        if (step)
+            ctx->mergeUserEditAsStep(changes.value<platform::store::SaveChanges>(), step);
+        else
+            ctx->mergeUserEditFromContextDidSave(changes.value<platform::store::SaveChanges>());
     }
 }
 

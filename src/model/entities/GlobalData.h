@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/UndoStep.h"
+
 #include <memory>
 
 #include <QObject>
@@ -69,6 +71,13 @@ public:
     // A main-thread context on the coordinator for the name-and-icon editor; its saves are
     // merged into the main context on the main thread. Nil without a store.
     platform::store::ManagedObjectContext *editNameIconTemporaryContext();
+    // The undo step of the scratch context's next save, when it is not the rows that save
+    // changes (see ManagedObjectContext::mergeUserEditAsStep); set just before
+    // the save and cleared just after it.
+    void setStepOfNextScratchSave(platform::store::UndoStep step)
+    {
+        m_stepOfNextScratchSave = std::move(step);
+    }
 
     // Offered, though nothing calls them yet.
     static void freeUpMemory();
@@ -94,7 +103,7 @@ private:
     ~GlobalData() override;
     QVariantMap loadTable(const QString &name);
     QVariantList loadUserList(const QString &fileName, QString *path);
-    void mergeScratchSave(const QVariant &changes);
+    void mergeScratchSave(const QVariant &changes, const platform::store::UndoStep &step);
 
     QVariantMap m_portTypesData;
     QVariantMap m_servicesData;
@@ -113,4 +122,5 @@ private:
     std::shared_ptr<NetworkScanContainer> m_lastScannedNetworkScanContainer;
     std::unique_ptr<platform::store::ManagedObjectContext> m_editNameIconTemporaryContext;
     quint64 m_scratchObserver = 0;
+    platform::store::UndoStep m_stepOfNextScratchSave;
 };

@@ -91,26 +91,20 @@ ZQFavoriteContainer *ZQFavoriteContainer::favoriteContainerFromNetHost(ZQNetHost
 
 QString ZQFavoriteContainer::vendor()
 {
-    // The lookup's answer for text that is no MAC address is not kept: the user may still
-    // correct the address.
+    // What older versions stored for text that is no MAC address names no vendor.
     const QString invalid
         = QCoreApplication::translate("ZQMACVendorLookup", "Invalid MAC address...");
     ZQFavoriteWOL *settings = wolFavorite();
     const QString mac = settings ? settings->macAddress() : QString();
     const QString stored = stringValue(QStringLiteral("vendor"));
-    // Only the vendor this object stored is its own lookup: one set back by Undo, or merged in,
-    // came with its address.
-    const bool lookedUpForAnother
-        = stored == m_vendorLookedUp.vendor && m_vendorLookedUp.mac != mac;
-    if (!stored.isEmpty() && stored != invalid && !lookedUpForAnother)
+    if (!stored.isEmpty() && stored != invalid)
         return stored;
     if (!mac.isEmpty()) {
-        const QString found = ZQMACVendorLookup::sharedInstance()->vendorForMAC(mac);
-        // Kept on read: no step the user could take back.
-        const platform::store::UnrecordedChanges quiet(this);
-        setVendor(found);
-        m_vendorLookedUp = { mac, found };
-        return found;
+        // Kept with its address, in memory only: a stored one would outlast the address it
+        // belongs to whenever that address goes back (Undo, a failed save), unrecorded.
+        if (m_vendorLookedUp.mac != mac)
+            m_vendorLookedUp = { mac, ZQMACVendorLookup::sharedInstance()->vendorForMAC(mac) };
+        return m_vendorLookedUp.vendor;
     }
     const QString ip = settings ? settings->ipAddress() : QString();
     return ip.isEmpty() ? tr("No MAC Address") : ip;

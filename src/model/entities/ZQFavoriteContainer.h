@@ -59,10 +59,11 @@ public:
     void setIdentifier(const QString &v) { setValue(QStringLiteral("identifier"), v); }
     QString iconName() const { return stringValue(QStringLiteral("iconName")); }
     void setIconName(const QString &v) { setValue(QStringLiteral("iconName"), v); }
-    // The stored vendor; else the vendor of the favourite's MAC address, looked up and stored
-    // for next time; else its IP address, or "No MAC Address". A vendor this object looked up
-    // is looked up again once the address differs, however it changed (the editor's save
-    // merged in, Undo, Redo).
+    // The stored vendor (the one a scan found, which a new MAC address clears); else the
+    // vendor of the favourite's MAC address, looked up and kept with that address in memory
+    // (never stored, so never shown beside another address, however the address changed:
+    // the editor's save merged in, Undo, Redo, a restart); else its IP address, or "No MAC
+    // Address".
     QString vendor();
     void setVendor(const QString &v) { setValue(QStringLiteral("vendor"), v); }
     qint64 sortIndex() const { return integerValue(QStringLiteral("sortIndex")); }
@@ -121,7 +122,7 @@ private:
     {
         QString mac;
         QString vendor;
-    } m_vendorLookedUp; // the vendor this object last looked up and stored, and for which address
+    } m_vendorLookedUp; // the vendor this object last looked up, and for which address
     QString m_smallImageName;
     QString m_containerContentDescription;
 };

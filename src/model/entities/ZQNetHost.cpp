@@ -246,6 +246,83 @@ void ZQNetHost::resetTag()
     }
 }
 
+ZQHostNaming ZQNetHost::naming() const
+{
+    ZQHostNaming n;
+    n.mac = primaryMACAddressString();
+    n.host = managedObjectContext()->uriForObject(this);
+    if (ZQNetworkScan *scan = parentScan())
+        n.since = scan->scanDate();
+    if (ZQHostDisplayFormatter *formatter = displayFormatter()) {
+        n.hasRecord = true;
+        n.recordName = formatter->displayName();
+        n.recordIcon = formatter->iconString();
+    }
+    if (ZQNetworkOverviewHostDisplayContainer *row = networkOverViewDisplayContainer()) {
+        n.rowName = row->name();
+        n.rowIcon = row->icon();
+    }
+    return n;
+}
+
+platform::store::SaveChanges ZQNetHost::applyNaming(
+    platform::store::ManagedObjectContext *context, const ZQHostNaming &naming)
+{
+    platform::store::SaveChanges changed;
+    if (!context)
+        return changed;
+    QList<ZQNetHost *> hosts;
+    ZQHostDisplayFormatter *formatter = nullptr;
+    ZQMACAddress *anchor = nullptr;
+    if (naming.mac.isEmpty()) {
+        if (auto *host = qobject_cast<ZQNetHost *>(context->objectWithURI(naming.host)))
+            hosts << host;
+    } else {
+        // Every record of the address (older stores may hold more than one), and the hosts
+        // of the named scan and newer ones that carry it.
+        for (ZQMACAddress *mac : context->fetch<ZQMACAddress>(
+                 platform::store::Key(QStringLiteral("addressString")) == naming.mac)) {
+            if (!anchor)
+                anchor = mac;
+            if (!formatter && mac->userFormatter()) {
+                formatter = mac->userFormatter();
+                anchor = mac;
+            }
+            for (ZQNetworkInterface *interface : mac->parentInterface()) {
+                ZQNetHost *host = interface->parentHost();
+                ZQNetworkScan *scan = host ? host->parentScan() : nullptr;
+                if (host && !hosts.contains(host)
+                    && (!naming.since.isValid() || (scan && scan->scanDate() >= naming.since)))
+                    hosts << host;
+            }
+        }
+    }
+    for (ZQNetHost *host : std::as_const(hosts)) {
+        ZQNetworkOverviewHostDisplayContainer *row = host->networkOverViewDisplayContainer();
+        if (!row || (row->name() == naming.rowName && row->icon() == naming.rowIcon))
+            continue;
+        row->setName(naming.rowName);
+        row->setIcon(naming.rowIcon);
+        changed.updated << row->objectID();
+    }
+    if (naming.hasRecord && anchor) {
+        if (!formatter) {
+            formatter = context->insertNewObject<ZQHostDisplayFormatter>();
+            anchor->setUserFormatter(formatter);
+            changed.inserted << formatter->objectID();
+        } else {
+            changed.updated << formatter->objectID();
+        }
+        formatter->setDisplayName(naming.recordName);
+        formatter->setIconString(naming.recordIcon);
+    } else if (!naming.hasRecord && formatter) {
+        changed.deleted << formatter->objectID();
+        anchor->setUserFormatter(nullptr);
+        context->deleteObject(formatter);
+    }
+    return changed;
+}
+
 QList<ZQIPAddress *> ZQNetHost::sortedIPv6AddressesGrabbedFromBonjour() const
 {
     QList<ZQIPAddress *> all;

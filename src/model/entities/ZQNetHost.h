@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QPointer>
+#include <QUrl>
 
 class ZQHostDisplayFormatter;
 class ZQIPAddress;
@@ -18,6 +20,25 @@ class ZQNetworkOverviewHostDisplayContainer;
 class ZQNetworkScan;
 class ZQPortScan;
 class ZQUniqueHostInstance;
+
+namespace platform::store {
+struct SaveChanges;
+}
+
+// How the name editor leaves a device named: its name record (none: no record) and what the
+// rows showing it, in the scan it was named in and in every newer one, show. Taking a rename
+// back or doing it again puts one of these back.
+struct ZQHostNaming
+{
+    QString mac; // empty: a host without an address, whose own row alone is named
+    QUrl host; // the host named
+    QDateTime since; // its scan's date
+    bool hasRecord = false;
+    QString recordName;
+    QString recordIcon;
+    QString rowName;
+    QString rowIcon;
+};
 
 // One host as one scan saw it.
 class ZQNetHost : public platform::store::ManagedObject
@@ -114,6 +135,13 @@ public:
     void setIcon(const QString &iconName);
     // The row shows the scanner's name and icon again; the MAC's formatter is deleted.
     void resetTag();
+    // How this host is named now, as the name editor leaves it.
+    ZQHostNaming naming() const;
+    // Names the device as `naming` says, in `context`: its name record and the rows that show
+    // it in the named host's scan and in newer ones (a newer scan names its rows from the
+    // record). Answers what changed.
+    static platform::store::SaveChanges applyNaming(
+        platform::store::ManagedObjectContext *context, const ZQHostNaming &naming);
 
     // The IPv6 addresses of all Bonjour services, sorted by text, equal ones once.
     QList<ZQIPAddress *> sortedIPv6AddressesGrabbedFromBonjour() const;

@@ -391,7 +391,6 @@ void ManagedObjectContext::reachColumns(ManagedObject *o)
         o->m_toOne.resize(o->m_columns.relationshipSpan());
 }
 
-
 // --- partial rows ---------------------------------------------------------------------------
 
 QList<qint64> ManagedObjectContext::sortByRow(QList<ManagedObject *> &objects)
@@ -427,8 +426,7 @@ void ManagedObjectContext::loadColumns(ManagedObject *o, const ColumnSet &keys)
         fulfillFault(o);
     if (o->m_fault || o->m_columns.contains(keys))
         return;
-    if (batchLoading() && joinsBatch(o) && loadMissingBatch(o)
-        && o->m_columns.contains(keys))
+    if (batchLoading() && joinsBatch(o) && loadMissingBatch(o) && o->m_columns.contains(keys))
         return;
     completeObjects({ o });
 }
@@ -610,7 +608,8 @@ bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults)
     return loadFaults(faults, columnsToRead(faults.first()->m_entity));
 }
 
-bool ManagedObjectContext::loadFaults(const QList<ManagedObject *> &faults, const ColumnSet &columns)
+bool ManagedObjectContext::loadFaults(
+    const QList<ManagedObject *> &faults, const ColumnSet &columns)
 {
     if (faults.isEmpty())
         return true;
@@ -1374,16 +1373,22 @@ void ManagedObjectContext::mergeUserEditFromContextDidSave(const SaveChanges &ch
     mergeOnContextThread(changes, true);
 }
 
-void ManagedObjectContext::mergeOnContextThread(const SaveChanges &changes, bool userEdit)
+void ManagedObjectContext::mergeUserEditAsStep(const SaveChanges &changes, UndoStep step)
+{
+    mergeOnContextThread(changes, true, std::move(step));
+}
+
+void ManagedObjectContext::mergeOnContextThread(
+    const SaveChanges &changes, bool userEdit, UndoStep step)
 {
     if (isOnContextThread() && m_type == ConcurrencyType::MainQueue) {
-        mergeNow(changes, userEdit);
+        mergeNow(changes, userEdit, step);
         return;
     }
     QPointer<ManagedObjectContext> self(this);
-    perform([self, changes, userEdit] {
+    perform([self, changes, userEdit, step = std::move(step)] {
         if (self)
-            self->mergeNow(changes, userEdit);
+            self->mergeNow(changes, userEdit, step);
     });
 }
 
@@ -1411,21 +1416,14 @@ ManagedObject *ManagedObjectContext::loadedAsBefore(const ObjectID &id, const Sa
     return o;
 }
 
-void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit)
+void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit, const UndoStep &step)
 {
-    const bool record = userEdit && m_undoManager;
-    if (!record && m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo())) {
-        // Replaying recorded values over what another context saved since would quietly take
-        // back its work (or bring back what it deleted): the history ends here instead. A
-        // user's edit records what it changes and deletes instead.
-        QList<ManagedObject *> touched;
-        for (const QList<ObjectID> *ids : { &changes.updated, &changes.deleted })
-            for (const ObjectID &id : *ids)
-                if (ManagedObject *o = m_objects.value(id))
-                    touched << o;
-        if (m_undoManager->holdsAny(touched))
-            m_undoManager->removeAllActions();
-    }
+    // A user's edit records what it changes and deletes, or is the step it brings along.
+    const bool record = userEdit && m_undoManager && !step;
+    // Another context's work: the steps that would replay over what it set go (below).
+    const bool overrules
+        = !userEdit && m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo());
+    QHash<const ManagedObject *, QSet<QString>> overruled;
     // What the user's edit deletes comes back with its undo: it leaves with its whole row.
     QHash<ObjectID, ManagedObject *> gone;
     if (record) {
@@ -1475,10 +1473,18 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit)
         ManagedObject *o = record ? loadedAsBefore(id, changes) : m_objects.value(id);
         if (!o || o->m_fault)
             continue;
-        if (record)
+        if (userEdit)
+            yieldKeysTheEditWrote(o, changes);
+        if (record) {
             refreshRecorded(o, gone);
-        else
+        } else if (overrules) {
+            QStringList changedKeys;
+            refresh(o, true, &changedKeys);
+            if (!changedKeys.isEmpty())
+                overruled[o].unite(QSet<QString>(changedKeys.begin(), changedKeys.end()));
+        } else {
             refresh(o, true, nullptr);
+        }
         affected.updated << id;
     }
     if (record) {
@@ -1487,8 +1493,50 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit)
             m_undoManager->record({ UndoManager::Change::Kind::Delete, o });
         m_undoManager->endGroup();
     }
+    if (overrules)
+        m_undoManager->dropStepsOverruledBy(overruled);
+    if (userEdit && step && m_undoManager)
+        m_undoManager->recordStep(step);
     if (!affected.isEmpty())
         emit objectsDidChange(affected);
+}
+
+void ManagedObjectContext::yieldKeysTheEditWrote(ManagedObject *o, const SaveChanges &changes)
+{
+    if (o->m_changed.empty())
+        return;
+    const auto before = changes.before.constFind(o->objectID());
+    RowSnapshot now;
+    if (before == changes.before.cend() || !storeRow(o->objectID(), now, nullptr))
+        return;
+    const EntityDescription *e = o->m_entity;
+    const size_t base = e->attributes.size();
+    bool yielded = false;
+    auto yield = [&](size_t key) {
+        o->m_changed[key] = false;
+        yielded = true;
+    };
+    for (const AttributeDescription &a : e->attributes) {
+        const size_t i = size_t(a.index);
+        if (o->keyChanged(i) && i < before->attributes.size() && i < now.attributes.size()
+            && before->columns.hasAttribute(a.index) && now.columns.hasAttribute(a.index)
+            && (before->attributes[i] != now.attributes[i]
+                || before->attributes[i].isValid() != now.attributes[i].isValid()))
+            yield(i);
+    }
+    for (const RelationshipDescription &r : e->relationships) {
+        const size_t i = size_t(r.index);
+        if (!r.toMany && o->keyChanged(base + i) && i < before->toOne.size() && i < now.toOne.size()
+            && before->columns.hasRelationship(r.index) && now.columns.hasRelationship(r.index)
+            && before->toOne[i] != now.toOne[i])
+            yield(base + i);
+    }
+    if (!yielded || o->m_joinChanges
+        || std::find(o->m_changed.begin(), o->m_changed.end(), true) != o->m_changed.end())
+        return;
+    o->m_updated = false;
+    if (!o->m_deleted && !o->m_inserted)
+        setState(o, nullptr);
 }
 
 void ManagedObjectContext::refreshRecorded(

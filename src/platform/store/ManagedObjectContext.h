@@ -6,6 +6,7 @@
 #include "platform/store/RowSnapshot.h"
 #include "platform/store/SaveChanges.h"
 #include "platform/store/StoreError.h"
+#include "platform/store/UndoStep.h"
 
 #include <atomic>
 #include <functional>
@@ -143,13 +144,25 @@ public:
     // editor's, the favourite editor's): what it changes in this context is one undo step.
     // Work that runs by itself (scans) merges with the calls above and stays outside undo.
     void mergeUserEditFromContextDidSave(const SaveChanges &changes);
+    // The same, where the edit's step is `step` (done already by the save) rather than the
+    // rows the save changed: for an edit that, taken back or done again, must reach what it
+    // did not change itself. The merge itself is then no step.
+    void mergeUserEditAsStep(const SaveChanges &changes, UndoStep step);
     // This context's saves are such edits (an editor's): each save hands over the rows it
     // changes and deletes as they were stored before it (SaveChanges::before), so that the
     // merge can record them even where it had not loaded them, and bring back what it deletes.
+    // What the step takes back and does again is narrower than what a save can change, and
+    // is what the editors change: attribute values and to-one destinations (either side of a
+    // one-to-one pair), objects inserted, and objects deleted with their attribute values and
+    // to-one links. Not recorded, so not brought back: to-many and many-to-many memberships
+    // of their own (a deleted object comes back outside every many-to-many set it was in, and
+    // other objects' to-many sets in memory learn of it only when they reload), nor a link
+    // to a container deleted meanwhile. An editor that deletes objects with to-many or many-
+    // to-many relationships must not save through such a context.
     void setSavesUserEdits(bool savesUserEdits) { m_savesUserEdits = savesUserEdits; }
 
     // Records the changes made from now on for undo and redo (not owned; null: none). A merge
-    // that touches what it recorded, a rollback or a reset empties it.
+    // takes out the steps it overrules (UndoManager); a rollback or a reset empties it.
     void setUndoManager(UndoManager *manager);
     UndoManager *undoManager() const { return m_undoManager; }
 
@@ -252,8 +265,13 @@ private:
     void didCommit(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
         const QList<ManagedObject *> &deleted, bool toStore);
     void refresh(ManagedObject *object, bool keepChanges, QStringList *changedKeys);
-    void mergeOnContextThread(const SaveChanges &changes, bool userEdit);
-    void mergeNow(const SaveChanges &changes, bool userEdit);
+    void mergeOnContextThread(const SaveChanges &changes, bool userEdit, UndoStep step = {});
+    void mergeNow(const SaveChanges &changes, bool userEdit, const UndoStep &step = {});
+    // A user edit's merge, before `o` reloads: the keys the edit's save wrote (its stored row
+    // before the save differs from the one now) drop this context's unsaved changes of them,
+    // which would else hide the edit and write over it with the next save (such as a value
+    // an Undo set back whose save failed). What the user last wrote wins.
+    void yieldKeysTheEditWrote(ManagedObject *o, const SaveChanges &changes);
     // A user edit's merge: records what the refresh of `o` changes (values, to-one
     // destinations) as undoable changes. `gone`: what the same merge deleted, by ID.
     void refreshRecorded(ManagedObject *o, const QHash<ObjectID, ManagedObject *> &gone);

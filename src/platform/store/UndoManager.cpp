@@ -4,6 +4,8 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <algorithm>
+
 #include <QSet>
 #include <QTimer>
 
@@ -129,16 +131,58 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
 {
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
-    Group group = std::move(from.back());
-    from.pop_back();
+    SaveChanges affected;
+    // A step that can bring nothing back (all it held is gone for good) would be used up with
+    // no visible change: the same command takes back the step beyond it instead.
+    while (!from.empty()) {
+        Group group = std::move(from.back());
+        from.pop_back();
+        Group opposite;
+        // Redo takes back what undo did, under the same name.
+        opposite.name = group.name;
+        replayGroup(group, opposite, affected);
+        if (!opposite.empty()) {
+            to.push_back(std::move(opposite));
+            break;
+        }
+    }
+    announce(undoBefore, redoBefore);
+    if (m_context && !affected.isEmpty())
+        emit m_context->objectsDidChange(affected);
+    emit didUndoOrRedo();
+}
+
+void UndoManager::replayGroup(const Group &group, Group &opposite, SaveChanges &affected)
+{
     const QSet<const ManagedObject *> back = broughtBack(group);
     // A change of an object that stays gone, or that would join one, is not replayed.
     auto placeable = [&](const QPointer<ManagedObject> &o) { return !o || !isGone(o, back); };
-    Group opposite;
-    // Redo takes back what undo did, under the same name.
-    opposite.name = group.name;
+    auto note = [](QList<ObjectID> &list, const ObjectID &id) {
+        if (!list.contains(id))
+            list << id;
+    };
     m_replayInto = &opposite;
     for (auto it = group.rbegin(); it != group.rend(); ++it) {
+        if (it->kind == Change::Kind::Call) {
+            if (!it->call || !m_context)
+                continue;
+            // What the step does through the user's path is its own business, not rows to
+            // record: the step stays the same call, facing the other way.
+            SaveChanges done;
+            ++m_unrecorded;
+            done = (*it->call)(m_context, !it->undone);
+            --m_unrecorded;
+            Change turned = *it;
+            turned.undone = !it->undone;
+            opposite.push_back(std::move(turned));
+            for (const ObjectID &id : std::as_const(done.inserted))
+                note(affected.inserted, id);
+            for (const ObjectID &id : std::as_const(done.updated))
+                note(affected.updated, id);
+            for (const ObjectID &id : std::as_const(done.deleted))
+                note(affected.deleted, id);
+            continue;
+        }
         if (!placeable(it->object) || !placeable(it->from)
             || (it->kind == Change::Kind::Member && !placeable(it->to)))
             continue;
@@ -152,22 +196,30 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     }
     m_replayInto = nullptr;
     // Views that list objects (not only show one) learn of the replay as of a merge.
-    SaveChanges affected;
     for (const Change &c : opposite) {
         if (!c.object)
             continue;
         QList<ObjectID> &list = c.kind == Change::Kind::Insert ? affected.inserted
             : c.kind == Change::Kind::Delete                   ? affected.deleted
                                                                : affected.updated;
-        if (!list.contains(c.object->objectID()))
-            list << c.object->objectID();
+        note(list, c.object->objectID());
     }
-    if (!opposite.empty())
-        to.push_back(std::move(opposite));
+}
+
+void UndoManager::recordStep(UndoStep step)
+{
+    if (!step)
+        return;
+    const bool undoBefore = canUndo();
+    const bool redoBefore = canRedo();
+    endGroup();
+    m_redo.clear();
+    Change change(Change::Kind::Call, nullptr);
+    change.call = std::make_shared<const UndoStep>(std::move(step));
+    m_open.push_back(std::move(change));
+    m_open.name = m_stepName;
+    endGroup();
     announce(undoBefore, redoBefore);
-    if (m_context && !affected.isEmpty())
-        emit m_context->objectsDidChange(affected);
-    emit didUndoOrRedo();
 }
 
 bool UndoManager::isGone(const ManagedObject *object, const QSet<const ManagedObject *> &back) const
@@ -183,14 +235,30 @@ QSet<const ManagedObject *> UndoManager::broughtBack(const Group &group) const
     for (const Change &c : group)
         if (c.kind == Change::Kind::Delete && c.object)
             back.insert(c.object);
-    // One that left a place that is gone stays gone, and so, in turn, does what hung from it.
+    // One that left a place that is gone stays gone, and so, in turn, does what hung from it:
+    // what it held by a cascade, which the same deletion took along. The link recorded may be
+    // either side's (the cascading one records its own; its inverse is set with it).
+    auto owns = [](const ManagedObject *owner, const QString &key) {
+        const RelationshipDescription *r = owner->entity()->relationship(key);
+        return r && r->deleteRule == DeleteRule::Cascade;
+    };
     for (bool dropped = true; dropped;) {
         dropped = false;
-        for (const Change &c : group) {
-            if (c.kind == Change::Kind::ToOne && c.from && back.contains(c.object)
-                && isGone(c.from, back)) {
-                back.remove(c.object);
+        auto drop = [&](const ManagedObject *o) {
+            if (o && back.remove(o))
                 dropped = true;
+        };
+        for (const Change &c : group) {
+            if (!c.object)
+                continue;
+            if (c.kind == Change::Kind::ToOne && c.from) {
+                if (back.contains(c.object) && isGone(c.from, back))
+                    drop(c.object);
+                else if (back.contains(c.from) && isGone(c.object, back) && owns(c.object, c.key))
+                    drop(c.from);
+            } else if (c.kind == Change::Kind::Member && c.to && !c.added) {
+                if (back.contains(c.to) && isGone(c.object, back) && owns(c.object, c.key))
+                    drop(c.to);
             }
         }
     }
@@ -273,30 +341,54 @@ NamedUndoStep::~NamedUndoStep()
         m_manager->m_stepName = m_outer;
 }
 
-bool UndoManager::holdsAny(const QList<ManagedObject *> &objects) const
+void UndoManager::dropStepsOverruledBy(const QHash<const ManagedObject *, QSet<QString>> &changed)
 {
-    if (!canUndo() && !canRedo())
-        return false;
-    QSet<const ManagedObject *> held;
-    auto collect = [&held](const Group &group) {
-        for (const Change &c : group) {
-            held.insert(c.object.data());
-            held.insert(c.from.data());
-            held.insert(c.to.data());
-            for (const QPointer<ManagedObject> &m : c.order)
-                held.insert(m.data());
-        }
+    if (changed.isEmpty() || (!canUndo() && !canRedo()))
+        return;
+    auto changedKey = [&](const ManagedObject *o, const QString &key) {
+        const auto it = changed.constFind(o);
+        return it != changed.cend() && it->contains(key);
     };
-    for (const Group &g : m_undo)
-        collect(g);
-    for (const Group &g : m_redo)
-        collect(g);
-    collect(m_open);
-    held.remove(nullptr);
-    for (const ManagedObject *o : objects)
-        if (held.contains(o))
-            return true;
-    return false;
+    auto overruled = [&](const Change &c) {
+        const ManagedObject *o = c.object.data();
+        if (!o)
+            return false;
+        switch (c.kind) {
+        case Change::Kind::Attribute:
+        case Change::Kind::Order:
+            return changedKey(o, c.key);
+        case Change::Kind::ToOne: {
+            if (changedKey(o, c.key))
+                return true;
+            // Setting it back would also take the former destination from whatever the merge
+            // linked it to since.
+            const RelationshipDescription *r = o->entity()->relationship(c.key);
+            return c.from && r && r->inverse && !r->inverse->toMany
+                && changedKey(c.from.data(), r->inverse->name);
+        }
+        case Change::Kind::Insert:
+            // Undoing it would delete what the merge wrote into it.
+            return changed.contains(o);
+        case Change::Kind::Member:
+        case Change::Kind::Delete:
+        case Change::Kind::Call:
+            // Members join and leave whatever the set holds now; a deleted object is no
+            // longer anyone's to change; a call goes the user's way over what it finds.
+            return false;
+        }
+        return false;
+    };
+    auto prune = [&](std::vector<Group> &groups) {
+        std::erase_if(
+            groups, [&](const Group &g) { return std::any_of(g.begin(), g.end(), overruled); });
+    };
+    const bool undoBefore = canUndo();
+    const bool redoBefore = canRedo();
+    prune(m_undo);
+    prune(m_redo);
+    if (std::any_of(m_open.begin(), m_open.end(), overruled))
+        m_open = {};
+    announce(undoBefore, redoBefore);
 }
 
 } // namespace platform::store

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/store/SaveChanges.h"
+#include "platform/store/UndoStep.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <QList>
@@ -23,14 +27,17 @@ class ManagedObjectContext;
 // whole. Undoing replays each change's opposite through the context, and what that replay
 // changes becomes the group to redo; the context then tells its views, as after a merge.
 //
-// A merge that changes or deletes an object the recorded changes hold, a rollback or a reset
-// empties both stacks: replaying old values over what another context saved since would
-// silently undo that context's work. A user edit merged in records what it deletes instead, so
-// that it comes back with the step.
+// A merge that sets a value or a to-one destination a step holds (or its one-to-one inverse),
+// or changes an object a step inserted, takes that step out of both stacks: replaying old
+// values over what another context saved since would silently undo that context's work. The
+// user's other steps stay. A rollback or a reset empties both stacks. A user edit merged in
+// records what it deletes instead, so that it comes back with the step.
 //
 // An object a step would bring back into a container (any to-one destination) that is gone
 // since (deleted by work outside the history, such as a rebuilt list) stays gone, with what
-// would hang from it: it would come back as an orphan nobody placed there.
+// would hang from it (what it, or what it hangs from, deleted by a cascade): it would come
+// back as an orphan nobody placed there. A step that then changes nothing is passed over: the
+// same Undo or Redo takes back the step beyond it.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -49,6 +56,8 @@ public:
     void redo();
     // Ends the group that collects changes now (otherwise it ends with the event-loop turn).
     void endGroup();
+    // Records `step`, already done, as one step of its own (named as NamedUndoStep says).
+    void recordStep(UndoStep step);
     void removeAllActions();
     // The name of the step that undo or redo would take back ("Rename"); empty when that step
     // has none or there is no step.
@@ -78,6 +87,7 @@ private:
             Order, // an ordered relationship's members were put in another order
             Insert,
             Delete,
+            Call, // `call` takes itself back (`undone` false) or does itself again
         };
         Change(Kind kind, ManagedObject *object, QString key = {}, QVariant before = {},
             ManagedObject *from = nullptr, ManagedObject *to = nullptr, bool added = false)
@@ -98,6 +108,8 @@ private:
         QPointer<ManagedObject> to;
         bool added = false;
         QList<QPointer<ManagedObject>> order;
+        std::shared_ptr<const UndoStep> call;
+        bool undone = false;
     };
     struct Group : std::vector<Change>
     {
@@ -106,10 +118,14 @@ private:
 
     // Called by the context and its objects as changes happen.
     void record(Change change);
-    bool holdsAny(const QList<ManagedObject *> &objects) const;
+    // After a merge: drops the steps that would replay over what it set (`changed`: the keys
+    // the merge changed, by object).
+    void dropStepsOverruledBy(const QHash<const ManagedObject *, QSet<QString>> &changed);
     void attach(ManagedObjectContext *context);
 
     void replay(std::vector<Group> &from, std::vector<Group> &to);
+    // Replays the group's opposite into `opposite`; what it changed goes into `affected`.
+    void replayGroup(const Group &group, Group &opposite, SaveChanges &affected);
     // The objects the group's deletions bring back: not those whose place is gone (above).
     QSet<const ManagedObject *> broughtBack(const Group &group) const;
     // Neither in the context nor among `back`.

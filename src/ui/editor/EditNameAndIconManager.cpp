@@ -114,6 +114,7 @@ bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHos
     Q_UNUSED(firstResponder)
     platform::store::ManagedObjectContext *scratch = saveToContext();
     editor::EditedObject target;
+    m_namingBefore.reset();
     if (!netHostID.isEmpty()) {
         if (!scratch) {
             qCWarning(lcUi) << "name editor: no store to find the host in";
@@ -129,6 +130,7 @@ bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHos
             return false;
         }
         target = QPointer<ZQNetHost>(host);
+        m_namingBefore = host->naming();
     } else if (zqFavoriteContainer) {
         target = QPointer<ZQFavoriteContainer>(zqFavoriteContainer);
     } else if (apbsClient) {
@@ -197,8 +199,20 @@ void EditNameAndIconManager::editNameIconVCDidSelectNewIconDeviceName(
     const editor::EditedObject object = m_currentObjectBeeingEdited;
     const editor::StagedChange change
         = editor::stageNameAndIcon(object, deviceName, iconName, scratch);
+    // A host's rename is taken back and done again as a naming of its device, which reaches
+    // the rows of scans made since as well; rows replayed would miss those.
+    const auto *host = std::get_if<QPointer<ZQNetHost>>(&object);
+    if (host && *host && m_namingBefore) {
+        GlobalData::sharedInstance()->setStepOfNextScratchSave(
+            [before = *m_namingBefore, after = (*host)->naming()](
+                platform::store::ManagedObjectContext *context, bool undo) {
+                return ZQNetHost::applyNaming(context, undo ? before : after);
+            });
+    }
     platform::store::StoreError error;
-    if (scratch && !scratch->save(&error)) {
+    const bool saved = !scratch || scratch->save(&error);
+    GlobalData::sharedInstance()->setStepOfNextScratchSave({});
+    if (!saved) {
         qCWarning(lcUi).noquote()
             << QStringLiteral("Unresolved error %1, %2").arg(error.description(), error.message);
         scratch->rollback();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/entities/ZQNetHost.h"
 #include "ui/editor/DragAndDropCollectionViewDelegate.h"
 #include "ui/editor/DragDropImageViewDelegate.h"
 #include "ui/editor/EditNameAndIconViewControllerDelegate.h"
@@ -7,6 +8,7 @@
 #include "ui/editor/ZQIconPickerDataCategory.h"
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointer>
@@ -101,6 +103,8 @@ private:
     bool m_iconCategorysBuilt = false;
     EditNameAndIconWindowControllerDelegate *m_delegate = nullptr; // not owned
     editor::EditedObject m_currentObjectBeeingEdited;
+    // A host's naming as the editor opened on it: what taking its rename back puts back.
+    std::optional<ZQHostNaming> m_namingBefore;
     std::unique_ptr<EditNameAndIconViewController> m_editViewContentViewController;
     QPointer<EditNameAndIconPopover> m_popover;
     quint64 m_iconObserver = 0;

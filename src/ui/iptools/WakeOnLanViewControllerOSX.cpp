@@ -667,11 +667,17 @@ void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
         return;
     m_enterSSHPasswordPanel->setFocus();
     const QString formerUser = s->sshUsername();
+    // The keychain names its entry after the user name the store holds: it changes only once
+    // the new name is stored.
     s->setSshUsername(m_sheetUser->text());
+    if (!saveMainContext()) {
+        s->setSshUsername(formerUser);
+        return; // the sheet stays open; the pending action waits
+    }
     const QString trouble
         = iptools::applyLogin(s, formerUser, m_sheetKeychain->isChecked(), m_sheetPassword->text());
     if (!saveMainContext())
-        return; // the sheet stays open; the pending action waits
+        return;
     std::function<void()> block = std::move(m_delayedSSHCommandBlock);
     m_delayedSSHCommandBlock = nullptr;
     m_enterSSHPasswordPanel->done(QDialog::Accepted);

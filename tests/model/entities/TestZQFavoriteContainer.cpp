@@ -110,21 +110,23 @@ void TestZQFavoriteContainer::vendor_data()
                                    << ""
                                    << "Acme"
                                    << "Acme";
-    QTest::newRow("looked up and kept") << ""
-                                        << "00:00:0c:12:34:56"
-                                        << ""
-                                        << "Cisco Systems, Inc"
-                                        << "Cisco Systems, Inc";
+    // A lookup is kept with its address in memory, never stored: a stored one would outlast
+    // the address when that goes back.
+    QTest::newRow("looked up, not stored") << ""
+                                           << "00:00:0c:12:34:56"
+                                           << ""
+                                           << "Cisco Systems, Inc"
+                                           << "";
     QTest::newRow("an invalid answer is asked again") << "Invalid MAC address..."
                                                       << "00:00:0c:12:34:56"
                                                       << ""
                                                       << "Cisco Systems, Inc"
-                                                      << "Cisco Systems, Inc";
+                                                      << "Invalid MAC address...";
     QTest::newRow("no MAC text") << ""
                                  << "not a mac"
                                  << ""
                                  << "Invalid MAC address..."
-                                 << "Invalid MAC address...";
+                                 << "";
     QTest::newRow("IP only, not kept") << ""
                                        << ""
                                        << "192.0.2.7"

@@ -23,7 +23,9 @@ private slots:
     void undoAndRedoRestoreTheGraphInMemoryAndStore();
     void oneGroupPerTurnOfTheEventLoop();
     void historyKeepsTheLatestSteps();
-    void mergesAreNotRecordedAndEndAHistoryTheyTouch();
+    void mergesAreNotRecordedAndTakeOutTheStepsTheyOverrule();
+    void deletedObjectsWhosePlaceWentStayGone();
+    void editorsEditWinsOverAnUnsavedUndo();
     void userEditMergedInIsOneStepAndUnrecordedChangesNone();
     void userEditOfWhatTheContextNeverLoadedComesBack();
     void rollbackEndsTheHistory();
@@ -245,10 +247,10 @@ void TestUndoManager::historyKeepsTheLatestSteps()
     QCOMPARE(a->value("number").toInt(), 100 + UndoManager::kLevels + extra - 1);
 }
 
-// Another context's saves merged in are no step of this context's history. Once a merge changes
-// or deletes an object the history holds, the history ends: replaying it would take back what
-// the other context saved (or bring back what it deleted).
-void TestUndoManager::mergesAreNotRecordedAndEndAHistoryTheyTouch()
+// Another context's saves merged in are no step of this context's history. A merge that sets
+// a key a step would set back takes that step out (replaying it would take back what the other
+// context saved); the user's other steps stay, and so do steps over keys it left alone.
+void TestUndoManager::mergesAreNotRecordedAndTakeOutTheStepsTheyOverrule()
 {
     Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
     makeSample(ctx);
@@ -266,34 +268,39 @@ void TestUndoManager::mergesAreNotRecordedAndEndAHistoryTheyTouch()
     QVERIFY(!undo.canUndo());
     QVERIFY(named(ctx, "Host", "name", "c2"));
 
-    // Untouched by the next merge, the history stays.
+    // Two steps; a merge of another key of the same host leaves both.
     ManagedObject *a = named(ctx, "Host", "name", "a");
-    a->setValue("name", "mine");
-    QVERIFY(ctx.save());
-    QVERIFY(undo.canUndo());
-    named(other, "Host", "name", "b")->setValue("number", 20);
-    QVERIFY(other.save());
-    QVERIFY(undo.canUndo());
-
-    // Touched, it ends, redo included; what the other context saved stays.
-    undo.undo();
-    QVERIFY(ctx.save());
-    QVERIFY(undo.canRedo());
-    named(other, "Host", "name", "a")->setValue("number", 30);
-    QVERIFY(other.save());
-    QVERIFY(!undo.canUndo());
-    QVERIFY(!undo.canRedo());
-    undo.redo();
-    QCOMPARE(a->value("name").toString(), QStringLiteral("a"));
-    QCOMPARE(a->value("number").toInt(), 30);
-
-    // A deletion merged in ends it the same way.
     ManagedObject *b = named(ctx, "Host", "name", "b");
+    a->setValue("name", "mine");
+    undo.endGroup();
     b->setValue("name", "b2");
+    undo.endGroup();
     QVERIFY(ctx.save());
-    other.deleteObject(named(other, "Host", "number", "20"));
+    // (The other context still holds the names it read before.)
+    ManagedObject *theirB = named(other, "Host", "number", "2");
+    QVERIFY(theirB);
+    theirB->setValue("number", 20);
     QVERIFY(other.save());
+    QCOMPARE(b->value("number").toInt(), 20);
+
+    // The key of the newer step set elsewhere: that step goes, the older one stays.
+    theirB->setValue("name", "theirs");
+    QVERIFY(other.save());
+    QVERIFY(undo.canUndo());
+    undo.undo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a"));
+    QCOMPARE(b->value("name").toString(), QStringLiteral("theirs"));
     QVERIFY(!undo.canUndo());
+    QVERIFY(ctx.save());
+
+    // The same for a step to redo.
+    QVERIFY(undo.canRedo());
+    ManagedObject *theirA = named(other, "Host", "number", "1");
+    QVERIFY(theirA);
+    theirA->setValue("name", "a3");
+    QVERIFY(other.save());
+    QVERIFY(!undo.canRedo());
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a3"));
     QCOMPARE(storedGraph(), graph(ctx));
 }
 
@@ -386,6 +393,86 @@ void TestUndoManager::userEditOfWhatTheContextNeverLoadedComesBack()
     QVERIFY(ctx.save());
     QCOMPARE(storedGraph(), deleted);
     QCOMPARE(graph(ctx), deleted);
+}
+
+// A host deleted (its note and addresses go with it by a cascade), then its scan deleted by
+// work outside the history (a rebuilt list): Undo brings back neither the host nor what hung
+// from it, in the context or in the file, and passes over the step that so brings nothing back
+// to take back the one before it.
+void TestUndoManager::deletedObjectsWhosePlaceWentStayGone()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    Ctx other(Ctx::ConcurrencyType::MainQueue, m_store);
+    connect(&other, &Ctx::didSave, &ctx, &Ctx::mergeChangesFromContextDidSave);
+
+    ManagedObject *red = named(ctx, "Tag", "label", "red");
+    red->setValue("label", "crimson");
+    undo.endGroup();
+    ctx.deleteObject(named(ctx, "Host", "name", "a"));
+    undo.endGroup();
+    QVERIFY(ctx.save());
+    other.deleteObject(named(other, "Scan", "name", "s"));
+    QVERIFY(other.save());
+    const QStringList rebuilt = graph(ctx);
+
+    QVERIFY(undo.canUndo());
+    undo.undo();
+    QCOMPARE(red->value("label").toString(), QStringLiteral("red"));
+    QVERIFY(!undo.canUndo());
+    QVERIFY(ctx.save());
+    QStringList expected = rebuilt;
+    expected.replaceInStrings(QStringLiteral("crimson"), QStringLiteral("red"));
+    QCOMPARE(graph(ctx), expected);
+    QCOMPARE(storedGraph(), expected);
+    for (const QString &line : graph(ctx))
+        QVERIFY2(
+            !line.startsWith(QStringLiteral("note")) && !line.startsWith(QStringLiteral("address")),
+            qPrintable(line));
+    undo.redo();
+    QCOMPARE(red->value("label").toString(), QStringLiteral("crimson"));
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), rebuilt);
+}
+
+// An Undo whose save failed leaves its value unsaved in the context; an editor (its own
+// context, on the store) then writes a new value of that key and of the row's other keys. The
+// editor's values are what the context shows and its next save keeps; keys the editor left
+// alone keep the unsaved Undo, and Ctrl+Z takes the editor's step back.
+void TestUndoManager::editorsEditWinsOverAnUnsavedUndo()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    Ctx editor(Ctx::ConcurrencyType::MainQueue, m_store);
+    editor.setSavesUserEdits(true);
+    connect(&editor, &Ctx::didSave, &ctx, &Ctx::mergeUserEditFromContextDidSave);
+
+    ManagedObject *a = named(ctx, "Host", "name", "a");
+    a->setValue("name", "mine");
+    a->setValue("number", 40);
+    QVERIFY(ctx.save());
+    undo.undo(); // its save fails: left unsaved
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a"));
+    QVERIFY(ctx.hasChanges());
+
+    ManagedObject *edited = named(editor, "Host", "name", "mine");
+    QVERIFY(edited);
+    edited->setValue("name", "edited");
+    QVERIFY(editor.save());
+    QCOMPARE(a->value("name").toString(), QStringLiteral("edited"));
+    QCOMPARE(a->value("number").toInt(), 1);
+    QVERIFY(ctx.save());
+    const QStringList stored = storedGraph();
+    QCOMPARE(stored, graph(ctx));
+    QVERIFY(stored.join(QLatin1Char('\n')).contains(QStringLiteral("host edited #1 ")));
+    undo.undo();
+    QCOMPARE(a->value("name").toString(), QStringLiteral("a"));
 }
 
 void TestUndoManager::rollbackEndsTheHistory()

@@ -389,8 +389,9 @@ void TestIPToolsLab::wakeAfterUndoSendsTheShownAddress()
     QCOMPARE(lines[1], magicPacketHex());
 }
 
-// A favourite removed while its custom command runs on the host, and brought back with Ctrl+Z:
-// once the command ends it is no longer busy, and the next command is sent.
+// A favourite removed while its custom command runs on the host; the command ends while the
+// favourite is removed, and only then Ctrl+Z brings it back: it is no longer busy, and the next
+// command is sent.
 void TestIPToolsLab::commandOutlivingItsRemovalEndsAfterUndo()
 {
     auto *ctx = TarvikX_AppDelegate::instance()->managedObjectContext();
@@ -415,11 +416,15 @@ void TestIPToolsLab::commandOutlivingItsRemovalEndsAfterUndo()
 
     pane->outlineView()->setFocus();
     QTRY_VERIFY(pane->outlineView()->hasFocus());
+    ZQFavoriteWOL *settings = f->wolFavorite();
     QTest::keyClick(pane->outlineView(), Qt::Key_Delete);
+    QVERIFY(!pane->treeController()->flattenedNodes().contains(f));
+    QTRY_VERIFY_WITH_TIMEOUT(!settings->isPerformingCustomCommand(), 20000);
     QVERIFY(!pane->treeController()->flattenedNodes().contains(f));
     QTest::keyClick(pane->outlineView(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(pane->treeController()->flattenedNodes().contains(f));
-    QTRY_VERIFY_WITH_TIMEOUT(!f->wolFavorite()->isPerformingCustomCommand(), 20000);
+    QCOMPARE(f->wolFavorite(), settings);
+    QVERIFY(!f->wolFavorite()->isPerformingCustomCommand());
 
     pane->selectContainer(f);
     view->executeCustomCommand("say after undo");

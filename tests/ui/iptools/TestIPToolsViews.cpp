@@ -105,6 +105,8 @@ void selectStoredFavourite(IPToolsFavoritesViewController *pane, ZQFavoriteConta
 // last one (what "Last Scan" lists).
 void storeScan(const QStringList &names, const QDateTime &date)
 {
+    // The scanner's work, never a step of the user's.
+    const platform::store::UnrecordedChanges quiet(mainContext());
     auto *scan = mainContext()->insertNewObject<ZQNetworkScan>();
     scan->setScanDate(date);
     int i = 1;
@@ -206,7 +208,8 @@ private slots:
     void openingAGroupIsNoUndoStep();
     void undoNamesTheStepItTakesBack();
     void rightPaneFollowsUndoAndRedo();
-    void undoBringsBackTheScannedVendor();
+    void undoTakesTheVendorWithItsAddress_data();
+    void undoTakesTheVendorWithItsAddress();
     void editorAndActionsReadWhatUndoLeft();
     void undoKeepsNoOrphanOfARebuiltLastScan();
     void newUserNameTakesTheKeychainEntryAlong_data();
@@ -1512,25 +1515,43 @@ void TestIPToolsViews::rightPaneFollowsUndoAndRedo()
     QCOMPARE(shown(), after);
 }
 
-// A favourite taken from a scan keeps the vendor the scan found. A new MAC address in the
-// editor shows that address's vendor; Ctrl+Z shows the scan's vendor again, not a lookup.
-void TestIPToolsViews::undoBringsBackTheScannedVendor()
+void TestIPToolsViews::undoTakesTheVendorWithItsAddress_data()
 {
+    QTest::addColumn<QString>("mac"); // the favourite's before the editor
+    QTest::addColumn<QString>("vendor"); // what the scan found; null: none, as in a new one
+    QTest::addColumn<QString>("shown"); // the pane's vendor before and after Ctrl+Z
+    QTest::newRow("scanned vendor") << "00:00:0c:12:34:56"
+                                    << "Vendor the scan found"
+                                    << "Vendor the scan found";
+    QTest::newRow("no address") << "" << QString() << "No MAC Address";
+}
+
+// A new MAC address saved in the editor shows that address's vendor; Ctrl+Z takes the address
+// back and the vendor with it: a favourite taken from a scan shows the scan's vendor again, not
+// a lookup, and one without an address shows none. So does the store a restart reads.
+void TestIPToolsViews::undoTakesTheVendorWithItsAddress()
+{
+    QFETCH(QString, mac);
+    QFETCH(QString, vendor);
+    QFETCH(QString, shown);
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     QVERIFY(QTest::qWaitForWindowActive(window));
     IPToolsViewController *mode = window->ipToolsViewController();
-    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.5");
-    f->setVendor("Vendor the scan found");
+    ZQFavoriteContainer *f = favourite("nas");
+    f->wolFavorite()->setMacAddress(mac);
+    if (!vendor.isNull())
+        f->setVendor(vendor);
     selectStoredFavourite(mode->favoritesViewController(), f);
     WakeOnLanViewControllerOSX *view = mode->wolViewController();
-    QCOMPARE(view->vendorLabel()->text(), "Vendor the scan found");
+    QCOMPARE(view->vendorLabel()->text(), shown);
 
     view->showEditingView();
     view->favoritesEditingViewController()->macAddressTextField()->setText("00:1b:63:12:34:56");
     view->favoritesEditingViewController()->saveButtonPressed();
     QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
-    QCOMPARE(view->vendorLabel()->text(),
-        ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:1b:63:12:34:56"));
+    const QString looked = ZQMACVendorLookup::sharedInstance()->vendorForMAC("00:1b:63:12:34:56");
+    QVERIFY(!looked.isEmpty() && looked != shown);
+    QCOMPARE(view->vendorLabel()->text(), looked);
 
     QWidget *outline = mode->favoritesViewController()->outlineView();
     outline->activateWindow();
@@ -1538,8 +1559,15 @@ void TestIPToolsViews::undoBringsBackTheScannedVendor()
     outline->setFocus();
     QTRY_VERIFY(outline->hasFocus());
     QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f->wolFavorite()->macAddress(), "00:00:0c:12:34:56");
-    QCOMPARE(view->vendorLabel()->text(), "Vendor the scan found");
+    QCOMPARE(f->wolFavorite()->macAddress(), mac);
+    QCOMPARE(view->vendorLabel()->text(), shown);
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    auto *again
+        = qobject_cast<ZQFavoriteContainer *>(reader.objectWithURI(mainContext()->uriForObject(f)));
+    QVERIFY(again);
+    QCOMPARE(again->vendor(), shown);
 }
 
 // Edit > Undo after the editor's Save, then the editor again: it opens on what the pane shows
@@ -1633,12 +1661,15 @@ void TestIPToolsViews::editorAndActionsReadWhatUndoLeft()
     QVERIFY(!spare->wolFavorite()->isPerformingSleep());
 }
 
-// A favourite under "Last Scan" deleted, then a newer scan rebuilds "Last Scan" while the
-// window shows another mode. Back in IP tools, Edit > Undo has nowhere to put it back: it does
-// not come back as a row of its own between the headings, in the outline or in the store.
+// A favourite of the user's removed, then one under "Last Scan", then a newer scan rebuilds
+// "Last Scan" while the window shows another mode. Back in IP tools, Ctrl+Z has nowhere to put
+// the second back: it does not come back as a row of its own between the headings, in the
+// outline or in the store, nor do its settings on their own; that step, bringing nothing back,
+// is passed over, and the same Ctrl+Z brings back the user's own favourite.
 void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
 {
     const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    ZQFavoriteContainer *mine = favourite("mine");
     storeScan({ "nas", "printer" }, first);
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -1659,6 +1690,13 @@ void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
     QTRY_COMPARE(lastScanNames(), QStringList({ "nas", "printer" }));
     QTRY_VERIFY(!tree->isRebuildingLastScan());
     mainContext()->undoManager()->removeAllActions();
+    pane->treeController()->rearrangeObjects();
+    pane->selectContainer(mine);
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+    QTest::keyClick(pane->outlineView(), Qt::Key_Delete);
+    QVERIFY(!pane->treeController()->flattenedNodes().contains(mine));
+    QCoreApplication::processEvents();
     ZQFavoriteContainer *printer
         = Tree::lastScanFavoriteContainerInContext(mainContext())->sortedChildren().last();
     pane->selectContainer(printer);
@@ -1666,6 +1704,7 @@ void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
     QTRY_VERIFY(pane->outlineView()->hasFocus());
     QTest::keyClick(pane->outlineView(), Qt::Key_Delete);
     QCOMPARE(lastScanNames(), QStringList({ "nas" }));
+    QCoreApplication::processEvents();
 
     window->showViewModeMenuItemSelected(1);
     storeScan({ "nas", "printer", "tv" }, first.addSecs(60));
@@ -1680,12 +1719,17 @@ void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
     QTest::keyClick(pane->outlineView(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(tree->rootNodes(), roots);
     QCOMPARE(lastScanNames(), QStringList({ "nas", "printer", "tv" }));
+    QTRY_VERIFY(pane->treeController()->flattenedNodes().contains(mine));
+    QVERIFY(!mainContext()->undoManager()->canUndo());
     QVERIFY(mainContext()->save());
     ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
         mainContext()->persistentStoreCoordinator());
     for (ZQFavoriteContainer *c : reader.fetch<ZQFavoriteContainer>())
         QVERIFY2(c->parentContainer() || c->favoritesType() == ZQFavoriteContainer::RootType,
             qPrintable(c->name()));
+    // No settings without their favourite.
+    for (ZQFavoriteWOL *settings : reader.fetch<ZQFavoriteWOL>())
+        QVERIFY(settings->container());
 }
 
 void TestIPToolsViews::newUserNameTakesTheKeychainEntryAlong_data()
@@ -1911,6 +1955,8 @@ void TestIPToolsViews::failedSaveIsShown()
     }
     QVERIFY(sheet && sheet->isVisible());
     user->setText("root");
+    if (loginSheet)
+        view.sshCredentialsPanelStoreInKeychainCheckbox()->setChecked(true);
 
     delegate->storeStack()->setBusyTimeoutForTests(50);
     sqlite3 *other = nullptr;
@@ -1930,6 +1976,12 @@ void TestIPToolsViews::failedSaveIsShown()
     alert->close();
     QVERIFY(sheet->isVisible());
     QCOMPARE(user->text(), "root");
+    // The favourite keeps the user name the store holds, and the keychain nothing under the
+    // one that was not stored.
+    QCOMPARE(f->wolFavorite()->sshUsername(), QString());
+    keychain::Status status;
+    QVERIFY(!m_keychain->read(
+        ZQFavoriteWOL::keychainServiceForKey(f->wolFavorite()->sshPasswordKey()), "root", &status));
 }
 
 enum class Press

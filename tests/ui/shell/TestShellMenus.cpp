@@ -1,4 +1,5 @@
 #include "model/entities/ZQHostDisplayFormatter.h"
+#include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkInterface.h"
@@ -9,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "scan/portscan/ZQPortScanManager.h"
+#include "scan/scanner/NetworkScanMerger.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/NoLinkHandler.h"
 #include "ui/UiTestSupport.h"
@@ -50,6 +52,9 @@ private slots:
     void deletedHostComesBackWithUndo();
     void undoAndRedoNameTheirStep();
     void hostNameRecordFollowsEveryStep();
+    void renameTakenBackAcrossANewerScan_data();
+    void renameTakenBackAcrossANewerScan();
+    void scanKeepsTheUserStepsAfterAReset();
     // Quits: last.
     void applicationCommandsWorkFromAnyWindow_data();
     void applicationCommandsWorkFromAnyWindow();
@@ -71,6 +76,10 @@ private:
     // Another context saves a scan of one host of that name and the main context merges the
     // save, as it does a finished network scan's. Answers the scan's address.
     static QUrl saveScanElsewhere(const QStringList &hostNames);
+    // The same as the scanner leaves it: the hosts' address records are the stored ones of
+    // their addresses, and the rows are named by the scanner's finishing pass (the name
+    // records' names, or new records of the hosts' own names). The window shows the scan.
+    static QUrl scanLikeTheScanner(MainWindowController *w, const QStringList &hostNames);
     // The name the host list of the window shows in that row.
     static QString shownName(MainWindowController *w, int row = 0);
     // Clicks the window's menu called `menuTitle` open, as the user does before choosing an
@@ -273,6 +282,44 @@ QUrl TestShellMenus::saveScanElsewhere(const QStringList &hostNames)
     if (!scanContext.save())
         return {};
     return scanContext.uriForObject(scan);
+}
+
+QUrl TestShellMenus::scanLikeTheScanner(MainWindowController *w, const QStringList &hostNames)
+{
+    using platform::store::ManagedObjectContext;
+    auto *delegate = TarvikX_AppDelegate::instance();
+    ManagedObjectContext scanContext(
+        ManagedObjectContext::ConcurrencyType::MainQueue, delegate->persistentStoreCoordinator());
+    connect(&scanContext, &ManagedObjectContext::didSave, delegate->managedObjectContext(),
+        &ManagedObjectContext::mergeChangesFromContextDidSave);
+    auto *scan = scanContext.insertNewObject<ZQNetworkScan>();
+    // Each scan newer than the one before, also within one second.
+    static QDateTime clock = QDateTime::currentDateTime();
+    clock = clock.addSecs(10);
+    scan->setScanDate(clock);
+    NetworkScanMerger merger(&scanContext, scan);
+    for (int i = 0; i < hostNames.size(); ++i) {
+        auto *host = scanContext.insertNewObject<ZQNetHost>();
+        host->setPlainName(hostNames[i]);
+        scan->addHostsObject(host);
+        auto *interface = scanContext.insertNewObject<ZQNetworkInterface>();
+        host->addInterfacesObject(interface);
+        auto *ip = scanContext.insertNewObject<ZQIPAddress>();
+        ip->setIp(QStringLiteral("10.0.0.%1").arg(21 + i));
+        interface->setIpAddress(ip);
+        interface->setMacAddress(merger.zqMACAddressEntityForMACAddressString(
+            QStringLiteral("00:11:32:aa:bb:%1").arg(21 + i), &scanContext));
+    }
+    merger.createDisplayDummysForNetworkScan(scan, &scanContext);
+    if (!scanContext.save())
+        return {};
+    const QUrl uri = scanContext.uriForObject(scan);
+    if (w) {
+        ScanInteractionController *mode = w->scanInteractionController();
+        mode->displayScan(
+            qobject_cast<ZQNetworkScan *>(delegate->managedObjectContext()->objectWithURI(uri)));
+    }
+    return uri;
 }
 
 QString TestShellMenus::shownName(MainWindowController *w, int row)
@@ -620,6 +667,112 @@ void TestShellMenus::hostNameRecordFollowsEveryStep()
     QVERIFY(undo->isEnabled());
     ctrlZ();
     agree(QStringLiteral("nas"), {});
+}
+
+void TestShellMenus::renameTakenBackAcrossANewerScan_data()
+{
+    QTest::addColumn<bool>("undoBeforeScan");
+    QTest::addColumn<QString>("keys"); // after the scan: z Ctrl+Z, Z Ctrl+Shift+Z
+    QTest::addColumn<QString>("name");
+    QTest::newRow("undo") << false << "z"
+                          << "nas";
+    QTest::newRow("redo") << true << "Z"
+                          << "Family NAS";
+    QTest::newRow("undo then redo") << false << "zZ"
+                                    << "Family NAS";
+}
+
+// A host renamed through the name editor, a newer scan of it (named, as scans are, by its name
+// record), then Ctrl+Z and Ctrl+Shift+Z in the host list: the newer scan's row that the list
+// shows, the row of the scan the rename was made in, the name record, the editor opened again
+// and the scan after that all show the name the last step left.
+void TestShellMenus::renameTakenBackAcrossANewerScan()
+{
+    QFETCH(bool, undoBeforeScan);
+    QFETCH(QString, keys);
+    QFETCH(QString, name);
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("nas") }).isValid());
+    QTRY_COMPARE(shownName(w), QStringLiteral("nas"));
+    QWidget *list = w->scanInteractionController()->zqInitialFirstResponder();
+    auto press = [&](QChar key) {
+        const Qt::KeyboardModifiers shift
+            = key == QLatin1Char('Z') ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | shift);
+    };
+
+    renameThroughTheEditor(w, QStringLiteral("Family NAS"));
+    QTRY_COMPARE(shownName(w), QStringLiteral("Family NAS"));
+    if (undoBeforeScan) {
+        press(QLatin1Char('z'));
+        QTRY_COMPARE(shownName(w), QStringLiteral("nas"));
+    }
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("nas") }).isValid());
+    QTRY_COMPARE(w->scanInteractionController()->currentScanArrayController()->rowCount(), 1);
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    for (QChar key : keys)
+        press(key);
+
+    QTRY_COMPARE(shownName(w), name);
+    QCOMPARE(storedNames(), QStringList({ name, name }));
+    QCOMPARE(storedNameRecords(), QStringList { name });
+    w->scanInteractionController()->setClickedRow(0);
+    w->scanInteractionController()->editNameIconMenuSelected();
+    QCOMPARE(EditNameAndIconManager::sharedManager()
+                 ->editViewContentViewController()
+                 ->nameTextField()
+                 ->text(),
+        name);
+    EditNameAndIconManager::sharedManager()->closePopover();
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("nas") }).isValid());
+    QTRY_COMPARE(shownName(w), name);
+    QCOMPARE(storedNames(), QStringList({ name, name, name }));
+}
+
+// A host deleted, then another host's name Reset in the name editor, then a scan that names
+// that host anew: both steps stay, and Ctrl+Z takes back the Reset, then brings the host back.
+void TestShellMenus::scanKeepsTheUserStepsAfterAReset()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("nas"), QStringLiteral("printer") }).isValid());
+    ScanInteractionController *mode = w->scanInteractionController();
+    CurrentScanArrayController *rows = mode->currentScanArrayController();
+    QTRY_COMPARE(rows->rowCount(), 2);
+    renameThroughTheEditor(w, QStringLiteral("Family NAS"));
+    QTRY_COMPARE(shownName(w), QStringLiteral("Family NAS"));
+    const QUrl first = delegate->managedObjectContext()->uriForObject(mode->currentScan());
+    mode->deleteHostFromDatabase(rows->recordAtRow(1)->parentNetHost());
+    QCOMPARE(rows->rowCount(), 1);
+    QCoreApplication::processEvents();
+    renameThroughTheEditor(w, QString());
+    QTRY_COMPARE(shownName(w), QStringLiteral("nas"));
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("nas") }).isValid());
+    QTRY_COMPARE(shownName(w), QStringLiteral("nas"));
+    QVERIFY(undo->isEnabled());
+    QWidget *list = mode->zqInitialFirstResponder();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(shownName(w), QStringLiteral("Family NAS"));
+    QStringList records = storedNameRecords();
+    records.sort();
+    QCOMPARE(records, QStringList({ "Family NAS", "printer" }));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Delete Host"));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    mode->displayScan(
+        qobject_cast<ZQNetworkScan *>(delegate->managedObjectContext()->objectWithURI(first)));
+    QTRY_COMPARE(rows->rowCount(), 2);
+    QCOMPARE(shownName(w, 1), QStringLiteral("printer"));
 }
 
 void TestShellMenus::applicationCommandsWorkFromAnyWindow_data()
