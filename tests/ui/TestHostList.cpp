@@ -130,8 +130,6 @@ private:
     // The one row of a scan with one host, painted by a real cell on white.
     QImage paintRow(ZQNetworkOverviewHostDisplayContainer *record, bool highlighted, bool dimmed);
     QString userIcon(const QSize &size, const QColor &colour);
-
-    CurrentScanArrayController *m_controller = nullptr;
 };
 
 void TestHostList::initTestCase()

@@ -231,7 +231,7 @@ void TestWiFiScanner::roundWithoutNetworks()
 
     auto ctx = reader();
     const QList<ZQWSScanResult *> results
-        = ctx->fetch<ZQWSScanResult>({}, { SortDescriptor(QStringLiteral("date"), false) });
+        = ctx->fetch<ZQWSScanResult>({}, { SortDescriptor::desc(QStringLiteral("date")) });
     QCOMPARE(results.size(), 2);
     const QList<ZQWSScanResultEntry *> entries = results.first()->scanEntrys();
     QCOMPARE(entries.size(), 6);
@@ -352,7 +352,7 @@ void TestWiFiScanner::startClearsTheStoredNetworks()
     auto ctx = reader();
     QCOMPARE(ctx->fetch<ZQWSNetwork>().size(), 1);
     // Only the new access point: the cleared ones get no not-seen entries.
-    QCOMPARE(ctx->fetch<ZQWSScanResult>({}, { SortDescriptor(QStringLiteral("date"), false) })
+    QCOMPARE(ctx->fetch<ZQWSScanResult>({}, { SortDescriptor::desc(QStringLiteral("date")) })
                  .first()
                  ->scanEntrys()
                  .size(),

@@ -306,6 +306,9 @@ void UndoManager::revert(const Change &change)
             m_redo.clear();
         }
         break;
+    case Change::Kind::Call:
+        // Replayed by its own call, never reverted row by row.
+        break;
     }
 }
 

@@ -241,11 +241,11 @@ void BonjourBrowserInteractionController::buildViews()
     splitter->setSizes({ 250, 250, 400 });
 
     for (BonjourBrowserTableView *table : { m_firstTable, m_secondTable, m_detailsTable }) {
-        table->keyHandlers().goLeft = [this, table](QAbstractItemView *) {
+        table->keyHandlers().goLeft = [table](QAbstractItemView *) {
             platform::NotificationCenter::defaultCenter().post(
                 ui::kNotificationMoveFirstResponderToLeft, table);
         };
-        table->keyHandlers().goRight = [this, table](QAbstractItemView *) {
+        table->keyHandlers().goRight = [table](QAbstractItemView *) {
             platform::NotificationCenter::defaultCenter().post(
                 ui::kNotificationMoveFirstResponderToRight, table);
         };

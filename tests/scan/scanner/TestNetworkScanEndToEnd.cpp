@@ -129,7 +129,6 @@ private:
     std::unique_ptr<StoreStack> m_stack;
     std::unique_ptr<ManagedObjectContext> m_reader;
     StoredScan m_first;
-    double m_firstTimeout = 0;
 };
 
 void TestNetworkScanEndToEnd::initTestCase()

@@ -571,7 +571,11 @@ void TestBonjourBrowserMode::minusOrDeleteRemovesTheSelectedRow()
     BonjourBrowserInteractionController mode(*m_defaults);
     mode.show();
     QVERIFY(QTest::qWaitForWindowActive(&mode));
-    const auto [sheet, table, minus, save] = openListSheet(*m_defaults, mode, domains);
+    const ListSheet opened = openListSheet(*m_defaults, mode, domains);
+    QDialog *const sheet = opened.sheet;
+    QTableView *const table = opened.table;
+    QPushButton *const minus = opened.minus;
+    QPushButton *const save = opened.save;
     QVERIFY(QTest::qWaitForWindowActive(sheet));
     table->setFocus();
     QTRY_VERIFY(table->hasFocus());
