@@ -50,11 +50,13 @@ function(tarvik_test name)
     if(TARVIK_SANITIZE)
         # The test's own sources only: the generated moc units need none of it, and the Qt Test
         # header it brings costs seconds in each of them.
+        # They compile without optimisation: still fully checked, in less than half the time.
+        # The program's code they test keeps -O1.
         foreach(source ${ARG_SOURCES})
             get_source_file_property(options ${source} COMPILE_OPTIONS)
             if(NOT options MATCHES "SanitizedWaits")
                 set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS
-                    -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h)
+                    -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h -O0)
             endif()
         endforeach()
     endif()
@@ -151,4 +153,33 @@ function(tarvik_use_qt_pch target)
         <QObject> <QString> <QStringList> <QVariant> <QVariantMap> <QHash> <QList> <QMap>
         <QByteArray> <QDateTime> <QPointer> <QTimer> <QDebug> <QLoggingCategory> <QHostAddress>
         <memory> <vector> <string> <functional> <optional>)
+endfunction()
+
+# Every target of the build runs moc through cmake/moc-lean.sh.in, which leaves the system's
+# include folders other than Qt's out (the script says why). Called once, deferred to the end of the
+# top folder, when every target exists.
+function(tarvik_lean_moc)
+    if(NOT TARGET Qt6::moc)
+        return()
+    endif()
+    get_target_property(TARVIK_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+    set(wrapper ${PROJECT_BINARY_DIR}/moc-lean)
+    # Written only when its text changes: moc runs again for every file when its program is
+    # newer than what it made.
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${wrapper} @ONLY
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+    set(folders ${PROJECT_SOURCE_DIR})
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target ${targets})
+            get_target_property(automoc ${target} AUTOMOC)
+            if(automoc)
+                set_property(TARGET ${target} PROPERTY AUTOMOC_EXECUTABLE ${wrapper})
+            endif()
+        endforeach()
+        get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${children})
+    endwhile()
 endfunction()
