@@ -50,18 +50,22 @@ function(tarvik_test name)
     if(TARVIK_SANITIZE)
         # The test's own sources only: the generated moc units need none of it, and the Qt Test
         # header it brings costs seconds in each of them.
-        # They compile without optimisation: still fully checked, in less than half the time.
-        # The program's code they test keeps -O1.
         foreach(source ${ARG_SOURCES})
             get_source_file_property(options ${source} COMPILE_OPTIONS)
             if(NOT options MATCHES "SanitizedWaits")
                 set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS
-                    -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h -O0)
+                    -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h)
             endif()
         endforeach()
+        # The test's code compiles without optimisation: still fully checked, in less than half
+        # the time. The program's code it tests keeps -O1.
+        target_compile_options(${name} PRIVATE -O0)
     endif()
     if(TARGET tarvik_test_pch)
         target_precompile_headers(${name} REUSE_FROM tarvik_test_pch)
+        if(TARVIK_TEST_PCH)
+            set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS OFF)
+        endif()
     endif()
     if(ARG_LAB)
         add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lab/lab-test.sh $<TARGET_FILE:${name}>)
