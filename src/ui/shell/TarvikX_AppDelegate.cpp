@@ -225,7 +225,18 @@ bool TarvikX_AppDelegate::saveManagedObjectContext()
 void TarvikX_AppDelegate::presentError(const platform::store::StoreError &error)
 {
     qCWarning(lcUi).noquote() << "store error:" << error.description();
-    m_errorsToShow.append(error);
+    platform::store::StoreError shown = error;
+    // A save that failed comes as the engine said it, statement and all: the user is told in
+    // words of their own which file could not be written, and why when that is known.
+    if (shown.domain == platform::store::StoreError::Domain && shown.failureReason.isEmpty()) {
+        const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
+        shown.message = tr("The change could not be saved.");
+        shown.failureReason = shown.code == platform::store::StoreError::BusyOrLocked
+            ? tr("Another program is using the scan database \"%1\" right now.").arg(file)
+            : tr("The scan database \"%1\" could not be written (%2).")
+                  .arg(file, error.message.section(QStringLiteral(": "), -1));
+    }
+    m_errorsToShow.append(shown);
     if (!m_launching)
         showPresentedErrors();
 }

@@ -45,6 +45,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
@@ -1973,6 +1974,11 @@ void TestIPToolsViews::failedSaveIsShown()
     sqlite3_close(other);
     delegate->storeStack()->setBusyTimeoutForTests(10000);
     QVERIFY(alert);
+    // In the user's words, as when the store cannot be opened: not the engine's statement.
+    QCOMPARE(alert->text(), QString("The change could not be saved."));
+    QCOMPARE(alert->informativeText(),
+        QString("Another program is using the scan database \"%1\" right now.")
+            .arg(QDir::toNativeSeparators(delegate->storeStack()->storePath())));
     alert->close();
     QVERIFY(sheet->isVisible());
     QCOMPARE(user->text(), "root");
