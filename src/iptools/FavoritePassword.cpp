@@ -42,10 +42,15 @@ QString applyLogin(
     if (!guard || isGone(guard))
         return {};
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
-        QString trouble = QCoreApplication::translate("iptools",
-            "The keychain did not store the password for %1: TarvikX keeps it only until it "
-            "quits.")
-                              .arg(favorite->sshUsername());
+        const QString user = favorite->sshUsername();
+        QString trouble = user.isEmpty()
+            ? QCoreApplication::translate("iptools",
+                "The keychain did not store the password without a user name: TarvikX keeps "
+                "it only until it quits.")
+            : QCoreApplication::translate("iptools",
+                "The keychain did not store the password for %1: TarvikX keeps it only until "
+                "it quits.")
+                  .arg(user);
         // The former entry is all the keychain has of this login: it stays.
         if (renamed)
             trouble += QLatin1Char(' ')

@@ -1833,6 +1833,11 @@ void TestIPToolsViews::loginChangeNeverLosesThePassword_data()
         << "none"
         << "The keychain did not store the password for root: TarvikX keeps it only until it "
            "quits. What the keychain stored for admin stays there.";
+    QTest::newRow("editor, user name cleared, entry refused")
+        << false << "secret" << "" << QString() << KeychainTrouble::WriteRefused << "secret"
+        << "none"
+        << "The keychain did not store the password without a user name: TarvikX keeps it only "
+           "until it quits. What the keychain stored for admin stays there.";
     QTest::newRow("editor, kept password cleared") << false << "secret"
                                                    << "admin"
                                                    << "" << KeychainTrouble::None << "none"
