@@ -205,8 +205,8 @@ void EditNameAndIconManager::editNameIconVCDidSelectNewIconDeviceName(
     if (host && *host && m_namingBefore) {
         GlobalData::sharedInstance()->setStepOfNextScratchSave(
             [before = *m_namingBefore, after = (*host)->naming()](
-                platform::store::ManagedObjectContext *context, bool undo) {
-                return ZQNetHost::applyNaming(context, undo ? before : after);
+                platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
+                return ZQNetHost::applyNaming(context, undo ? before : after, tryOnly);
             });
     }
     platform::store::StoreError error;
