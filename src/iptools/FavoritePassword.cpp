@@ -3,6 +3,7 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/store/ManagedObjectContext.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -63,6 +64,31 @@ QString applyLogin(
         return {};
     ZQKeychain::deletePasswordForService(ZQFavoriteWOL::keychainServiceForKey(key), formerUser);
     return {};
+}
+
+platform::store::UndoStep keychainEntryFollowsUserName(
+    const QUrl &settings, const QString &formerUser, const QString &newUser)
+{
+    return [settings, formerUser, newUser](
+               platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
+        // The entry is no row of the store: the step's rows say whether it can apply.
+        if (tryOnly || formerUser == newUser)
+            return platform::store::SaveChanges();
+        auto *favorite = qobject_cast<ZQFavoriteWOL *>(context->objectWithURI(settings));
+        if (isGone(favorite) || !favorite->storePasswordInKeychain())
+            return platform::store::SaveChanges();
+        const QString key = favorite->value(QStringLiteral("sshPasswordKey")).toString();
+        if (key.isEmpty())
+            return platform::store::SaveChanges();
+        const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
+        const QString &from = undo ? newUser : formerUser;
+        const QString &to = undo ? formerUser : newUser;
+        const QString password = ZQKeychain::passwordForService(service, from);
+        // The entry under the name left behind goes only once the other is in place.
+        if (!password.isEmpty() && ZQKeychain::setPassword(password, service, to))
+            ZQKeychain::deletePasswordForService(service, from);
+        return platform::store::SaveChanges();
+    };
 }
 
 } // namespace iptools

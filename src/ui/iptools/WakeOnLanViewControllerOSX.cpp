@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
@@ -667,11 +668,22 @@ void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
         return;
     m_enterSSHPasswordPanel->setFocus();
     const QString formerUser = s->sshUsername();
+    const QString newUser = m_sheetUser->text();
+    platform::store::ManagedObjectContext *main = s->managedObjectContext();
+    const platform::store::NamedUndoStep step(main, tr("Edit Favorite"));
     // The keychain names its entry after the user name the store holds: it changes only once
     // the new name is stored.
-    s->setSshUsername(m_sheetUser->text());
+    if (newUser != formerUser) {
+        s->setSshUsername(newUser);
+        // Undo and Redo of the new name take the entry along. Recorded before the keychain
+        // is asked: its wait may run the event loop, which ends the step being recorded.
+        if (main && main->undoManager())
+            main->undoManager()->recordAlongside(
+                iptools::keychainEntryFollowsUserName(main->uriForObject(s), formerUser, newUser));
+    }
     if (!saveMainContext()) {
-        s->setSshUsername(formerUser);
+        if (newUser != formerUser)
+            s->setSshUsername(formerUser);
         return; // the sheet stays open; the pending action waits
     }
     const QString trouble

@@ -7,6 +7,7 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/iptools/IPToolsViewController.h"
@@ -14,6 +15,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQOutlineView.h"
 
+#include <QAction>
 #include <QMimeData>
 #include <QPointer>
 #include <QtTest>
@@ -28,6 +30,7 @@ private slots:
     void initTestCase();
     void dropCopiesOutsideTheDrop_data();
     void dropCopiesOutsideTheDrop();
+    void dropCopyIsOneUndoStep();
 
 private:
     TroubledKeychainBackend *m_keychain = nullptr;
@@ -126,6 +129,72 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
     QCOMPARE(recent->parentContainer(),
         Tree::fixedContainer(context, ZQFavoriteContainer::RecentSubtype));
     staying->close();
+}
+
+// A favourite with a keychain password dropped into "Favorites", the keychain keeping the copy
+// waiting while the program's events go on: Edit > Undo names the drop and takes back the whole
+// copy (none is left over, in the window or the store), and Redo puts it back in "Favorites".
+void TestIPToolsFavoriteDrop::dropCopyIsOneUndoStep()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *context = delegate->managedObjectContext();
+    ZQFavoriteContainer *recent = ZQFavoriteContainer::favoriteContainerInContext(context);
+    recent->setName(QStringLiteral("nas"));
+    recent->wolFavorite()->setMacAddress(QStringLiteral("00:00:0c:12:34:56"));
+    recent->wolFavorite()->setSshEnabled(true);
+    recent->wolFavorite()->setSshUsername(QStringLiteral("admin"));
+    recent->wolFavorite()->setStorePasswordInKeychain(true);
+    recent->wolFavorite()->setSshPassword(QStringLiteral("s3cret"));
+    Tree::fixedContainer(context, ZQFavoriteContainer::RecentSubtype)->addChildrenObject(recent);
+    QVERIFY(context->save());
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    Tree *tree = pane->treeController();
+    tree->rearrangeObjects();
+    context->undoManager()->removeAllActions();
+    const std::unique_ptr<QMimeData> dragged(tree->mimeData({ tree->indexForContainer(recent) }));
+    QVERIFY(dragged);
+    const int reads = m_keychain->reads;
+    // The keychain's wait lets the event loop turn, as an unlock prompt does.
+    m_keychain->answerWhen = nullptr;
+    m_keychain->whileReading = [] {};
+    QVERIFY(tree->dropMimeData(dragged.get(), Qt::CopyAction, -1, 0,
+        tree->indexForContainer(tree->favoritesFavoriteContainer())));
+    QTRY_VERIFY(m_keychain->reads > reads);
+    m_keychain->whileReading = nullptr;
+    auto copies = [&] {
+        QList<ZQFavoriteContainer *> named;
+        for (ZQFavoriteContainer *f : context->fetch<ZQFavoriteContainer>())
+            if (f != recent && f->name() == QLatin1String("nas"))
+                named << f;
+        return named;
+    };
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!context->hasChanges());
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(undo && redo);
+    QCoreApplication::processEvents();
+    QCOMPARE(undo->text(), QStringLiteral("Undo Add Favorite"));
+    undo->trigger();
+    QCOMPARE(copies().size(), 0);
+    QVERIFY(!undo->isEnabled());
+    platform::store::ManagedObjectContext reader(
+        platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
+        delegate->persistentStoreCoordinator());
+    QCOMPARE(reader
+                 .fetch<ZQFavoriteContainer>(
+                     platform::store::Key(QStringLiteral("name")) == QStringLiteral("nas"))
+                 .size(),
+        1);
+    QCOMPARE(redo->text(), QStringLiteral("Redo Add Favorite"));
+    redo->trigger();
+    QCOMPARE(copies().size(), 1);
+    QCOMPARE(copies().first()->parentContainer(), tree->favoritesFavoriteContainer());
+    window->close();
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestIPToolsFavoriteDrop)

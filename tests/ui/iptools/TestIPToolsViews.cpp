@@ -205,6 +205,8 @@ private slots:
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
     void keychainSwitchAndUndoAgree();
+    void userNameChangeIsAStepThatTakesTheEntryAlong();
+    void openEditorFollowsAnUndoElsewhere();
     void removedFavouriteComesBackWithUndo();
     void openingAGroupIsNoUndoStep();
     void undoNamesTheStepItTakesBack();
@@ -1310,6 +1312,119 @@ void TestIPToolsViews::keychainSwitchAndUndoAgree()
         editor->cancelButtonPressed();
         QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
     }
+}
+
+// Two edits in the favourite editor: a new address, then only a new user name. Ctrl+Z takes
+// back exactly the user name, and the keychain entry returns to the former name with it; Redo
+// moves it again. After an Undo, a new edit of the user name alone leaves nothing to redo (the
+// address Redo would otherwise bring back over it).
+void TestIPToolsViews::userNameChangeIsAStepThatTakesTheEntryAlong()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    settings->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    auto entry = [&service](const QString &account) {
+        return ZQKeychain::passwordForService(service, account);
+    };
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(undo && redo);
+    mainContext()->undoManager()->removeAllActions();
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+    auto edit = [&](const QString &ip, const QString &user) {
+        view->showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        editor->ipAddressTextField()->setText(ip);
+        editor->sshUsernameTextField()->setText(user);
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+    };
+    auto agree = [&](const QString &ip, const QString &user) {
+        QCOMPARE(settings->ipAddress(), ip);
+        QCOMPARE(settings->sshUsername(), user);
+        QCOMPARE(entry(user), QStringLiteral("secret"));
+        for (const char *other : { "admin", "root", "ops" })
+            if (user != QLatin1String(other))
+                QVERIFY2(entry(QLatin1String(other)).isEmpty(), other);
+        QCOMPARE(settings->sshPassword(), QStringLiteral("secret"));
+    };
+
+    edit("192.0.2.6", "admin");
+    edit("192.0.2.6", "root");
+    agree("192.0.2.6", "root");
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.6", "admin");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    agree("192.0.2.6", "root");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.6", "admin");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.5", "admin");
+    QVERIFY(redo->isEnabled());
+
+    edit("192.0.2.5", "ops");
+    agree("192.0.2.5", "ops");
+    QVERIFY(!redo->isEnabled());
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    agree("192.0.2.5", "ops");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.5", "admin");
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f)->sshUsername(), QStringLiteral("admin"));
+}
+
+// The favourite editor open on a favourite whose last edit another window's Edit > Undo takes
+// back: the sheet shows the favourite as it is now, and its Save stores what it shows.
+void TestIPToolsViews::openEditorFollowsAnUndoElsewhere()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    mainContext()->undoManager()->removeAllActions();
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->ipAddressTextField()->setText("192.0.2.6");
+    editor->subnetTextField()->setText("255.255.255.0");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.6");
+
+    view->showEditingView();
+    QCOMPARE(editor->ipAddressTextField()->text(), "192.0.2.6");
+    MainWindowController *other = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    QAction *undo = other->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.5");
+    QTRY_COMPARE(editor->ipAddressTextField()->text(), "192.0.2.5");
+    QCOMPARE(editor->subnetTextField()->text(), f->wolFavorite()->subnet());
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f)->ipAddress(), "192.0.2.5");
+    QCOMPARE(stored(reader, f)->subnet(), f->wolFavorite()->subnet());
+    other->close();
 }
 
 // A favourite removed with the Delete key, then Edit > Undo: the outline shows it again at once.
