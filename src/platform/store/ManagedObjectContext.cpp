@@ -1481,15 +1481,22 @@ void ManagedObjectContext::mergeNow(
         forget(o);
         affected.deleted << id;
     }
+    if (overrules) {
+        // Judged before any of them loads: the refresh of one may read others in (a batch).
+        for (const ObjectID &id : changes.updated) {
+            ManagedObject *o = m_objects.value(id);
+            if (!o)
+                continue;
+            overruled.updated.insert(o);
+            // Nothing here tells which of its keys changed: a step that holds it yields.
+            if (o->m_fault)
+                overruled.unread.insert(o);
+        }
+    }
     for (const ObjectID &id : changes.updated) {
         // A user's edit is recorded whole, also where this context had not loaded it.
         ManagedObject *o = record ? loadedAsBefore(id, changes) : m_objects.value(id);
-        if (o && o->m_fault && overrules) {
-            // Nothing here tells which of its keys changed: a step that holds it yields.
-            overruled.unread.insert(o);
-            continue;
-        }
-        if (!o || o->m_fault)
+        if (!o || o->m_fault || overruled.unread.contains(o))
             continue;
         if (userEdit)
             yieldKeysTheEditWrote(o, changes);

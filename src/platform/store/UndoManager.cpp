@@ -414,8 +414,7 @@ void UndoManager::dropStepsOverruledBy(const Merged &merged)
                 || (r && r->inverse && moved(c.to.data(), r->inverse->name, o));
         case Change::Kind::Insert:
             // Undoing it would delete what the merge wrote into it.
-            return merged.unread.contains(o) || merged.keys.contains(o)
-                || merged.members.contains(o);
+            return merged.updated.contains(o);
         case Change::Kind::Delete:
         case Change::Kind::Call:
             // A deleted object is no longer anyone's to change; a call goes the user's way

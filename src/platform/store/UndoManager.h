@@ -134,8 +134,10 @@ private:
         QHash<const ManagedObject *, QHash<QString, QSet<ObjectID>>> members;
         // Changed before this context read them: any key may differ.
         QSet<const ManagedObject *> unread;
+        // Every object the merge changed, whatever it found changed in it.
+        QSet<const ManagedObject *> updated;
 
-        bool isEmpty() const { return keys.isEmpty() && members.isEmpty() && unread.isEmpty(); }
+        bool isEmpty() const { return updated.isEmpty(); }
     };
 
     // Called by the context and its objects as changes happen.
