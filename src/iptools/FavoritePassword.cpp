@@ -5,6 +5,8 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -69,7 +71,10 @@ QString applyLogin(
 platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser)
 {
-    return [settings, formerUser, newUser](
+    // A password taken back to no user name has no entry to go to: the step keeps it for its
+    // Redo, as the favourite keeps one the keychain refused.
+    auto kept = std::make_shared<QString>();
+    return [settings, formerUser, newUser, kept](
                platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
         // The entry is no row of the store: the step's rows say whether it can apply.
         if (tryOnly || formerUser == newUser)
@@ -83,9 +88,18 @@ platform::store::UndoStep keychainEntryFollowsUserName(
         const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
         const QString &from = undo ? newUser : formerUser;
         const QString &to = undo ? formerUser : newUser;
-        const QString password = ZQKeychain::passwordForService(service, from);
-        // The entry under the name left behind goes only once the other is in place.
-        if (!password.isEmpty() && ZQKeychain::setPassword(password, service, to))
+        const QString password
+            = from.isEmpty() ? *kept : ZQKeychain::passwordForService(service, from);
+        if (password.isEmpty())
+            return platform::store::SaveChanges();
+        // The entry under the name left behind goes only once the password is in its place.
+        if (to.isEmpty())
+            *kept = password;
+        else if (ZQKeychain::setPassword(password, service, to))
+            kept->clear();
+        else
+            return platform::store::SaveChanges();
+        if (!from.isEmpty())
             ZQKeychain::deletePasswordForService(service, from);
         return platform::store::SaveChanges();
     };
