@@ -12,6 +12,7 @@
 #include "model/entities/ZQNetworkPort.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQPortScan.h"
+#include "model/entities/ZQScanDataInterface.h"
 #include "model/entities/ZQUniqueHostInstance.h"
 #include "model/ident/ZQMACVendorLookup.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -261,6 +262,25 @@ ZQHostNaming ZQNetHost::naming() const
     if (ZQNetworkOverviewHostDisplayContainer *row = networkOverViewDisplayContainer()) {
         n.rowName = row->name();
         n.rowIcon = row->icon();
+    }
+    return n;
+}
+
+ZQHostNaming ZQNetHost::namingOfAddress(
+    platform::store::ManagedObjectContext *context, const QString &mac)
+{
+    ZQHostNaming n;
+    n.mac = mac;
+    // The rows the rename leaves alone are those of the scans there are: by their dates, not
+    // the clock's, which a scan's date need not follow.
+    for (const ZQNetworkScan *scan : context->fetch<ZQNetworkScan>())
+        if (scan->scanDate().isValid() && (!n.since.isValid() || scan->scanDate() > n.since))
+            n.since = scan->scanDate();
+    if (const ZQHostDisplayFormatter *formatter
+        = ZQScanDataInterface::displayFormatterForMACAddress(mac, context)) {
+        n.hasRecord = true;
+        n.recordName = formatter->displayName();
+        n.recordIcon = formatter->iconString();
     }
     return n;
 }

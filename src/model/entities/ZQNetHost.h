@@ -137,6 +137,10 @@ public:
     void resetTag();
     // How this host is named now, as the name editor leaves it.
     ZQHostNaming naming() const;
+    // How the device of that MAC address is named now by its record, as a base station
+    // client's rename leaves it (no host of its own; the rows of scans made after it).
+    static ZQHostNaming namingOfAddress(
+        platform::store::ManagedObjectContext *context, const QString &mac);
     // Names the device as `naming` says, in `context`: its name record, the named host's row,
     // and the rows that show the device in newer scans (which name their rows from the
     // record). Answers what changed; with `tryOnly`, what would change, changing nothing.

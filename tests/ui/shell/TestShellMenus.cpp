@@ -861,8 +861,8 @@ void TestShellMenus::aStepThatCanBringNothingBackIsNeverNamed()
 
 // A base station's client renamed through the name editor gives its hardware address a name
 // record, and an address record the window never read. A scan then finds a host of that address
-// and uses both: Ctrl+Z no longer offers to delete them, and the scan's host keeps its address
-// and its name.
+// and uses both. Ctrl+Z takes back the name (the scan's host shows its own again) and leaves the
+// address record the host uses.
 void TestShellMenus::clientsNameRecordStaysWhenAScanUsesIt()
 {
     auto *delegate = TarvikX_AppDelegate::instance();
@@ -889,16 +889,17 @@ void TestShellMenus::clientsNameRecordStaysWhenAScanUsesIt()
     list->setFocus();
     QTRY_VERIFY(list->hasFocus());
     openMenu(w, QStringLiteral("Edit"));
-    if (undo->isEnabled())
-        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
     platform::store::ManagedObjectContext reader(
         platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
         delegate->persistentStoreCoordinator());
     const QList<ZQNetHost *> hosts = reader.fetch<ZQNetHost>();
     QCOMPARE(hosts.size(), 1);
     QCOMPARE(hosts.first()->primaryMACAddressString(), mac);
-    QCOMPARE(storedNameRecords(), QStringList { "Living Room TV" });
-    QCOMPARE(shownName(w), QStringLiteral("Living Room TV"));
+    QCOMPARE(storedNameRecords(), QStringList());
+    QCOMPARE(shownName(w), QStringLiteral("tv"));
+    QCOMPARE(storedNames(), QStringList { "tv" });
 }
 
 void TestShellMenus::applicationCommandsWorkFromAnyWindow_data()
