@@ -111,6 +111,9 @@ struct Step
     QString name;
     QMap<QString, QPair<QString, QString>> diff; // key: (before, after); "" is absent
     int scans = 0; // how many scans there were when the user made it
+    // A scan that finds this MAC takes the step out: it deleted the device (Delete Host).
+    QString goneWhenFound;
+    Kind kind = Kind::Scan;
 };
 
 QAction *editItem(MainWindowController *w, const char *name)
@@ -142,6 +145,7 @@ class TestUndoSequences : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void randomSequencesKeepUndoTrue();
 
 private:
@@ -162,6 +166,8 @@ private:
     QList<Step> m_undo;
     QList<Step> m_redo;
     int m_counter = 0; // names and texts typed, each new
+    QSet<QString> m_scannedMacs;
+    QString m_opMac; // what the step just made holds for goneWhenFound
 };
 
 void TestUndoSequences::initTestCase()
@@ -171,10 +177,18 @@ void TestUndoSequences::initTestCase()
     ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
 }
 
+void TestUndoSequences::cleanup()
+{
+    for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
+        w->close();
+}
+
 QList<Op> TestUndoSequences::generate(quint32 seed, int count)
 {
     QRandomGenerator random(seed);
-    QList<Op> ops { { Kind::Scan, 0x3f, 0 } };
+    // The first scan finds some of the devices: a client of a base station may name one of
+    // the others before a scan finds it.
+    QList<Op> ops { { Kind::Scan, int(random.bounded(1, 64)), 0 } };
     // Undo and Redo often, to walk back over scans and each other.
     const Kind weighted[] = { Kind::Scan, Kind::Scan, Kind::Rename, Kind::Rename, Kind::Reset,
         Kind::Note, Kind::DeleteHost, Kind::DeleteHost, Kind::RenameClient, Kind::AddFavorite,
@@ -243,6 +257,16 @@ void TestUndoSequences::scan(const Op &op)
             interface->setMacAddress(
                 merger.zqMACAddressEntityForMACAddressString(macOf(device), &scanContext));
     };
+    QSet<QString> answering;
+    for (int device = 0; device < kDevices; ++device)
+        if (op.a & (1 << device))
+            answering << macOf(device);
+    answering.remove(QString());
+    // A device deleted that the scan finds again is not to be brought back beside it.
+    for (QList<Step> *steps : { &m_undo, &m_redo })
+        steps->removeIf(
+            [&answering](const Step &step) { return answering.contains(step.goneWhenFound); });
+    m_scannedMacs.unite(answering);
     for (int device = 0; device < kDevices; ++device)
         if (op.a & (1 << device))
             addHost(device, 20 + device + ((op.b & 1) && device % 2 ? 100 : 0));
@@ -267,6 +291,7 @@ QString TestUndoSequences::perform(const Op &op)
     IPToolsFavoritesViewController *pane = tools->favoritesViewController();
     EditNameAndIconManager *names = EditNameAndIconManager::sharedManager();
     const QString typed = QStringLiteral("T%1").arg(++m_counter);
+    m_opMac.clear();
     switch (op.kind) {
     case Kind::Scan:
         scan(op);
@@ -304,6 +329,7 @@ QString TestUndoSequences::perform(const Op &op)
     case Kind::DeleteHost: {
         if (!shownHost(op.a))
             break;
+        m_opMac = shownHost(op.a)->primaryMACAddressString();
         mode->setClickedRow(op.a % mode->currentScanArrayController()->rowCount());
         for (QAction *item : mode->hostMenu()->actions())
             if (item->text() == QStringLiteral("Delete Host"))
@@ -515,7 +541,7 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
         QAction *undo = editItem(m_scanner, "undoMenuItem");
         if (editItem(m_scanner, "redoMenuItem")->isEnabled())
             return QStringLiteral("a new step left something to redo");
-        Step step { undo->text().mid(5), {}, int(m_scanURIs.size()) };
+        Step step { undo->text().mid(5), {}, int(m_scanURIs.size()), m_opMac, op.kind };
         QSet<QString> keys(before.keyBegin(), before.keyEnd());
         keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
         for (const QString &k : std::as_const(keys))
@@ -546,6 +572,7 @@ QString TestUndoSequences::run(const QList<Op> &ops)
         return QStringLiteral("the store could not be made anew");
     ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
     m_scanURIs.clear();
+    m_scannedMacs.clear();
     m_undo.clear();
     m_redo.clear();
     m_scanner = MainWindowController::spawnNewMainWindowWithMode(0);
@@ -580,8 +607,16 @@ QString TestUndoSequences::run(const QList<Op> &ops)
             // Steps the history took out (a scan overruled them, or left them nothing to
             // bring back) are passed over.
             auto holds = [&](const Step &step) {
+                // A step whose every key already shows what it would bring back, or is a row
+                // gone where the step does not make rows anew, can bring nothing back: the
+                // history takes it out.
+                const bool makes = undo
+                    ? step.kind == Kind::DeleteHost || step.kind == Kind::RemoveFavorite
+                    : step.kind == Kind::AddFavorite || step.kind == Kind::AddGroup;
                 for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
-                    if (before.value(it.key()) == (undo ? it->second : it->first))
+                    if (before.value(it.key()) != (undo ? it->first : it->second)
+                        && (makes || before.contains(it.key())
+                            || !it.key().startsWith(QStringLiteral("row:"))))
                         return true;
                 return false;
             };
@@ -657,9 +692,10 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
         QStringList steps;
         for (const Op &op : std::as_const(ops))
             steps << op.text();
-        qWarning().noquote() << "seed" << seed << "fails with" << steps.join(QStringLiteral(", "));
         qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
-        QFAIL(qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(failure)));
+        QFAIL(qPrintable(QStringLiteral("seed %1: %2\n   sequence: %3")
+                             .arg(seed)
+                             .arg(failure, steps.join(QStringLiteral(", ")))));
     }
 }
 
