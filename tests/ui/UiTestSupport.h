@@ -45,6 +45,13 @@ inline QMessageBox *openAlert(const QString &objectName)
     return nullptr;
 }
 
+// An alert's message as it reads: the zero-width points where a long link may wrap are not
+// seen.
+inline QString shownText(const QMessageBox *box)
+{
+    return QString(box->text()).remove(QChar(0x200b));
+}
+
 // Every alert shown now, whatever its name or parent.
 inline QList<QMessageBox *> visibleAlerts()
 {

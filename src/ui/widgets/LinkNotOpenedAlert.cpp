@@ -1,8 +1,10 @@
 #include "ui/widgets/LinkNotOpenedAlert.h"
 
+#include "model/entities/NameText.h"
 #include "ui/widgets/ZQAlert.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -15,38 +17,52 @@ namespace {
 // direction characters), which keep their escapes.
 QString linkForDisplay(const QUrl &url)
 {
-    const QString decoded = QUrl::fromPercentEncoding(url.toEncoded());
-    QString shown;
-    shown.reserve(decoded.size());
-    for (const char32_t c : decoded.toUcs4()) {
-        const QString character = QString::fromUcs4(&c, 1);
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            shown += QString::fromLatin1(QUrl::toPercentEncoding(character));
-            break;
-        default:
-            shown += character;
-        }
+    return model::escapedForDisplay(
+        QUrl::fromPercentEncoding(url.toEncoded()), model::EscapeForm::Percent);
+}
+
+// A link has no spaces, so Qt could only cut it at the alert's edge: a zero-width space after
+// each character lets a link wider than the alert's line wrap anywhere inside it.
+QString wrappableAnywhere(const QString &text)
+{
+    QString wrappable;
+    wrappable.reserve(text.size() * 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        wrappable += text.at(i);
+        // A surrogate pair is one character.
+        if (!text.at(i).isHighSurrogate() || i + 1 == text.size())
+            wrappable += QChar(0x200b);
     }
-    return shown;
+    return wrappable;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LinkNotOpenedAlert", text);
 }
 
 } // namespace
 
-QMessageBox *showLinkNotOpenedAlert(
-    QWidget *window, const QString &title, const QUrl &url, const QString &informativeText)
+QMessageBox *showLinkNotOpenedAlert(QWidget *window, const QString &title, const QUrl &url,
+    LinkNotOpened why, const QString &setUpText)
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, title,
-        QCoreApplication::translate(
-            "LinkNotOpenedAlert", "No application on this computer opens the link “%1”.")
-            .arg(linkForDisplay(url)),
-        QMessageBox::Ok, window);
+    const bool noApplication = why == LinkNotOpened::NoApplication;
+    const QString message = noApplication
+        ? tr("No application on this computer opens the link “%1”.")
+        : tr("The link “%1” could not be opened.");
+    const QString link = linkForDisplay(url);
+    auto *alert = new QMessageBox(
+        QMessageBox::Warning, title, message.arg(link), QMessageBox::Ok, window);
     alert->setObjectName(QStringLiteral("linkNotOpenedAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(informativeText);
+    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        label->ensurePolished();
+        if (QFontMetrics(label->font()).horizontalAdvance(link) > ZQAlert::oneLineWidth(alert))
+            alert->setText(message.arg(wrappableAnywhere(link)));
+    }
+    alert->setInformativeText(noApplication
+            ? setUpText
+            : tr("The application for “%1:” links could not open it.").arg(url.scheme()));
     ZQAlert::fitInformativeText(alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

@@ -19,6 +19,12 @@ bool answeredByButton(const QMessageBox *alert)
     return alert && alert->property(kAnsweredByButton).toBool();
 }
 
+int oneLineWidth(const QMessageBox *box)
+{
+    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+}
+
 void fitInformativeText(QMessageBox *box)
 {
     auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
@@ -29,11 +35,8 @@ void fitInformativeText(QMessageBox *box)
     int widest = 0;
     for (const QString &line : box->informativeText().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // The width up to which Qt leaves a message on one line.
-    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
-    const int limit = screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
     // One pixel more: a label exactly as wide as its text may still break its last word.
-    label->setMinimumWidth(std::min(widest + 1, limit));
+    label->setMinimumWidth(std::min(widest + 1, oneLineWidth(box)));
 }
 
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,

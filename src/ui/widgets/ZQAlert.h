@@ -33,6 +33,10 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
     std::function<void()> onCancel, DefaultButton defaultButton = DefaultButton::First);
 
+// The width up to which Qt leaves an alert's message on one line; a longer one is wrapped
+// between words.
+int oneLineWidth(const QMessageBox *box);
+
 // Qt sizes an alert by its message alone and wraps the informative text into that width, word
 // by word under a short message. This gives the informative text the width it needs, up to the
 // width at which Qt wraps a long message. For alerts made without showSheetModalForWindow;
