@@ -12,6 +12,7 @@
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQSegmentedButton.h"
@@ -46,6 +47,14 @@ QLabel *plainLabel(const char *name)
     return label;
 }
 
+// For the favourite's name and the lines that hold names: cut, never widening the window.
+QLabel *elidedLabel(const char *name)
+{
+    auto *label = new ElidedLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
 ZQSegmentedButton *actionButton(const QString &title, const QString &action, QObject *target)
 {
     auto *button = new ZQSegmentedButton(QRect(0, 0, 90, 35));
@@ -61,9 +70,9 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
     : QWidget(parent)
     , m_noSelection(new NoSelectionInfoViewController(this))
     , m_iconView(new ShadedIconView)
-    , m_nameLabel(plainLabel("nameLabel"))
-    , m_vendorLabel(plainLabel("vendorLabel"))
-    , m_statusLabel(plainLabel("statusLabel"))
+    , m_nameLabel(elidedLabel("nameLabel"))
+    , m_vendorLabel(elidedLabel("vendorLabel"))
+    , m_statusLabel(elidedLabel("statusLabel"))
     , m_onlineStatusTF(plainLabel("onlineStatusTF"))
     , m_connectViaLabel(plainLabel("connectViaLabel"))
     , m_connectModeButton(new QToolButton)

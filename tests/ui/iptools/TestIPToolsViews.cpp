@@ -183,6 +183,8 @@ private slots:
     void menuWakeThatSendsNothingIsTold_data();
     void menuWakeThatSendsNothingIsTold();
     void wakeLineLeavesAnotherFavouritesLine();
+    void longNameNeverWidensTheWindow_data();
+    void longNameNeverWidensTheWindow();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -736,6 +738,61 @@ void TestIPToolsViews::wakeLineLeavesAnotherFavouritesLine()
     QTRY_VERIFY(!view.wakeResetTimer(target));
     QVERIFY(!target->isPerformingWOL());
     QCOMPARE(view.statusLabel()->text(), "Connecting...");
+}
+
+void TestIPToolsViews::longNameNeverWidensTheWindow_data()
+{
+    QTest::addColumn<QString>("where"); // "name", "status line", "editor"
+    QTest::newRow("favourite's name") << "name";
+    QTest::newRow("status line naming it") << "status line";
+    QTest::newRow("editor sheet") << "editor";
+}
+
+// A favourite renamed to a long name (inline, or by the network's host name) is cut where it
+// is shown: the main window keeps the minimum width it had, and the editor sheet fits the
+// screen.
+void TestIPToolsViews::longNameNeverWidensTheWindow()
+{
+    QFETCH(QString, where);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.7");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    QCOMPARE(wol->activeFavorite(), f);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int minimum = window->minimumSizeHint().width();
+    const int width = window->width();
+
+    const QString name = QStringLiteral("Office NAS ") + QString(175, QLatin1Char('x'));
+    if (where == "status line") {
+        platform::NotificationCenter::defaultCenter().post(
+            ZQWOLSSHCoordinator::kNotificationWakeFailed, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) },
+                { QStringLiteral("message"),
+                    QStringLiteral("%1 cannot be woken without a MAC address.").arg(name) } });
+        QVERIFY(wol->statusLabel()->text().startsWith(name));
+    } else {
+        f->setName(name);
+        QCOMPARE(wol->nameLabel()->text(), name);
+    }
+    if (where == "editor") {
+        wol->showEditingView();
+        QDialog *sheet = wol->favoritesEditingPanel();
+        QTRY_VERIFY(sheet->isVisible());
+        QVERIFY2(sheet->width() <= sheet->screen()->availableGeometry().width(),
+            qPrintable(QString::number(sheet->width())));
+        QVERIFY(sheet->findChild<QLabel *>() != nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCOMPARE(window->minimumSizeHint().width(), minimum);
+    QCOMPARE(window->width(), width);
+    // Cut where it is shown, and whole in its tip.
+    QLabel *shown = where == "status line" ? wol->statusLabel() : wol->nameLabel();
+    QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()));
 }
 
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()
