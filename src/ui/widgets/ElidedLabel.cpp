@@ -4,6 +4,7 @@
 
 #include <QHelpEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
 #include <QToolTip>
 
@@ -34,6 +35,14 @@ QSize ElidedLabel::minimumSizeHint() const
     const int ellipsis = fontMetrics().horizontalAdvance(QChar(0x2026)) + 2 * margin()
         + frame.left() + frame.right();
     return { std::min(whole.width(), ellipsis), whole.height() };
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    QSize whole = QLabel::sizeHint();
+    if (const QScreen *shown = screen())
+        whole.setWidth(std::min(whole.width(), shown->availableGeometry().width() / 2));
+    return whole;
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)

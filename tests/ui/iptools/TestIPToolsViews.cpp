@@ -851,7 +851,12 @@ void TestIPToolsViews::longNameNeverWidensTheWindow()
     mode->favoritesViewController()->treeController()->rearrangeObjects();
     mode->favoritesViewController()->selectContainer(f);
     QCOMPARE(wol->activeFavorite(), f);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // A change of size is handed up one layout per round of the event loop.
+    const auto settle = [] {
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
     const int minimum = window->minimumSizeHint().width();
     const int width = window->width();
 
@@ -868,14 +873,16 @@ void TestIPToolsViews::longNameNeverWidensTheWindow()
         QCOMPARE(wol->nameLabel()->text(), name);
     }
     if (where == "editor") {
+        QVERIFY(mainContext()->save());
         wol->showEditingView();
         QDialog *sheet = wol->favoritesEditingPanel();
         QTRY_VERIFY(sheet->isVisible());
+        settle();
         QVERIFY2(sheet->width() <= sheet->screen()->availableGeometry().width(),
             qPrintable(QString::number(sheet->width())));
-        QVERIFY(sheet->findChild<QLabel *>() != nullptr);
+        QCOMPARE(wol->favoritesEditingViewController()->nameLabel()->text(), name);
     }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    settle();
     QCOMPARE(window->minimumSizeHint().width(), minimum);
     QCOMPARE(window->width(), width);
     // Cut where it is shown, and whole in its tip.
