@@ -4,7 +4,6 @@
 #include "ui/widgets/ZQAlert.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -21,21 +20,6 @@ QString linkForDisplay(const QUrl &url)
         QUrl::fromPercentEncoding(url.toEncoded()), model::EscapeForm::Percent);
 }
 
-// A link has no spaces, so Qt could only cut it at the alert's edge: a zero-width space after
-// each character lets a link wider than the alert's line wrap anywhere inside it.
-QString wrappableAnywhere(const QString &text)
-{
-    QString wrappable;
-    wrappable.reserve(text.size() * 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        wrappable += text.at(i);
-        // A surrogate pair is one character.
-        if (!text.at(i).isHighSurrogate() || i + 1 == text.size())
-            wrappable += QChar(0x200b);
-    }
-    return wrappable;
-}
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("LinkNotOpenedAlert", text);
@@ -50,19 +34,15 @@ QMessageBox *showLinkNotOpenedAlert(QWidget *window, const QString &title, const
     const QString message = noApplication
         ? tr("No application on this computer opens the link “%1”.")
         : tr("The link “%1” could not be opened.");
-    const QString link = linkForDisplay(url);
     auto *alert = new QMessageBox(
-        QMessageBox::Warning, title, message.arg(link), QMessageBox::Ok, window);
+        QMessageBox::Warning, title, message.arg(linkForDisplay(url)), QMessageBox::Ok, window);
     alert->setObjectName(QStringLiteral("linkNotOpenedAlert"));
     alert->setTextFormat(Qt::PlainText);
-    if (auto *label = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-        label->ensurePolished();
-        if (QFontMetrics(label->font()).horizontalAdvance(link) > ZQAlert::oneLineWidth(alert))
-            alert->setText(message.arg(wrappableAnywhere(link)));
-    }
     alert->setInformativeText(noApplication
             ? setUpText
             : tr("The application for “%1:” links could not open it.").arg(url.scheme()));
+    // A link has no spaces: one wider than the alert wraps anywhere inside it.
+    ZQAlert::wrapLongWords(alert);
     ZQAlert::fitInformativeText(alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

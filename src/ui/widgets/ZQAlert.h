@@ -33,9 +33,9 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
     std::function<void()> onCancel, DefaultButton defaultButton = DefaultButton::First);
 
-// The width up to which Qt leaves an alert's message on one line; a longer one is wrapped
-// between words.
-int oneLineWidth(const QMessageBox *box);
+// Gives every word of the alert's texts that is wider than its line (a link) a place to wrap
+// after each character: Qt would cut it at the alert's edge. Call it once the texts are set.
+void wrapLongWords(QMessageBox *box);
 
 // Qt sizes an alert by its message alone and wraps the informative text into that width, word
 // by word under a short message. This gives the informative text the width it needs, up to the

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QScreen>
-#include <QTextLayout>
 #include <QUrl>
 #include <QWidget>
 #include <QtTest>
@@ -283,25 +282,9 @@ void TestDesktopLinks::longLinkWrapsInsideTheAlert()
     auto *message = alert->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     QVERIFY(message);
     QVERIFY(message->geometry().right() < alert->width());
-    // Laid out as the label lays it out, every line fits the label.
-    const int width = message->contentsRect().width();
-    QTextLayout layout(message->text(), message->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-        QVERIFY2(line.naturalTextWidth() <= width,
-            qPrintable(QStringLiteral("line %1 is %2 wide in a label of %3")
-                    .arg(lines)
-                    .arg(line.naturalTextWidth())
-                    .arg(width)));
-    }
-    layout.endLayout();
-    QVERIFY(lines > 1);
+    const QString cut = uitest::linesCutByTheLabel(message);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
+    QVERIFY(message->heightForWidth(message->width()) > message->fontMetrics().height());
     QVERIFY(message->heightForWidth(message->width()) <= message->height());
 }
 
