@@ -5,7 +5,6 @@
 #include "model/keychain/ZQKeychain.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 namespace iptools {
 
@@ -17,14 +16,19 @@ bool isGone(const ZQFavoriteWOL *favorite)
     return node && node->isDeleted();
 }
 
-std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite)
+std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble)
 {
     if (isGone(favorite))
         return std::nullopt;
-    const QPointer<ZQFavoriteWOL> guard(favorite);
-    QString password = favorite->sshPassword();
-    if (!guard || isGone(guard))
-        return std::nullopt;
+    ZQKeychainError failure;
+    QString password = favorite->sshPassword(&failure);
+    if (trouble && password.isEmpty() && failure.code != 0) {
+        const ZQFavoriteContainer *node = favorite->container();
+        *trouble = QCoreApplication::translate("iptools",
+            "The SSH password of \"%1\" (user %2) could not be read from the keychain: %3")
+                       .arg(node ? node->name() : favorite->ipAddress(), favorite->sshUsername(),
+                           failure.localizedDescription);
+    }
     return password;
 }
 
@@ -33,14 +37,10 @@ QString applyLogin(
 {
     if (isGone(favorite))
         return {};
-    // A keychain that asks to be unlocked runs the event loop: the favourite may go meanwhile.
-    const QPointer<ZQFavoriteWOL> guard(favorite);
     const QString key = favorite->sshPasswordKey();
     const bool renamed = !key.isEmpty() && formerUser != favorite->sshUsername();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
-    if (!guard || isGone(guard))
-        return {};
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
         const QString user = favorite->sshUsername();
         QString trouble = user.isEmpty()

@@ -121,12 +121,21 @@ void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
 
 QString ZQFavoriteWOL::sshPassword()
 {
-    // A keychain that does not answer counts as one without the password.
+    return sshPassword(nullptr);
+}
+
+QString ZQFavoriteWOL::sshPassword(ZQKeychainError *failure)
+{
     const QString service = keychainService();
-    const QString stored
-        = service.isEmpty() ? QString() : ZQKeychain::passwordForService(service, sshUsername());
+    const QString account = sshUsername();
+    ZQKeychainError error;
+    const QString stored = service.isEmpty() || account.isEmpty()
+        ? QString()
+        : ZQKeychain::passwordForService(service, account, &error);
     if (!stored.isEmpty())
         return stored;
+    if (failure && error.code != 0 && error.code != ZQKeychain::kNotFoundCode)
+        *failure = error;
     return m_sshPassword.isNull() ? QString("") : m_sshPassword;
 }
 

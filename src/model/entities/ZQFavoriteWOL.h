@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 class ZQFavoriteContainer;
+struct ZQKeychainError;
 class ZQNetHost;
 
 // The wake and SSH settings of one favourite. The SSH password is never stored with them: it
@@ -130,6 +131,9 @@ public:
     bool canSSHConnect();
     // The keychain's password when it has one, else the one last set in memory, else "".
     QString sshPassword();
+    // The same; *failure says why when the keychain could not be read (not when it simply
+    // has no password for the favourite).
+    QString sshPassword(ZQKeychainError *failure);
     // Keeps the password in memory and, as storePasswordInKeychain says, writes it to the
     // keychain or deletes the keychain item.
     void setSshPassword(const QString &password);

@@ -136,5 +136,4 @@ private:
     QString m_shownUsername;
     QString m_shownPassword;
     bool m_shownStoreInKeychain = false;
-    quint64 m_openings = 0; // each opening, Save and Cancel counts one on
 };

@@ -7,6 +7,7 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/iptools/IPToolsViewController.h"
@@ -44,17 +45,25 @@ void TestIPToolsFavoriteDrop::initTestCase()
 void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop_data()
 {
     QTest::addColumn<bool>("closedDuringThePrompt");
-    QTest::newRow("window kept") << false;
-    QTest::newRow("window closed during the unlock prompt") << true;
+    QTest::addColumn<bool>("desktopKeychain"); // the Secret Service the harness runs
+    QTest::newRow("window kept") << false << false;
+    QTest::newRow("window closed during the unlock prompt") << true << false;
+    QTest::newRow("the desktop's keychain") << false << true;
 }
 
 // The drop itself leaves the keychain alone; the copy follows it, with a password of its own.
-// The window closed while the copy waits goes, with the outline the drop was made on, and
-// nothing of either is touched afterwards (the sanitizer would end the test); the copy that
-// lost its place is not kept.
+// A window closed while the copy waits on the keychain goes only once the copy is made and
+// stored: nothing of the program runs inside the wait, so nothing of the window or the outline
+// the drop was made on is touched after it went (the sanitizer would end the test).
 void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
 {
     QFETCH(bool, closedDuringThePrompt);
+    QFETCH(bool, desktopKeychain);
+    if (desktopKeychain) {
+        m_keychain = nullptr;
+        ZQKeychain::setBackend(nullptr);
+        QVERIFY2(ZQKeychain::remembersPasswords(), "the harness runs no Secret Service");
+    }
     auto *delegate = TarvikX_AppDelegate::instance();
     QVERIFY(delegate->deleteCoreDataStore());
     platform::store::ManagedObjectContext *context = delegate->managedObjectContext();
@@ -84,12 +93,14 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
     outline->scrollTo(favorites);
     const QPoint at = outline->visualRect(favorites).center();
 
-    const int reads = m_keychain->reads;
-    m_keychain->whileReading = [&] {
-        if (closedDuringThePrompt)
-            window->close();
-    };
-    m_keychain->answerWhen = [&] { return !closedDuringThePrompt || window.isNull(); };
+    const int reads = m_keychain ? m_keychain->reads.load() : 0;
+    bool userActed = !m_keychain;
+    if (m_keychain)
+        m_keychain->whileReading = [&] {
+            userActed = true;
+            if (closedDuringThePrompt)
+                window->close();
+        };
     QWidget *rows = outline->viewport();
     QDragEnterEvent entering(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(rows, &entering);
@@ -99,10 +110,15 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
     QDropEvent dropping(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(rows, &dropping);
     QVERIFY(dropping.isAccepted());
-    QCOMPARE(m_keychain->reads, reads);
-
-    QTRY_VERIFY(m_keychain->reads > reads);
-    m_keychain->whileReading = nullptr;
+    if (m_keychain) {
+        QCOMPARE(m_keychain->reads, reads);
+        QTRY_VERIFY(m_keychain->reads > reads);
+        m_keychain->whileReading = nullptr;
+    }
+    QTRY_VERIFY(userActed);
+    // The window (and with it the tree) may be gone now.
+    tree = nullptr;
+    outline = nullptr;
     QList<ZQFavoriteContainer *> named;
     const auto copies = [&] {
         named.clear();
@@ -111,18 +127,24 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
                 named << f;
         return named.size();
     };
-    if (closedDuringThePrompt) {
+    QTRY_COMPARE(copies(), 1);
+    ZQFavoriteContainer *copy = named.first();
+    QCOMPARE(copy->parentContainer(),
+        Tree::fixedContainer(context, ZQFavoriteContainer::FavoritesSubtype));
+    QVERIFY(copy->wolFavorite() != recent->wolFavorite());
+    QCOMPARE(copy->wolFavorite()->sshPassword(), QStringLiteral("s3cret"));
+    QVERIFY(!context->hasChanges());
+    if (closedDuringThePrompt)
         QTRY_VERIFY(window.isNull());
-        QCOMPARE(copies(), 0);
-    } else {
-        QTRY_COMPARE(copies(), 1);
-        ZQFavoriteContainer *copy = named.first();
-        QCOMPARE(copy->parentContainer(), tree->favoritesFavoriteContainer());
-        QVERIFY(copy->wolFavorite() != recent->wolFavorite());
-        QCOMPARE(copy->wolFavorite()->sshPassword(), QStringLiteral("s3cret"));
-        QVERIFY(!context->hasChanges());
+    else
         window->close();
-    }
+    // The copy, its password read among it, is one step: one Undo takes all of it back.
+    platform::store::UndoManager *undo = context->undoManager();
+    QVERIFY(undo && undo->canUndo());
+    QCOMPARE(undo->undoActionName(), QStringLiteral("Add Favorite"));
+    undo->undo();
+    QCOMPARE(copies(), 0);
+    QVERIFY(!context->hasChanges() || context->save());
     QCOMPARE(recent->parentContainer(),
         Tree::fixedContainer(context, ZQFavoriteContainer::RecentSubtype));
     staying->close();

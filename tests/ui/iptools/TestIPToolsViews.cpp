@@ -2005,6 +2005,7 @@ enum class Meanwhile
 {
     FavouriteDeleted,
     OtherSelected,
+    StoreDeleted, // Preferences > Advanced > Delete Scan Database
 };
 Q_DECLARE_METATYPE(Press)
 Q_DECLARE_METATYPE(Meanwhile)
@@ -2026,11 +2027,17 @@ void TestIPToolsViews::pressOutlivedByItsFavourite_data()
         << Press::Edit << true << Meanwhile::FavouriteDeleted;
     QTest::newRow("edit, another favourite selected")
         << Press::Edit << true << Meanwhile::OtherSelected;
+    QTest::newRow("sleep, the scan database deleted")
+        << Press::Sleep << true << Meanwhile::StoreDeleted;
+    QTest::newRow("edit, the scan database deleted")
+        << Press::Edit << true << Meanwhile::StoreDeleted;
 }
 
-// The keychain keeps the password read of a press waiting (to be unlocked) while the
-// favourite is deleted or another one is selected: the press ends there. No command goes
-// out, no login sheet or editor opens for a favourite the press was not about.
+// The keychain keeps the password read of a press waiting (to be unlocked) while the user
+// deletes the favourite, selects another one or deletes the scan database: nothing of that
+// runs inside the wait, so the press acts on the favourite it was about, and the change follows
+// it; nothing is sent, nor a sheet opened, for the other favourite, and nothing of the old
+// store is used after it went (the sanitizer would end the test).
 void TestIPToolsViews::pressOutlivedByItsFavourite()
 {
     QFETCH(Press, press);
@@ -2057,9 +2064,13 @@ void TestIPToolsViews::pressOutlivedByItsFavourite()
     m_keychain->whileNextReadWaits = [&] {
         if (meanwhile == Meanwhile::FavouriteDeleted)
             mainContext()->deleteObject(pressed);
+        else if (meanwhile == Meanwhile::StoreDeleted)
+            TarvikX_AppDelegate::instance()->deleteCoreDataStore();
         else
             view.setActiveFavorite(other);
     };
+    const QPointer<ZQFavoriteContainer> pressedAlive(pressed);
+    const QPointer<ZQFavoriteWOL> otherSettings(other->wolFavorite());
 
     switch (press) {
     case Press::Sleep:
@@ -2072,17 +2083,27 @@ void TestIPToolsViews::pressOutlivedByItsFavourite()
         view.showEditingView();
         break;
     }
+    // Nothing ran inside the read: the press went to the favourite it was about, and the
+    // change made meanwhile follows it.
     QVERIFY(!m_keychain->whileNextReadWaits);
-    QVERIFY(!view.enterSSHPasswordPanel() || !view.enterSSHPasswordPanel()->isVisible());
-    QVERIFY(!view.hasDelayedSSHCommand());
-    QVERIFY(!view.favoritesEditingPanel() || !view.favoritesEditingPanel()->isVisible());
-    for (ZQFavoriteWOL *s : settings)
-        QVERIFY(!s->isPerformingSleep());
-    QCOMPARE(view.wolSSHCoordinator()->actionQueue()->activeThreadCount(), 0);
+    QVERIFY(pressedAlive && !pressedAlive->isDeleted());
+    QCOMPARE(view.activeFavorite(), pressed);
+    if (press == Press::Sleep && withPassword)
+        QVERIFY(settings.first()->isPerformingSleep());
+    if (press == Press::Edit)
+        QVERIFY(view.favoritesEditingPanel() && view.favoritesEditingPanel()->isVisible());
+    if (meanwhile == Meanwhile::FavouriteDeleted)
+        QTRY_VERIFY(!pressedAlive || pressedAlive->isDeleted());
+    else if (meanwhile == Meanwhile::StoreDeleted)
+        QTRY_VERIFY(!pressedAlive);
+    else
+        QTRY_COMPARE(view.activeFavorite(), other);
+    QVERIFY(!otherSettings || !otherSettings->isPerformingSleep());
 }
 
-// An opening of the editor that another one follows while its password read waits leaves
-// the editor with the second favourite, its own password shown and kept by Save.
+// An opening of the editor that another one follows while its password read waits: the first
+// opening is whole (its own password shown), then the second follows and leaves the editor with
+// the second favourite, its own password shown and kept by Save.
 void TestIPToolsViews::editorOpeningSupersededDuringTheRead()
 {
     ZQFavoriteContainer *first = favourite("first", true, "192.0.2.7", "admin");
@@ -2099,8 +2120,9 @@ void TestIPToolsViews::editorOpeningSupersededDuringTheRead()
     m_keychain->whileNextReadWaits = [&] { editor.setActiveFavorite(second); };
     editor.setActiveFavorite(first);
     QVERIFY(!m_keychain->whileNextReadWaits);
-    QVERIFY(editor.activeFavorite());
-    QCOMPARE(editor.activeFavorite()->name(), "second");
+    QCOMPARE(editor.activeFavorite()->name(), "first");
+    QCOMPARE(editor.sshPasswordTextField()->text(), "first-secret");
+    QTRY_COMPARE(editor.activeFavorite()->name(), "second");
     QCOMPARE(editor.ipAddressTextField()->text(), "192.0.2.8");
     QCOMPARE(editor.sshPasswordTextField()->text(), "second-secret");
     editor.saveButtonPressed();
