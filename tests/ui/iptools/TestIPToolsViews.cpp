@@ -175,6 +175,7 @@ private slots:
     void renameInTheOutlineDropsControlCharacters();
     void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
+    void openPaneFollowsANewStore();
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
@@ -469,6 +470,32 @@ void TestIPToolsViews::addButtonAddsAFavouriteAndOpensTheEditor()
     QCOMPARE(mode->wolViewController()->activeFavorite(), created);
     QTRY_VERIFY(mode->wolViewController()->favoritesEditingPanel()
         && mode->wolViewController()->favoritesEditingPanel()->isVisible());
+}
+
+// The scan database deleted (Preferences or the scan settings of another window) while the
+// pane is open: the pane shows the new store's tree at once, and "+" > Add Favorite adds to it
+// and stores there.
+void TestIPToolsViews::openPaneFollowsANewStore()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    IPToolsFavoritesViewController *pane = window->ipToolsViewController()->favoritesViewController();
+    QAbstractItemModel *rows = pane->outlineView()->model();
+    QTRY_VERIFY(rows->rowCount() > 0);
+
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QTRY_VERIFY(rows->rowCount() > 0);
+    QAction *add = pane->addFavoriteMenu()->findChild<QAction *>("addNewFavorite");
+    QVERIFY(add);
+    add->trigger();
+    ZQFavoriteContainer *created = pane->selectedContainer();
+    QVERIFY(created);
+    QCOMPARE(created->managedObjectContext(), mainContext());
+    QVERIFY(created->isChildOfFavoriteContainer());
+    closeModals();
+    QVERIFY(mainContext()->save());
+    QCOMPARE(mainContext()->fetch<ZQFavoriteContainer>().count(created), 1);
 }
 
 void TestIPToolsViews::nothingSelectedCoversTheControls()
