@@ -38,7 +38,9 @@ QString applyLogin(
     if (isGone(favorite))
         return {};
     const QString key = favorite->sshPasswordKey();
-    const bool renamed = !key.isEmpty() && formerUser != favorite->sshUsername();
+    // Without a former user name the keychain had no entry for the login.
+    const bool renamed
+        = !key.isEmpty() && !formerUser.isEmpty() && formerUser != favorite->sshUsername();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
@@ -57,6 +59,11 @@ QString applyLogin(
                 + QCoreApplication::translate(
                     "iptools", "What the keychain stored for %1 stays there.")
                       .arg(formerUser);
+        // Without a user name, the message above says why.
+        if (!user.isEmpty() && !favorite->keychainRefusal().isEmpty())
+            trouble += QLatin1Char(' ')
+                + QCoreApplication::translate("iptools", "The keychain said: %1")
+                      .arg(favorite->keychainRefusal());
         return trouble;
     }
     if (!renamed)

@@ -144,7 +144,7 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
     m_sshPassword = password;
     const QString service = keychainService();
     const QString account = sshUsername();
-    m_keychainRefusedPassword = false;
+    m_keychainRefusal = QString();
     // No entry yet: kept in memory until the favourite has a MAC address to name one.
     m_passwordWaitsForKeychainEntry = service.isEmpty();
     if (!service.isEmpty()) {
@@ -170,7 +170,8 @@ void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QSt
     ZQKeychainError error;
     if (!ZQKeychain::setPassword(
             m_sshPassword.isNull() ? QString("") : m_sshPassword, service, account, &error)) {
-        m_keychainRefusedPassword = true;
+        m_keychainRefusal
+            = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
         qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
     }
 }
@@ -181,7 +182,7 @@ QString ZQFavoriteWOL::sshPasswordStorageWarning() const
         return {};
     if (!ZQKeychain::remembersPasswords())
         return tr("No keychain is available: the password is kept only until TarvikX quits.");
-    if (m_keychainRefusedPassword)
+    if (keychainRefusedPassword())
         return tr("The keychain did not store the password: it is kept only until TarvikX "
                   "quits.");
     if (passwordWaitsForKeychainEntry())

@@ -21,7 +21,13 @@ struct Status
 // One question to a store.
 struct Request
 {
-    enum class Kind { Read, Write, Remove, Items };
+    enum class Kind
+    {
+        Read,
+        Write,
+        Remove,
+        Items
+    };
 
     Kind kind = Kind::Read;
     QString service;

@@ -68,8 +68,7 @@ public:
     explicit PendingReply(int generation)
         : m_generation(generation)
         , m_deadline(Clock::now() + kAnswerTime)
-    {
-    }
+    { }
 
     void stillWorking(std::chrono::milliseconds more) override
     {
@@ -146,8 +145,7 @@ Answer ask(const std::shared_ptr<Backend> &backend, const Request &request)
     }
     if (!context)
         return { false,
-            { kNoAnswerCode,
-                QCoreApplication::translate("ZQKeychain", "The program is ending.") },
+            { kNoAnswerCode, QCoreApplication::translate("ZQKeychain", "The program is ending.") },
             {}, {} };
     auto reply = std::make_shared<PendingReply>(generation);
     QMetaObject::invokeMethod(

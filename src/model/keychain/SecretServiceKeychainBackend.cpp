@@ -91,8 +91,8 @@ std::optional<Paths> lockedItems(const QString &service, const QString &account)
 {
     const StringMap query { { QStringLiteral("xdg:schema"), kSchema },
         { kServiceAttribute, service }, { kAccountAttribute, account } };
-    const QDBusMessage found = callSecrets(
-        kSecretsPath, kServiceInterface, QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
+    const QDBusMessage found = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
     if (isUnanswered(found))
         return std::nullopt;
     if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
@@ -103,8 +103,8 @@ std::optional<Paths> lockedItems(const QString &service, const QString &account)
 // The collection new items go to; nullopt when the store did not answer.
 std::optional<Paths> defaultCollection()
 {
-    const QDBusMessage alias = callSecrets(
-        kSecretsPath, kServiceInterface, QStringLiteral("ReadAlias"), { QStringLiteral("default") });
+    const QDBusMessage alias = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("ReadAlias"), { QStringLiteral("default") });
     if (isUnanswered(alias))
         return std::nullopt;
     if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
@@ -134,8 +134,8 @@ public:
         QTimer::singleShot(kPromptTime, this, [this] {
             callSecrets(m_prompt, kPromptInterface, QStringLiteral("Dismiss"), {});
             end(failure(QKeychain::OtherError,
-                QCoreApplication::translate(
-                    "ZQKeychain", "The keychain did not answer: nobody answered its unlock prompt.")));
+                QCoreApplication::translate("ZQKeychain",
+                    "The keychain did not answer: nobody answered its unlock prompt.")));
         });
     }
 
@@ -198,15 +198,15 @@ private:
 // is unlocked here first, by a prompt this program holds: dismissed, it is said as such;
 // unanswered, it is withdrawn. `next` runs once nothing is locked any more; otherwise the
 // reply hears why.
-void unlockThen(
-    const std::optional<Paths> &locked, const std::shared_ptr<Reply> &reply, std::function<void()> next)
+void unlockThen(const std::optional<Paths> &locked, const std::shared_ptr<Reply> &reply,
+    std::function<void()> next)
 {
     if (!locked)
         return reply->answer(noAnswer());
     if (locked->isEmpty())
         return next();
-    const QDBusMessage unlocked = callSecrets(
-        kSecretsPath, kServiceInterface, QStringLiteral("Unlock"), { QVariant::fromValue(*locked) });
+    const QDBusMessage unlocked = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("Unlock"), { QVariant::fromValue(*locked) });
     if (isUnanswered(unlocked))
         return reply->answer(noAnswer());
     if (unlocked.type() != QDBusMessage::ReplyMessage || unlocked.arguments().size() < 2)
@@ -263,8 +263,8 @@ Answer items(const QString &service)
     StringMap query { { QStringLiteral("xdg:schema"), kSchema } };
     if (!service.isNull())
         query.insert(kServiceAttribute, service);
-    const QDBusMessage reply = callSecrets(
-        kSecretsPath, kServiceInterface, QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
+    const QDBusMessage reply = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
     if (isUnanswered(reply))
         return noAnswer();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)

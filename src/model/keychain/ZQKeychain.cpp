@@ -96,8 +96,8 @@ bool ZQKeychain::setPasswordData(const QByteArray &password, const QString &serv
 {
     if (password.isNull() || service.isEmpty() || account.isEmpty())
         return invalidArguments(error);
-    const keychain::Answer answer = keychain::ask(
-        backend(), { keychain::Request::Kind::Write, service, account, password });
+    const keychain::Answer answer
+        = keychain::ask(backend(), { keychain::Request::Kind::Write, service, account, password });
     return answer.ok || failed(error, answer.status);
 }
 

@@ -258,8 +258,9 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_shownStoreInKeychain = live && live->storePasswordInKeychain();
     m_password->setText(m_shownPassword);
     m_keychain->setChecked(m_shownStoreInKeychain);
-    m_storageWarning->setText(
-        !trouble.isEmpty() ? trouble : live ? live->sshPasswordStorageWarning() : QString());
+    m_storageWarning->setText(!trouble.isEmpty() ? trouble
+            : live                               ? live->sshPasswordStorageWarning()
+                                                 : QString());
     m_storageWarning->setVisible(!m_storageWarning->text().isEmpty());
     updateInterface();
 }

@@ -34,7 +34,8 @@ public:
         lock.unlock();
         if (promptFor.count() > 0) {
             reply->stillWorking(keychain::kPromptTime);
-            QTimer::singleShot(promptFor, [this, request, reply] { m_store.start(request, reply); });
+            QTimer::singleShot(
+                promptFor, [this, request, reply] { m_store.start(request, reply); });
             return;
         }
         m_store.start(request, reply);

@@ -1,17 +1,17 @@
 #include "model/keychain/ZQKeychain.h"
 
+#include <signal.h>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
-
-#include <signal.h>
 
 // Stores, reads, replaces and deletes a password in a real Secret Service: the one the test
 // harness starts (gnome-keyring on a private session bus). Inside the harness a missing

@@ -218,6 +218,7 @@ private slots:
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
     void loginChangeNeverLosesThePassword();
+    void firstLoginRefusedIsSaidWithItsReason();
     void failedSaveIsShown_data();
     void failedSaveIsShown();
     void modeFollowsThePalette_data();
@@ -480,7 +481,8 @@ void TestIPToolsViews::openPaneFollowsANewStore()
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    IPToolsFavoritesViewController *pane = window->ipToolsViewController()->favoritesViewController();
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
     QAbstractItemModel *rows = pane->outlineView()->model();
     QTRY_VERIFY(rows->rowCount() > 0);
 
@@ -1852,16 +1854,19 @@ void TestIPToolsViews::loginChangeNeverLosesThePassword_data()
         << "root" << QString() << KeychainTrouble::WriteRefused << "secret"
         << "none"
         << "The keychain did not store the password for root: TarvikX keeps it only until it "
-           "quits. What the keychain stored for admin stays there.";
+           "quits. What the keychain stored for admin stays there. The keychain said: Access "
+           "denied";
     QTest::newRow("login sheet, new entry refused")
         << true << ""
         << "root"
         << "secret" << KeychainTrouble::WriteRefused << "none"
         << "none"
         << "The keychain did not store the password for root: TarvikX keeps it only until it "
-           "quits. What the keychain stored for admin stays there.";
+           "quits. What the keychain stored for admin stays there. The keychain said: Access "
+           "denied";
     QTest::newRow("editor, user name cleared, entry refused")
-        << false << "secret" << "" << QString() << KeychainTrouble::WriteRefused << "secret"
+        << false << "secret"
+        << "" << QString() << KeychainTrouble::WriteRefused << "secret"
         << "none"
         << "The keychain did not store the password without a user name: TarvikX keeps it only "
            "until it quits. What the keychain stored for admin stays there.";
@@ -1954,6 +1959,32 @@ void TestIPToolsViews::loginChangeNeverLosesThePassword()
         QVERIFY(ended);
         ended->close();
     }
+}
+
+// The first login of a favourite, refused by the keychain: the user is told why, and of no
+// entry under a former user name (there was none).
+void TestIPToolsViews::firstLoginRefusedIsSaidWithItsReason()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = favourite("first login", true, "192.0.2.9");
+    f->wolFavorite()->setMacAddress("00:00:0c:12:34:99");
+    f->wolFavorite()->setStorePasswordInKeychain(true);
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    view.showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+    editor->sshUsernameTextField()->setText("root");
+    editor->sshPasswordTextField()->setText("secret");
+    m_keychain->failNextWrite = true;
+    editor->saveButtonPressed();
+    QMessageBox *alert = waitForAlert("loginKeptElsewhereAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(),
+        QString("The keychain did not store the password for root: TarvikX keeps it only until it "
+                "quits. The keychain said: Access denied"));
+    alert->close();
+    QCOMPARE(f->wolFavorite()->sshPassword(), "secret");
 }
 
 void TestIPToolsViews::failedSaveIsShown_data()

@@ -7,10 +7,10 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <sqlite3.h>
+
 #include <QMessageBox>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 // A quit whose save fails (another program holds the store's write lock) asks "Quit anyway?".
 // While that question is open, further quit requests (Ctrl+Q again) leave it to the user: no
