@@ -3,6 +3,9 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <memory>
 
 #include <QCoreApplication>
 
@@ -70,6 +73,43 @@ QString applyLogin(
         return {};
     ZQKeychain::deletePasswordForService(ZQFavoriteWOL::keychainServiceForKey(key), formerUser);
     return {};
+}
+
+platform::store::UndoStep keychainEntryFollowsUserName(
+    const QUrl &settings, const QString &formerUser, const QString &newUser)
+{
+    // A password taken back to no user name has no entry to go to: the step keeps it for its
+    // Redo, as the favourite keeps one the keychain refused.
+    auto kept = std::make_shared<QString>();
+    return [settings, formerUser, newUser, kept](
+               platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
+        // The entry is no row of the store: the step's rows say whether it can apply.
+        if (tryOnly || formerUser == newUser)
+            return platform::store::SaveChanges();
+        auto *favorite = qobject_cast<ZQFavoriteWOL *>(context->objectWithURI(settings));
+        if (isGone(favorite) || !favorite->storePasswordInKeychain())
+            return platform::store::SaveChanges();
+        const QString key = favorite->value(QStringLiteral("sshPasswordKey")).toString();
+        if (key.isEmpty())
+            return platform::store::SaveChanges();
+        const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
+        const QString &from = undo ? newUser : formerUser;
+        const QString &to = undo ? formerUser : newUser;
+        const QString password
+            = from.isEmpty() ? *kept : ZQKeychain::passwordForService(service, from);
+        if (password.isEmpty())
+            return platform::store::SaveChanges();
+        // The entry under the name left behind goes only once the password is in its place.
+        if (to.isEmpty())
+            *kept = password;
+        else if (ZQKeychain::setPassword(password, service, to))
+            kept->clear();
+        else
+            return platform::store::SaveChanges();
+        if (!from.isEmpty())
+            ZQKeychain::deletePasswordForService(service, from);
+        return platform::store::SaveChanges();
+    };
 }
 
 } // namespace iptools

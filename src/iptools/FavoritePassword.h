@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/store/UndoStep.h"
+
 #include <optional>
 
 #include <QString>
+#include <QUrl>
 
 class ZQFavoriteWOL;
 
@@ -26,5 +29,11 @@ std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble
 // empty secret.
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password);
+
+// The part of a user-name change that Undo and Redo take along with the stored name: the
+// keychain entry of the favourite's settings (`settings`, by URI) moves from the name the step
+// leaves behind to the one it brings back, when the favourite keeps its password there.
+platform::store::UndoStep keychainEntryFollowsUserName(
+    const QUrl &settings, const QString &formerUser, const QString &newUser);
 
 } // namespace iptools

@@ -953,6 +953,8 @@ void IPToolsFavoritesTreeController::insertCopiesOfFavorites(
 {
     const QPointer<IPToolsFavoritesTreeController> self(this);
     const QPointer<platform::store::ManagedObjectContext> context(m_context);
+    // The copy with its keychain entry and its place is one step, whatever the keychain's wait.
+    const platform::store::OneUndoStep oneStep(context);
     for (const QPointer<ZQFavoriteContainer> &original : originals) {
         if (!original || !into || !nodeForObject(into) || !context)
             continue;
