@@ -8,7 +8,6 @@
 #include <memory>
 
 #include <QCoreApplication>
-#include <QPointer>
 
 namespace iptools {
 
@@ -20,14 +19,19 @@ bool isGone(const ZQFavoriteWOL *favorite)
     return node && node->isDeleted();
 }
 
-std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite)
+std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble)
 {
     if (isGone(favorite))
         return std::nullopt;
-    const QPointer<ZQFavoriteWOL> guard(favorite);
-    QString password = favorite->sshPassword();
-    if (!guard || isGone(guard))
-        return std::nullopt;
+    ZQKeychainError failure;
+    QString password = favorite->sshPassword(&failure);
+    if (trouble && password.isEmpty() && failure.code != 0) {
+        const ZQFavoriteContainer *node = favorite->container();
+        *trouble = QCoreApplication::translate("iptools",
+            "The SSH password of \"%1\" (user %2) could not be read from the keychain: %3")
+                       .arg(node ? node->name() : favorite->ipAddress(), favorite->sshUsername(),
+                           failure.localizedDescription);
+    }
     return password;
 }
 
@@ -36,14 +40,12 @@ QString applyLogin(
 {
     if (isGone(favorite))
         return {};
-    // A keychain that asks to be unlocked runs the event loop: the favourite may go meanwhile.
-    const QPointer<ZQFavoriteWOL> guard(favorite);
     const QString key = favorite->sshPasswordKey();
-    const bool renamed = !key.isEmpty() && formerUser != favorite->sshUsername();
+    // Without a former user name the keychain had no entry for the login.
+    const bool renamed
+        = !key.isEmpty() && !formerUser.isEmpty() && formerUser != favorite->sshUsername();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
-    if (!guard || isGone(guard))
-        return {};
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
         const QString user = favorite->sshUsername();
         QString trouble = user.isEmpty()
@@ -60,6 +62,11 @@ QString applyLogin(
                 + QCoreApplication::translate(
                     "iptools", "What the keychain stored for %1 stays there.")
                       .arg(formerUser);
+        // Without a user name, the message above says why.
+        if (!user.isEmpty() && !favorite->keychainRefusal().isEmpty())
+            trouble += QLatin1Char(' ')
+                + QCoreApplication::translate("iptools", "The keychain said: %1")
+                      .arg(favorite->keychainRefusal());
         return trouble;
     }
     if (!renamed)

@@ -222,17 +222,13 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     // opening would bring back what has changed since (a password stored through the login
     // sheet, an address) on the next Save.
     forgetEditing();
-    const quint64 opening = m_openings;
-    const QPointer<WakeOnLanFavoritesEditingViewController> self(this);
-    const QPointer<ZQFavoriteContainer> asked(favorite);
-    // The password first: the keychain may run the event loop until it is unlocked, and by
-    // its answer this opening may be cancelled or followed by another, or the favourite gone.
+    // The password first, and why it could not be read: the field stays empty then, and Save
+    // leaves the keychain alone unless the user types one.
     std::optional<QString> password;
+    QString trouble;
     if (favorite && favorite->wolFavorite()) {
-        password = iptools::readSshPassword(favorite->wolFavorite());
-        if (!self || opening != m_openings)
-            return;
-        if (!asked || !password) {
+        password = iptools::readSshPassword(favorite->wolFavorite(), &trouble);
+        if (!password) {
             updateInterface();
             return;
         }
@@ -265,7 +261,9 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_shownStoreInKeychain = live && live->storePasswordInKeychain();
     m_password->setText(m_shownPassword);
     m_keychain->setChecked(m_shownStoreInKeychain);
-    m_storageWarning->setText(live ? live->sshPasswordStorageWarning() : QString());
+    m_storageWarning->setText(!trouble.isEmpty() ? trouble
+            : live                               ? live->sshPasswordStorageWarning()
+                                                 : QString());
     m_storageWarning->setVisible(!m_storageWarning->text().isEmpty());
     ManagedObjectContext *main = favorite ? favorite->managedObjectContext() : nullptr;
     if (copy && main && !m_storeWatch)

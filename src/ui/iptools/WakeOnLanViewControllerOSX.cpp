@@ -586,7 +586,7 @@ void WakeOnLanViewControllerOSX::sshActionPressed(SSHAction action, QWidget *sen
             [this] { showEditingView(); });
         return;
     }
-    const std::optional<QString> password = passwordOfTheActiveFavorite();
+    const std::optional<QString> password = passwordOfTheActiveFavorite(anchor);
     if (!password)
         return;
     if (s->sshUsername().isEmpty() || password->isEmpty()) {
@@ -620,7 +620,7 @@ void WakeOnLanViewControllerOSX::customCommandButtonPressed(QWidget *)
             [this] { showEditingView(); });
         return;
     }
-    const std::optional<QString> password = passwordOfTheActiveFavorite();
+    const std::optional<QString> password = passwordOfTheActiveFavorite(m_iconView);
     if (!password)
         return;
     if (s->sshUsername().isEmpty() || password->isEmpty()) {
@@ -642,16 +642,17 @@ void WakeOnLanViewControllerOSX::executeCustomCommand(const QString &command)
         wolSSHCoordinator()->executeCustomCommandOnFavorite(s, command);
 }
 
-std::optional<QString> WakeOnLanViewControllerOSX::passwordOfTheActiveFavorite()
+std::optional<QString> WakeOnLanViewControllerOSX::passwordOfTheActiveFavorite(QWidget *anchor)
 {
-    // The keychain may run the event loop until it is unlocked: by its answer this view may
-    // be gone, or show another favourite, or the favourite be deleted. The press that asked
-    // belongs to what was shown then, so it ends without acting.
-    const QPointer<WakeOnLanViewControllerOSX> self(this);
-    const QPointer<ZQFavoriteContainer> asked(m_activeFavorite);
-    std::optional<QString> password = iptools::readSshPassword(settings());
-    if (!self || !asked || m_activeFavorite != asked)
+    QString trouble;
+    std::optional<QString> password = iptools::readSshPassword(settings(), &trouble);
+    if (!trouble.isEmpty()) {
+        // Said where the user pressed; the login sheet would only ask for what is stored.
+        m_smallWarningPopover = ZQSmallWarningPopover::warningWithPositioningView(anchor,
+            tr("SSH password not available"), trouble, tr("Settings"),
+            [this] { showEditingView(); });
         return std::nullopt;
+    }
     return password;
 }
 
