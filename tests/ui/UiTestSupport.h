@@ -54,6 +54,12 @@ inline QString shownText(const QMessageBox *box)
     return QString(box->text()).remove(QChar(0x200b));
 }
 
+// The same for the alert's informative text.
+inline QString shownInformativeText(const QMessageBox *box)
+{
+    return QString(box->informativeText()).remove(QChar(0x200b));
+}
+
 // The lines of a word-wrapped label wider than the label, laid out as the label lays them out
 // ("line 2 is 1336 wide in 727"); empty when every line fits, none of the text cut at its edge.
 inline QString linesCutByTheLabel(const QLabel *label)

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 
@@ -12,7 +14,10 @@ namespace ZQAlert {
 
 namespace {
 constexpr const char *kAnsweredByButton = "zqAlertAnsweredByButton";
-}
+// Where a word too wide for the alert may wrap; not seen, and never copied.
+constexpr QChar kBreak(0x200b);
+constexpr const char *kCopiedWithoutBreaks = "zqAlertCopiedWithoutBreaks";
+} // namespace
 
 bool answeredByButton(const QMessageBox *alert)
 {
@@ -37,9 +42,12 @@ QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int
     out.reserve(text.size());
     qsizetype start = 0;
     while (start < text.size()) {
+        // A break already there ends a word: the text may be given breaks twice.
+        const auto between
+            = [&](qsizetype i) { return text.at(i).isSpace() || text.at(i) == kBreak; };
         qsizetype end = start;
-        const bool space = text.at(start).isSpace();
-        while (end < text.size() && text.at(end).isSpace() == space)
+        const bool space = between(start);
+        while (end < text.size() && between(end) == space)
             ++end;
         const QString run = text.mid(start, end - start);
         if (space || metrics.horizontalAdvance(run) <= width) {
@@ -49,7 +57,7 @@ QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int
                 out += run.at(i);
                 // A surrogate pair is one character.
                 if (!run.at(i).isHighSurrogate() || i + 1 == run.size())
-                    out += QChar(0x200b);
+                    out += kBreak;
             }
         }
         start = end;
@@ -57,19 +65,49 @@ QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int
     return out;
 }
 
+// A style that lets the user select an alert's text (some desktops' do) would copy the breaks
+// with it, and a name pasted elsewhere would hold invisible characters: what is copied or
+// selected while the alert is the active window is taken back without them.
+void copyWithoutBreaks(QMessageBox *box)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto clean = [box, clipboard](QClipboard::Mode mode) {
+        if (!box->isActiveWindow())
+            return;
+        const QMimeData *data = clipboard->mimeData(mode);
+        if (!data || !data->hasText() || !data->text().contains(kBreak))
+            return;
+        // Changing it tells again, then without a break.
+        clipboard->setText(data->text().remove(kBreak), mode);
+    };
+    QObject::connect(
+        clipboard, &QClipboard::dataChanged, box, [clean] { clean(QClipboard::Clipboard); });
+    QObject::connect(
+        clipboard, &QClipboard::selectionChanged, box, [clean] { clean(QClipboard::Selection); });
+}
+
 } // namespace
 
 void wrapLongWords(QMessageBox *box)
 {
     const int width = oneLineWidth(box);
+    bool broken = false;
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
         label->ensurePolished();
-        box->setText(breakableLongWords(box->text(), QFontMetrics(label->font()), width));
+        const QString text = breakableLongWords(box->text(), QFontMetrics(label->font()), width);
+        broken = broken || text != box->text();
+        box->setText(text);
     }
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->ensurePolished();
-        box->setInformativeText(
-            breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width));
+        const QString text
+            = breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width);
+        broken = broken || text != box->informativeText();
+        box->setInformativeText(text);
+    }
+    if (broken && !box->property(kCopiedWithoutBreaks).toBool()) {
+        box->setProperty(kCopiedWithoutBreaks, true);
+        copyWithoutBreaks(box);
     }
 }
 
@@ -103,6 +141,8 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
             label->setOpenExternalLinks(false);
         }
     }
+    // A long name or path has no place to wrap: it would be cut at the alert's edge.
+    wrapLongWords(box);
     fitInformativeText(box);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
