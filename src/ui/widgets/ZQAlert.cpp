@@ -1,5 +1,7 @@
 #include "ui/widgets/ZQAlert.h"
 
+#include "ui/widgets/LongWords.h"
+
 #include <algorithm>
 
 #include <QAbstractButton>
@@ -14,8 +16,6 @@ namespace ZQAlert {
 
 namespace {
 constexpr const char *kAnsweredByButton = "zqAlertAnsweredByButton";
-// Where a word too wide for the alert may wrap; not seen, and never copied.
-constexpr QChar kBreak(0x200b);
 constexpr const char *kCopiedWithoutBreaks = "zqAlertCopiedWithoutBreaks";
 } // namespace
 
@@ -34,37 +34,6 @@ int oneLineWidth(const QMessageBox *box)
     return screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
 }
 
-// `text` with a zero-width space after each character of every word wider than `width`: such
-// a word (a link) gets places to wrap, where Qt would only cut it at the alert's edge.
-QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int width)
-{
-    QString out;
-    out.reserve(text.size());
-    qsizetype start = 0;
-    while (start < text.size()) {
-        // A break already there ends a word: the text may be given breaks twice.
-        const auto between
-            = [&](qsizetype i) { return text.at(i).isSpace() || text.at(i) == kBreak; };
-        qsizetype end = start;
-        const bool space = between(start);
-        while (end < text.size() && between(end) == space)
-            ++end;
-        const QString run = text.mid(start, end - start);
-        if (space || metrics.horizontalAdvance(run) <= width) {
-            out += run;
-        } else {
-            for (qsizetype i = 0; i < run.size(); ++i) {
-                out += run.at(i);
-                // A surrogate pair is one character.
-                if (!run.at(i).isHighSurrogate() || i + 1 == run.size())
-                    out += kBreak;
-            }
-        }
-        start = end;
-    }
-    return out;
-}
-
 // A style that lets the user select an alert's text (some desktops' do) would copy the breaks
 // with it, and a name pasted elsewhere would hold invisible characters: what is copied or
 // selected while the alert is the active window is taken back without them.
@@ -75,10 +44,10 @@ void copyWithoutBreaks(QMessageBox *box)
         if (!box->isActiveWindow())
             return;
         const QMimeData *data = clipboard->mimeData(mode);
-        if (!data || !data->hasText() || !data->text().contains(kBreak))
+        if (!data || !data->hasText() || !data->text().contains(ui::kWrapPoint))
             return;
         // Changing it tells again, then without a break.
-        clipboard->setText(data->text().remove(kBreak), mode);
+        clipboard->setText(data->text().remove(ui::kWrapPoint), mode);
     };
     QObject::connect(
         clipboard, &QClipboard::dataChanged, box, [clean] { clean(QClipboard::Clipboard); });
@@ -94,14 +63,15 @@ void wrapLongWords(QMessageBox *box)
     bool broken = false;
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
         label->ensurePolished();
-        const QString text = breakableLongWords(box->text(), QFontMetrics(label->font()), width);
+        const QString text
+            = ui::breakableLongWords(box->text(), QFontMetrics(label->font()), width);
         broken = broken || text != box->text();
         box->setText(text);
     }
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->ensurePolished();
         const QString text
-            = breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width);
+            = ui::breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width);
         broken = broken || text != box->informativeText();
         box->setInformativeText(text);
     }
