@@ -93,7 +93,8 @@ struct Op
     QString text() const { return QStringLiteral("%1(%2,%3)").arg(kindName(kind)).arg(a).arg(b); }
 };
 
-// The lab of the sequences: six devices, the last without MAC (named by its address).
+// The lab of the sequences: six devices; the last has no MAC, and it and the fifth are named
+// by their addresses.
 constexpr int kDevices = 6;
 
 QString macOf(int device)
@@ -245,7 +246,9 @@ void TestUndoSequences::scan(const Op &op)
     auto addHost = [&](int device, int lastOctet) {
         auto *host = scanContext.insertNewObject<ZQNetHost>();
         const QString ip = QStringLiteral("10.0.0.%1").arg(lastOctet);
-        host->setPlainName(macOf(device).isEmpty() ? ip : QStringLiteral("dev%1.lab").arg(device));
+        // Device 4 has no name of its own either: shown by its address, it gets no record.
+        host->setPlainName(
+            macOf(device).isEmpty() || device == 4 ? ip : QStringLiteral("dev%1.lab").arg(device));
         host->setFallbackIcon(QStringLiteral("pc_default_type"));
         found->addHostsObject(host);
         auto *interface = scanContext.insertNewObject<ZQNetworkInterface>();
