@@ -75,7 +75,6 @@ end_run() {
         xargs -r rm -rf <"$scratch/lab-tests"
     fi
     rm -rf "$scratch"
-    "$top/scripts/print-phases.sh" || true
     exit "$status"
 }
 trap 'end_run $?' EXIT
