@@ -57,8 +57,10 @@ function(tarvik_test name)
                     -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h)
             endif()
         endforeach()
-        # The test's code compiles without optimisation: still fully checked, in less than half
-        # the time. The program's code it tests keeps -O1.
+        # The test's code compiles without optimisation, in less than half the time. Checked
+        # all the same but for UndefinedBehaviorSanitizer's object-size check, which needs the
+        # optimiser (clang leaves it out at -O0); the program's code it tests keeps -O1 and
+        # every check.
         target_compile_options(${name} PRIVATE -O0)
     endif()
     if(TARGET tarvik_test_pch)

@@ -18,12 +18,13 @@ program=(
     qtkeychain-qt6-dev libplist-dev libplist++-dev libmstch-dev
     # tables and icons
     ieee-data netbase papirus-icon-theme
-    # the program's run-time helpers; python3 also generates tables at build time
-    python3 iproute2 iputils-ping ethtool procps
+    # the program's run-time helpers; python3 also generates tables at build time; links
+    # (a host's address, a port's service) open through xdg-open
+    python3 iproute2 iputils-ping ethtool procps xdg-utils
 )
 
 tests=(
-    # benchmarks and the sanitized fuzz build
+    # benchmarks; clang builds the sanitized test build and the fuzz build
     libbenchmark-dev clang libclang-rt-14-dev
     # the test lab and its peers
     nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp libsnmp-base snmptrapd
