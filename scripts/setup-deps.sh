@@ -35,6 +35,7 @@ tests=(
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
     xdotool scrot  # hand trials: drive a program under Xvfb, capture its screen
+    xdg-utils  # the desktop's link opener, run for real by the link tests
 )
 
 packages=("${program[@]}")

@@ -2,6 +2,7 @@
 
 #include "bonjour/BonjourLogging.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 
 Q_LOGGING_CATEGORY(lcBonjour, "tarvik.bonjour")
 
@@ -9,26 +10,7 @@ namespace bonjour {
 
 QString displayText(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\\') {
-            out += QStringLiteral("\\\\");
-        } else if (u == '\n') {
-            out += QStringLiteral("\\n");
-        } else if (u == '\r') {
-            out += QStringLiteral("\\r");
-        } else if (u == '\t') {
-            out += QStringLiteral("\\t");
-        } else if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029) {
-            out += u > 0xff ? QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'))
-                            : QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return model::escapedForDisplay(text);
 }
 
 QString describedServiceType(const QString &type)

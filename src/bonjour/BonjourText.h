@@ -6,8 +6,9 @@
 // entries) and the descriptions of service types.
 namespace bonjour {
 
-// One line of plain text: control characters (line breaks included) are shown as escapes
-// ("\n", "\t", "\x1b") and a backslash as "\\", so a name cannot break or fake a row.
+// One line of plain text: control and format characters (line breaks, direction overrides)
+// are shown as escapes ("\n", "\t", "\x1b", "\u202e") and a backslash as "\\", so a name
+// cannot break, fake or turn a row (model::escapedForDisplay).
 QString displayText(const QString &text);
 
 // The description of a service type from the types table, found by the text before the first

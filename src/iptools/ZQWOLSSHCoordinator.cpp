@@ -215,6 +215,11 @@ void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite, WakeReport repor
         endWake(copy.uri, outcome, report);
         return;
     }
+    // A name may keep the wake waiting as long as the name servers do; an address does not.
+    if (!isIPv4(copy.host))
+        platform::NotificationCenter::defaultCenter().post(kNotificationWakeLookingUp, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(favorite) },
+                { QStringLiteral("host"), copy.host } });
     lookUpIPv4(copy.host,
         [this, copy, outcome = std::move(outcome), report = std::move(report)](
             const QString &address) mutable {
@@ -255,10 +260,13 @@ void ZQWOLSSHCoordinator::sendWake(const FavoriteCopy &copy, const QString &inte
 }
 
 void ZQWOLSSHCoordinator::endWake(
-    const QUrl &uri, const ZQWakeOutcome &outcome, const WakeReport &report)
+    const QUrl &uri, ZQWakeOutcome outcome, const WakeReport &report)
 {
     auto &center = platform::NotificationCenter::defaultCenter();
     ZQFavoriteWOL *favorite = favoriteForURI(uri.toString());
+    // Renamed while its address was looked up or its packets went: told as it is named now.
+    if (const ZQFavoriteContainer *node = favorite ? favorite->container() : nullptr)
+        outcome.name = node->name();
     if (outcome.sent) {
         if (favorite)
             center.post(kNotificationWakeStarted, nullptr,
@@ -359,6 +367,11 @@ void ZQWOLSSHCoordinator::runSSHAction(
         startSession(job, copy, copy.wake.ipAddress, port, *password, operationType, command);
         return;
     }
+    if (!isIPv4(copy.host))
+        platform::NotificationCenter::defaultCenter().post(kNotificationSSHOperationChangedStatus,
+            nullptr,
+            { { QStringLiteral("status"), tr("Looking up the address of %1...").arg(copy.host) },
+                { QStringLiteral("target"), QVariant::fromValue(favorite) } });
     // The copy from the store has no password kept in memory only: the caller's favourite has.
     lookUpIPv4(copy.host,
         [this, job, copy, port, password = *password, operationType, command](

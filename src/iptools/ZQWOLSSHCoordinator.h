@@ -22,7 +22,8 @@ class ZQWOLSSHCoordinator;
 struct ZQWakeOutcome
 {
     bool sent = false;
-    // The favourite's name when the wake was asked for: it may be renamed or gone by the end.
+    // The favourite's name at the end (renamed meanwhile, it is told by its new name), or when
+    // the wake was asked for, should it be gone by the end.
     QString name;
     QString macAddress;
     // The internet address the second packet went to; empty on the local network alone.
@@ -95,6 +96,10 @@ public:
     // A wake packet left for the favourite ("target").
     static inline const QString kNotificationWakeStarted
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeStarted");
+    // The wake of the favourite ("target") waits for the look-up of its internet address
+    // ("host"), which may take as long as the name servers do.
+    static inline const QString kNotificationWakeLookingUp
+        = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeLookingUp");
     // No wake packet left for the favourite ("target"); "message" says why.
     static inline const QString kNotificationWakeFailed
         = QStringLiteral("kZQWOLSSHCoordinatorNotificationWakeFailed");
@@ -164,7 +169,7 @@ private:
     void sendWake(const FavoriteCopy &copy, const QString &internetAddress, ZQWakeOutcome outcome,
         WakeReport report);
     // The notification for the favourite at uri (none once it is removed), then the report.
-    void endWake(const QUrl &uri, const ZQWakeOutcome &outcome, const WakeReport &report);
+    void endWake(const QUrl &uri, ZQWakeOutcome outcome, const WakeReport &report);
     // The host's first IPv4 address (empty when it has none) to `then`, on the main thread,
     // unless this coordinator goes first.
     void lookUpIPv4(const QString &host, std::function<void(const QString &address)> then);

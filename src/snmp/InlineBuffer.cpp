@@ -203,5 +203,6 @@ bool BasicInlineBuffer<N>::Equals(const void *bytes, std::size_t length) const
 
 template class BasicInlineBuffer<99>;
 template class BasicInlineBuffer<20>;
+template class BasicInlineBuffer<7>;
 
 } // namespace snmp

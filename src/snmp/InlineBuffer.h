@@ -62,5 +62,6 @@ using InlineBuffer = BasicInlineBuffer<99>;
 
 extern template class BasicInlineBuffer<99>;
 extern template class BasicInlineBuffer<20>;
+extern template class BasicInlineBuffer<7>;
 
 } // namespace snmp

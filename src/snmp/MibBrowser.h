@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace snmp {
@@ -120,6 +121,13 @@ private:
     // than an OID may go.
     void CutTooDeep(MibNode *top, int topDepth, MibReader *reader);
     void AttachByParentName(MibNode *node, MibReader &reader);
+    // Takes a refused node and every node below it out of the label table for good: nodes
+    // that name any of them as parent, now or in a later statement or load, are refused with
+    // them, without an error of their own (the top's refusal was told).
+    void RefuseSubtree(MibNode *top);
+    // A parent name that names a refused node for this module (or the one it imports the name
+    // from) and no node that is still there.
+    bool IsRefusedName(const char *label, const char *module, const MibReader *reader) const;
     void MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader);
     void Rename(MibNode *node, const char *label);
     void AddPending(MibNode *node, const char *module);
@@ -204,6 +212,7 @@ private:
         unsigned load; // the load that made it wait
     };
     std::vector<PendingNode> m_pending; // oldest first
+    std::unordered_set<std::string> m_refused; // LabelKey of the refused nodes
     // File paths and module names already loaded, each with the number of loads that added it
     // (a failed load takes its own back).
     std::unordered_map<std::string, int> m_loaded;

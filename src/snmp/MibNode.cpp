@@ -1,5 +1,6 @@
 #include "snmp/MibNode.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +12,80 @@ const char *MibNodeTypeName(int type)
         = { "OBJECT-TYPE", "OBJECT-IDENTITY", "MODULE-IDENTITY", "NOTIFICATION-TYPE", "TRAP-TYPE",
               "OBJECT-GROUP", "NOTIFICATION-GROUP", "MODULE-COMPLIANCE", "CAPABILITIES" };
     return type >= 0 && type <= 8 ? names[type] : "";
+}
+
+namespace {
+// The block: the length in the first bytes, then the text and its zero byte.
+constexpr std::size_t kLengthSize = sizeof(std::size_t);
+} // namespace
+
+int MibText::Assign(const void *bytes, long length)
+{
+    const std::size_t n = length < 0 ? 0 : std::size_t(length);
+    if (n == 0) {
+        Clear();
+        return 0;
+    }
+    auto *block = static_cast<std::uint8_t *>(std::malloc(kLengthSize + n + 1));
+    if (!block)
+        return ErrOutOfMemory;
+    std::memcpy(block, &n, kLengthSize);
+    if (bytes)
+        std::memcpy(block + kLengthSize, bytes, n);
+    else
+        std::memset(block + kLengthSize, 0, n);
+    block[kLengthSize + n] = 0;
+    Clear();
+    m_block = block;
+    return 0;
+}
+
+int MibText::Assign(const char *text)
+{
+    return Assign(text, text ? long(std::strlen(text)) : 0);
+}
+
+int MibText::Append(const char *text)
+{
+    const std::size_t added = text ? std::strlen(text) : 0;
+    if (added == 0)
+        return 0;
+    const std::size_t old = Length();
+    auto *block = static_cast<std::uint8_t *>(std::malloc(kLengthSize + old + added + 1));
+    if (!block)
+        return ErrOutOfMemory;
+    const std::size_t n = old + added;
+    std::memcpy(block, &n, kLengthSize);
+    std::memcpy(block + kLengthSize, Data(), old);
+    std::memcpy(block + kLengthSize + old, text, added + 1);
+    Clear();
+    m_block = block;
+    return 0;
+}
+
+void MibText::Clear()
+{
+    std::free(m_block);
+    m_block = nullptr;
+}
+
+const std::uint8_t *MibText::Data() const
+{
+    static const std::uint8_t empty[1] = { 0 };
+    return m_block ? m_block + kLengthSize : empty;
+}
+
+std::size_t MibText::Length() const
+{
+    std::size_t n = 0;
+    if (m_block)
+        std::memcpy(&n, m_block, kLengthSize);
+    return n;
+}
+
+bool MibText::Equals(const void *bytes, std::size_t length) const
+{
+    return Length() == length && (length == 0 || std::memcmp(Data(), bytes, length) == 0);
 }
 
 MibNode *MibNode::NextInSubtree(const MibNode *top) const

@@ -59,6 +59,34 @@ struct MibTypeDef
     }
 };
 
+// A text of a MIB node: one pointer, null while empty, else to a heap block of the length, the
+// bytes and a zero byte. A tree holds a node for every arc, and most of a node's texts are empty
+// (or a short label), so none is kept inline. Operations that allocate return 0 or 200.
+class MibText
+{
+public:
+    static constexpr int ErrOutOfMemory = 200;
+
+    MibText() = default;
+    ~MibText() { Clear(); }
+    MibText(const MibText &) = delete;
+    MibText &operator=(const MibText &) = delete;
+
+    int Assign(const void *bytes, long length);
+    int Assign(const char *text);
+    int Append(const char *text);
+    void Clear();
+
+    const std::uint8_t *Data() const;
+    const char *Text() const { return reinterpret_cast<const char *>(Data()); }
+    std::size_t Length() const;
+    bool IsEmpty() const { return m_block == nullptr; }
+    bool Equals(const void *bytes, std::size_t length) const;
+
+private:
+    std::uint8_t *m_block = nullptr;
+};
+
 class MibNode
 {
 public:
@@ -69,20 +97,20 @@ public:
     MibNode(const MibNode &) = delete;
     MibNode &operator=(const MibNode &) = delete;
 
-    InlineBuffer label;
+    MibText label;
     MibNode *parent = nullptr;
     // Kept also while the parent is not known; a temporary node holds a numeric OID here.
-    InlineBuffer parentName;
+    MibText parentName;
     std::int32_t subId = 0; // the 32 bits of an unsigned sub-identifier
     int type = kMibPlainOid;
     int syntax = kInitialSyntax;
-    InlineBuffer syntaxText;
+    MibText syntaxText;
     const MibTypeDef *typeDef = nullptr;
     int access = 0;
-    InlineBuffer defVal;
-    InlineBuffer objects; // OBJECTS of a notification, VARIABLES of a trap
-    InlineBuffer index; // INDEX or AUGMENTS
-    InlineBuffer description;
+    MibText defVal;
+    MibText objects; // OBJECTS of a notification, VARIABLES of a trap
+    MibText index; // INDEX or AUGMENTS
+    MibText description;
     bool hasDescription = false; // cached, possibly empty
     long descriptionOffset = -1;
     StringList files; // in step with `modules`

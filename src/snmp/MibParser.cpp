@@ -334,6 +334,7 @@ int MibBrowser::ParseModule(MibReader &reader)
             break;
         }
         case kTokAssign:
+            ++reader.typeAssignments;
             rc = ParseTypeAssignment(reader, name);
             break;
         case kTokLeftBrace: {
@@ -369,7 +370,9 @@ int MibBrowser::ParseModule(MibReader &reader)
             break;
         default:
             if (isMacro(t)) {
+                std::string macro = reader.Token(); // Peek reads past it
                 if (reader.Peek() == kTokMacro) {
+                    reader.macros.push_back(std::move(macro));
                     reader.NextToken();
                     if (reader.NextToken() != kTokAssign) {
                         rc = Fail(reader, ErrMissingToken, "Missing ::= keyword");
@@ -424,6 +427,22 @@ int MibBrowser::FinalChecks(MibReader &reader)
     // read, not that the file looked empty.
     if (reader.refusedCode != 0)
         return SetError(reader.refusedCode, reader.refused.c_str());
+    // A module of macros (RFC-1215, SNMPv2-CONF) or types alone is no broken file: it has no
+    // node to add.
+    if (!reader.macros.empty() || reader.typeAssignments > 0) {
+        std::string text = "Module " + reader.module + " defines only ";
+        text += reader.typeAssignments == 0 ? "macros"
+            : reader.macros.empty()         ? "types"
+                                            : "types and macros";
+        if (reader.typeAssignments == 0) {
+            text += " (";
+            for (std::size_t i = 0; i < reader.macros.size(); ++i)
+                text.append(i ? ", " : "").append(reader.macros[i]);
+            text += ")";
+        }
+        text += ", no MIB nodes";
+        return Fail(reader, ErrUnexpectedEof, text.c_str());
+    }
     return Fail(reader, ErrUnexpectedEof, "File is empty or is not encoded as ASCII");
 }
 
@@ -980,6 +999,7 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
         std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
         message.append(node->label.Text()).append("]");
         Report(reader, ErrBadMib, message.c_str());
+        RefuseSubtree(node);
         return 0;
     }
     if (!outOfRange.empty()) {
@@ -989,6 +1009,7 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
             .append(node->label.Text())
             .append("]");
         Report(reader, ErrBadMib, message.c_str());
+        RefuseSubtree(node);
         return 0;
     }
 

@@ -129,6 +129,10 @@ public:
     // node of the last OBJECT-TYPE statement.
     MibTypeDef *lastType = nullptr;
     MibNode *lastObjectType = nullptr;
+    // The macros this source defines, by name, and how many types it assigns: what a module
+    // holds when it holds no node.
+    std::vector<std::string> macros;
+    int typeAssignments = 0;
     // The last statement refused, with its code (0 when none) and positional text.
     int refusedCode = 0;
     std::string refused;

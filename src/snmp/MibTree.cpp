@@ -10,7 +10,7 @@ namespace snmp {
 
 namespace {
 
-bool sameText(const InlineBuffer &a, const InlineBuffer &b)
+bool sameText(const MibText &a, const MibText &b)
 {
     return a.Equals(b.Data(), b.Length());
 }
@@ -21,6 +21,7 @@ void MibBrowser::Reset()
 {
     m_selected = nullptr;
     m_pending.clear();
+    m_refused.clear();
     m_loaded.clear();
     m_labels.Clear();
     m_labelsByModule.clear();
@@ -268,7 +269,7 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
             message.append(child->label.Text()).append("]");
             Report(*reader, ErrBadMib, message.c_str());
         }
-        LeaveLabel(child);
+        RefuseSubtree(child);
         return false;
     }
     child->parent = parent;
@@ -309,8 +310,7 @@ void MibBrowser::CutTooDeep(MibNode *top, int topDepth, MibReader *reader)
     for (MibNode *p : atLimit)
         DetachChildren(p, tooDeep);
     for (MibNode *deep : tooDeep) {
-        for (MibNode *d = deep; d; d = d->NextInSubtree(deep))
-            LeaveLabel(d);
+        RefuseSubtree(deep);
         if (reader) {
             std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
             message.append(deep->label.Text()).append("]");
@@ -371,7 +371,7 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
             existing->placeholder = false;
             merge(w.node, existing);
         } else if (!w.node->placeholder) {
-            LeaveLabel(w.node);
+            RefuseSubtree(w.node);
             if (reader) {
                 std::string message = "Attempt to redefine the existing MibNode [";
                 message.append(w.node->label.Text()).append("]");
@@ -385,9 +385,32 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
     }
 }
 
+void MibBrowser::RefuseSubtree(MibNode *top)
+{
+    for (MibNode *d = top; d; d = d->NextInSubtree(top)) {
+        LeaveLabel(d);
+        for (int i = 0; i < d->modules.Count(); ++i)
+            m_refused.insert(LabelKey(d->label.Text(), d->modules.Item(i)));
+    }
+}
+
+bool MibBrowser::IsRefusedName(const char *label, const char *module, const MibReader *reader) const
+{
+    if (m_refused.empty())
+        return false;
+    if (module && m_refused.count(LabelKey(label, module)))
+        return true;
+    const char *importedFrom = reader ? reader->ImportedFrom(label) : "";
+    return *importedFrom && m_refused.count(LabelKey(label, importedFrom));
+}
+
 void MibBrowser::AttachByParentName(MibNode *node, MibReader &reader)
 {
     MibNode *parent = LookUp(node->parentName.Text(), reader.module.c_str(), &reader);
+    if (!parent && IsRefusedName(node->parentName.Text(), reader.module.c_str(), &reader)) {
+        RefuseSubtree(node);
+        return;
+    }
     EnterLabel(node);
     if (parent && !IsAncestorOrSelf(node, parent)) {
         MergeOrLink(node, parent, &reader);
@@ -410,6 +433,14 @@ int MibBrowser::ResolvePending(MibReader &reader)
         MibNode *parent = LookUp(name, p.module.c_str(), nullptr);
         if (!parent || IsAncestorOrSelf(node, parent))
             parent = LookUp(name, reader.module.c_str(), &reader);
+        if (!parent
+            && (IsRefusedName(name, p.module.c_str(), nullptr)
+                || IsRefusedName(name, reader.module.c_str(), &reader))) {
+            // Its parent was refused after it began to wait: it goes the same way, whichever
+            // came first in the text.
+            RefuseSubtree(node);
+            continue;
+        }
         if (!parent || IsAncestorOrSelf(node, parent)) {
             // A parent that would close a loop counts as not found.
             LeaveLabel(node);

@@ -91,7 +91,8 @@ SNMPEntity::~SNMPEntity() = default;
 void SNMPEntity::Reset()
 {
     m_out.community.Assign("vorbel");
-    m_out.requestId = 1;
+    m_out.requestId = SNMPMessage::RandomFirstId();
+    m_out.msgId = SNMPMessage::RandomFirstId();
     DoAction(ActionReset);
     SetRemotePort(161);
     m_allowEmptyLocalEngineId = false;
@@ -159,6 +160,8 @@ int SNMPEntity::DoAction(int action)
     if (!RoleMayPerform(m_role, action))
         return SetError(ErrWrongRole, "Operation not permitted in current role.");
 
+    // A new request (or a reset) ends what was left to do for an earlier asynchronous one.
+    m_asyncAction = ActionReset;
     if (action == ActionReset) {
         // A reset from inside a blocking wait ends that wait, which must not read as success.
         if (m_waiting)
@@ -184,12 +187,44 @@ int SNMPEntity::DoAction(int action)
             return rc;
         ClearError();
     }
+    const bool async = TimeoutMillis() == 0 && m_role == RoleManager
+        && m_out.version == SNMPMessage::V3 && IsRequestAction(action);
+    if (async)
+        m_asyncRequest.CopyFrom(m_list);
     const int rc = PerformAction(action);
+    if (async && !rc) {
+        // Its reply comes in a later socket pass; a report then gets the remedies a blocking
+        // request gets (ContinueAsyncRequest).
+        m_asyncAction = action;
+        m_asyncRequestAction = action;
+        m_asyncRetried = false;
+    }
     const ReportRemedy remedy = m_reportRemedy;
     m_reportRemedy = ReportRemedy::None;
     if (rc && remedy != ReportRemedy::None)
         return RetryAfterReport(action, remedy);
+    if (!rc && (action == ActionDiscover || action == ActionDiscoverWithCredentials))
+        return CheckDiscoveryLearnt(action);
     return rc;
+}
+
+int SNMPEntity::CheckDiscoveryLearnt(int action)
+{
+    // An answer is no discovery unless it taught what the exchange is for: the engine id, and
+    // with credentials the engine's clock from a report signed with our key. Any other report
+    // (a counter we asked nothing about, or a clock anyone could have sent) leaves us unable
+    // to send a single request.
+    const bool needsClock = action == ActionDiscoverWithCredentials && *AuthenticationPassword();
+    if (needsClock ? m_usm.RemoteTimeOffset() != 0 : !m_usm.RemoteEngineId().IsEmpty())
+        return 0;
+    InlineBuffer text;
+    text.Assign("Discovery failed: ");
+    if (m_replyWasReport)
+        ReportedCounterText(m_replyCounter.Text(), text);
+    else
+        text.Append(needsClock ? "the agent's answer told no authenticated clock."
+                               : "the agent's answer told no engine id.");
+    return SetError(ErrBadReport, text.Text());
 }
 
 int SNMPEntity::RetryAfterReport(int action, ReportRemedy remedy)
@@ -261,6 +296,7 @@ int SNMPEntity::PerformAction(int action)
     m_waiting = true;
     m_abandoned = false;
     m_replyCode = 0;
+    m_replyWasReport = false;
     m_reportRemedy = ReportRemedy::None;
     StartTimer();
     while (m_waiting) {
@@ -542,10 +578,15 @@ int SNMPEntity::AuthenticationProtocol() const
     return m_outCodec.User().AuthProtocol();
 }
 
-void SNMPEntity::SetAuthenticationProtocol(int protocol)
+int SNMPEntity::SetAuthenticationProtocol(std::int64_t protocol)
 {
+    // 0 leaves the protocol to the agent's digest (MD5 is tried, then SHA-1); a number the
+    // model does not know would only fail every request later as a bad digest.
+    if (protocol < 0 || protocol > 2)
+        return SetError(UsmSecurity::ErrUnknownAuthProtocol, "Unknown authentication protocol.");
     m_usm.ClearUsers();
-    m_outCodec.User().SetAuthProtocol(protocol);
+    m_outCodec.User().SetAuthProtocol(int(protocol));
+    return 0;
 }
 
 const char *SNMPEntity::EncryptionPassword() const
@@ -564,10 +605,13 @@ int SNMPEntity::EncryptionAlgorithm() const
     return m_outCodec.User().PrivAlgorithm();
 }
 
-void SNMPEntity::SetEncryptionAlgorithm(int algorithm)
+int SNMPEntity::SetEncryptionAlgorithm(std::int64_t algorithm)
 {
+    if (algorithm < UsmUser::PrivDes || algorithm > UsmUser::PrivTripleDes)
+        return SetError(UsmSecurity::ErrUnknownPrivAlgorithm, "Unknown encryption algorithm.");
     m_usm.ClearUsers();
-    m_outCodec.User().SetPrivAlgorithm(algorithm);
+    m_outCodec.User().SetPrivAlgorithm(int(algorithm));
+    return 0;
 }
 
 void SNMPEntity::HashPasswords()
@@ -655,8 +699,13 @@ void SNMPEntity::HandleDatagram(
         return;
     }
     const bool awaited = IsReply(m_in.pduType) && m_waiting;
-    if (awaited) {
-        // The reply the blocking request waited for: its handling decides the request's result.
+    // The reply to the step of an asynchronous request sent last (its msgID: MatchReply checks
+    // none while nothing waits).
+    const bool asyncAnswer = IsReply(m_in.pduType) && !m_waiting && m_currentAction == ActionReset
+        && m_asyncAction != ActionReset && m_in.version == SNMPMessage::V3
+        && m_in.msgId == m_waitMsgId;
+    if (awaited || asyncAnswer) {
+        // The reply the request waited for: its handling decides the request's result.
         ClearError();
         m_waiting = false;
     }
@@ -671,24 +720,86 @@ void SNMPEntity::HandleDatagram(
         if (awaited && m_in.pduType == SNMPMessage::Report && IsRequestAction(m_currentAction))
             FailRequestWithReport();
     }
-    if (awaited) {
+    if (awaited || asyncAnswer) {
         m_replyCode = LastErrorCode();
         m_replyText.Assign(LastError());
+        m_replyWasReport = m_in.pduType == SNMPMessage::Report;
+        m_replyCounter.Assign(
+            m_replyWasReport && m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "");
     }
+    if (asyncAnswer)
+        ContinueAsyncRequest();
 }
 
-void SNMPEntity::FailRequestWithReport()
+int SNMPEntity::AnsweredAction() const
 {
-    const char *counter = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
+    return m_currentAction != ActionReset ? m_currentAction : m_asyncAction;
+}
+
+SNMPEntity::ReportRemedy SNMPEntity::RemedyForReport(const char *counter) const
+{
     // Sending again helps only when the report moved the clock: a replayed one does not. An
     // agent whose clock went back is discovered afresh, which alone may set the clock back:
     // the discovery's own answers must match its own messages.
     const bool timeWindow = EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows);
     if (timeWindow && m_reportTaughtClock)
-        m_reportRemedy = ReportRemedy::Resend;
-    else if ((timeWindow && m_reportClockBehind)
+        return ReportRemedy::Resend;
+    if ((timeWindow && m_reportClockBehind)
         || EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))
-        m_reportRemedy = ReportRemedy::Rediscover;
+        return ReportRemedy::Rediscover;
+    return ReportRemedy::None;
+}
+
+void SNMPEntity::ContinueAsyncRequest()
+{
+    // The steps of a blocking request's remedy, each sent when the answer to the one before
+    // arrives: the discovery's exchanges, then the request once more. Once only.
+    const int answered = m_asyncAction;
+    m_asyncAction = ActionReset;
+    int next = ActionReset;
+    if (answered == ActionDiscover || answered == ActionDiscoverWithCredentials) {
+        if (m_replyCode) {
+            // An ignored answer has raised its error already.
+            if (m_replyCode != ErrPacketIgnored)
+                FireError(m_replyCode, m_replyText.Text());
+            return;
+        }
+        if (CheckDiscoveryLearnt(answered)) {
+            FireError(LastErrorCode(), LastError());
+            return;
+        }
+        next = answered == ActionDiscover && *AuthenticationPassword()
+            ? ActionDiscoverWithCredentials
+            : m_asyncRequestAction;
+    } else {
+        if (!m_replyWasReport || m_asyncRetried)
+            return;
+        const ReportRemedy remedy = RemedyForReport(m_replyCounter.Text());
+        if (remedy == ReportRemedy::None)
+            return;
+        if (remedy == ReportRemedy::Rediscover)
+            m_usm.ForgetRemoteEngine();
+        next = remedy == ReportRemedy::Rediscover ? ActionDiscover : answered;
+    }
+    if (IsRequestAction(next)) {
+        m_asyncRetried = true;
+        if (const int rc = m_list.CopyFrom(m_asyncRequest)) {
+            FireError(rc, "Out of memory.");
+            return;
+        }
+    }
+    ClearError();
+    if (const int rc = PerformAction(next)) {
+        FireError(rc, LastError());
+        return;
+    }
+    m_asyncAction = next;
+}
+
+void SNMPEntity::FailRequestWithReport()
+{
+    const char *counter = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
+    m_reportRemedy = RemedyForReport(counter);
     // The text names the counter, also where the report's handling has set the code already
     // (a wrong digest, a failed decryption).
     InlineBuffer text;
@@ -777,7 +888,7 @@ bool SNMPEntity::CheckIncomingSecurity(
     if (m_in.version != SNMPMessage::V3)
         return true;
     const int rc
-        = m_inCodec.CheckSecurity(m_in, m_role == RoleManager, m_currentAction, m_pendingReport);
+        = m_inCodec.CheckSecurity(m_in, m_role == RoleManager, AnsweredAction(), m_pendingReport);
     if (!rc)
         return true;
     HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, rc, LastError());
@@ -796,7 +907,7 @@ bool SNMPEntity::DispatchCheckResult(
             FireDiscoveryResponse(message.engineId, header.engineBoots, header.engineTime, user,
                 message.securityLevel, sourceAddress, sourcePort);
             m_reportTaughtClock = m_usm.LearnFromDiscoveryReport(
-                m_currentAction, m_waitMsgId, header, m_inCodec.User(), &m_reportClockBehind);
+                AnsweredAction(), m_waitMsgId, header, m_inCodec.User(), &m_reportClockBehind);
             return true;
         }
         if (message.pduType == SNMPMessage::GetRequest) {
@@ -931,14 +1042,8 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
             SetError(ErrBadReport, "Bad digest (invalid password).");
         else if (EqualsNoCase(first, UsmSecurity::OidDecryptionErrors))
             SetError(313, "Decryption error.");
-        else if (m_currentAction == ActionDiscoverWithCredentials) {
-            if (EqualsNoCase(first, UsmSecurity::OidUnsupportedSecLevels))
-                SetError(ErrBadReport, "Discovery failed: unsupported security level.");
-            else if (EqualsNoCase(first, UsmSecurity::OidUnknownUserNames))
-                SetError(ErrBadReport, "Discovery failed: unknown user.");
-            else if (EqualsNoCase(first, UsmSecurity::OidUnknownEngineIds))
-                SetError(ErrBadReport, "Discovery failed: unknown Engine Id.");
-        }
+        // Any other report answering a discovery fails it once the exchange is over, unless it
+        // taught what the discovery is for (CheckDiscoveryLearnt).
         return;
     }
     case SNMPMessage::GetRequest:

@@ -66,7 +66,8 @@ public:
     SNMPEntity();
     ~SNMPEntity() override;
 
-    // Socket defaults, community "vorbel", request id 1, action 0, RemotePort 161.
+    // Socket defaults, community "vorbel", request-id and msgID counters from a random start,
+    // action 0, RemotePort 161.
     void Reset();
     int DoAction(int action);
     int CurrentAction() const { return m_currentAction; }
@@ -125,11 +126,13 @@ public:
     const char *AuthenticationPassword() const;
     int SetAuthenticationPassword(const char *password);
     int AuthenticationProtocol() const;
-    void SetAuthenticationProtocol(int protocol);
+    // 0 (either), 1 MD5 or 2 SHA-1; anything else is refused with 331 and changes nothing.
+    int SetAuthenticationProtocol(std::int64_t protocol);
     const char *EncryptionPassword() const;
     int SetEncryptionPassword(const char *password);
     int EncryptionAlgorithm() const;
-    void SetEncryptionAlgorithm(int algorithm);
+    // 1 DES, 2 AES-128 or 3 3DES-EDE; anything else is refused with 332 and changes nothing.
+    int SetEncryptionAlgorithm(std::int64_t algorithm);
     // Recomputes the localised keys of every user record.
     void HashPasswords();
     // Engine discovery: v3, with credentials when an authentication password is set.
@@ -236,12 +239,22 @@ private:
 
     // Builds, sends and (blocking) waits for the reply of an action that passed the checks.
     int PerformAction(int action);
+    // 0 when the discovery that ended without an error learnt the engine id, and with
+    // credentials the engine's clock; else 328 with the text naming what the agent answered.
+    int CheckDiscoveryLearnt(int action);
     // Sends a request that a report refused once more, after a discovery when the remedy asks
     // for one.
     int RetryAfterReport(int action, ReportRemedy remedy);
     // A report answering a request is the request's error: the text names the report's
     // counter, and the list goes back to the bindings the request sent.
     void FailRequestWithReport();
+    ReportRemedy RemedyForReport(const char *counter) const;
+    // The action whose reply the datagram in hand may be: the blocking one, or else the step
+    // of an asynchronous request sent last.
+    int AnsweredAction() const;
+    // The reply to an asynchronous v3 request, or to a step of its remedy, has been handled:
+    // sends the next step, if any.
+    void ContinueAsyncRequest();
     void HandleDatagram(
         const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
     // 0 when a reply may be taken, else the text of why not.
@@ -276,6 +289,14 @@ private:
     bool m_reportTaughtClock = false; // the datagram in hand moved the remote engine's clock
     bool m_reportClockBehind = false; // ... or, answering the request, told a clock gone back
     InlineBuffer m_replyText;
+    bool m_replyWasReport = false; // the awaited reply was a Report ...
+    InlineBuffer m_replyCounter; // ... of this counter (its first binding's OID)
+    // An asynchronous v3 request: the step sent last (0 none), the request itself, whether it
+    // was sent again already, and the bindings it sent.
+    int m_asyncAction = ActionReset;
+    int m_asyncRequestAction = ActionReset;
+    bool m_asyncRetried = false;
+    VarBindList m_asyncRequest;
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;
     int m_waitVersion = SNMPMessage::V2c;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 namespace snmp {
 
@@ -78,6 +79,13 @@ void SNMPMessage::Reset(std::uint32_t maxPacketSize)
     msgMaxSize = maxPacketSize;
     m_run = {};
     failureText = nullptr;
+}
+
+std::uint32_t SNMPMessage::RandomFirstId()
+{
+    std::random_device source;
+    std::uniform_int_distribution<std::uint32_t> range(1, 0x7fffffff);
+    return range(source);
 }
 
 int SNMPMessage::PduTagForAction(int action, int version)

@@ -64,6 +64,10 @@ public:
 
     // The PDU tag of a request-engine action, -1 for none.
     static int PduTagForAction(int action, int version);
+    // A random first request-id or msgID (1 to 2^31 - 1). Each engine starts its counters at
+    // one of its own (RFC 3412, 6.2), so that replies recorded from another engine object or
+    // an earlier run of the program never carry an id that a request of ours waits for.
+    static std::uint32_t RandomFirstId();
     // Builds the message for `action` into `packet`. The request-id written is `requestId`,
     // which then advances; builtRequestId and builtMsgId keep what a reply must carry. On failure
     // `failureText` names the stage that failed.

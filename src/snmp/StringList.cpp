@@ -73,7 +73,7 @@ int StringList::SetItem(int i, const void *bytes, long length)
         return InlineBuffer::ErrOutOfMemory;
     const std::size_t offset = OffsetOf(i);
     const std::size_t oldLength = LengthAt(offset);
-    InlineBuffer rebuilt;
+    decltype(m_data) rebuilt;
     const std::uint8_t header[3] = { std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n) };
     int rc = rebuilt.Assign(m_data.Data(), static_cast<long>(offset));
     if (!rc)

@@ -33,7 +33,9 @@ private:
     std::size_t LengthAt(std::size_t offset) const;
 
     int m_count = 0;
-    InlineBuffer m_data;
+    // Nothing inline: a list rarely holds less than a module name, and the MIB browser keeps
+    // two lists in each of its nodes.
+    BasicInlineBuffer<7> m_data;
 };
 
 } // namespace snmp

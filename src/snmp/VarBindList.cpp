@@ -62,6 +62,33 @@ int VarBindList::SetSingleCounter(const char *oid, unsigned long value)
     return FormatUnsignedDecimal(value, entry->value);
 }
 
+int VarBindList::CopyFrom(const VarBindList &other)
+{
+    if (this == &other)
+        return 0;
+    if (const int rc = SetCount(other.Count()))
+        return rc;
+    for (int i = 0; i < other.Count(); ++i) {
+        Entry *to = At(i);
+        if (!to)
+            return InlineBuffer::ErrOutOfMemory;
+        const Entry *from = other.Find(i);
+        if (!from) {
+            to->oid.Clear();
+            to->value.Clear();
+            to->type = DefaultType;
+            continue;
+        }
+        int rc = to->oid.Assign(from->oid.Data(), long(from->oid.Length()));
+        if (!rc)
+            rc = to->value.Assign(from->value.Data(), long(from->value.Length()));
+        if (rc)
+            return rc;
+        to->type = from->type;
+    }
+    return 0;
+}
+
 void VarBindList::Swap(VarBindList &other) noexcept
 {
     std::swap(m_count, other.m_count);

@@ -44,6 +44,8 @@ public:
     // counters of reports).
     int SetSingleCounter(const char *oid, unsigned long value);
     void Swap(VarBindList &other) noexcept;
+    // This list becomes a copy of `other`; 200 when memory runs out (the list is then short).
+    int CopyFrom(const VarBindList &other);
 
 private:
     int m_count = 0;

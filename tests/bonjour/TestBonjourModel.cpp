@@ -118,6 +118,14 @@ void TestBonjourModel::displayTextIsOneEscapedLine_data()
     QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b"
                                     << "a\\u2028b";
     QTest::newRow("unicode kept") << QString::fromUtf8("Büro ☕") << QString::fromUtf8("Büro ☕");
+    // Direction characters would turn the rest of the row around: "Web<U+202E>txet" reads
+    // "Webtext".
+    QTest::newRow("direction override") << QString::fromUtf8("Evil\nWeb\u202etxet")
+                                        << "Evil\\nWeb\\u202etxet";
+    QTest::newRow("invisible and marks")
+        << QString::fromUtf8("a\u200bb\u200fc\u2066d") << "a\\u200bb\\u200fc\\u2066d";
+    QTest::newRow("outside the basic plane")
+        << QString::fromUcs4(U"tag\U000e0041") << "tag\\U000e0041";
 }
 
 void TestBonjourModel::displayTextIsOneEscapedLine()

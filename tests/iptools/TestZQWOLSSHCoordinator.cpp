@@ -290,9 +290,10 @@ void TestZQWOLSSHCoordinator::everyEndClearsTheFlag_data()
     QTest::newRow("host text that makes no URL")
         << Ending::HostTextNoURL << "The internet address \"no such host\" is not valid."
         << QStringList();
+    // The look-up of a name is told as it starts: it may take as long as the name servers do.
     QTest::newRow("name without an address")
         << Ending::NameWithoutAddress << "The address of nothing.lab.example could not be found."
-        << QStringList();
+        << QStringList { "ChangedStatus Looking up the address of nothing.lab.example..." };
     QTest::newRow("local address that is no IPv4 address")
         << Ending::LocalAddressNotIPv4 << "\"fe80::1\" is not an IPv4 address." << QStringList();
     QTest::newRow("unsaved favourite")

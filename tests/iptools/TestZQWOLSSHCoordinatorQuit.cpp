@@ -105,9 +105,12 @@ void TestZQWOLSSHCoordinatorQuit::quitDoesNotWaitForTheLookUp()
     else
         coordinator->shutdownFavorite(f);
     QCoreApplication::processEvents();
+    // An SSH command says it looks the name up; nothing else is told before the end.
+    QCOMPARE(reports, wake ? 0 : 1);
 
     // The look-up waits on the name server; none of the jobs the end waits for does.
     QCOMPARE(coordinator->actionQueue()->activeThreadCount(), 0);
+    reports = 0;
     coordinator.reset();
     QCoreApplication::processEvents();
     QCOMPARE(reports, 0);

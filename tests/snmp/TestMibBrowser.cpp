@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace mibtest;
@@ -230,6 +231,122 @@ private slots:
         QCOMPARE(b.load(text), code);
         QCOMPARE(b.lastError(), error);
         QCOMPARE(errorsOf(b), warnings);
+    }
+
+    // A node refused (a redefinition, an OID too deep or too long, a number past 32 bits)
+    // takes every node below it along, whichever comes first in the text: the top's refusal is
+    // the one error, nothing waits for a parent that will never come, and no node below it
+    // answers a selection.
+    void refusedNodeTakesItsSubtree_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("first"); // statements before both
+        QTest::addColumn<QByteArray>("top"); // the statement refused
+        QTest::addColumn<QList<QByteArray>>("below"); // statements below it, top down
+        QTest::addColumn<QList<QByteArray>>("last"); // statements after both
+        QTest::addColumn<QString>("error");
+        const QByteArray org = "org OBJECT IDENTIFIER ::= { iso 3 }";
+        const QList<QByteArray> below { "child OBJECT IDENTIFIER ::= { taker 1 }",
+            "grandchild OBJECT IDENTIFIER ::= { child 2 }" };
+        QTest::newRow("redefinition")
+            << QList<QByteArray> { org, "held OBJECT IDENTIFIER ::= { org 1 }" }
+            << QByteArray("taker OBJECT IDENTIFIER ::= { org 1 }") << below << QList<QByteArray>()
+            << "1003 Attempt to redefine the existing MibNode [taker]";
+        // The top waits for its parent; its children link under it meanwhile.
+        QTest::newRow("redefinition of a waiting top")
+            << QList<QByteArray> { org } << QByteArray("taker OBJECT IDENTIFIER ::= { mid 1 }")
+            << below
+            << QList<QByteArray> { "mid OBJECT IDENTIFIER ::= { org 2 }",
+                   "held OBJECT IDENTIFIER ::= { mid 1 }" }
+            << "1003 Attempt to redefine the existing MibNode [taker]";
+        QByteArray deep = "deep OBJECT IDENTIFIER ::= { iso";
+        for (int i = 0; i < 127; ++i)
+            deep += " 2";
+        QTest::newRow("129 deep")
+            << QList<QByteArray> { deep + " }" }
+            << QByteArray("taker OBJECT IDENTIFIER ::= { deep 1 }") << below << QList<QByteArray>()
+            << "1003 OID of MibNode is longer than 128 sub-identifiers [taker]";
+        QByteArray tooLong = "taker OBJECT IDENTIFIER ::= { iso";
+        for (int i = 0; i < 129; ++i)
+            tooLong += " 1";
+        QTest::newRow("OID value too long")
+            << QList<QByteArray> { org } << tooLong + " }" << below << QList<QByteArray>()
+            << "1003 OID of MibNode is longer than 128 sub-identifiers [taker]";
+        QTest::newRow("sub-identifier past 32 bits")
+            << QList<QByteArray> { org }
+            << QByteArray("taker OBJECT IDENTIFIER ::= { org 4294967296 }") << below
+            << QList<QByteArray>()
+            << "1003 Sub-identifier 4294967296 is larger than 4294967295 [taker]";
+    }
+    void refusedNodeTakesItsSubtree()
+    {
+        QFETCH(QList<QByteArray>, first);
+        QFETCH(QByteArray, top);
+        QFETCH(QList<QByteArray>, below);
+        QFETCH(QList<QByteArray>, last);
+        QFETCH(QString, error);
+        const QRegularExpression position(QStringLiteral(" \\d+: "));
+        for (const bool topFirst : { true, false }) {
+            QList<QByteArray> statements = first;
+            if (topFirst) {
+                statements << top << below;
+            } else {
+                for (auto it = below.crbegin(); it != below.crend(); ++it)
+                    statements << *it;
+                statements << top;
+            }
+            statements << last;
+            Browser b;
+            QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+            QCOMPARE(b.config("CheckNoKnownRoots=1"), 0);
+            const QByteArray text = module("A", statements.join('\n'));
+            QVERIFY2(b.load(text) == 0, qPrintable(b.lastError()));
+            QStringList errors = errorsOf(b);
+            errors.replaceInStrings(position, QString());
+            QCOMPARE(errors, QStringList { error });
+            QCOMPARE(b.configValue("UndefinedSymbols"), QString());
+            for (const QByteArray &gone : { QByteArray("taker"), QByteArray("child"),
+                     QByteArray("grandchild"), QByteArray("A!grandchild") })
+                QCOMPARE(b.select(gone), 1003);
+            // The statements before stay.
+            QCOMPARE(b.select(first.first().left(first.first().indexOf(' '))), 0);
+        }
+    }
+
+    // A module that defines no node fails as the empty one does, but says what it holds.
+    void moduleWithoutNodesSaysWhatItHolds_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("macros, as RFC-1215")
+            << module("RFC-1215",
+                   "TRAP-TYPE MACRO ::= BEGIN TYPE NOTATION ::= \"ENTERPRISE\" value "
+                   "VALUE NOTATION ::= value(VALUE INTEGER) END")
+            << "Module RFC-1215 defines only macros (TRAP-TYPE), no MIB nodes";
+        QTest::newRow("macros, the SNMPv2-CONF fixture")
+            << QByteArray(TARVIK_MIB_FIXTURES "/SNMPv2-CONF")
+            << "Module SNMPv2-CONF defines only macros (OBJECT-GROUP, NOTIFICATION-GROUP, "
+               "MODULE-COMPLIANCE, AGENT-CAPABILITIES), no MIB nodes";
+        QTest::newRow("types") << module("T", "Small ::= INTEGER (0..7) Name ::= OCTET STRING")
+                               << "Module T defines only types, no MIB nodes";
+        QTest::newRow("types and macros")
+            << module("T", "Small ::= INTEGER (0..7) OBJECT-TYPE MACRO ::= BEGIN END")
+            << "Module T defines only types and macros, no MIB nodes";
+        QTest::newRow("nothing") << module("E", "") << "File is empty or is not encoded as ASCII";
+    }
+    void moduleWithoutNodesSaysWhatItHolds()
+    {
+        QFETCH(QByteArray, source);
+        QFETCH(QString, error);
+        Browser b;
+        QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+        QCOMPARE(b.load(source), 1002);
+        QVERIFY2(b.lastError().endsWith(QLatin1String(": ") + error), qPrintable(b.lastError()));
+        // After other modules it adds nothing and is no error.
+        QCOMPARE(b.load(kSystemMib), 0);
+        Browser later;
+        QCOMPARE(later.config("AutoLoadMibs=false"), 0);
+        QCOMPARE(later.load(kSystemMib), 0);
+        QCOMPARE(later.load(source), 0);
     }
 
     void checkNoKnownRootsFailsTheLoad()

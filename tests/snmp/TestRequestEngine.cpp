@@ -3,10 +3,12 @@
 #include "snmp/VarBindList.h"
 #include "snmp/usm/UsmClock.h"
 #include "snmp/usm/UsmUser.h"
+#include "snmp/usm/V3Message.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <QNetworkDatagram>
@@ -86,9 +88,13 @@ private slots:
     void repliesOnlyFromAgentAsked();
     void strangerIgnoredWhenNotWaiting();
     void staleRequestIdTimesOut();
+    void replyToAnotherManagerIsNotTaken_data();
+    void replyToAnotherManagerIsNotTaken();
     void v3ReplyOutsideTimeWindowFails_data();
     void v3ReplyOutsideTimeWindowFails();
     void v3ReportRetriedAtMostOnce_data();
+    void discoveryEndsWithClockOrFails_data();
+    void discoveryEndsWithClockOrFails();
     void v3ReportRetriedAtMostOnce();
     void badDatagramsDoNotStopTheEngine_data();
     void badDatagramsDoNotStopTheEngine();
@@ -356,6 +362,64 @@ void TestRequestEngine::staleRequestIdTimesOut()
     QCOMPARE(manager->CurrentAction(), 0);
 }
 
+void TestRequestEngine::replyToAnotherManagerIsNotTaken_data()
+{
+    QTest::addColumn<bool>("v3");
+    QTest::addColumn<QString>("mismatch");
+    QTest::newRow("v2c") << false << "SNMP RequestId mismatch.";
+    QTest::newRow("v3") << true << "SNMP V3 MessageId mismatch.";
+}
+
+void TestRequestEngine::replyToAnotherManagerIsNotTaken()
+{
+    QFETCH(bool, v3);
+    QFETCH(QString, mismatch);
+    // The agent answers the first request it sees, and replays that answer to every later
+    // one: what an attacker who recorded an earlier run of the program could send.
+    snmp::UsmUser agentUser;
+    setUpV3User(agentUser, kFakeEngineId, "");
+    std::mutex lock;
+    QByteArray recorded;
+    FakeAgent agent([&](const QByteArray &request) -> QList<Reply> {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!recorded.isEmpty())
+            return { { recorded } };
+        const QList<Binding> answer { { "1.3.6.1.2.1.1.5.0", 4, "first run" } };
+        if (v3) {
+            recorded = FakeAgent::v3Response(
+                request, agentUser, snmp::EngineTimeOffset(7, 5000), answer);
+        } else {
+            snmp::SNMPMessage asked;
+            snmp::VarBindList list;
+            if (asked.ParseHeaders(reinterpret_cast<const std::uint8_t *>(request.constData()),
+                    std::size_t(request.size()))
+                    == 0
+                && asked.ParsePdu(list) == 0)
+                recorded = FakeAgent::response(asked, answer);
+        }
+        return { { recorded } };
+    });
+    QVERIFY(agent.start());
+    auto ask = [&] {
+        auto manager = v3 ? v3ManagerFor(agent, kFakeEngineId, "") : managerFor(agent);
+        manager->SetTimeout(300);
+        manager->SetObjCount(1);
+        manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+        return manager;
+    };
+    auto first = ask();
+    QCOMPARE(first->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    QCOMPARE(first->objValue(0), QStringLiteral("first run"));
+
+    auto second = ask();
+    QCOMPARE(second->DoAction(snmp::SNMPEntity::ActionGet), 301);
+    QCOMPARE(agent.requests(), 2);
+    QVERIFY(second->responses.isEmpty());
+    QCOMPARE(second->badPackets.size(), 1);
+    QCOMPARE(second->badPackets[0].text, mismatch);
+    QCOMPARE(second->GetObjType(0), 5);
+}
+
 void TestRequestEngine::v3ReplyOutsideTimeWindowFails_data()
 {
     QTest::addColumn<int>("skew");
@@ -447,6 +511,97 @@ void TestRequestEngine::v3ReportRetriedAtMostOnce()
     QCOMPARE(agent.requests(), requests);
     QCOMPARE(manager->CurrentAction(), 0);
     QCOMPARE(QString(manager->GetObjId(0)), QStringLiteral("1.3.6.1.2.1.1.5.0"));
+}
+
+void TestRequestEngine::discoveryEndsWithClockOrFails_data()
+{
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<QByteArray>("counter"); // of the report answering the last exchange
+    QTest::addColumn<bool>("signedReport");
+    QTest::addColumn<QString>("error");
+    const QByteArray notInTime("1.3.6.1.6.3.15.1.1.2.0");
+    // With credentials the first exchange learns the engine id; the report answering the
+    // second must carry the agent's clock, signed with our key.
+    QTest::newRow("signed usmStatsNotInTimeWindows") << true << notInTime << true << QString();
+    QTest::newRow("usmStatsNotInTimeWindows unsigned")
+        << true << notInTime << false
+        << "Discovery failed: not in time window (usmStatsNotInTimeWindows).";
+    QTest::newRow("usmStatsUnknownUserNames")
+        << true << QByteArray("1.3.6.1.6.3.15.1.1.3.0") << false
+        << "Discovery failed: unknown user (usmStatsUnknownUserNames).";
+    QTest::newRow("usmStatsUnsupportedSecLevels")
+        << true << QByteArray("1.3.6.1.6.3.15.1.1.1.0") << false
+        << "Discovery failed: unsupported security level (usmStatsUnsupportedSecLevels).";
+    QTest::newRow("usmStatsUnknownEngineIDs again")
+        << true << QByteArray("1.3.6.1.6.3.15.1.1.4.0") << false
+        << "Discovery failed: unknown Engine Id (usmStatsUnknownEngineIDs).";
+    QTest::newRow("snmpUnknownContexts")
+        << true << QByteArray("1.3.6.1.6.3.12.1.5.0") << false
+        << "Discovery failed: unknown context (snmpUnknownContexts).";
+    QTest::newRow("a counter of the agent's own")
+        << true << QByteArray("1.3.6.1.4.1.99999.7.0") << false
+        << "Discovery failed: the agent reported 1.3.6.1.4.1.99999.7.0.";
+    // Signed with our key, a report of any counter tells the agent's true clock.
+    QTest::newRow("a counter of the agent's own, signed")
+        << true << QByteArray("1.3.6.1.4.1.99999.7.0") << true << QString();
+    QTest::newRow("an empty report")
+        << true << QByteArray() << false << "Discovery failed: the agent sent an empty report.";
+    // Without credentials one exchange: the report must name the agent's engine.
+    QTest::newRow("no credentials, engine id told")
+        << false << QByteArray("1.3.6.1.6.3.15.1.1.4.0") << false << QString();
+    QTest::newRow("no credentials, no engine id")
+        << false << QByteArray("1.3.6.1.6.3.11.2.1.1.0") << false
+        << "Discovery failed: unknown security model (snmpUnknownSecurityModels).";
+}
+
+void TestRequestEngine::discoveryEndsWithClockOrFails()
+{
+    QFETCH(bool, credentials);
+    QFETCH(QByteArray, counter);
+    QFETCH(bool, signedReport);
+    QFETCH(QString, error);
+    snmp::UsmUser firstAnswerer, lastAnswerer;
+    setUpV3User(firstAnswerer, kFakeEngineId, "");
+    // Without credentials the row's report is the only answer; "no engine id" sends none.
+    const QByteArray lastEngine = credentials || error.isEmpty() ? kFakeEngineId : QByteArray();
+    setUpV3User(lastAnswerer, lastEngine, signedReport ? "authpassword" : "");
+    const std::int64_t agentClock = snmp::EngineTimeOffset(9, 100);
+    FakeAgent agent([&](const QByteArray &request) -> QList<Reply> {
+        snmp::V3Header header;
+        snmp::UsmUser sender;
+        const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
+            std::size_t(request.size()) };
+        if (snmp::ParseV3Headers(packet, header, sender) != 0)
+            return {};
+        QList<Binding> bindings;
+        if (!counter.isEmpty())
+            bindings.append({ counter, 65, "1" });
+        if (credentials && sender.EngineId().IsEmpty())
+            return { { FakeAgent::v3Response(request, firstAnswerer, agentClock,
+                { { "1.3.6.1.6.3.15.1.1.4.0", 65, "1" } }, 0xa8) } };
+        return { { FakeAgent::v3Response(request, lastAnswerer, agentClock, bindings, 0xa8) } };
+    });
+    QVERIFY(agent.start());
+    auto manager = managerFor(agent);
+    manager->SetUser("bob");
+    if (credentials) {
+        manager->SetAuthenticationProtocol(1);
+        manager->SetAuthenticationPassword("authpassword");
+    }
+
+    QCOMPARE(manager->Discover(), error.isEmpty() ? 0 : 328);
+    QCOMPARE(QString(manager->LastError()), error);
+    QCOMPARE(agent.requests(), credentials ? 2 : 1);
+    QCOMPARE(manager->CurrentAction(), 0);
+    if (!error.isEmpty()) {
+        // Nothing to sign requests with: the clock stays unknown.
+        QCOMPARE(manager->RemoteEngineBoots(), 0u);
+        QCOMPARE(manager->RemoteEngineTime(), 0u);
+        return;
+    }
+    QCOMPARE(QByteArray(manager->RemoteEngineId().Text(), int(manager->RemoteEngineId().Length())),
+        kFakeEngineId);
+    QCOMPARE(manager->RemoteEngineBoots(), credentials ? 9u : 0u);
 }
 
 void TestRequestEngine::badDatagramsDoNotStopTheEngine_data()

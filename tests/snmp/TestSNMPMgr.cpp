@@ -116,12 +116,13 @@ void TestSNMPMgr::getValue()
     auto manager = managerForAgent();
     manager->SetObjCount(1);
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    const quint32 requestId = manager->RequestId();
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
     QCOMPARE(manager->ObjCount(), 1);
     QCOMPARE(manager->GetObjType(0), 4);
     QCOMPARE(QString(manager->GetObjTypeString(0)), QStringLiteral("OctetString"));
     QCOMPARE(manager->CurrentAction(), 0);
-    QCOMPARE(manager->RequestId(), 2u);
+    QCOMPARE(manager->RequestId(), requestId + 1);
     const QByteArray peer = SnmpdFixture::runTool(QStringLiteral("snmpget"),
         { "-v2c", "-c", "public", "-On", "-Oqv", m_agent.peerAddress(), "1.3.6.1.2.1.1.5.0" });
     QString expected = QString::fromUtf8(peer).trimmed();

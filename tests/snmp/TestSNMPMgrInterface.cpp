@@ -53,7 +53,6 @@ private slots:
         QTest::newRow("LocalPort") << int(mgr::kLocalPort) << qint64(0);
         QTest::newRow("ObjCount") << int(mgr::kObjCount) << qint64(0);
         QTest::newRow("RemotePort") << int(mgr::kRemotePort) << qint64(161);
-        QTest::newRow("RequestId") << int(mgr::kRequestId) << qint64(1);
         QTest::newRow("SNMPVersion") << int(mgr::kSNMPVersion) << qint64(2);
         QTest::newRow("StoreWalkObjects") << int(mgr::kStoreWalkObjects) << qint64(1);
         QTest::newRow("Timeout") << int(mgr::kTimeout) << qint64(60);
@@ -69,6 +68,19 @@ private slots:
         Component c = create();
         QCOMPARE(SNMPMgr_Get(c.get(), id, 0, nullptr), value);
         QCOMPARE(SNMPMgr_GetLastErrorCode(c.get()), 0);
+    }
+
+    // Each component counts its request-ids from a random start, so that no two components,
+    // nor two runs of the program, send the same ids.
+    void requestIdsStartApart()
+    {
+        Component a = create();
+        Component b = create();
+        const qint64 first = SNMPMgr_Get(a.get(), mgr::kRequestId, 0, nullptr);
+        const qint64 second = SNMPMgr_Get(b.get(), mgr::kRequestId, 0, nullptr);
+        QVERIFY(first >= 1 && first <= 0x7fffffff);
+        QVERIFY(second >= 1 && second <= 0x7fffffff);
+        QVERIFY(first != second);
     }
 
     void texts()
@@ -98,6 +110,23 @@ private slots:
         QTest::newRow("read-only ErrorStatus")
             << int(mgr::kErrorStatus) << qint64(5) << -1 << qint64(0);
         QTest::newRow("ObjCount through 10014") << 10014 << qint64(3) << -1 << qint64(0);
+        // The protocols the security model knows; any other is refused and the old one stays
+        // (a fresh component: either authentication protocol, DES).
+        const int auth = mgr::kAuthenticationProtocol;
+        const int priv = mgr::kEncryptionAlgorithm;
+        QTest::newRow("authentication MD5") << auth << qint64(1) << 0 << qint64(1);
+        QTest::newRow("authentication SHA") << auth << qint64(2) << 0 << qint64(2);
+        QTest::newRow("authentication either") << auth << qint64(0) << 0 << qint64(0);
+        QTest::newRow("authentication 7") << auth << qint64(7) << 331 << qint64(0);
+        QTest::newRow("authentication 3") << auth << qint64(3) << 331 << qint64(0);
+        QTest::newRow("authentication -1") << auth << qint64(-1) << 331 << qint64(0);
+        QTest::newRow("authentication 2^32 + 1") << auth << qint64(0x100000001) << 331 << qint64(0);
+        QTest::newRow("encryption AES") << priv << qint64(2) << 0 << qint64(2);
+        QTest::newRow("encryption 3DES") << priv << qint64(3) << 0 << qint64(3);
+        QTest::newRow("encryption 9") << priv << qint64(9) << 332 << qint64(1);
+        QTest::newRow("encryption 4") << priv << qint64(4) << 332 << qint64(1);
+        QTest::newRow("encryption 0") << priv << qint64(0) << 332 << qint64(1);
+        QTest::newRow("encryption 2^32 + 2") << priv << qint64(0x100000002) << 332 << qint64(1);
     }
     void sets()
     {
@@ -107,6 +136,12 @@ private slots:
         QFETCH(qint64, readBack);
         Component c = create();
         QCOMPARE(SNMPMgr_Set(c.get(), id, 0, value, 0), code);
+        if (code == 331 || code == 332) {
+            QCOMPARE(SNMPMgr_GetLastErrorCode(c.get()), code);
+            QCOMPARE(QString::fromLatin1(SNMPMgr_GetLastError(c.get())),
+                code == 331 ? QStringLiteral("Unknown authentication protocol.")
+                            : QStringLiteral("Unknown encryption algorithm."));
+        }
         QCOMPARE(SNMPMgr_Get(c.get(), id > 10000 ? id - 10000 : id, 0, nullptr), readBack);
     }
 

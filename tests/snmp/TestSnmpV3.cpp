@@ -1,5 +1,13 @@
+#include "AgentProxy.h"
+#include "FakeAgent.h"
 #include "RecordingManager.h"
 #include "SnmpdFixture.h"
+#include "snmp/usm/UsmClock.h"
+#include "snmp/usm/UsmUser.h"
+#include "snmp/usm/V3Message.h"
+
+#include <atomic>
+#include <memory>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -41,7 +49,9 @@ enum class AgentChange
     PasswordChanged,
     UserRemoved,
     OtherEngineIdAsked,
-    BootsForgotten
+    BootsForgotten,
+    BootsRose,
+    NewEngine
 };
 
 // Every request a manager sends the agent; a walk is a loop of GetNext.
@@ -125,6 +135,10 @@ private slots:
     void restartedAgentIsAskedAgain();
     void reportForKnownUserEndsRequest_data();
     void reportForKnownUserEndsRequest();
+    void replyToEarlierRunIsRefused();
+    void asyncRequestAfterRestartIsAnswered_data();
+    void asyncRequestAfterRestartIsAnswered();
+    void forgedClockReportFailsDiscovery();
 
 private:
     std::unique_ptr<V3Manager> managerFor(const SnmpdFixture::User &user, int port = 0);
@@ -197,8 +211,13 @@ void TestSnmpV3::discoveryFailures_data()
     QTest::newRow("wrong authentication password")
         << QStringLiteral("shauser") << QStringLiteral("not the password")
         << QStringLiteral("Bad digest (invalid password).");
-    QTest::newRow("unknown user") << QStringLiteral("nobody") << QStringLiteral("somepassword")
-                                  << QStringLiteral("Discovery failed: unknown user.");
+    QTest::newRow("unknown user")
+        << QStringLiteral("nobody") << QStringLiteral("somepassword")
+        << QStringLiteral("Discovery failed: unknown user (usmStatsUnknownUserNames).");
+    QTest::newRow("user without authentication")
+        << QStringLiteral("noauthuser") << QStringLiteral("somepassword")
+        << QStringLiteral(
+               "Discovery failed: unsupported security level (usmStatsUnsupportedSecLevels).");
 }
 
 void TestSnmpV3::discoveryFailures()
@@ -566,6 +585,8 @@ void TestSnmpV3::reportForKnownUserEndsRequest()
         bootsBefore = manager->RemoteEngineBoots();
         QVERIFY2(agent.restartWithoutBoots(&error), qPrintable(error));
         break;
+    default:
+        QFAIL("a change of the blocking cases");
     }
     manager->reports.clear();
     manager->badPackets.clear();
@@ -588,6 +609,152 @@ void TestSnmpV3::reportForKnownUserEndsRequest()
         QVERIFY2(manager->RemoteEngineBoots() < bootsBefore,
             qPrintable(
                 QStringLiteral("%1 -> %2").arg(bootsBefore).arg(manager->RemoteEngineBoots())));
+}
+
+void TestSnmpV3::replyToEarlierRunIsRefused()
+{
+    // A manager discovers the agent and reads its boots count through a relay that records
+    // every answer; the agent restarts; a new manager (as in a later run of the program) gets
+    // each recorded answer before the agent's own, as an attacker on the path would send it.
+    SnmpdFixture agent;
+    QString error;
+    QVERIFY2(agent.start(&error), qPrintable(error));
+    AgentProxy proxy(agent.port());
+    QVERIFY(proxy.start());
+    const SnmpdFixture::User user = SnmpdFixture::user(QStringLiteral("shauser"));
+    const char *const snmpEngineBoots = "1.3.6.1.6.3.10.2.1.2.0";
+    auto askBoots = [&](V3Manager &manager) {
+        manager.SetObjCount(1);
+        manager.SetObjId(0, snmpEngineBoots);
+        return manager.DoAction(snmp::SNMPEntity::ActionGet);
+    };
+    auto first = managerFor(user, proxy.port());
+    QCOMPARE(first->Discover(), 0);
+    const quint32 boots = first->RemoteEngineBoots();
+    QCOMPARE(askBoots(*first), 0);
+    QCOMPARE(first->objValue(0), QString::number(boots));
+    const QList<QByteArray> recorded = proxy.replies();
+    QCOMPARE(recorded.size(), 3);
+
+    QVERIFY2(agent.restart(true, &error), qPrintable(error));
+    auto replayed = std::make_shared<std::atomic<int>>(0);
+    proxy.setHook([recorded, replayed](int n, const QByteArray &, QByteArray &answer, bool &) {
+        answer = recorded.value(n);
+        if (!answer.isEmpty())
+            ++*replayed;
+    });
+    auto second = managerFor(user, proxy.port());
+    QCOMPARE(second->Discover(), 0);
+    QCOMPARE(second->RemoteEngineBoots(), boots + 1);
+    QCOMPARE(askBoots(*second), 0);
+    QCOMPARE(second->objValue(0), QString::number(boots + 1));
+    QCOMPARE(replayed->load(), 3);
+    QStringList refused;
+    for (const auto &packet : std::as_const(second->badPackets))
+        refused << packet.text;
+    QCOMPARE(refused, QStringList(3, QStringLiteral("SNMP V3 MessageId mismatch.")));
+}
+
+void TestSnmpV3::asyncRequestAfterRestartIsAnswered_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<AgentChange>("change");
+    QTest::addColumn<QString>("report");
+    // As for a blocking request: the clock of a signed report moving forward is taken and the
+    // request sent again; an agent with a clock gone back, or another engine, is discovered
+    // afresh first. Each step goes out when the answer to the one before comes in.
+    QTest::newRow("boots rise") << "md5user" << AgentChange::BootsRose << kNotInTimeWindows;
+    QTest::newRow("boots went back, authPriv")
+        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows;
+    QTest::newRow("boots went back")
+        << "shauser" << AgentChange::BootsForgotten << kNotInTimeWindows;
+    QTest::newRow("new engine") << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds;
+}
+
+void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
+{
+    QFETCH(QString, user);
+    QFETCH(AgentChange, change);
+    QFETCH(QString, report);
+    SnmpdFixture agent;
+    QString error;
+    QVERIFY2(agent.start(&error), qPrintable(error));
+    auto manager = managerFor(SnmpdFixture::user(user), agent.port());
+    QCOMPARE(manager->Discover(), 0);
+    if (change == AgentChange::BootsForgotten) {
+        // Boots 3 learnt, then the agent comes back at 1.
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+    }
+    QCOMPARE(ask(*manager, Request::Get), 0);
+    const quint32 bootsBefore = manager->RemoteEngineBoots();
+    switch (change) {
+    case AgentChange::BootsRose:
+        QVERIFY2(agent.restart(true, &error), qPrintable(error));
+        break;
+    case AgentChange::BootsForgotten:
+        QVERIFY2(agent.restartWithoutBoots(&error), qPrintable(error));
+        break;
+    case AgentChange::NewEngine:
+        QVERIFY2(agent.restart(false, &error), qPrintable(error));
+        break;
+    default:
+        QFAIL("not a restart");
+    }
+    manager->reports.clear();
+    manager->responses.clear();
+    manager->errors.clear();
+
+    manager->SetTimeout(0);
+    manager->SetObjCount(1);
+    manager->SetObjId(0, kSysName);
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->pump() && !manager->responses.isEmpty(), 10000);
+    QCOMPARE(manager->responses.size(), 1);
+    QCOMPARE(manager->responses[0].code, 0);
+    QVERIFY(answered(*manager, Request::Get));
+    QCOMPARE(manager->reports.value(0), report);
+    QVERIFY(manager->errors.isEmpty());
+    if (change == AgentChange::BootsRose)
+        QCOMPARE(manager->RemoteEngineBoots(), bootsBefore + 1);
+    if (change == AgentChange::BootsForgotten)
+        QVERIFY2(manager->RemoteEngineBoots() < bootsBefore,
+            qPrintable(
+                QStringLiteral("%1 -> %2").arg(bootsBefore).arg(manager->RemoteEngineBoots())));
+}
+
+void TestSnmpV3::forgedClockReportFailsDiscovery()
+{
+    // On the path to the agent, an attacker answers the exchange that is to teach the agent's
+    // clock with a report of usmStatsNotInTimeWindows that anyone can send (unsigned), and
+    // drops the request.
+    AgentProxy proxy(m_agent.port());
+    QVERIFY(proxy.start());
+    const SnmpdFixture::User user = SnmpdFixture::user(QStringLiteral("shauser"));
+    proxy.setHook([user](int n, const QByteArray &request, QByteArray &answer, bool &forward) {
+        if (n != 1)
+            return;
+        const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
+            std::size_t(request.size()) };
+        snmp::V3Header header;
+        snmp::UsmUser asked;
+        if (snmp::ParseV3Headers(packet, header, asked) != 0)
+            return;
+        snmp::UsmUser forger;
+        const QByteArray name = user.name.toUtf8();
+        forger.SetUserName(name.constData(), std::size_t(name.size()));
+        forger.SetEngineId(asked.EngineId().Data(), asked.EngineId().Length());
+        answer = FakeAgent::v3Response(request, forger, snmp::EngineTimeOffset(1, 1000),
+            { { QByteArray(kNotInTimeWindows.toLatin1()), 65, "1" } }, 0xa8);
+        forward = false;
+    });
+    auto manager = managerFor(user, proxy.port());
+    QCOMPARE(manager->Discover(), 328);
+    QCOMPARE(QString(manager->LastError()),
+        QStringLiteral("Discovery failed: not in time window (usmStatsNotInTimeWindows)."));
+    QCOMPARE(manager->reports, (QStringList { kUnknownEngineIds, kNotInTimeWindows }));
+    QCOMPARE(manager->RemoteEngineBoots(), 0u);
+    QCOMPARE(manager->RemoteEngineTime(), 0u);
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)

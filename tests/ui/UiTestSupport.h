@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QRect>
@@ -16,6 +17,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextLayout>
 #include <QTest>
 #include <QWidget>
 
@@ -43,6 +45,38 @@ inline QMessageBox *openAlert(const QString &objectName)
             return box;
     }
     return nullptr;
+}
+
+// An alert's message as it reads: the zero-width points where a long link may wrap are not
+// seen.
+inline QString shownText(const QMessageBox *box)
+{
+    return QString(box->text()).remove(QChar(0x200b));
+}
+
+// The lines of a word-wrapped label wider than the label, laid out as the label lays them out
+// ("line 2 is 1336 wide in 727"); empty when every line fits, none of the text cut at its edge.
+inline QString linesCutByTheLabel(const QLabel *label)
+{
+    const int width = label->contentsRect().width();
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList cut;
+    int number = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++number;
+        if (line.naturalTextWidth() > width)
+            cut << QStringLiteral("line %1 is %2 wide in %3")
+                       .arg(number)
+                       .arg(line.naturalTextWidth())
+                       .arg(width);
+    }
+    layout.endLayout();
+    return cut.join(QLatin1String("; "));
 }
 
 // Every alert shown now, whatever its name or parent.

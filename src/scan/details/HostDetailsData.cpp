@@ -1,6 +1,7 @@
 #include "scan/details/HostDetailsData.h"
 
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
@@ -121,6 +122,9 @@ QStringList txtLines(const ZQNetService *service)
 BonjourDetailRows bonjourDetailRows(const ZQNetService *service, const QStringList &txt)
 {
     BonjourDetailRows out;
+    // Names, types, host names and TXT entries come from the network: one line each, which
+    // reads as it is.
+    const auto shown = [](const QString &text) { return model::escapedForDisplay(text); };
     auto group = [&](const QString &title) {
         out.groupRows.insert(out.rows.size());
         out.rows << title;
@@ -131,15 +135,15 @@ BonjourDetailRows bonjourDetailRows(const ZQNetService *service, const QStringLi
                                         .value(type.section(QLatin1Char('.'), 0, 0))
                                         .toMap();
     group(tr("Service Name:"));
-    out.rows << (service ? service->name() : QString());
+    out.rows << (service ? shown(service->name()) : QString());
     group(tr("Service Type:"));
     out.rows << (description.contains(QStringLiteral("Description"))
             ? description.value(QStringLiteral("Description")).toString()
             : tr("No description in database..."));
     group(tr("DNS-SD Name:"));
-    out.rows << type;
+    out.rows << shown(type);
     group(tr("Host:"));
-    out.rows << (service ? service->hostName() : QString());
+    out.rows << (service ? shown(service->hostName()) : QString());
     group(tr("Service Addresses:"));
     if (service) {
         for (const ZQIPAddress *address : service->sortedAddresses())
@@ -151,7 +155,8 @@ BonjourDetailRows bonjourDetailRows(const ZQNetService *service, const QStringLi
     if (txt.isEmpty())
         out.rows << tr("No TXT data available...");
     else
-        out.rows << txt;
+        for (const QString &line : txt)
+            out.rows << shown(line);
     return out;
 }
 

@@ -198,7 +198,8 @@ int BuildV3Message(int action, V3Header &header, UsmUser &user, std::int64_t rem
     if ((flags & V3Header::FlagAuth)
         && user.SignMessage(packet.Data(), packet.Length(), digestOffset))
         return errors.SetError(ber::ErrCannotEncode, "Error building SNMP packet.");
-    ++header.msgId;
+    // msgID is 0..2^31 - 1 on the wire (RFC 3412, 6); a counter started at random wraps.
+    header.msgId = header.msgId >= kMaxInt32 ? 0 : header.msgId + 1;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "ui/basestation/APWDetailTables.h"
 #include "ui/basestation/APWPortMappingsViewController.h"
+#include "ui/widgets/ElidedLabel.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -89,7 +90,7 @@ APWDebugWindow *APWDebugWindow::sharedAPWDebuggerWindow()
 
 APWDebugWindow::APWDebugWindow()
     : QWidget(nullptr, Qt::Window)
-    , m_title(new QLabel(this))
+    , m_title(new ElidedLabel(this))
     , m_monitoring(new QLabel(this))
     , m_debugInfoTable(apwdetail::makeTable(this))
     , m_statusTable(apwdetail::makeTable(this))

@@ -283,7 +283,8 @@ void ZedAdedIzuvuDetailController::setUrlOpener(std::function<bool(const QUrl &)
 {
     if (!opener)
         opener = [this](const QUrl &url) {
-            return ui::openLink(url, this, [this, url] { sayLinkNotOpened(url); });
+            return ui::openLink(
+                url, this, [this, url](ui::LinkNotOpened why) { sayLinkNotOpened(url, why); });
         };
     m_openUrl = std::move(opener);
 }
@@ -296,14 +297,14 @@ void ZedAdedIzuvuDetailController::airportUtilityButtonPressed()
     const QString waMA = device->deviceRepresentation()->txtData().value(c::kTxtWanMac);
     const QUrl url = apwConfigurationURL(device->name(), waMA);
     if (!m_openUrl(url))
-        sayLinkNotOpened(url);
+        sayLinkNotOpened(url, ui::LinkNotOpened::NoApplication);
 }
 
-void ZedAdedIzuvuDetailController::sayLinkNotOpened(const QUrl &url)
+void ZedAdedIzuvuDetailController::sayLinkNotOpened(const QUrl &url, ui::LinkNotOpened why)
 {
     // Without a handler for the link the click would do nothing a user could see.
     delete m_openFailedAlert.data();
-    m_openFailedAlert = ui::showLinkNotOpenedAlert(window(), tr("Open AirPort Utility"), url,
+    m_openFailedAlert = ui::showLinkNotOpenedAlert(window(), tr("Open AirPort Utility"), url, why,
         tr("Set up an application for “%1:” links to configure the base station "
            "from here.")
             .arg(url.scheme()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/ShadedIconView.h"
 #include "ui/widgets/ZQTextFieldAsButtonView.h"
 
@@ -90,7 +91,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void sayLinkNotOpened(const QUrl &url);
+    void sayLinkNotOpened(const QUrl &url, ui::LinkNotOpened why);
     void shadeNotAnswering();
     void postWarningRequest();
     void fitTitle();

@@ -127,7 +127,8 @@ BonjourBrowserInteractionController::BonjourBrowserInteractionController(
     m_servicesInstancesByHostArrayController->setSourceModel(
         m_serviceColumn->instancesByHostModel());
     m_details->setUrlOpener([this](const QUrl &url) {
-        return ui::openLink(url, this, [this, url] { sayLinkNotOpened(url); });
+        return ui::openLink(
+            url, this, [this, url](ui::LinkNotOpened why) { sayLinkNotOpened(url, why); });
     });
     buildViews();
     setUp();
@@ -253,9 +254,10 @@ void BonjourBrowserInteractionController::buildViews()
     m_detailsTable->setModel(m_details);
 }
 
-void BonjourBrowserInteractionController::sayLinkNotOpened(const QUrl &url)
+void BonjourBrowserInteractionController::sayLinkNotOpened(
+    const QUrl &url, ui::LinkNotOpened why)
 {
-    ui::showLinkNotOpenedAlert(window(), tr("Connect"), url,
+    ui::showLinkNotOpenedAlert(window(), tr("Connect"), url, why,
         tr("Set up an application for “%1:” links to connect to the service from here.")
             .arg(url.scheme()));
 }
@@ -274,7 +276,7 @@ void BonjourBrowserInteractionController::setUp()
     connect(m_connectButton, &QPushButton::clicked, this, [this] {
         const QString address = m_details->connectUrl();
         if (!address.isEmpty() && !m_details->connectToService())
-            sayLinkNotOpened(QUrl(address));
+            sayLinkNotOpened(QUrl(address), ui::LinkNotOpened::NoApplication);
     });
     connect(m_instanceColumn, &bonjour::BonjourInstanceColumn::isWorkingChanged, this,
         &BonjourBrowserInteractionController::updateSecondColumn);

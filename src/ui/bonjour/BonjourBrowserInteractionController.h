@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/ZQViewController.h"
+#include "ui/widgets/DesktopLinks.h"
 #include "ui/widgets/ZQTextFieldAsButtonView.h"
 
 #include <QPointer>
@@ -105,7 +106,7 @@ private:
     void shadeConnectBar();
     void buildViews();
     void setUp();
-    void sayLinkNotOpened(const QUrl &url);
+    void sayLinkNotOpened(const QUrl &url, ui::LinkNotOpened why);
     void updateAvailableBonjourDomainsUI();
     void createDomainPopUpMenu();
     void selectCorrectItemInDomainsPopUp(const QString &domain);

@@ -9,6 +9,7 @@
 #include "ui/editor/IconSetItemsModel.h"
 #include "ui/editor/ImageForStringValueTransformer.h"
 #include "ui/widgets/ErrorTextLabel.h"
+#include "ui/widgets/ElidedLabel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -57,8 +58,8 @@ EditNameAndIconViewController::EditNameAndIconViewController(QWidget *parent)
     , m_mainIconImageView(new DragDropImageView(this))
     , m_dropProblemLabel(new ErrorTextLabel(this))
     , m_alternativeNames(new QWidget(this))
-    , m_bonjourNameLabel(plainLabel(m_alternativeNames))
-    , m_netBIOSNameLabel(plainLabel(m_alternativeNames))
+    , m_bonjourNameLabel(new ElidedLabel(m_alternativeNames))
+    , m_netBIOSNameLabel(new ElidedLabel(m_alternativeNames))
     , m_iconCategoryPopUpButton(new QComboBox(this))
     , m_iconSetDescriptor(plainLabel(this))
     , m_previousSetButton(new QToolButton(this))

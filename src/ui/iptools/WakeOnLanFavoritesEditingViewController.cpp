@@ -13,6 +13,7 @@
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQAlert.h"
+#include "ui/widgets/ElidedLabel.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -79,7 +80,7 @@ QString refusal(const QString &text, const char *fieldName, const QString &sente
 WakeOnLanFavoritesEditingViewController::WakeOnLanFavoritesEditingViewController(QWidget *parent)
     : QWidget(parent)
     , m_iconButton(new QToolButton)
-    , m_nameLabel(new QLabel)
+    , m_nameLabel(new ElidedLabel)
     , m_anchor(new QWidget)
     , m_mac(field("macAddressTextField"))
     , m_ip(field("ipAddressTextField"))

@@ -12,6 +12,7 @@
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQSegmentedButton.h"
@@ -46,6 +47,14 @@ QLabel *plainLabel(const char *name)
     return label;
 }
 
+// For the favourite's name and the lines that hold names: cut, never widening the window.
+QLabel *elidedLabel(const char *name)
+{
+    auto *label = new ElidedLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
 ZQSegmentedButton *actionButton(const QString &title, const QString &action, QObject *target)
 {
     auto *button = new ZQSegmentedButton(QRect(0, 0, 90, 35));
@@ -61,9 +70,9 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
     : QWidget(parent)
     , m_noSelection(new NoSelectionInfoViewController(this))
     , m_iconView(new ShadedIconView)
-    , m_nameLabel(plainLabel("nameLabel"))
-    , m_vendorLabel(plainLabel("vendorLabel"))
-    , m_statusLabel(plainLabel("statusLabel"))
+    , m_nameLabel(elidedLabel("nameLabel"))
+    , m_vendorLabel(elidedLabel("vendorLabel"))
+    , m_statusLabel(elidedLabel("statusLabel"))
     , m_onlineStatusTF(plainLabel("onlineStatusTF"))
     , m_connectViaLabel(plainLabel("connectViaLabel"))
     , m_connectModeButton(new QToolButton)
@@ -160,6 +169,9 @@ WakeOnLanViewControllerOSX::WakeOnLanViewControllerOSX(QWidget *parent)
     layout->addStretch();
 
     auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeLookingUp,
+        [this](const platform::Notification &n) { wakeLookingUp(n); }, this);
     center.addObserver(
         ZQWOLSSHCoordinator::kNotificationWakeStarted,
         [this](const platform::Notification &n) { wakeStarted(n); }, this);
@@ -363,7 +375,7 @@ double WakeOnLanViewControllerOSX::alphaOf(const QWidget *widget)
 
 void WakeOnLanViewControllerOSX::updateDisplay()
 {
-    m_statusLabel->clear();
+    m_statusLabel->setText(statusLineOf(settings()));
     showFavoriteValues();
 }
 
@@ -447,29 +459,63 @@ void WakeOnLanViewControllerOSX::wake()
     wolSSHCoordinator()->wakeFavorite(s);
 }
 
-ZQFavoriteWOL *WakeOnLanViewControllerOSX::shownTarget(
-    const platform::Notification &notification) const
+ZQFavoriteWOL *WakeOnLanViewControllerOSX::targetOf(const platform::Notification &notification)
 {
     const QVariant value = notification.userInfo.value(QStringLiteral("target"));
     auto *target = qobject_cast<ZQFavoriteWOL *>(value.value<QObject *>());
-    if (!target)
-        target = value.value<ZQFavoriteWOL *>();
+    return target ? target : value.value<ZQFavoriteWOL *>();
+}
+
+ZQFavoriteWOL *WakeOnLanViewControllerOSX::shownTarget(
+    const platform::Notification &notification) const
+{
+    ZQFavoriteWOL *target = targetOf(notification);
     // Every wake and every action is heard here, from the menus and from other windows too:
-    // the pane tells only of the favourite it shows.
+    // the icon moves only for the favourite it stands for.
     return target && target == settings() ? target : nullptr;
+}
+
+void WakeOnLanViewControllerOSX::setStatusLine(ZQFavoriteWOL *target, const QString &line)
+{
+    if (!target)
+        return;
+    for (auto it = m_statusLines.begin(); it != m_statusLines.end();)
+        it = it->first ? std::next(it) : m_statusLines.erase(it);
+    if (line.isEmpty())
+        m_statusLines.remove(target);
+    else
+        m_statusLines.insert(target, { target, line });
+    if (target == settings())
+        m_statusLabel->setText(line);
+}
+
+QString WakeOnLanViewControllerOSX::statusLineOf(ZQFavoriteWOL *target) const
+{
+    const auto kept = m_statusLines.value(target);
+    return target && kept.first == target ? kept.second : QString();
+}
+
+void WakeOnLanViewControllerOSX::wakeLookingUp(const platform::Notification &notification)
+{
+    setStatusLine(targetOf(notification),
+        tr("Looking up the address of %1...")
+            .arg(notification.userInfo.value(QStringLiteral("host")).toString()));
 }
 
 void WakeOnLanViewControllerOSX::wakeFailed(const platform::Notification &notification)
 {
-    if (shownTarget(notification))
-        m_statusLabel->setText(notification.userInfo.value(QStringLiteral("message")).toString());
+    setStatusLine(
+        targetOf(notification), notification.userInfo.value(QStringLiteral("message")).toString());
 }
 
 void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notification)
 {
     ZQFavoriteWOL *target = shownTarget(notification);
-    if (!target)
+    if (!target) {
+        // Woken while another is shown: what its line said before (a look-up) is over.
+        setStatusLine(targetOf(notification), QString());
         return;
+    }
 
     // A short shake of the icon.
     auto *wobble = new QPropertyAnimation(m_iconView, "pos", m_iconView);
@@ -493,18 +539,16 @@ void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notif
             timer->deleteLater();
             if (guarded)
                 guarded->setIsPerformingWOL(false);
-            // Only its own line goes: the pane may show another favourite by now, or another
-            // action's progress.
-            if (guarded && guarded == settings()
-                && m_statusLabel->text() == timer->property("said").toString())
-                m_statusLabel->clear();
+            // Only its own line goes: the favourite may show another action's progress by now.
+            if (guarded && statusLineOf(guarded) == timer->property("said").toString())
+                setStatusLine(guarded, QString());
         });
         m_wakeTimers.insert(target, timer);
     }
     target->setIsPerformingWOL(true);
     ZQFavoriteContainer *container = target->container();
     const QString said = tr("Waking %1...").arg(container ? container->name() : QString());
-    m_statusLabel->setText(said);
+    setStatusLine(target, said);
     timer->setProperty("said", said);
     timer->start(kWakeResetMs);
 }
@@ -720,28 +764,26 @@ void WakeOnLanViewControllerOSX::sheetDidEnd()
 
 void WakeOnLanViewControllerOSX::statusChanged(const platform::Notification &notification)
 {
-    if (!shownTarget(notification))
-        return;
-    m_statusLabel->setText(notification.userInfo.value(QStringLiteral("status")).toString());
+    setStatusLine(
+        targetOf(notification), notification.userInfo.value(QStringLiteral("status")).toString());
 }
 
 void WakeOnLanViewControllerOSX::operationFinished(const platform::Notification &notification)
 {
-    if (!shownTarget(notification))
-        return;
+    ZQFavoriteWOL *target = targetOf(notification);
     // A command that failed on the host is not shown as done.
     const QString exitSignal = notification.userInfo.value(QStringLiteral("exitSignal")).toString();
     if (!exitSignal.isEmpty()) {
-        m_statusLabel->setText(tr("The command was ended by the signal %1.").arg(exitSignal));
+        setStatusLine(target, tr("The command was ended by the signal %1.").arg(exitSignal));
         return;
     }
     const QVariant exitStatus = notification.userInfo.value(QStringLiteral("exitStatus"));
     if (exitStatus.isValid() && exitStatus.toInt() != 0) {
-        m_statusLabel->setText(
-            tr("The command ended with exit status %1.").arg(exitStatus.toInt()));
+        setStatusLine(
+            target, tr("The command ended with exit status %1.").arg(exitStatus.toInt()));
         return;
     }
-    m_statusLabel->clear();
+    setStatusLine(target, QString());
 }
 
 void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
@@ -753,7 +795,9 @@ void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
             .arg(container ? container->name() : QString()),
         message, QMessageBox::Critical, QString(), { tr("Ups...") }, {}, {});
     m_lastAlert->setObjectName(QStringLiteral("sshErrorAlert"));
-    m_statusLabel->clear();
+    setStatusLine(wolFavorite, QString());
+    if (!wolFavorite)
+        m_statusLabel->clear();
 }
 
 void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorActionStillRunning(

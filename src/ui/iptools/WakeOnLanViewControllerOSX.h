@@ -149,8 +149,15 @@ private:
     // selection changed while the keychain kept the read waiting.
     std::optional<QString> passwordOfTheActiveFavorite();
     void showCredentialsSheet(const QString &password);
+    // The favourite a wake or an action was for (nil once removed).
+    static ZQFavoriteWOL *targetOf(const platform::Notification &notification);
     // The favourite a wake or an action was for when it is the one shown, else nil.
     ZQFavoriteWOL *shownTarget(const platform::Notification &notification) const;
+    // The status line of `target`, kept until its next wake or action changes it and shown
+    // whenever the pane shows it: a look-up may end after the user has moved on.
+    void setStatusLine(ZQFavoriteWOL *target, const QString &line);
+    QString statusLineOf(ZQFavoriteWOL *target) const;
+    void wakeLookingUp(const platform::Notification &notification);
     void wakeStarted(const platform::Notification &notification);
     void wakeFailed(const platform::Notification &notification);
     void showLoginKeptElsewhere(const QString &message);
@@ -199,5 +206,7 @@ private:
     QPointer<ZQSmallWarningPopover> m_smallWarningPopover;
     QPointer<QMessageBox> m_lastAlert;
     QHash<ZQFavoriteWOL *, QTimer *> m_wakeTimers;
+    // <favourite, its status line>, by identity; a favourite gone leaves a null pointer
+    QHash<ZQFavoriteWOL *, QPair<QPointer<ZQFavoriteWOL>, QString>> m_statusLines;
     bool m_groupMode = false;
 };

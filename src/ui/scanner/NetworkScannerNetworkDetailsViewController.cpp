@@ -8,6 +8,7 @@
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "ui/scanner/ExternalAddressLookup.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Popover.h"
 
 #include <QLabel>
@@ -15,9 +16,10 @@
 
 namespace {
 
+// The rows hold names (the gateway's) and addresses: cut, never widening the popover.
 QLabel *textField(QWidget *parent, bool header = false)
 {
-    auto *label = new QLabel(parent);
+    auto *label = new ElidedLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (header) {

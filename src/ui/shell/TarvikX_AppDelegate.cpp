@@ -677,8 +677,9 @@ void TarvikX_AppDelegate::setUrlOpener(std::function<bool(const QUrl &)> opener)
         opener = [this](const QUrl &url) {
             // Told in the window the command came from, even if another is in front by then.
             const QPointer<QWidget> from = commandWindow();
-            return ui::openLink(url, this,
-                [this, url, from] { sayLinkNotOpened(url, from ? from.data() : commandWindow()); });
+            return ui::openLink(url, this, [this, url, from](ui::LinkNotOpened why) {
+                sayLinkNotOpened(url, why, from ? from.data() : commandWindow());
+            });
         };
     m_urlOpener = std::move(opener);
 }
@@ -686,7 +687,7 @@ void TarvikX_AppDelegate::setUrlOpener(std::function<bool(const QUrl &)> opener)
 void TarvikX_AppDelegate::openOutsideAddress(const QUrl &url)
 {
     if (!m_urlOpener(url))
-        sayLinkNotOpened(url, commandWindow());
+        sayLinkNotOpened(url, ui::LinkNotOpened::NoApplication, commandWindow());
 }
 
 QWidget *TarvikX_AppDelegate::commandWindow()
@@ -696,9 +697,10 @@ QWidget *TarvikX_AppDelegate::commandWindow()
     return frontmostMainWindowController();
 }
 
-void TarvikX_AppDelegate::sayLinkNotOpened(const QUrl &url, QWidget *window)
+void TarvikX_AppDelegate::sayLinkNotOpened(
+    const QUrl &url, ui::LinkNotOpened why, QWidget *window)
 {
-    ui::showLinkNotOpenedAlert(window, tr("Open Link"), url,
+    ui::showLinkNotOpenedAlert(window, tr("Open Link"), url, why,
         tr("Set up an application for “%1:” links to open it from here.").arg(url.scheme()));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/UnsavedChanges.h"
+#include "ui/widgets/DesktopLinks.h"
 
 #include <functional>
 #include <memory>
@@ -203,7 +204,7 @@ private:
     void openOutsideAddress(const QUrl &url);
     // The window a menu command came from: the active one, else the frontmost main window.
     QWidget *commandWindow();
-    void sayLinkNotOpened(const QUrl &url, QWidget *window);
+    void sayLinkNotOpened(const QUrl &url, ui::LinkNotOpened why, QWidget *window);
     // Saves what failed saves left for a new store into it; answers a line for the user.
     QString carryIntoNewStore();
 

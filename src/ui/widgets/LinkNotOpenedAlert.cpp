@@ -1,5 +1,6 @@
 #include "ui/widgets/LinkNotOpenedAlert.h"
 
+#include "model/entities/NameText.h"
 #include "ui/widgets/ZQAlert.h"
 
 #include <QCoreApplication>
@@ -15,38 +16,33 @@ namespace {
 // direction characters), which keep their escapes.
 QString linkForDisplay(const QUrl &url)
 {
-    const QString decoded = QUrl::fromPercentEncoding(url.toEncoded());
-    QString shown;
-    shown.reserve(decoded.size());
-    for (const char32_t c : decoded.toUcs4()) {
-        const QString character = QString::fromUcs4(&c, 1);
-        switch (QChar::category(c)) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            shown += QString::fromLatin1(QUrl::toPercentEncoding(character));
-            break;
-        default:
-            shown += character;
-        }
-    }
-    return shown;
+    return model::escapedForDisplay(
+        QUrl::fromPercentEncoding(url.toEncoded()), model::EscapeForm::Percent);
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("LinkNotOpenedAlert", text);
 }
 
 } // namespace
 
-QMessageBox *showLinkNotOpenedAlert(
-    QWidget *window, const QString &title, const QUrl &url, const QString &informativeText)
+QMessageBox *showLinkNotOpenedAlert(QWidget *window, const QString &title, const QUrl &url,
+    LinkNotOpened why, const QString &setUpText)
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, title,
-        QCoreApplication::translate(
-            "LinkNotOpenedAlert", "No application on this computer opens the link “%1”.")
-            .arg(linkForDisplay(url)),
-        QMessageBox::Ok, window);
+    const bool noApplication = why == LinkNotOpened::NoApplication;
+    const QString message = noApplication
+        ? tr("No application on this computer opens the link “%1”.")
+        : tr("The link “%1” could not be opened.");
+    auto *alert = new QMessageBox(
+        QMessageBox::Warning, title, message.arg(linkForDisplay(url)), QMessageBox::Ok, window);
     alert->setObjectName(QStringLiteral("linkNotOpenedAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(informativeText);
+    alert->setInformativeText(noApplication
+            ? setUpText
+            : tr("The application for “%1:” links could not open it.").arg(url.scheme()));
+    // A link has no spaces: one wider than the alert wraps anywhere inside it.
+    ZQAlert::wrapLongWords(alert);
     ZQAlert::fitInformativeText(alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);

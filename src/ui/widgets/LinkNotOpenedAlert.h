@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/DesktopLinks.h"
+
 class QMessageBox;
 class QString;
 class QUrl;
@@ -7,10 +9,11 @@ class QWidget;
 
 namespace ui {
 
-// Tells, as a sheet on `window`, that no application on this computer opens `url` (naming the
-// link), with `informativeText` saying what to set up: without it, a click that opens nothing
-// would look as if it had never been made. Closes itself when dismissed.
-QMessageBox *showLinkNotOpenedAlert(
-    QWidget *window, const QString &title, const QUrl &url, const QString &informativeText);
+// Tells, as a sheet on `window`, that `url` did not open (naming the link, wrapped where it is
+// longer than the alert is wide): that nothing on this computer opens it, with `setUpText`
+// saying what to set up, or that the application for it could not open it. Without it, a click
+// that opens nothing would look as if it had never been made. Closes itself when dismissed.
+QMessageBox *showLinkNotOpenedAlert(QWidget *window, const QString &title, const QUrl &url,
+    LinkNotOpened why, const QString &setUpText);
 
 } // namespace ui

@@ -19,6 +19,60 @@ bool answeredByButton(const QMessageBox *alert)
     return alert && alert->property(kAnsweredByButton).toBool();
 }
 
+namespace {
+
+// The width up to which Qt leaves an alert's message on one line; a longer one is wrapped
+// between words.
+int oneLineWidth(const QMessageBox *box)
+{
+    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+    return screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
+}
+
+// `text` with a zero-width space after each character of every word wider than `width`: such
+// a word (a link) gets places to wrap, where Qt would only cut it at the alert's edge.
+QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int width)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        const bool space = text.at(start).isSpace();
+        while (end < text.size() && text.at(end).isSpace() == space)
+            ++end;
+        const QString run = text.mid(start, end - start);
+        if (space || metrics.horizontalAdvance(run) <= width) {
+            out += run;
+        } else {
+            for (qsizetype i = 0; i < run.size(); ++i) {
+                out += run.at(i);
+                // A surrogate pair is one character.
+                if (!run.at(i).isHighSurrogate() || i + 1 == run.size())
+                    out += QChar(0x200b);
+            }
+        }
+        start = end;
+    }
+    return out;
+}
+
+} // namespace
+
+void wrapLongWords(QMessageBox *box)
+{
+    const int width = oneLineWidth(box);
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        label->ensurePolished();
+        box->setText(breakableLongWords(box->text(), QFontMetrics(label->font()), width));
+    }
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->ensurePolished();
+        box->setInformativeText(
+            breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width));
+    }
+}
+
 void fitInformativeText(QMessageBox *box)
 {
     auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
@@ -29,11 +83,8 @@ void fitInformativeText(QMessageBox *box)
     int widest = 0;
     for (const QString &line : box->informativeText().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    // The width up to which Qt leaves a message on one line.
-    const QScreen *screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
-    const int limit = screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
     // One pixel more: a label exactly as wide as its text may still break its last word.
-    label->setMinimumWidth(std::min(widest + 1, limit));
+    label->setMinimumWidth(std::min(widest + 1, oneLineWidth(box)));
 }
 
 QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,

@@ -33,6 +33,10 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
     std::function<void()> onCancel, DefaultButton defaultButton = DefaultButton::First);
 
+// Gives every word of the alert's texts that is wider than its line (a link) a place to wrap
+// after each character: Qt would cut it at the alert's edge. Call it once the texts are set.
+void wrapLongWords(QMessageBox *box);
+
 // Qt sizes an alert by its message alone and wraps the informative text into that width, word
 // by word under a short message. This gives the informative text the width it needs, up to the
 // width at which Qt wraps a long message. For alerts made without showSheetModalForWindow;

@@ -10,6 +10,7 @@
 #include "ui/wifi/ZQWSSignalStrengthPlotView.h"
 #include "wifi/WiFiAntennaTableModel.h"
 #include "wifi/WiFiNetworksOnSameChannelArrayController.h"
+#include "ui/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,7 +58,7 @@ WiFiScannerDetailController::WiFiScannerDetailController(QWidget *parent)
     , m_signalStrenghtGraphBox(new APWGraphBox(this))
     , m_antennasOfNetworkArrayController(new WiFiAntennaTableModel(this))
     , m_voltmeterView(new ZQVoltmeterView(this))
-    , m_title(new QLabel(this))
+    , m_title(new ElidedLabel(this))
 {
     setObjectName(QStringLiteral("wifiScannerDetailController"));
     m_signalStrenghtPlot->setGeometry(0, 0, 100, 100);

@@ -79,6 +79,7 @@ private slots:
     void onlineStateTexts();
     void bonjourRowsWithTwoAddresses();
     void txtLinesInRecordOrder();
+    void bonjourRowsShowEscapes();
     void portsHeaderTexts();
     void portInformationPage_data();
     void portInformationPage();
@@ -224,6 +225,24 @@ void TestHostDetailsData::bonjourRowsWithTwoAddresses()
 
     const auto empty = hostdetails::bonjourDetailRows(service, {});
     QCOMPARE(empty.rows.last(), QStringLiteral("No TXT data available..."));
+}
+
+// What the network gave reads as it is in the popover: a line break or a direction override
+// in a name, a host name or a TXT entry is shown escaped, not acted on.
+void TestHostDetailsData::bonjourRowsShowEscapes()
+{
+    EntityFixture f;
+    auto *service = f.ctx->insertNewObject<ZQNetService>();
+    service->setName(QString::fromUtf8("Evil\nWeb\u202etxet"));
+    service->setType(QStringLiteral("_http._tcp."));
+    service->setHostName(QString::fromUtf8("web\u200f.local."));
+    service->setPort(80);
+    const auto rows = hostdetails::bonjourDetailRows(
+        service, { QString::fromUtf8("path = /\u202egnp.exe"), QStringLiteral("a\tb") });
+    QCOMPARE(rows.rows.value(1), QStringLiteral("Evil\\nWeb\\u202etxet"));
+    QCOMPARE(rows.rows.value(7), QStringLiteral("web\\u200f.local."));
+    QCOMPARE(rows.rows.mid(rows.rows.size() - 2),
+        QStringList({ QStringLiteral("path = /\\u202egnp.exe"), QStringLiteral("a\\tb") }));
 }
 
 void TestHostDetailsData::txtLinesInRecordOrder()

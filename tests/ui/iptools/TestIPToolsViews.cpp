@@ -183,6 +183,10 @@ private slots:
     void menuWakeThatSendsNothingIsTold_data();
     void menuWakeThatSendsNothingIsTold();
     void wakeLineLeavesAnotherFavouritesLine();
+    void lookUpIsToldAndItsEndKept();
+    void menuWakeNamesTheFavouriteAsItIsNow();
+    void longNameNeverWidensTheWindow_data();
+    void longNameNeverWidensTheWindow();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -736,6 +740,154 @@ void TestIPToolsViews::wakeLineLeavesAnotherFavouritesLine()
     QTRY_VERIFY(!view.wakeResetTimer(target));
     QVERIFY(!target->isPerformingWOL());
     QCOMPARE(view.statusLabel()->text(), "Connecting...");
+}
+
+// A wake through the internet first looks up the favourite's address, which may take as long
+// as the name servers do: the pane says so at once, and how it ended is kept for that
+// favourite, shown when it is shown again after the user moved on.
+void TestIPToolsViews::lookUpIsToldAndItsEndKept()
+{
+    const auto route = internetConnectMode(true);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.7");
+    f->wolFavorite()->setConnectViaInternetEnabled(true);
+    f->wolFavorite()->setHost(QStringLiteral("nothing.invalid"));
+    ZQFavoriteContainer *g = favourite("desk", false, "192.0.2.8");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    // What the pane says as the look-up starts, and once the user moved on meanwhile (the
+    // look-up's answer comes no sooner than the event loop runs again).
+    QStringList said;
+    bool movedOnAndBack = false;
+    bool ended = false;
+    QObject observing;
+    auto &center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeLookingUp,
+        [&](const platform::Notification &) {
+            said << wol->statusLabel()->text();
+            mode->favoritesViewController()->selectContainer(g);
+            said << wol->statusLabel()->text();
+            if (movedOnAndBack) {
+                mode->favoritesViewController()->selectContainer(f);
+                said << wol->statusLabel()->text();
+            }
+        },
+        &observing);
+    center.addObserver(
+        ZQWOLSSHCoordinator::kNotificationWakeFailed,
+        [&](const platform::Notification &) { ended = true; }, &observing);
+
+    uitest::clickThroughWindow(
+        wol->wakeButton(), Qt::LeftButton, wol->wakeButton()->rect().center());
+    QTRY_VERIFY(ended);
+    QCOMPARE(said,
+        QStringList({ "Looking up the address of nothing.invalid...", QString() }));
+    // The other favourite, shown when the look-up ended, has nothing to say.
+    QCOMPARE(wol->activeFavorite(), g);
+    QCOMPARE(wol->statusLabel()->text(), QString());
+    mode->favoritesViewController()->selectContainer(f);
+    QCOMPARE(wol->activeFavorite(), f);
+    QCOMPARE(wol->statusLabel()->text(), "The address of nothing.invalid could not be found.");
+
+    // Shown again while still looking up, it says so.
+    said.clear();
+    ended = false;
+    movedOnAndBack = true;
+    uitest::clickThroughWindow(
+        wol->wakeButton(), Qt::LeftButton, wol->wakeButton()->rect().center());
+    QTRY_VERIFY(ended);
+    QCOMPARE(said,
+        QStringList({ "Looking up the address of nothing.invalid...", QString(),
+            "Looking up the address of nothing.invalid..." }));
+    QCOMPARE(wol->statusLabel()->text(), "The address of nothing.invalid could not be found.");
+}
+
+// Renamed while the menu's wake looked its address up: the alert names it as it is now.
+void TestIPToolsViews::menuWakeNamesTheFavouriteAsItIsNow()
+{
+    const auto route = internetConnectMode(true);
+    ZQFavoriteContainer *f = favourite("New Favorite", false, "192.0.2.7");
+    f->wolFavorite()->setConnectViaInternetEnabled(true);
+    f->wolFavorite()->setHost(QStringLiteral("nothing.invalid"));
+    QVERIFY(mainContext()->save());
+    MainWindowController *scanner = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(scanner));
+    auto *menu = scanner->findChild<QMenu *>("wolSubmenu");
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 1);
+    menu->actions().at(0)->trigger();
+    f->setName(QStringLiteral("Office NAS"));
+    QMessageBox *alert = waitForAlert("wakeOutcomeAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), "Nothing was sent to Office NAS.");
+    QCOMPARE(alert->informativeText(), "The address of nothing.invalid could not be found.");
+}
+
+void TestIPToolsViews::longNameNeverWidensTheWindow_data()
+{
+    QTest::addColumn<QString>("where"); // "name", "status line", "editor"
+    QTest::newRow("favourite's name") << "name";
+    QTest::newRow("status line naming it") << "status line";
+    QTest::newRow("editor sheet") << "editor";
+}
+
+// A favourite renamed to a long name (inline, or by the network's host name) is cut where it
+// is shown: the main window keeps the minimum width it had, and the editor sheet fits the
+// screen.
+void TestIPToolsViews::longNameNeverWidensTheWindow()
+{
+    QFETCH(QString, where);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.7");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    QCOMPARE(wol->activeFavorite(), f);
+    // A change of size is handed up one layout per round of the event loop.
+    const auto settle = [] {
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    const int minimum = window->minimumSizeHint().width();
+    const int width = window->width();
+
+    const QString name = QStringLiteral("Office NAS ") + QString(175, QLatin1Char('x'));
+    if (where == "status line") {
+        platform::NotificationCenter::defaultCenter().post(
+            ZQWOLSSHCoordinator::kNotificationWakeFailed, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) },
+                { QStringLiteral("message"),
+                    QStringLiteral("%1 cannot be woken without a MAC address.").arg(name) } });
+        QVERIFY(wol->statusLabel()->text().startsWith(name));
+    } else {
+        f->setName(name);
+        QCOMPARE(wol->nameLabel()->text(), name);
+    }
+    if (where == "editor") {
+        QVERIFY(mainContext()->save());
+        wol->showEditingView();
+        QDialog *sheet = wol->favoritesEditingPanel();
+        QTRY_VERIFY(sheet->isVisible());
+        settle();
+        QVERIFY2(sheet->width() <= sheet->screen()->availableGeometry().width(),
+            qPrintable(QString::number(sheet->width())));
+        QCOMPARE(wol->favoritesEditingViewController()->nameLabel()->text(), name);
+    }
+    settle();
+    QCOMPARE(window->minimumSizeHint().width(), minimum);
+    QCOMPARE(window->width(), width);
+    // Cut where it is shown, and whole in its tip.
+    QLabel *shown = where == "status line" ? wol->statusLabel() : wol->nameLabel();
+    QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()));
 }
 
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()

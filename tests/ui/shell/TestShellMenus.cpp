@@ -182,7 +182,7 @@ void TestShellMenus::helpMenuOpensTheOutsideAddresses()
         QTRY_COMPARE(none.calls(), "xdg-open " + address + '\n');
         QMessageBox *said = nullptr;
         QTRY_VERIFY((said = uitest::openAlert(QStringLiteral("linkNotOpenedAlert"))));
-        QCOMPARE(said->text(),
+        QCOMPARE(uitest::shownText(said),
             QStringLiteral("No application on this computer opens the link \u201c%1\u201d.")
                 .arg(shown));
         QCOMPARE(said->parentWidget(), w);

@@ -1,5 +1,6 @@
 #include "ui/scanner/details/HostDetailsServicesViewController.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetService.h"
 #include "ui/scanner/details/HostDetailsServicesBonjourDetailsViewController.h"
@@ -54,10 +55,13 @@ void HostDetailsServicesViewController::syncUI()
     const QList<ZQNetService *> services = tableData();
     m_tableView->setRowCount(services.size());
     for (int row = 0; row < services.size(); ++row) {
-        // Names and types come from the network: plain text in an item, never markup.
-        auto *item = new QTableWidgetItem(services.at(row)->userfriendlyType());
+        // Names and types come from the network: plain text in an item, never markup, on one
+        // line that reads as it is.
+        auto *item = new QTableWidgetItem(
+            model::escapedForDisplay(services.at(row)->userfriendlyType()));
         // A tip takes a text that starts with a tag for markup: the name goes in as text.
-        item->setToolTip(Qt::convertFromPlainText(services.at(row)->name()));
+        item->setToolTip(
+            Qt::convertFromPlainText(model::escapedForDisplay(services.at(row)->name())));
         m_tableView->setItem(row, 0, item);
     }
     if (!services.isEmpty()) {
