@@ -19,7 +19,7 @@ program=(
     # tables and icons
     ieee-data netbase papirus-icon-theme
     # the program's run-time helpers; python3 also generates tables at build time; links
-    # (a host's address, a port's service) open through xdg-open
+    # (a host's address, a port's service) open through xdg-open, which the link tests run
     python3 iproute2 iputils-ping ethtool procps xdg-utils
 )
 
@@ -35,7 +35,6 @@ tests=(
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
     xdotool scrot  # hand trials: drive a program under Xvfb, capture its screen
-    xdg-utils  # the desktop's link opener, run for real by the link tests
 )
 
 packages=("${program[@]}")
