@@ -305,9 +305,7 @@ void APBSRepresentation::stop()
 
 bool APBSRepresentation::activateSNMPInterface()
 {
-    // The community may come from the keychain, which lets other events in while it asks the
-    // user to unlock: a stop among them ends this start, and so does a start that has done
-    // the work already.
+    // A stop or another start from inside the delegate's answers ends this start.
     const quint64 run = m_runs;
     m_primaryIP = m_delegate ? m_delegate->primaryIPForAPBSRepresentation(this) : QString();
     m_communityString

@@ -13,7 +13,6 @@
 #include <limits>
 
 #include <QHash>
-#include <QPointer>
 
 namespace c = basestation::contract;
 using platform::dnssd::NetService;
@@ -35,9 +34,8 @@ QString communityAccount(const QString &identifier)
     return MACAddressFormatterValueTransformer::transformedValue(identifier);
 }
 
-// The keychain lets other events run while it answers, and the station may be gone by then
-// (its goodbye deletes it): these take what they need of it before, by value, and touch
-// nothing of it after.
+// These take what they need of the station by value: they serve a station whose device is
+// gone as well.
 QString storedCommunity(const QString identifier, ZQKeychainError *error)
 {
     const QString account = communityAccount(identifier);
@@ -276,15 +274,10 @@ void ZedAdedIzuvuDevice::startInfoGathering()
 {
     if (!canBeMonitored() || isMonitoring())
         return;
-    // The keychain may keep the read waiting (an unlock prompt) while other events run: this
-    // station may be stopped meanwhile (another one chosen), started again, or gone (its
-    // goodbye deletes it). Only a start that nothing overtook goes on.
-    const QPointer<ZedAdedIzuvuDevice> alive(this);
-    const quint64 run = ++m_gatheringRuns;
+    // Nothing of the program runs while the keychain answers (a stop, another station chosen,
+    // the station's goodbye all come after this start).
     ZQKeychainError error;
     const QString community = snmpCommunityString(&error);
-    if (!alive || run != m_gatheringRuns)
-        return;
     if (community.isNull()) {
         if (m_delegate)
             m_delegate->zedAdedIzuvuDeviceCouldNotReadCommunity(this, error);
@@ -301,7 +294,6 @@ void ZedAdedIzuvuDevice::startInfoGathering()
 
 void ZedAdedIzuvuDevice::stopInfoGathering()
 {
-    ++m_gatheringRuns;
     deviceRepresentation()->stop();
     const bool wasVerified = m_snmpConnectionVerified;
     m_snmpConnectionVerified = false;
@@ -313,8 +305,8 @@ void ZedAdedIzuvuDevice::stopInfoGathering()
 APBSRepresentation *ZedAdedIzuvuDevice::deviceRepresentation()
 {
     if (!m_deviceRepresentation) {
-        // The community is read as the polling starts, not here: the keychain would let other
-        // events run in the middle of whatever asked for the model.
+        // The community is read as the polling starts, not here: the keychain may keep the
+        // program waiting in the middle of whatever asked for the model.
         m_deviceRepresentation = std::make_shared<APBSRepresentation>(
             QString(), QString(), m_netService ? m_netService->name() : QString());
         m_deviceRepresentation->setDelegate(this);

@@ -107,9 +107,8 @@ public:
     }
 
     // Stored in the keychain under the station's identifier; the default community setting
-    // when none is stored. Null with *error set when the keychain could not be read. Reading
-    // and storing let other events run while the keychain answers: the device may be gone
-    // when they return.
+    // when none is stored. Null with *error set when the keychain could not be read (locked,
+    // or no answer in time).
     QString snmpCommunityString(ZQKeychainError *error = nullptr);
     // An empty community removes the stored one. False with *error set when the keychain
     // refused to store or remove it: what was set is then used for this station, also when
@@ -188,7 +187,6 @@ private:
     QString m_channel5Ghz;
     std::optional<QString> m_snmpCommunityString; // the last one set, for a station without id
     std::optional<QString> m_startCommunity; // while the model starts
-    quint64 m_gatheringRuns = 0; // starts and stops so far
     std::optional<QString> m_baseStationPassword;
     std::shared_ptr<APBSRepresentation> m_deviceRepresentation;
     std::function<void(APBSRepresentation *)> m_representationSetUp;

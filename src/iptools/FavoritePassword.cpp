@@ -3,9 +3,11 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/store/ManagedObjectContext.h"
+
+#include <memory>
 
 #include <QCoreApplication>
-#include <QPointer>
 
 namespace iptools {
 
@@ -17,14 +19,19 @@ bool isGone(const ZQFavoriteWOL *favorite)
     return node && node->isDeleted();
 }
 
-std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite)
+std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble)
 {
     if (isGone(favorite))
         return std::nullopt;
-    const QPointer<ZQFavoriteWOL> guard(favorite);
-    QString password = favorite->sshPassword();
-    if (!guard || isGone(guard))
-        return std::nullopt;
+    ZQKeychainError failure;
+    QString password = favorite->sshPassword(&failure);
+    if (trouble && password.isEmpty() && failure.code != 0) {
+        const ZQFavoriteContainer *node = favorite->container();
+        *trouble = QCoreApplication::translate("iptools",
+            "The SSH password of \"%1\" (user %2) could not be read from the keychain: %3")
+                       .arg(node ? node->name() : favorite->ipAddress(), favorite->sshUsername(),
+                           failure.localizedDescription);
+    }
     return password;
 }
 
@@ -33,14 +40,12 @@ QString applyLogin(
 {
     if (isGone(favorite))
         return {};
-    // A keychain that asks to be unlocked runs the event loop: the favourite may go meanwhile.
-    const QPointer<ZQFavoriteWOL> guard(favorite);
     const QString key = favorite->sshPasswordKey();
-    const bool renamed = !key.isEmpty() && formerUser != favorite->sshUsername();
+    // Without a former user name the keychain had no entry for the login.
+    const bool renamed
+        = !key.isEmpty() && !formerUser.isEmpty() && formerUser != favorite->sshUsername();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
-    if (!guard || isGone(guard))
-        return {};
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
         const QString user = favorite->sshUsername();
         QString trouble = user.isEmpty()
@@ -57,12 +62,54 @@ QString applyLogin(
                 + QCoreApplication::translate(
                     "iptools", "What the keychain stored for %1 stays there.")
                       .arg(formerUser);
+        // Without a user name, the message above says why.
+        if (!user.isEmpty() && !favorite->keychainRefusal().isEmpty())
+            trouble += QLatin1Char(' ')
+                + QCoreApplication::translate("iptools", "The keychain said: %1")
+                      .arg(favorite->keychainRefusal());
         return trouble;
     }
     if (!renamed)
         return {};
     ZQKeychain::deletePasswordForService(ZQFavoriteWOL::keychainServiceForKey(key), formerUser);
     return {};
+}
+
+platform::store::UndoStep keychainEntryFollowsUserName(
+    const QUrl &settings, const QString &formerUser, const QString &newUser)
+{
+    // A password taken back to no user name has no entry to go to: the step keeps it for its
+    // Redo, as the favourite keeps one the keychain refused.
+    auto kept = std::make_shared<QString>();
+    return [settings, formerUser, newUser, kept](
+               platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
+        // The entry is no row of the store: the step's rows say whether it can apply.
+        if (tryOnly || formerUser == newUser)
+            return platform::store::SaveChanges();
+        auto *favorite = qobject_cast<ZQFavoriteWOL *>(context->objectWithURI(settings));
+        if (isGone(favorite) || !favorite->storePasswordInKeychain())
+            return platform::store::SaveChanges();
+        const QString key = favorite->value(QStringLiteral("sshPasswordKey")).toString();
+        if (key.isEmpty())
+            return platform::store::SaveChanges();
+        const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
+        const QString &from = undo ? newUser : formerUser;
+        const QString &to = undo ? formerUser : newUser;
+        const QString password
+            = from.isEmpty() ? *kept : ZQKeychain::passwordForService(service, from);
+        if (password.isEmpty())
+            return platform::store::SaveChanges();
+        // The entry under the name left behind goes only once the password is in its place.
+        if (to.isEmpty())
+            *kept = password;
+        else if (ZQKeychain::setPassword(password, service, to))
+            kept->clear();
+        else
+            return platform::store::SaveChanges();
+        if (!from.isEmpty())
+            ZQKeychain::deletePasswordForService(service, from);
+        return platform::store::SaveChanges();
+    };
 }
 
 } // namespace iptools

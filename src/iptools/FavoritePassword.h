@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/store/UndoStep.h"
+
 #include <optional>
 
 #include <QString>
+#include <QUrl>
 
 class ZQFavoriteWOL;
 
@@ -12,11 +15,10 @@ namespace iptools {
 // its context.
 bool isGone(const ZQFavoriteWOL *favorite);
 
-// The favourite's SSH password. The keychain may keep the caller waiting while it asks to be
-// unlocked, and the event loop runs meanwhile: the favourite can be deleted before the answer
-// comes. Then there is nothing (not even an empty password) to act on. Whether the caller
-// itself is still there, and still about this favourite, is for the caller to check.
-std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite);
+// The favourite's SSH password; nothing (not even an empty password) for a favourite that is
+// gone. When the keychain could not be read (locked, no answer) and no password is known
+// otherwise, *trouble tells the user which password could not be read and why.
+std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble = nullptr);
 
 // Hands the favourite the login the user confirmed (in the editor or the login sheet): the
 // password the user saw there, kept in the keychain or only in memory as `keep` says. Its user
@@ -27,5 +29,11 @@ std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite);
 // empty secret.
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password);
+
+// The part of a user-name change that Undo and Redo take along with the stored name: the
+// keychain entry of the favourite's settings (`settings`, by URI) moves from the name the step
+// leaves behind to the one it brings back, when the favourite keeps its password there.
+platform::store::UndoStep keychainEntryFollowsUserName(
+    const QUrl &settings, const QString &formerUser, const QString &newUser);
 
 } // namespace iptools

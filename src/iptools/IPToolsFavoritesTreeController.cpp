@@ -755,9 +755,7 @@ ZQFavoriteContainer *IPToolsFavoritesTreeController::copyOfFavorite(ZQFavoriteCo
         if (settingsClone) {
             clone->setWolFavorite(settingsClone);
             // Its own keychain item: with the original's key, switching the keychain off in
-            // one copy would delete the other's password. The key is taken first: reading the
-            // password may wait on the keychain while other events run, the original's
-            // removal among them.
+            // one copy would delete the other's password.
             const QString key = settings->sshPasswordKey();
             const QString password = settings->sshPassword();
             // An original without an entry yet leaves the copy to name its own.
@@ -936,8 +934,8 @@ bool IPToolsFavoritesTreeController::dropMimeData(
     }
     saveContext();
     // Outside "Favorites": a copy goes in, the original stays where it is. A copy reads and
-    // writes the keychain, which may wait on an unlock prompt while other events run: never
-    // inside the drop, whose view may be closed and gone by then.
+    // writes the keychain, which may keep the program waiting on an unlock prompt: never inside
+    // the drop's own handler.
     if (!copied.isEmpty()) {
         QMetaObject::invokeMethod(
             this,
@@ -955,6 +953,8 @@ void IPToolsFavoritesTreeController::insertCopiesOfFavorites(
 {
     const QPointer<IPToolsFavoritesTreeController> self(this);
     const QPointer<platform::store::ManagedObjectContext> context(m_context);
+    // The copy with its keychain entry and its place is one step, whatever the keychain's wait.
+    const platform::store::OneUndoStep oneStep(context);
     for (const QPointer<ZQFavoriteContainer> &original : originals) {
         if (!original || !into || !nodeForObject(into) || !context)
             continue;

@@ -328,16 +328,14 @@ void ZQWOLSSHCoordinator::runSSHAction(
         return;
     }
     setBusy(favorite, operationType, true);
-    // Read first: while the keychain waits to be unlocked, the favourite may be deleted or
-    // this coordinator go with its view. Nothing read before the wait is trusted after it.
-    const QPointer<ZQWOLSSHCoordinator> self(this);
-    const QPointer<ZQFavoriteWOL> guard(favorite);
-    const std::optional<QString> password = iptools::readSshPassword(favorite);
-    if (!self || !password) {
-        if (guard)
-            setBusy(guard, operationType, false);
-        qCInfo(
-            lcIpTools, "The favourite or its view went while its password was read; nothing sent");
+    QString trouble;
+    const std::optional<QString> password = iptools::readSshPassword(favorite, &trouble);
+    if (!password) {
+        setBusy(favorite, operationType, false);
+        return;
+    }
+    if (!trouble.isEmpty()) {
+        endWithError(favorite, operationType, trouble);
         return;
     }
     FavoriteCopy copy;

@@ -2,11 +2,10 @@
 
 #include "model/keychain/MemoryKeychainBackend.h"
 
+#include <atomic>
 #include <functional>
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoreApplication>
 
 // A keychain that keeps nothing new: every write is refused, as a locked or denied store
 // refuses it. What was there before can still be read.
@@ -23,27 +22,10 @@ public:
     }
 };
 
-// A keychain that takes its time to answer a read, the way the desktop's store does while it
-// asks the user to unlock: the program's events go on meanwhile (a nested loop runs whatever
-// was posted before the read).
-class LateKeychainBackend : public keychain::MemoryKeychainBackend
-{
-public:
-    std::optional<QByteArray> read(
-        const QString &service, const QString &account, keychain::Status *status) override
-    {
-        QEventLoop loop;
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
-        loop.exec();
-        return keychain::MemoryKeychainBackend::read(service, account, status);
-    }
-};
-
 // A keychain in the trouble the desktop's store gets into: a read or a removal that fails
-// (locked, the unlock prompt dismissed, no answer), and a read that keeps the caller waiting
-// while the program's events go on, as during an unlock prompt. `whileReading` runs inside
-// that wait; the read answers once `answerWhen` holds (at once without it, and after ten
-// seconds at the latest), after what `whileReading` set going (a deferred delete among it).
+// (locked, the unlock prompt dismissed, no answer), and a read that keeps the caller waiting,
+// as during an unlock prompt. What the user does meanwhile (`whileReading`, `whileWriting`)
+// reaches the program as it would: queued behind the caller's wait.
 class TroubledKeychainBackend : public keychain::MemoryKeychainBackend
 {
 public:
@@ -53,32 +35,30 @@ public:
     std::optional<keychain::Status> readFailure;
     std::optional<keychain::Status> removeFailure;
     std::function<void()> whileReading;
-    std::function<bool()> answerWhen;
-    int reads = 0;
+    std::function<void()> whileWriting;
+    std::atomic<int> reads = 0;
 
     std::optional<QByteArray> read(
         const QString &service, const QString &account, keychain::Status *status) override
     {
+        if (whileReading)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), whileReading, Qt::QueuedConnection);
         ++reads;
-        if (whileReading) {
-            QEventLoop loop;
-            QTimer poll;
-            const QDeadlineTimer deadline(10000);
-            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-                if (!answerWhen || answerWhen() || deadline.hasExpired())
-                    loop.quit();
-            });
-            QTimer::singleShot(0, &loop, [&] {
-                whileReading();
-                poll.start(10);
-            });
-            loop.exec();
-        }
         if (readFailure) {
             *status = *readFailure;
             return std::nullopt;
         }
         return keychain::MemoryKeychainBackend::read(service, account, status);
+    }
+
+    bool write(const QString &service, const QString &account, const QByteArray &data,
+        keychain::Status *status) override
+    {
+        if (whileWriting)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), whileWriting, Qt::QueuedConnection);
+        return keychain::MemoryKeychainBackend::write(service, account, data, status);
     }
 
     bool remove(const QString &service, const QString &account, keychain::Status *status) override

@@ -279,30 +279,6 @@ private slots:
             QStringLiteral("old"));
     }
 
-    // Reading the community lets other events in while the keychain answers: a stop that
-    // comes meanwhile (another station chosen) ends the start without polling.
-    void startStoppedWhileTheKeychainAnswersDoesNotPoll()
-    {
-        ZQKeychain::setBackend(std::make_unique<LateKeychainBackend>());
-        auto device = makeDevice();
-        RecordingSNMPInterface *snmp = nullptr;
-        monitorWithoutNetwork(device.get(), &snmp);
-        QVERIFY(device->canBeMonitored());
-
-        QMetaObject::invokeMethod(
-            device.get(), [&device] { device->stopInfoGathering(); }, Qt::QueuedConnection);
-        device->startInfoGathering();
-        QVERIFY(!device->isMonitoring());
-        QVERIFY(!device->deviceRepresentation()->hasStateEngine());
-        QVERIFY(!snmp || snmp->sent.isEmpty());
-
-        // Left alone, the next start polls.
-        device->startInfoGathering();
-        QVERIFY(device->isMonitoring());
-        device->stopInfoGathering();
-        QVERIFY(!device->isMonitoring());
-    }
-
     // A keychain that cannot be read (locked, its prompt dismissed, no answer) is told, and
     // the station is not polled with a community that was never asked for.
     void unreadableCommunityIsToldNotGuessed()
@@ -361,9 +337,9 @@ private slots:
             QString());
     }
 
-    // The community read waits on the keychain while other events run; the station's goodbye
-    // among them deletes it. Nothing of it is used afterwards, and it is not started.
-    void stationDeletedWhileItsCommunityIsRead()
+    // Nothing of the program runs inside the community read: a stop and the station's goodbye
+    // that come while the keychain answers reach the station after its start is whole.
+    void eventsDuringTheCommunityReadComeAfterTheStart()
     {
         auto owned = std::make_unique<TroubledKeychainBackend>();
         TroubledKeychainBackend *keychain = owned.get();
@@ -371,8 +347,10 @@ private slots:
         auto *device = makeDevice().release();
         monitorWithoutNetwork(device, nullptr);
         QPointer<ZedAdedIzuvuDevice> alive(device);
-        keychain->whileReading = [device] { device->deleteLater(); };
-        keychain->answerWhen = [&alive] { return alive.isNull(); };
+        keychain->whileReading = [device] {
+            device->stopInfoGathering();
+            device->deleteLater();
+        };
         int started = 0;
         auto &center = platform::NotificationCenter::defaultCenter();
         QObject context;
@@ -380,9 +358,11 @@ private slots:
             ZedAdedIzuvuDevice::kDidStartInfoGatheringNotification,
             [&started](const platform::Notification &) { ++started; }, &context);
         device->startInfoGathering();
-        QVERIFY(alive.isNull());
-        QCOMPARE(started, 0);
+        QVERIFY(alive);
         QVERIFY(keychain->reads > 0);
+        QCOMPARE(started, 1);
+        QTRY_VERIFY(alive.isNull());
+        keychain->whileReading = nullptr;
     }
 
     void stationPasswordIsReadNotCommunity()

@@ -4,9 +4,11 @@
 
 #include <functional>
 
+#include <QCoreApplication>
+
 // A keychain that keeps the next read waiting, as one does while it asks the user to unlock
-// it: whatever the user does meanwhile (`whileNextReadWaits`) happens before the answer. Or
-// one whose reads all fail.
+// it: whatever the user does meanwhile (`whileNextReadWaits`) reaches the program as it would,
+// queued behind the caller's wait. Or one whose reads all fail.
 class LateKeychainBackend : public FakeKeychainBackend
 {
 public:
@@ -14,7 +16,8 @@ public:
         const QString &service, const QString &account, keychain::Status *status) override
     {
         if (std::function<void()> meanwhile = std::exchange(whileNextReadWaits, nullptr))
-            meanwhile();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), std::move(meanwhile), Qt::QueuedConnection);
         if (readsFail) {
             ++calls;
             *status = { 36, "The user did not unlock the keychain in time" };

@@ -426,7 +426,9 @@ void TestZQWOLSSHCoordinator::goneWhileThePasswordIsRead_data()
 }
 
 // The keychain keeps the password read waiting (to be unlocked) while the favourite is deleted
-// or the coordinator goes: nothing is sent, and the favourite is not left busy.
+// or the coordinator goes with its view: that comes only after the read, and ends the action
+// the read was for (a deleted favourite is not left busy); nothing of what went is used
+// afterwards (the sanitizer would end the test).
 void TestZQWOLSSHCoordinator::goneWhileThePasswordIsRead()
 {
     QFETCH(bool, favouriteDeleted);
@@ -437,15 +439,18 @@ void TestZQWOLSSHCoordinator::goneWhileThePasswordIsRead()
         else
             m_coordinator.reset();
     };
+    const QPointer<ZQFavoriteWOL> alive(f);
     ZQWOLSSHCoordinator *coordinator = m_coordinator.get();
     coordinator->sleepFavorite(f);
     QVERIFY(!m_keychain->whileNextReadWaits);
-    QVERIFY(!f->isPerformingSleep());
-    if (m_coordinator)
-        QCOMPARE(m_coordinator->actionQueue()->activeThreadCount(), 0);
-    QCoreApplication::processEvents();
-    QVERIFY(m_posted.isEmpty());
-    QVERIFY(m_recorder.errors.isEmpty());
+    // Nothing ran inside the read: the sleep went out for the favourite as it was.
+    QVERIFY(f->isPerformingSleep());
+    if (favouriteDeleted) {
+        QTRY_VERIFY(!alive || alive->isDeleted());
+        QTRY_VERIFY(!alive || !alive->isPerformingSleep());
+    } else {
+        QTRY_VERIFY(!m_coordinator);
+    }
 }
 
 void TestZQWOLSSHCoordinator::goingAwayWhileSessionsRun_data()

@@ -262,10 +262,10 @@ std::shared_ptr<platform::store::ManagedObjectModel> tarvikDataModel()
         .attribute(QStringLiteral("macAddress"), T::String)
         .attribute(QStringLiteral("wolEnabled"), T::Boolean)
         .attribute(QStringLiteral("sshEnabled"), T::Boolean)
-        // The keychain entry's name (key and user name) and whether it is kept: undo would
-        // set them back without the entry, so they are left out of it.
+        // A user name taken back takes the keychain entry named after it along (the editors
+        // add that to their step). The entry's key and whether it is kept are left out of
+        // Undo: setting them back would leave the entry behind.
         .attribute(QStringLiteral("sshUsername"), T::String)
-        .notUndoable()
         .attribute(QStringLiteral("sshPasswordKey"), T::String)
         .notUndoable()
         .attribute(QStringLiteral("storePasswordInKeychain"), T::Boolean)

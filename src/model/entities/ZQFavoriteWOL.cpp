@@ -121,12 +121,21 @@ void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
 
 QString ZQFavoriteWOL::sshPassword()
 {
-    // A keychain that does not answer counts as one without the password.
+    return sshPassword(nullptr);
+}
+
+QString ZQFavoriteWOL::sshPassword(ZQKeychainError *failure)
+{
     const QString service = keychainService();
-    const QString stored
-        = service.isEmpty() ? QString() : ZQKeychain::passwordForService(service, sshUsername());
+    const QString account = sshUsername();
+    ZQKeychainError error;
+    const QString stored = service.isEmpty() || account.isEmpty()
+        ? QString()
+        : ZQKeychain::passwordForService(service, account, &error);
     if (!stored.isEmpty())
         return stored;
+    if (failure && error.code != 0 && error.code != ZQKeychain::kNotFoundCode)
+        *failure = error;
     return m_sshPassword.isNull() ? QString("") : m_sshPassword;
 }
 
@@ -135,7 +144,7 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
     m_sshPassword = password;
     const QString service = keychainService();
     const QString account = sshUsername();
-    m_keychainRefusedPassword = false;
+    m_keychainRefusal = QString();
     // No entry yet: kept in memory until the favourite has a MAC address to name one.
     m_passwordWaitsForKeychainEntry = service.isEmpty();
     if (!service.isEmpty()) {
@@ -161,7 +170,8 @@ void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QSt
     ZQKeychainError error;
     if (!ZQKeychain::setPassword(
             m_sshPassword.isNull() ? QString("") : m_sshPassword, service, account, &error)) {
-        m_keychainRefusedPassword = true;
+        m_keychainRefusal
+            = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
         qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
     }
 }
@@ -172,7 +182,7 @@ QString ZQFavoriteWOL::sshPasswordStorageWarning() const
         return {};
     if (!ZQKeychain::remembersPasswords())
         return tr("No keychain is available: the password is kept only until TarvikX quits.");
-    if (m_keychainRefusedPassword)
+    if (keychainRefusedPassword())
         return tr("The keychain did not store the password: it is kept only until TarvikX "
                   "quits.");
     if (passwordWaitsForKeychainEntry())

@@ -5,6 +5,7 @@
 #include <QVariantMap>
 
 class ZQFavoriteContainer;
+struct ZQKeychainError;
 class ZQNetHost;
 
 // The wake and SSH settings of one favourite. The SSH password is never stored with them: it
@@ -130,6 +131,9 @@ public:
     bool canSSHConnect();
     // The keychain's password when it has one, else the one last set in memory, else "".
     QString sshPassword();
+    // The same; *failure says why when the keychain could not be read (not when it simply
+    // has no password for the favourite).
+    QString sshPassword(ZQKeychainError *failure);
     // Keeps the password in memory and, as storePasswordInKeychain says, writes it to the
     // keychain or deletes the keychain item.
     void setSshPassword(const QString &password);
@@ -137,7 +141,9 @@ public:
     // the keychain is not read for the password it is about to be given.
     void setLogin(const QString &password, bool keep);
     // The keychain refused the password last set: it is kept in memory only.
-    bool keychainRefusedPassword() const { return m_keychainRefusedPassword; }
+    bool keychainRefusedPassword() const { return !m_keychainRefusal.isNull(); }
+    // Why, as the keychain said it (locked, denied, no answer).
+    QString keychainRefusal() const { return m_keychainRefusal; }
     // What the user must be told when the password they asked to keep will be forgotten at
     // the end of the program (no keychain on this desktop, or it refused the password); empty
     // otherwise.
@@ -180,6 +186,6 @@ private:
     void storePasswordInTheKeychain(const QString &service, const QString &account);
 
     QString m_sshPassword; // in memory only, for this run
-    bool m_keychainRefusedPassword = false;
+    QString m_keychainRefusal; // null while the keychain took the password last set
     bool m_passwordWaitsForKeychainEntry = false;
 };

@@ -12,6 +12,7 @@
 #include "model/entities/ZQNetworkPort.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQPortScan.h"
+#include "model/entities/ZQScanDataInterface.h"
 #include "model/entities/ZQUniqueHostInstance.h"
 #include "model/ident/ZQMACVendorLookup.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -265,21 +266,48 @@ ZQHostNaming ZQNetHost::naming() const
     return n;
 }
 
+ZQHostNaming ZQNetHost::namingOfAddress(
+    platform::store::ManagedObjectContext *context, const QString &mac)
+{
+    ZQHostNaming n;
+    n.mac = mac;
+    // The rows the rename leaves alone are those of the scans there are: by their dates, not
+    // the clock's, which a scan's date need not follow.
+    for (const ZQNetworkScan *scan : context->fetch<ZQNetworkScan>())
+        if (scan->scanDate().isValid() && (!n.since.isValid() || scan->scanDate() > n.since))
+            n.since = scan->scanDate();
+    if (const ZQHostDisplayFormatter *formatter
+        = ZQScanDataInterface::displayFormatterForMACAddress(mac, context)) {
+        n.hasRecord = true;
+        n.recordName = formatter->displayName();
+        n.recordIcon = formatter->iconString();
+    }
+    return n;
+}
+
 platform::store::SaveChanges ZQNetHost::applyNaming(
-    platform::store::ManagedObjectContext *context, const ZQHostNaming &naming)
+    platform::store::ManagedObjectContext *context, const ZQHostNaming &naming, bool tryOnly)
 {
     platform::store::SaveChanges changed;
     if (!context)
         return changed;
-    QList<ZQNetHost *> hosts;
+    struct Shown
+    {
+        ZQNetHost *host;
+        QString name;
+        QString icon;
+    };
+    QList<Shown> rows;
+    auto *named = qobject_cast<ZQNetHost *>(context->objectWithURI(naming.host));
+    const ZQNetworkScan *namedScan = named ? named->parentScan() : nullptr;
+    if (named)
+        rows.append({ named, naming.rowName, naming.rowIcon });
     ZQHostDisplayFormatter *formatter = nullptr;
     ZQMACAddress *anchor = nullptr;
-    if (naming.mac.isEmpty()) {
-        if (auto *host = qobject_cast<ZQNetHost *>(context->objectWithURI(naming.host)))
-            hosts << host;
-    } else {
+    if (!naming.mac.isEmpty()) {
         // Every record of the address (older stores may hold more than one), and the hosts
-        // of the named scan and newer ones that carry it.
+        // of newer scans that carry it. The named scan's other hosts of the address (one
+        // card with two addresses) were never renamed.
         for (ZQMACAddress *mac : context->fetch<ZQMACAddress>(
                  platform::store::Key(QStringLiteral("addressString")) == naming.mac)) {
             if (!anchor)
@@ -290,33 +318,52 @@ platform::store::SaveChanges ZQNetHost::applyNaming(
             }
             for (ZQNetworkInterface *interface : mac->parentInterface()) {
                 ZQNetHost *host = interface->parentHost();
-                ZQNetworkScan *scan = host ? host->parentScan() : nullptr;
-                if (host && !hosts.contains(host)
-                    && (!naming.since.isValid() || (scan && scan->scanDate() >= naming.since)))
-                    hosts << host;
+                const ZQNetworkScan *scan = host ? host->parentScan() : nullptr;
+                if (!host || host == named || (namedScan && scan == namedScan)
+                    || std::any_of(rows.cbegin(), rows.cend(),
+                        [host](const Shown &row) { return row.host == host; }))
+                    continue;
+                if (naming.since.isValid() && (!scan || scan->scanDate() <= naming.since))
+                    continue;
+                // A newer scan names its rows from the record, as the scanner does.
+                const bool byRecord = naming.hasRecord && !naming.recordName.isEmpty();
+                const bool iconByRecord = naming.hasRecord && !naming.recordIcon.isEmpty();
+                rows.append({ host, byRecord ? naming.recordName : host->plainName(),
+                    iconByRecord ? naming.recordIcon : host->fallbackIcon() });
             }
         }
     }
-    for (ZQNetHost *host : std::as_const(hosts)) {
-        ZQNetworkOverviewHostDisplayContainer *row = host->networkOverViewDisplayContainer();
-        if (!row || (row->name() == naming.rowName && row->icon() == naming.rowIcon))
+    for (const Shown &shown : std::as_const(rows)) {
+        ZQNetworkOverviewHostDisplayContainer *row = shown.host->networkOverViewDisplayContainer();
+        if (!row || (row->name() == shown.name && row->icon() == shown.icon))
             continue;
-        row->setName(naming.rowName);
-        row->setIcon(naming.rowIcon);
         changed.updated << row->objectID();
+        if (tryOnly)
+            continue;
+        row->setName(shown.name);
+        row->setIcon(shown.icon);
     }
     if (naming.hasRecord && anchor) {
         if (!formatter) {
+            if (tryOnly) {
+                changed.updated << anchor->objectID();
+                return changed;
+            }
             formatter = context->insertNewObject<ZQHostDisplayFormatter>();
             anchor->setUserFormatter(formatter);
             changed.inserted << formatter->objectID();
-        } else {
+        } else if (formatter->displayName() != naming.recordName
+            || formatter->iconString() != naming.recordIcon) {
             changed.updated << formatter->objectID();
         }
+        if (tryOnly)
+            return changed;
         formatter->setDisplayName(naming.recordName);
         formatter->setIconString(naming.recordIcon);
     } else if (!naming.hasRecord && formatter) {
         changed.deleted << formatter->objectID();
+        if (tryOnly)
+            return changed;
         anchor->setUserFormatter(nullptr);
         context->deleteObject(formatter);
     }

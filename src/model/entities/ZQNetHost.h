@@ -137,11 +137,15 @@ public:
     void resetTag();
     // How this host is named now, as the name editor leaves it.
     ZQHostNaming naming() const;
-    // Names the device as `naming` says, in `context`: its name record and the rows that show
-    // it in the named host's scan and in newer ones (a newer scan names its rows from the
-    // record). Answers what changed.
-    static platform::store::SaveChanges applyNaming(
-        platform::store::ManagedObjectContext *context, const ZQHostNaming &naming);
+    // How the device of that MAC address is named now by its record, as a base station
+    // client's rename leaves it (no host of its own; the rows of scans made after it).
+    static ZQHostNaming namingOfAddress(
+        platform::store::ManagedObjectContext *context, const QString &mac);
+    // Names the device as `naming` says, in `context`: its name record, the named host's row,
+    // and the rows that show the device in newer scans (which name their rows from the
+    // record). Answers what changed; with `tryOnly`, what would change, changing nothing.
+    static platform::store::SaveChanges applyNaming(platform::store::ManagedObjectContext *context,
+        const ZQHostNaming &naming, bool tryOnly = false);
 
     // The IPv6 addresses of all Bonjour services, sorted by text, equal ones once.
     QList<ZQIPAddress *> sortedIPv6AddressesGrabbedFromBonjour() const;

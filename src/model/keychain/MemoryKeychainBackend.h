@@ -10,7 +10,7 @@ namespace keychain {
 
 // Keeps passwords for this run only, when no Secret Service is there to remember them. Never
 // writes them anywhere.
-class MemoryKeychainBackend : public Backend
+class MemoryKeychainBackend : public BlockingBackend
 {
 public:
     MemoryKeychainBackend() = default;

@@ -1,6 +1,9 @@
 #include "model/keychain/SecretServiceKeychainBackend.h"
 
+#include "model/keychain/KeychainThread.h"
 #include "platform/Logging.h"
+
+#include <functional>
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -10,7 +13,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
@@ -19,58 +21,60 @@ namespace keychain {
 namespace {
 
 const QString kSecretsService = QStringLiteral("org.freedesktop.secrets");
+const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 // The schema and attribute names under which QtKeychain files its items.
 const QString kSchema = QStringLiteral("org.qt.keychain");
 const QString kServiceAttribute = QStringLiteral("server");
 const QString kAccountAttribute = QStringLiteral("user");
 
-// A Secret Service that waits on an unlock prompt nobody can answer must not hang the caller.
-constexpr int kJobTimeoutMs = 20000;
-
 using StringMap = QMap<QString, QString>;
+using Paths = QList<QDBusObjectPath>;
 
-// Runs the job to its end in a local event loop; `collect` reads a successful job's result.
-// The job deletes itself when it finishes, also when it finishes only after the time-out, and
-// then reaches nothing of this call.
-bool runJob(
-    QKeychain::Job *job, Status *status, const std::function<void(QKeychain::Job *)> &collect = {})
+void registerTypes()
 {
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QString errorText;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-        finished = true;
-        error = done->error();
-        errorText = done->errorString();
-        if (error == QKeychain::NoError && collect)
-            collect(done);
-        loop.quit();
-    });
-    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec();
-    if (!finished) {
-        *status = { QKeychain::OtherError,
-            QCoreApplication::translate("ZQKeychain", "The keychain did not answer.") };
-        return false;
-    }
-    if (error != QKeychain::NoError) {
-        *status = { error, errorText };
-        return false;
-    }
-    return true;
+    static const int registered = [] {
+        qDBusRegisterMetaType<StringMap>();
+        return 0;
+    }();
+    Q_UNUSED(registered);
 }
 
+// The keychain thread's own connection to the session bus: the program's other D-Bus traffic
+// never waits behind it, nor it behind them. Kept to the end of the process.
+QDBusConnection bus()
+{
+    static const auto *connection = new QDBusConnection(QDBusConnection::connectToBus(
+        QDBusConnection::SessionBus, QStringLiteral("tarvik-keychain")));
+    return *connection;
+}
+
+Answer failure(int code, const QString &description)
+{
+    return { false, { code, description }, {}, {} };
+}
+
+Answer noAnswer()
+{
+    return failure(
+        kNoAnswerCode, QCoreApplication::translate("ZQKeychain", "The keychain did not answer."));
+}
+
+// A call the keychain thread waits for, as long as a store that answers at all takes.
 QDBusMessage callSecrets(const QString &path, const QString &interface, const QString &method,
     const QVariantList &arguments)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kSecretsService, path, interface, method);
     call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call);
+    return bus().call(call, QDBus::Block, int(kAnswerTime.count()));
+}
+
+bool isUnanswered(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
 }
 
 QVariant itemProperty(const QString &path, const QString &name)
@@ -82,92 +86,201 @@ QVariant itemProperty(const QString &path, const QString &name)
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-// Hears how an unlock prompt of the Secret Service ended.
-class PromptWatcher : public QObject
+// The locked items filed under (service, account); nullopt when the store did not answer.
+std::optional<Paths> lockedItems(const QString &service, const QString &account)
+{
+    const StringMap query { { QStringLiteral("xdg:schema"), kSchema },
+        { kServiceAttribute, service }, { kAccountAttribute, account } };
+    const QDBusMessage found = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
+    if (isUnanswered(found))
+        return std::nullopt;
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
+        return Paths {}; // the job itself says what is wrong
+    return qdbus_cast<Paths>(found.arguments().at(1).value<QDBusArgument>());
+}
+
+// The collection new items go to; nullopt when the store did not answer.
+std::optional<Paths> defaultCollection()
+{
+    const QDBusMessage alias = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("ReadAlias"), { QStringLiteral("default") });
+    if (isUnanswered(alias))
+        return std::nullopt;
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
+        return Paths {};
+    const QDBusObjectPath path = alias.arguments().first().value<QDBusObjectPath>();
+    if (path.path().isEmpty() || path.path() == QLatin1String("/"))
+        return Paths {};
+    return Paths { path };
+}
+
+// One unlock prompt of the Secret Service on screen: hears how it ends, or withdraws it when
+// nobody answers it in time. Deletes itself once it is over.
+class PromptWait : public QObject
 {
     Q_OBJECT
 
 public:
-    bool completed = false;
-    bool dismissed = false;
-
-public slots:
-    void completedWith(bool wasDismissed, const QDBusVariant &)
+    PromptWait(const QString &prompt, std::shared_ptr<Reply> reply, std::function<void()> next)
+        : m_prompt(prompt)
+        , m_reply(std::move(reply))
+        , m_next(std::move(next))
     {
-        completed = true;
-        dismissed = wasDismissed;
-        emit ended();
+        // clang-format off
+        bus().connect(kSecretsService, m_prompt, kPromptInterface, QStringLiteral("Completed"),
+            this, SLOT(completedWith(bool,QDBusVariant)));
+        // clang-format on
+        QTimer::singleShot(kPromptTime, this, [this] {
+            callSecrets(m_prompt, kPromptInterface, QStringLiteral("Dismiss"), {});
+            end(failure(QKeychain::OtherError,
+                QCoreApplication::translate("ZQKeychain",
+                    "The keychain did not answer: nobody answered its unlock prompt.")));
+        });
     }
 
-signals:
-    void ended();
+    // False when the prompt could not be shown (the reply has heard why).
+    bool show()
+    {
+        const QDBusMessage shown
+            = callSecrets(m_prompt, kPromptInterface, QStringLiteral("Prompt"), { QString() });
+        if (shown.type() != QDBusMessage::ReplyMessage) {
+            end(failure(QKeychain::AccessDenied,
+                QCoreApplication::translate("ZQKeychain",
+                    "The keychain is locked, and its unlock prompt could not be shown.")));
+            return false;
+        }
+        if (!m_over)
+            m_reply->stillWorking(kPromptTime);
+        return true;
+    }
+
+public slots:
+    void completedWith(bool dismissed, const QDBusVariant &)
+    {
+        if (dismissed) {
+            end(failure(QKeychain::AccessDenied,
+                QCoreApplication::translate(
+                    "ZQKeychain", "The keychain stayed locked: its unlock prompt was dismissed.")));
+            return;
+        }
+        // The user took their time; the store itself answers as fast as ever.
+        m_reply->stillWorking(kAnswerTime);
+        const std::function<void()> next = m_next;
+        end(std::nullopt);
+        next();
+    }
+
+private:
+    void end(std::optional<Answer> answer)
+    {
+        if (m_over)
+            return;
+        m_over = true;
+        // clang-format off
+        bus().disconnect(kSecretsService, m_prompt, kPromptInterface, QStringLiteral("Completed"),
+            this, SLOT(completedWith(bool,QDBusVariant)));
+        // clang-format on
+        if (answer)
+            m_reply->answer(*answer);
+        deleteLater();
+    }
+
+    const QString m_prompt;
+    const std::shared_ptr<Reply> m_reply;
+    const std::function<void()> m_next;
+    bool m_over = false;
 };
 
 // QtKeychain lets the Secret Service library unlock a locked item by a prompt of its own, and
 // that library reports a dismissed prompt as "no such item", and keeps a prompt nobody
-// answered on screen after our time-out (the next read adds a second one). So the item is
-// unlocked here first, by a prompt this program holds: dismissed, it is said as such;
-// unanswered, it is withdrawn. False with *status set when the item stays locked.
-bool unlockItem(const QString &service, const QString &account, Status *status)
+// answered on screen after our time-out (the next read adds a second one). So what is locked
+// is unlocked here first, by a prompt this program holds: dismissed, it is said as such;
+// unanswered, it is withdrawn. `next` runs once nothing is locked any more; otherwise the
+// reply hears why.
+void unlockThen(const std::optional<Paths> &locked, const std::shared_ptr<Reply> &reply,
+    std::function<void()> next)
 {
-    static const int registered = [] {
-        qDBusRegisterMetaType<StringMap>();
-        return 0;
-    }();
-    Q_UNUSED(registered);
-    const StringMap query { { QStringLiteral("xdg:schema"), kSchema },
-        { kServiceAttribute, service }, { kAccountAttribute, account } };
-    const QDBusMessage found = callSecrets(QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"),
-        { QVariant::fromValue(query) });
-    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
-        return true; // the read itself says what is wrong
-    const auto locked
-        = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1).value<QDBusArgument>());
-    if (locked.isEmpty())
-        return true;
-    const QDBusMessage unlocked = callSecrets(QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Unlock"),
-        { QVariant::fromValue(locked) });
+    if (!locked)
+        return reply->answer(noAnswer());
+    if (locked->isEmpty())
+        return next();
+    const QDBusMessage unlocked = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("Unlock"), { QVariant::fromValue(*locked) });
+    if (isUnanswered(unlocked))
+        return reply->answer(noAnswer());
     if (unlocked.type() != QDBusMessage::ReplyMessage || unlocked.arguments().size() < 2)
-        return true;
+        return next(); // the job itself says what is wrong
     const QString prompt = unlocked.arguments().at(1).value<QDBusObjectPath>().path();
     if (prompt.isEmpty() || prompt == QLatin1String("/"))
-        return true;
+        return next();
+    (new PromptWait(prompt, reply, std::move(next)))->show();
+}
 
-    const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
-    PromptWatcher watcher;
-    // clang-format off
-    QDBusConnection::sessionBus().connect(kSecretsService, prompt, promptInterface,
-        QStringLiteral("Completed"), &watcher, SLOT(completedWith(bool,QDBusVariant)));
-    // clang-format on
-    QEventLoop loop;
-    QObject::connect(&watcher, &PromptWatcher::ended, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kJobTimeoutMs, &loop, &QEventLoop::quit);
-    const QDBusMessage shown
-        = callSecrets(prompt, promptInterface, QStringLiteral("Prompt"), { QString() });
-    if (shown.type() != QDBusMessage::ReplyMessage) {
-        *status = { QKeychain::AccessDenied,
-            QCoreApplication::translate("ZQKeychain",
-                "The keychain is locked, and its unlock prompt could not be shown.") };
-        return false;
+Answer jobAnswer(const QKeychain::Job *job)
+{
+    if (!job)
+        return noAnswer();
+    if (job->error() != QKeychain::NoError)
+        return failure(job->error(), job->errorString());
+    return { true, {}, {}, {} };
+}
+
+// Runs a QtKeychain job on this thread's event loop; `done` hears how it ended, or a null job
+// when it has not ended in time. The job deletes itself when it finishes, also when that is
+// after the time-out, and then reaches nothing of this request.
+void runJob(QKeychain::Job *job, std::function<void(QKeychain::Job *)> done)
+{
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    auto *wait = new QObject;
+    QTimer::singleShot(kAnswerTime, wait, [wait, done] {
+        done(nullptr);
+        wait->deleteLater();
+    });
+    QObject::connect(job, &QKeychain::Job::finished, wait, [wait, done](QKeychain::Job *ended) {
+        done(ended);
+        wait->deleteLater();
+    });
+    job->start();
+}
+
+void readItem(
+    const QString &service, const QString &account, std::function<void(const Answer &)> done)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(account);
+    runJob(job, [done](QKeychain::Job *ended) {
+        Answer answer = jobAnswer(ended);
+        if (answer.ok)
+            answer.data = static_cast<QKeychain::ReadPasswordJob *>(ended)->binaryData();
+        done(answer);
+    });
+}
+
+Answer items(const QString &service)
+{
+    StringMap query { { QStringLiteral("xdg:schema"), kSchema } };
+    if (!service.isNull())
+        query.insert(kServiceAttribute, service);
+    const QDBusMessage reply = callSecrets(kSecretsPath, kServiceInterface,
+        QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
+    if (isUnanswered(reply))
+        return noAnswer();
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+        return failure(QKeychain::OtherError, reply.errorMessage());
+    Answer answer { true, {}, {}, {} };
+    for (const QVariant &paths : reply.arguments()) {
+        const auto items = qdbus_cast<Paths>(paths.value<QDBusArgument>());
+        for (const QDBusObjectPath &item : items) {
+            const auto attributes = qdbus_cast<StringMap>(
+                itemProperty(item.path(), "Attributes").value<QDBusArgument>());
+            answer.items.append({ { "svce", attributes.value(kServiceAttribute) },
+                { "acct", attributes.value(kAccountAttribute) },
+                { "labl", itemProperty(item.path(), "Label").toString() } });
+        }
     }
-    if (!watcher.completed)
-        loop.exec();
-    if (!watcher.completed) {
-        callSecrets(prompt, promptInterface, QStringLiteral("Dismiss"), {});
-        *status = { QKeychain::OtherError,
-            QCoreApplication::translate(
-                "ZQKeychain", "The keychain did not answer: nobody answered its unlock prompt.") };
-        return false;
-    }
-    if (watcher.dismissed) {
-        *status = { QKeychain::AccessDenied,
-            QCoreApplication::translate(
-                "ZQKeychain", "The keychain stayed locked: its unlock prompt was dismissed.") };
-        return false;
-    }
-    return true;
+    return answer;
 }
 
 } // namespace
@@ -183,78 +296,45 @@ bool SecretServiceKeychainBackend::isAvailable()
     return activatable.isValid() && activatable.value().contains(kSecretsService);
 }
 
-std::optional<QByteArray> SecretServiceKeychainBackend::read(
-    const QString &service, const QString &account, Status *status)
+void SecretServiceKeychainBackend::start(
+    const Request &request, const std::shared_ptr<Reply> &reply)
 {
-    if (!unlockItem(service, account, status))
-        return std::nullopt;
-    auto *job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    QByteArray data;
-    const bool ok = runJob(job, status, [&data](QKeychain::Job *done) {
-        data = static_cast<QKeychain::ReadPasswordJob *>(done)->binaryData();
-    });
-    if (!ok)
-        return std::nullopt;
-    return data;
-}
-
-bool SecretServiceKeychainBackend::write(
-    const QString &service, const QString &account, const QByteArray &data, Status *status)
-{
-    // The Secret Service replaces an item with the same attributes in the one call that
-    // stores the new secret, so a failed write leaves the old password in place.
-    auto *job = new QKeychain::WritePasswordJob(service);
-    job->setKey(account);
-    job->setBinaryData(data);
-    return runJob(job, status);
-}
-
-bool SecretServiceKeychainBackend::remove(
-    const QString &service, const QString &account, Status *status)
-{
-    // Clearing an absent item succeeds in the Secret Service; callers must hear "not found".
-    Status readStatus;
-    if (!read(service, account, &readStatus)) {
-        *status = readStatus;
-        return false;
+    registerTypes();
+    const QString service = request.service;
+    const QString account = request.account;
+    const auto answer = [reply](const Answer &answer) { reply->answer(answer); };
+    switch (request.kind) {
+    case Request::Kind::Read:
+        unlockThen(lockedItems(service, account), reply,
+            [service, account, answer] { readItem(service, account, answer); });
+        break;
+    case Request::Kind::Write:
+        // The Secret Service replaces an item with the same attributes in the one call that
+        // stores the new secret, so a failed write leaves the old password in place.
+        unlockThen(defaultCollection(), reply, [service, account, data = request.data, answer] {
+            auto *job = new QKeychain::WritePasswordJob(service);
+            job->setKey(account);
+            job->setBinaryData(data);
+            runJob(job, [answer](QKeychain::Job *ended) { answer(jobAnswer(ended)); });
+        });
+        break;
+    case Request::Kind::Remove:
+        // Clearing an absent item succeeds in the Secret Service; callers must hear "not
+        // found", so the item is read first.
+        unlockThen(lockedItems(service, account), reply, [service, account, answer] {
+            readItem(service, account, [service, account, answer](const Answer &found) {
+                if (!found.ok)
+                    return answer(found);
+                auto *job = new QKeychain::DeletePasswordJob(service);
+                job->setKey(account);
+                runJob(job, [answer](QKeychain::Job *ended) { answer(jobAnswer(ended)); });
+            });
+        });
+        break;
+    case Request::Kind::Items:
+        reply->answer(items(request.service));
+        break;
     }
-    auto *job = new QKeychain::DeletePasswordJob(service);
-    job->setKey(account);
-    return runJob(job, status);
-}
-
-std::optional<QList<QVariantMap>> SecretServiceKeychainBackend::items(
-    const QString &service, Status *status)
-{
-    static const int registered = [] {
-        qDBusRegisterMetaType<StringMap>();
-        return 0;
-    }();
-    Q_UNUSED(registered);
-
-    StringMap query { { QStringLiteral("xdg:schema"), kSchema } };
-    if (!service.isNull())
-        query.insert(kServiceAttribute, service);
-    const QDBusMessage reply = callSecrets(QStringLiteral("/org/freedesktop/secrets"),
-        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"),
-        { QVariant::fromValue(query) });
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
-        *status = { QKeychain::OtherError, reply.errorMessage() };
-        return std::nullopt;
-    }
-    QList<QVariantMap> result;
-    for (const QVariant &paths : reply.arguments()) {
-        const auto items = qdbus_cast<QList<QDBusObjectPath>>(paths.value<QDBusArgument>());
-        for (const QDBusObjectPath &item : items) {
-            const auto attributes = qdbus_cast<StringMap>(
-                itemProperty(item.path(), "Attributes").value<QDBusArgument>());
-            result.append({ { "svce", attributes.value(kServiceAttribute) },
-                { "acct", attributes.value(kAccountAttribute) },
-                { "labl", itemProperty(item.path(), "Label").toString() } });
-        }
-    }
-    return result;
 }
 
 } // namespace keychain

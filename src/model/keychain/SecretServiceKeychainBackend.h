@@ -2,10 +2,13 @@
 
 #include "model/keychain/KeychainBackend.h"
 
+#include <QtGlobal>
+
 namespace keychain {
 
 // Generic passwords in the desktop's Secret Service (through QtKeychain, never with its
-// clear-text fallback). Items are found by service and account.
+// clear-text fallback). Items are found by service and account. Runs on the keychain thread,
+// with a D-Bus connection of its own.
 class SecretServiceKeychainBackend : public Backend
 {
 public:
@@ -16,12 +19,7 @@ public:
     static bool isAvailable();
 
     bool isPersistent() const override { return true; }
-    std::optional<QByteArray> read(
-        const QString &service, const QString &account, Status *status) override;
-    bool write(const QString &service, const QString &account, const QByteArray &data,
-        Status *status) override;
-    bool remove(const QString &service, const QString &account, Status *status) override;
-    std::optional<QList<QVariantMap>> items(const QString &service, Status *status) override;
+    void start(const Request &request, const std::shared_ptr<Reply> &reply) override;
 };
 
 } // namespace keychain

@@ -1,5 +1,6 @@
 #include "model/keychain/ZQKeychain.h"
 
+#include "model/keychain/KeychainThread.h"
 #include "model/keychain/MemoryKeychainBackend.h"
 #include "model/keychain/SecretServiceKeychainBackend.h"
 #include "platform/Logging.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 
 const QString ZQKeychain::kErrorDomain = QStringLiteral("ZQKeychainErrorDomain");
+static_assert(ZQKeychain::kNoAnswerCode == keychain::kNoAnswerCode);
 
 namespace {
 
@@ -71,14 +73,14 @@ QByteArray ZQKeychain::passwordDataForService(
         invalidArguments(error);
         return {};
     }
-    keychain::Status status;
-    const auto data = backend()->read(service, account, &status);
-    if (!data) {
-        failed(error, status);
+    const keychain::Answer answer
+        = keychain::ask(backend(), { keychain::Request::Kind::Read, service, account, {} });
+    if (!answer.ok) {
+        failed(error, answer.status);
         return {};
     }
     // A stored empty password still reads as "there is one", unlike a missing one.
-    return data->isNull() ? QByteArray("") : *data;
+    return answer.data.isNull() ? QByteArray("") : answer.data;
 }
 
 bool ZQKeychain::setPassword(
@@ -94,10 +96,9 @@ bool ZQKeychain::setPasswordData(const QByteArray &password, const QString &serv
 {
     if (password.isNull() || service.isEmpty() || account.isEmpty())
         return invalidArguments(error);
-    keychain::Status status;
-    if (!backend()->write(service, account, password, &status))
-        return failed(error, status);
-    return true;
+    const keychain::Answer answer
+        = keychain::ask(backend(), { keychain::Request::Kind::Write, service, account, password });
+    return answer.ok || failed(error, answer.status);
 }
 
 bool ZQKeychain::deletePasswordForService(
@@ -105,20 +106,21 @@ bool ZQKeychain::deletePasswordForService(
 {
     if (service.isEmpty() || account.isEmpty())
         return invalidArguments(error);
-    keychain::Status status;
-    if (!backend()->remove(service, account, &status))
-        return failed(error, status);
-    return true;
+    const keychain::Answer answer
+        = keychain::ask(backend(), { keychain::Request::Kind::Remove, service, account, {} });
+    return answer.ok || failed(error, answer.status);
 }
 
 std::optional<QList<QVariantMap>> ZQKeychain::accountsForService(
     const QString &service, ZQKeychainError *error)
 {
-    keychain::Status status;
-    auto items = backend()->items(service, &status);
-    if (!items)
-        failed(error, status);
-    return items;
+    const keychain::Answer answer
+        = keychain::ask(backend(), { keychain::Request::Kind::Items, service, {}, {} });
+    if (!answer.ok) {
+        failed(error, answer.status);
+        return std::nullopt;
+    }
+    return answer.items;
 }
 
 std::optional<QList<QVariantMap>> ZQKeychain::allAccounts(ZQKeychainError *error)
@@ -130,4 +132,5 @@ void ZQKeychain::setBackend(std::unique_ptr<keychain::Backend> replacement)
 {
     std::lock_guard lock(g_backendMutex);
     g_backend = std::move(replacement);
+    keychain::forgetUnansweredRequests();
 }

@@ -22,7 +22,9 @@ struct ZQKeychainError
 
 // Generic passwords by service and account. They live in the desktop's Secret Service; where
 // there is none, only in memory for this run (remembersPasswords() tells the caller, so the
-// user can be told), never in a file or the settings. Calls block until the store answers.
+// user can be told), never in a file or the settings. Calls block the calling thread until
+// the store answers, a few seconds at most (longer while the store shows an unlock prompt),
+// and run nothing of the program meanwhile: the store is asked on a thread of its own.
 class ZQKeychain
 {
 public:
@@ -33,6 +35,8 @@ public:
     static constexpr int kInvalidArgumentsCode = -1001;
     // There was no such password: the store itself did not fail.
     static constexpr int kNotFoundCode = 1;
+    // The keychain did not answer in time (or has not answered an earlier request yet).
+    static constexpr int kNoAnswerCode = -1002;
 
     // False when passwords are kept in memory only and are gone when the program ends.
     static bool remembersPasswords();

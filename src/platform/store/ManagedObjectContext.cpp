@@ -1297,7 +1297,8 @@ void ManagedObjectContext::refreshObject(ManagedObject *object, bool mergeChange
         refresh(object, mergeChanges, nullptr);
 }
 
-void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringList *changedKeys)
+void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringList *changedKeys,
+    QHash<QString, QSet<ObjectID>> *changedMembers)
 {
     if (o->m_inserted)
         return;
@@ -1353,8 +1354,14 @@ void ManagedObjectContext::refresh(ManagedObject *o, bool keepChanges, QStringLi
             continue;
         const QList<ObjectID> before = t.ids;
         loadToMany(o, r);
-        if (t.ids != before)
-            changed.append({ r.name, -1 });
+        if (t.ids == before)
+            continue;
+        changed.append({ r.name, -1 });
+        if (changedMembers) {
+            const QSet<ObjectID> was(before.begin(), before.end());
+            const QSet<ObjectID> is(t.ids.begin(), t.ids.end());
+            (*changedMembers)[r.name] = (was - is) | (is - was);
+        }
     }
     for (const auto &[key, index] : std::as_const(changed)) {
         if (changedKeys)
@@ -1378,17 +1385,22 @@ void ManagedObjectContext::mergeUserEditAsStep(const SaveChanges &changes, UndoS
     mergeOnContextThread(changes, true, std::move(step));
 }
 
+void ManagedObjectContext::mergeUserEditWithCall(const SaveChanges &changes, UndoStep alongside)
+{
+    mergeOnContextThread(changes, true, std::move(alongside), true);
+}
+
 void ManagedObjectContext::mergeOnContextThread(
-    const SaveChanges &changes, bool userEdit, UndoStep step)
+    const SaveChanges &changes, bool userEdit, UndoStep step, bool alongside)
 {
     if (isOnContextThread() && m_type == ConcurrencyType::MainQueue) {
-        mergeNow(changes, userEdit, step);
+        mergeNow(changes, userEdit, step, alongside);
         return;
     }
     QPointer<ManagedObjectContext> self(this);
-    perform([self, changes, userEdit, step = std::move(step)] {
+    perform([self, changes, userEdit, step = std::move(step), alongside] {
         if (self)
-            self->mergeNow(changes, userEdit, step);
+            self->mergeNow(changes, userEdit, step, alongside);
     });
 }
 
@@ -1416,14 +1428,15 @@ ManagedObject *ManagedObjectContext::loadedAsBefore(const ObjectID &id, const Sa
     return o;
 }
 
-void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit, const UndoStep &step)
+void ManagedObjectContext::mergeNow(
+    const SaveChanges &changes, bool userEdit, const UndoStep &step, bool alongside)
 {
     // A user's edit records what it changes and deletes, or is the step it brings along.
-    const bool record = userEdit && m_undoManager && !step;
+    const bool record = userEdit && m_undoManager && (!step || alongside);
     // Another context's work: the steps that would replay over what it set go (below).
     const bool overrules
         = !userEdit && m_undoManager && (m_undoManager->canUndo() || m_undoManager->canRedo());
-    QHash<const ManagedObject *, QSet<QString>> overruled;
+    UndoManager::Merged overruled;
     // What the user's edit deletes comes back with its undo: it leaves with its whole row.
     QHash<ObjectID, ManagedObject *> gone;
     if (record) {
@@ -1468,10 +1481,22 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit, c
         forget(o);
         affected.deleted << id;
     }
+    if (overrules) {
+        // Judged before any of them loads: the refresh of one may read others in (a batch).
+        for (const ObjectID &id : changes.updated) {
+            ManagedObject *o = m_objects.value(id);
+            if (!o)
+                continue;
+            overruled.updated.insert(o);
+            // Nothing here tells which of its keys changed: a step that holds it yields.
+            if (o->m_fault)
+                overruled.unread.insert(o);
+        }
+    }
     for (const ObjectID &id : changes.updated) {
         // A user's edit is recorded whole, also where this context had not loaded it.
         ManagedObject *o = record ? loadedAsBefore(id, changes) : m_objects.value(id);
-        if (!o || o->m_fault)
+        if (!o || o->m_fault || overruled.unread.contains(o))
             continue;
         if (userEdit)
             yieldKeysTheEditWrote(o, changes);
@@ -1479,9 +1504,12 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit, c
             refreshRecorded(o, gone);
         } else if (overrules) {
             QStringList changedKeys;
-            refresh(o, true, &changedKeys);
+            QHash<QString, QSet<ObjectID>> changedMembers;
+            refresh(o, true, &changedKeys, &changedMembers);
             if (!changedKeys.isEmpty())
-                overruled[o].unite(QSet<QString>(changedKeys.begin(), changedKeys.end()));
+                overruled.keys[o].unite(QSet<QString>(changedKeys.begin(), changedKeys.end()));
+            if (!changedMembers.isEmpty())
+                overruled.members.insert(o, changedMembers);
         } else {
             refresh(o, true, nullptr);
         }
@@ -1491,11 +1519,14 @@ void ManagedObjectContext::mergeNow(const SaveChanges &changes, bool userEdit, c
         // Recorded last, so undone first: the relationships undone after them find them back.
         for (ManagedObject *o : std::as_const(gone))
             m_undoManager->record({ UndoManager::Change::Kind::Delete, o });
+        // Taken back first, while the rows still hold what the edit left.
+        if (step)
+            m_undoManager->recordAlongside(step);
         m_undoManager->endGroup();
     }
     if (overrules)
         m_undoManager->dropStepsOverruledBy(overruled);
-    if (userEdit && step && m_undoManager)
+    if (userEdit && step && !alongside && m_undoManager)
         m_undoManager->recordStep(step);
     if (!affected.isEmpty())
         emit objectsDidChange(affected);

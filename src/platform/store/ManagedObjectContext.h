@@ -148,6 +148,10 @@ public:
     // rows the save changed: for an edit that, taken back or done again, must reach what it
     // did not change itself. The merge itself is then no step.
     void mergeUserEditAsStep(const SaveChanges &changes, UndoStep step);
+    // The same as mergeUserEditFromContextDidSave, where the step also runs `alongside`, taken
+    // back and done again with the rows: what follows a value the edit changed outside the
+    // store (the keychain entry named after a user name).
+    void mergeUserEditWithCall(const SaveChanges &changes, UndoStep alongside);
     // This context's saves are such edits (an editor's): each save hands over the rows it
     // changes and deletes as they were stored before it (SaveChanges::before), so that the
     // merge can record them even where it had not loaded them, and bring back what it deletes.
@@ -264,9 +268,15 @@ private:
     bool saveToParent(SaveChanges &changes, StoreError *error);
     void didCommit(const QList<ManagedObject *> &inserted, const QList<ManagedObject *> &updated,
         const QList<ManagedObject *> &deleted, bool toStore);
-    void refresh(ManagedObject *object, bool keepChanges, QStringList *changedKeys);
-    void mergeOnContextThread(const SaveChanges &changes, bool userEdit, UndoStep step = {});
-    void mergeNow(const SaveChanges &changes, bool userEdit, const UndoStep &step = {});
+    // `changedKeys`: the keys whose value changed; `changedMembers`: the members that joined or
+    // left each to-many key this context had loaded.
+    void refresh(ManagedObject *object, bool keepChanges, QStringList *changedKeys,
+        QHash<QString, QSet<ObjectID>> *changedMembers = nullptr);
+    // `step`: the user edit's step, instead of its rows or (`alongside`) with them.
+    void mergeOnContextThread(
+        const SaveChanges &changes, bool userEdit, UndoStep step = {}, bool alongside = false);
+    void mergeNow(const SaveChanges &changes, bool userEdit, const UndoStep &step = {},
+        bool alongside = false);
     // A user edit's merge, before `o` reloads: the keys the edit's save wrote (its stored row
     // before the save differs from the one now) drop this context's unsaved changes of them,
     // which would else hide the edit and write over it with the next save (such as a value

@@ -85,7 +85,8 @@ void UndoManager::record(Change change)
         m_closeQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_closeQueued = false;
-            endGroup();
+            if (m_heldOpen == 0)
+                endGroup();
         });
     }
     announce(undoBefore, redoBefore);
@@ -116,6 +117,8 @@ void UndoManager::removeAllActions()
 void UndoManager::undo()
 {
     endGroup();
+    // The step the menu named, unless it lost what it could bring back since.
+    dropStepsThatCannotApply();
     if (!m_undo.empty() && !m_replayInto)
         replay(m_undo, m_redo);
 }
@@ -123,6 +126,7 @@ void UndoManager::undo()
 void UndoManager::redo()
 {
     endGroup();
+    dropStepsThatCannotApply();
     if (!m_redo.empty() && !m_replayInto)
         replay(m_redo, m_undo);
 }
@@ -132,20 +136,16 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
     SaveChanges affected;
-    // A step that can bring nothing back (all it held is gone for good) would be used up with
-    // no visible change: the same command takes back the step beyond it instead.
-    while (!from.empty()) {
-        Group group = std::move(from.back());
-        from.pop_back();
-        Group opposite;
-        // Redo takes back what undo did, under the same name.
-        opposite.name = group.name;
-        replayGroup(group, opposite, affected);
-        if (!opposite.empty()) {
-            to.push_back(std::move(opposite));
-            break;
-        }
-    }
+    // One press, one step: the one named.
+    Group group = std::move(from.back());
+    from.pop_back();
+    Group opposite;
+    // Redo takes back what undo did, under the same name.
+    opposite.name = group.name;
+    replayGroup(group, opposite, affected);
+    if (!opposite.empty())
+        to.push_back(std::move(opposite));
+    dropStepsThatCannotApply();
     announce(undoBefore, redoBefore);
     if (m_context && !affected.isEmpty())
         emit m_context->objectsDidChange(affected);
@@ -170,7 +170,7 @@ void UndoManager::replayGroup(const Group &group, Group &opposite, SaveChanges &
             // record: the step stays the same call, facing the other way.
             SaveChanges done;
             ++m_unrecorded;
-            done = (*it->call)(m_context, !it->undone);
+            done = (*it->call)(m_context, !it->undone, false);
             --m_unrecorded;
             Change turned = *it;
             turned.undone = !it->undone;
@@ -220,6 +220,15 @@ void UndoManager::recordStep(UndoStep step)
     m_open.name = m_stepName;
     endGroup();
     announce(undoBefore, redoBefore);
+}
+
+void UndoManager::recordAlongside(UndoStep call)
+{
+    if (!call)
+        return;
+    Change change(Change::Kind::Call, nullptr);
+    change.call = std::make_shared<const UndoStep>(std::move(call));
+    record(std::move(change));
 }
 
 bool UndoManager::isGone(const ManagedObject *object, const QSet<const ManagedObject *> &back) const
@@ -329,6 +338,19 @@ UnrecordedChanges::~UnrecordedChanges()
         --m_manager->m_unrecorded;
 }
 
+OneUndoStep::OneUndoStep(const ManagedObjectContext *context)
+    : m_manager(context ? context->undoManager() : nullptr)
+{
+    if (m_manager)
+        ++m_manager->m_heldOpen;
+}
+
+OneUndoStep::~OneUndoStep()
+{
+    if (m_manager && --m_manager->m_heldOpen == 0)
+        m_manager->endGroup();
+}
+
 NamedUndoStep::NamedUndoStep(const ManagedObjectContext *context, const QString &name)
     : m_manager(context ? context->undoManager() : nullptr)
 {
@@ -344,39 +366,59 @@ NamedUndoStep::~NamedUndoStep()
         m_manager->m_stepName = m_outer;
 }
 
-void UndoManager::dropStepsOverruledBy(const QHash<const ManagedObject *, QSet<QString>> &changed)
+void UndoManager::dropStepsOverruledBy(const Merged &merged)
 {
-    if (changed.isEmpty() || (!canUndo() && !canRedo()))
+    if (!canUndo() && !canRedo())
         return;
     auto changedKey = [&](const ManagedObject *o, const QString &key) {
-        const auto it = changed.constFind(o);
-        return it != changed.cend() && it->contains(key);
+        if (merged.unread.contains(o))
+            return true;
+        const auto it = merged.keys.constFind(o);
+        return it != merged.keys.cend() && it->contains(key);
+    };
+    // The merge took `member` into or out of `o`'s `key`.
+    auto moved = [&](const ManagedObject *o, const QString &key, const ManagedObject *member) {
+        if (!o || !member)
+            return false;
+        if (merged.unread.contains(o))
+            return true;
+        const auto it = merged.members.constFind(o);
+        if (it == merged.members.cend())
+            return false;
+        const auto set = it->constFind(key);
+        return set != it->cend() && set->contains(member->objectID());
     };
     auto overruled = [&](const Change &c) {
         const ManagedObject *o = c.object.data();
         if (!o)
             return false;
+        const RelationshipDescription *r
+            = c.key.isEmpty() ? nullptr : o->entity()->relationship(c.key);
         switch (c.kind) {
         case Change::Kind::Attribute:
         case Change::Kind::Order:
             return changedKey(o, c.key);
-        case Change::Kind::ToOne: {
+        case Change::Kind::ToOne:
             if (changedKey(o, c.key))
                 return true;
             // Setting it back would also take the former destination from whatever the merge
-            // linked it to since.
-            const RelationshipDescription *r = o->entity()->relationship(c.key);
-            return c.from && r && r->inverse && !r->inverse->toMany
-                && changedKey(c.from.data(), r->inverse->name);
-        }
+            // linked it to since, or put the object back into a list the merge changed it in.
+            if (!c.from || !r || !r->inverse)
+                return false;
+            return r->inverse->toMany ? moved(c.from.data(), r->inverse->name, o)
+                                      : changedKey(c.from.data(), r->inverse->name);
+        case Change::Kind::Member:
+            // The merge joined or took out this very member (the device found again by a
+            // scan), seen from either side: replaying it would list it twice or drop it.
+            return moved(o, c.key, c.to.data())
+                || (r && r->inverse && moved(c.to.data(), r->inverse->name, o));
         case Change::Kind::Insert:
             // Undoing it would delete what the merge wrote into it.
-            return changed.contains(o);
-        case Change::Kind::Member:
+            return merged.updated.contains(o);
         case Change::Kind::Delete:
         case Change::Kind::Call:
-            // Members join and leave whatever the set holds now; a deleted object is no
-            // longer anyone's to change; a call goes the user's way over what it finds.
+            // A deleted object is no longer anyone's to change; a call goes the user's way
+            // over what it finds.
             return false;
         }
         return false;
@@ -387,11 +429,73 @@ void UndoManager::dropStepsOverruledBy(const QHash<const ManagedObject *, QSet<Q
     };
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
-    prune(m_undo);
-    prune(m_redo);
-    if (std::any_of(m_open.begin(), m_open.end(), overruled))
-        m_open = {};
+    if (!merged.isEmpty()) {
+        prune(m_undo);
+        prune(m_redo);
+        if (std::any_of(m_open.begin(), m_open.end(), overruled))
+            m_open = {};
+    }
+    // What the merge deleted may have been all a step could bring back.
+    dropStepsThatCannotApply();
     announce(undoBefore, redoBefore);
+}
+
+void UndoManager::dropStepsThatCannotApply()
+{
+    if (m_replayInto || !m_context)
+        return;
+    const bool undoBefore = canUndo();
+    const bool redoBefore = canRedo();
+    // Only the tops: what lies below is judged once the steps above it were taken back.
+    while (m_open.empty() && !m_undo.empty() && !canApply(m_undo.back()))
+        m_undo.pop_back();
+    while (!m_redo.empty() && !canApply(m_redo.back()))
+        m_redo.pop_back();
+    announce(undoBefore, redoBefore);
+}
+
+bool UndoManager::canApply(const Group &group)
+{
+    const QSet<const ManagedObject *> back = broughtBack(group);
+    return std::any_of(
+        group.begin(), group.end(), [&](const Change &c) { return changeApplies(c, back); });
+}
+
+bool UndoManager::changeApplies(const Change &c, const QSet<const ManagedObject *> &back)
+{
+    if (c.kind == Change::Kind::Call) {
+        if (!c.call || !m_context)
+            return false;
+        ++m_unrecorded;
+        const SaveChanges would = (*c.call)(m_context, !c.undone, true);
+        --m_unrecorded;
+        return !would.isEmpty();
+    }
+    ManagedObject *o = c.object;
+    if (!o || isGone(o, back) || (c.from && isGone(c.from, back))
+        || (c.kind == Change::Kind::Member && (!c.to || isGone(c.to, back))))
+        return false;
+    // An object coming back brings its values and links back with it.
+    if (back.contains(o))
+        return true;
+    switch (c.kind) {
+    case Change::Kind::Delete:
+        return false;
+    case Change::Kind::Insert:
+    case Change::Kind::Order:
+        return true;
+    case Change::Kind::Attribute: {
+        const QVariant now = o->value(c.key);
+        return now != c.before || now.isValid() != c.before.isValid();
+    }
+    case Change::Kind::ToOne:
+        return o->toOne(c.key) != c.from.data();
+    case Change::Kind::Member:
+        return back.contains(c.to) || o->toManyContains(c.key, c.to) == c.added;
+    case Change::Kind::Call:
+        break;
+    }
+    return false;
 }
 
 } // namespace platform::store

@@ -28,16 +28,20 @@ class ManagedObjectContext;
 // changes becomes the group to redo; the context then tells its views, as after a merge.
 //
 // A merge that sets a value or a to-one destination a step holds (or its one-to-one inverse),
-// or changes an object a step inserted, takes that step out of both stacks: replaying old
-// values over what another context saved since would silently undo that context's work. The
-// user's other steps stay. A rollback or a reset empties both stacks. A user edit merged in
-// records what it deletes instead, so that it comes back with the step.
+// joins or takes out a member a step added or took out (seen from either side of the link), or
+// changes an object a step inserted, takes that step out of both stacks: replaying old values
+// over what another context saved since would silently undo that context's work, or list a
+// thing twice. Objects are judged by identity, loaded or not: one the merge changed before
+// this context read it may have changed in any key. The user's other steps stay. A rollback
+// or a reset empties both stacks. A user edit merged in records what it deletes instead, so
+// that it comes back with the step.
 //
 // An object a step would bring back into a container (any to-one destination) that is gone
 // since (deleted by work outside the history, such as a rebuilt list) stays gone, with what
 // would hang from it (what it, or what it hangs from, deleted by a cascade): it would come
-// back as an orphan nobody placed there. A step that then changes nothing is passed over: the
-// same Undo or Redo takes back the step beyond it.
+// back as an orphan nobody placed there. A step that can then bring nothing back is taken out
+// before Undo or Redo names it (after a merge, when the Edit menu asks, before a press), so a
+// press takes back exactly the step the menu named.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -58,7 +62,13 @@ public:
     void endGroup();
     // Records `step`, already done, as one step of its own (named as NamedUndoStep says).
     void recordStep(UndoStep step);
+    // Adds `call`, already done, to the step being recorded: it is taken back and done again
+    // with that step's rows, for what follows them outside the store.
+    void recordAlongside(UndoStep call);
     void removeAllActions();
+    // Takes out the steps on top of either stack that could bring nothing back any more, so
+    // that what the menu names next is a step a press applies.
+    void dropStepsThatCannotApply();
     // The name of the step that undo or redo would take back ("Rename"); empty when that step
     // has none or there is no step.
     QString undoActionName() const;
@@ -116,11 +126,24 @@ private:
         QString name;
     };
 
+    // What a merge from another context changed in the objects this context holds.
+    struct Merged
+    {
+        QHash<const ManagedObject *, QSet<QString>> keys; // values and to-one destinations
+        // To-many keys, with the members that joined or left them.
+        QHash<const ManagedObject *, QHash<QString, QSet<ObjectID>>> members;
+        // Changed before this context read them: any key may differ.
+        QSet<const ManagedObject *> unread;
+        // Every object the merge changed, whatever it found changed in it.
+        QSet<const ManagedObject *> updated;
+
+        bool isEmpty() const { return updated.isEmpty(); }
+    };
+
     // Called by the context and its objects as changes happen.
     void record(Change change);
-    // After a merge: drops the steps that would replay over what it set (`changed`: the keys
-    // the merge changed, by object).
-    void dropStepsOverruledBy(const QHash<const ManagedObject *, QSet<QString>> &changed);
+    // After a merge: drops the steps that would replay over what it set.
+    void dropStepsOverruledBy(const Merged &merged);
     void attach(ManagedObjectContext *context);
 
     void replay(std::vector<Group> &from, std::vector<Group> &to);
@@ -131,13 +154,18 @@ private:
     // Neither in the context nor among `back`.
     bool isGone(const ManagedObject *object, const QSet<const ManagedObject *> &back) const;
     void revert(const Change &change);
+    // Whether replaying the group would change anything now.
+    bool canApply(const Group &group);
+    bool changeApplies(const Change &change, const QSet<const ManagedObject *> &back);
     void announce(bool undoBefore, bool redoBefore);
 
     friend class UnrecordedChanges;
     friend class NamedUndoStep;
+    friend class OneUndoStep;
 
     QPointer<ManagedObjectContext> m_context;
     int m_unrecorded = 0; // UnrecordedChanges alive
+    int m_heldOpen = 0; // OneUndoStep alive
     std::vector<Group> m_undo;
     std::vector<Group> m_redo;
     Group m_open; // the group collecting changes in this turn of the event loop
@@ -178,6 +206,21 @@ public:
 private:
     QPointer<UndoManager> m_manager;
     QString m_outer; // the name of an enclosing step, back when this one ends
+};
+
+// While one lives, what is recorded in the context is one step, also where the event loop turns
+// meanwhile (a keychain that waits on its answer would else end the step halfway, and Undo
+// would take back half of one action). The step ends with the last one.
+class OneUndoStep
+{
+    Q_DISABLE_COPY(OneUndoStep)
+
+public:
+    explicit OneUndoStep(const ManagedObjectContext *context);
+    ~OneUndoStep();
+
+private:
+    QPointer<UndoManager> m_manager;
 };
 
 } // namespace platform::store

@@ -54,17 +54,11 @@ bool APWDeviceSettingsViewController::showSettingsPanelForDevice(
 {
     if (!device)
         return true;
-    // The keychain may keep the read waiting while other events run; the station may be gone
-    // by then (its goodbye deletes it), and with it what there was to edit. The sheet may have
-    // been opened meanwhile, for another station, with the user typing into it.
-    const QPointer<APWDeviceSettingsViewController> self(this);
-    const QPointer<ZedAdedIzuvuDevice> station(device);
-    ZQKeychainError error;
-    const QString community = device->snmpCommunityString(&error);
-    if (!self || !station)
-        return true;
+    // The sheet open for another station, with the user typing into it, is left alone.
     if (isVisible())
         return false;
+    ZQKeychainError error;
+    const QString community = device->snmpCommunityString(&error);
     if (community.isNull()) {
         showSettingsPanelForUnreadCommunity(device, window, error);
         return true;
@@ -157,18 +151,10 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
     }
     const bool changed = text != m_shownCommunity;
     if (changed) {
-        // The keychain may keep us waiting while other events run: this sheet or the station
-        // may be gone when it returns.
-        const QPointer<APWDeviceSettingsViewController> self(this);
-        const QPointer<ZedAdedIzuvuDevice> station(device);
+        // Nothing of the program runs while the keychain stores it (a close of this sheet, or
+        // another station's request, comes after): the answer is this station's.
         ZQKeychainError error;
         const bool stored = device->setSnmpCommunityString(text, &error);
-        if (!self)
-            return;
-        if (!station) {
-            reject();
-            return;
-        }
         if (!stored) {
             // The sheet stays to say so: closing as if saved would leave the user wondering
             // why the community is asked for again next time. It is used all the same.
@@ -212,12 +198,9 @@ void APWDeviceSettingsViewController::saveForGoneStation()
         return;
     }
     if (text != m_shownCommunity) {
-        const QPointer<APWDeviceSettingsViewController> self(this);
         ZQKeychainError error;
         const bool stored = ZedAdedIzuvuDevice::setSnmpCommunityStringForStation(
             m_stationIdentifier, text, &error);
-        if (!self)
-            return;
         if (!stored) {
             showReason(tr("The SNMP community could not be stored in the keychain: %1\n"
                           "It is used for this base station until the program quits.")

@@ -290,12 +290,9 @@ void ZedAdedIzuvuInteractionController::deviceResolved(ZedAdedIzuvuDevice *devic
 
 void ZedAdedIzuvuInteractionController::startGatheringSoon(ZedAdedIzuvuDevice *device)
 {
-    // Starting reads the community from the keychain, which may wait on an unlock prompt while
-    // other events run. Begun inside the list's own selection or mouse handling, a window
-    // closed meanwhile would leave the list's code to resume on a deleted view; begun from the
-    // event loop, only this device and this controller can go, and the device's start and
-    // the delegate calls after it check for that. The device descends from this controller,
-    // so while it lives, so does this.
+    // Starting reads the community from the keychain, which may keep the program waiting on an
+    // unlock prompt: never inside the list's own selection or mouse handling. The device
+    // descends from this controller, so while it lives, so does this.
     QMetaObject::invokeMethod(
         device,
         [this, device] {
@@ -461,9 +458,8 @@ void ZedAdedIzuvuInteractionController::requestSheet(SheetRequest request)
 
 void ZedAdedIzuvuInteractionController::presentSheetSoon()
 {
-    // Presenting reads the community from the keychain, which may wait while other events run:
-    // never inside the handler of a view (a menu's item, the list's selection), whose code
-    // would resume on a deleted view should the window close meanwhile.
+    // Presenting reads the community from the keychain, which may keep the program waiting for
+    // seconds: never inside the handler of a view (a menu's item, the list's selection).
     if (m_sheetScheduled)
         return;
     m_sheetScheduled = true;
@@ -474,9 +470,9 @@ void ZedAdedIzuvuInteractionController::presentSheetSoon()
 void ZedAdedIzuvuInteractionController::presentNextSheet()
 {
     m_sheetScheduled = false;
-    // The presentation already running waits on the keychain while other events run, this one
-    // among them: it takes the requests in turn itself. Presenting here too would open the sheet
-    // for one station, and the running one would then open it over that for another.
+    // A presentation already running takes the requests in turn itself: presenting here too
+    // would open the sheet for one station, and the running one would then open it over that
+    // for another.
     if (m_presentingSheet)
         return;
     const QPointer<APWDeviceSettingsViewController> sheet(deviceSettingsViewController());

@@ -137,6 +137,8 @@ bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHos
         if (scratch) {
             scratch->rollback();
             scratch->reset();
+            if (!apbsClient->macAddress().isEmpty())
+                m_namingBefore = ZQNetHost::namingOfAddress(scratch, apbsClient->macAddress());
         }
         target = apbsClient;
     } else {
@@ -201,12 +203,20 @@ void EditNameAndIconManager::editNameIconVCDidSelectNewIconDeviceName(
         = editor::stageNameAndIcon(object, deviceName, iconName, scratch);
     // A host's rename is taken back and done again as a naming of its device, which reaches
     // the rows of scans made since as well; rows replayed would miss those.
+    // A client's rename is the naming of its address alike: a scan may take up the address's
+    // record meanwhile, which Undo must not delete.
     const auto *host = std::get_if<QPointer<ZQNetHost>>(&object);
-    if (host && *host && m_namingBefore) {
+    const auto *client = std::get_if<std::shared_ptr<APBSClient>>(&object);
+    std::optional<ZQHostNaming> after;
+    if (host && *host)
+        after = (*host)->naming();
+    else if (client && *client && scratch)
+        after = ZQNetHost::namingOfAddress(scratch, (*client)->macAddress());
+    if (after && m_namingBefore) {
         GlobalData::sharedInstance()->setStepOfNextScratchSave(
-            [before = *m_namingBefore, after = (*host)->naming()](
-                platform::store::ManagedObjectContext *context, bool undo) {
-                return ZQNetHost::applyNaming(context, undo ? before : after);
+            [before = *m_namingBefore, after = *after](
+                platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
+                return ZQNetHost::applyNaming(context, undo ? before : after, tryOnly);
             });
     }
     platform::store::StoreError error;

@@ -6,6 +6,7 @@
 #include "model/env/ZQIconInterface.h"
 #include "platform/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreStack.h"
 #include "platform/store/UndoManager.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
@@ -177,6 +178,15 @@ IPToolsFavoritesViewController::IPToolsFavoritesViewController(QWidget *parent)
         m_lastSelected = now;
         emit selectionChanged(now);
     });
+    // The scan database deleted (here or from another window) took the tree's records along:
+    // an open pane follows the new store at once, so what the user does next goes there.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        platform::store::StoreStack::DidDeleteStoreNotification,
+        [this](const platform::Notification &) {
+            if (isVisible())
+                followTheMainContext();
+        },
+        this);
 }
 
 IPToolsFavoritesViewController::~IPToolsFavoritesViewController()
@@ -203,6 +213,11 @@ void IPToolsFavoritesViewController::modelWasReset()
 }
 
 void IPToolsFavoritesViewController::zqViewWillAppear(bool)
+{
+    followTheMainContext();
+}
+
+void IPToolsFavoritesViewController::followTheMainContext()
 {
     // After the store was deleted and made again, the tree follows the new main context.
     platform::store::ManagedObjectContext *main

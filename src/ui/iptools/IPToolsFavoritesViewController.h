@@ -63,6 +63,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The tree shows the main context of the store as it is now, with its "Last Scan".
+    void followTheMainContext();
     void modelAboutToReset();
     void modelWasReset();
 

@@ -15,6 +15,8 @@
 #include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ElidedLabel.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGraphicsOpacityEffect>
@@ -220,17 +222,13 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     // opening would bring back what has changed since (a password stored through the login
     // sheet, an address) on the next Save.
     forgetEditing();
-    const quint64 opening = m_openings;
-    const QPointer<WakeOnLanFavoritesEditingViewController> self(this);
-    const QPointer<ZQFavoriteContainer> asked(favorite);
-    // The password first: the keychain may run the event loop until it is unlocked, and by
-    // its answer this opening may be cancelled or followed by another, or the favourite gone.
+    // The password first, and why it could not be read: the field stays empty then, and Save
+    // leaves the keychain alone unless the user types one.
     std::optional<QString> password;
+    QString trouble;
     if (favorite && favorite->wolFavorite()) {
-        password = iptools::readSshPassword(favorite->wolFavorite());
-        if (!self || opening != m_openings)
-            return;
-        if (!asked || !password) {
+        password = iptools::readSshPassword(favorite->wolFavorite(), &trouble);
+        if (!password) {
             updateInterface();
             return;
         }
@@ -263,9 +261,52 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_shownStoreInKeychain = live && live->storePasswordInKeychain();
     m_password->setText(m_shownPassword);
     m_keychain->setChecked(m_shownStoreInKeychain);
-    m_storageWarning->setText(live ? live->sshPasswordStorageWarning() : QString());
+    m_storageWarning->setText(!trouble.isEmpty() ? trouble
+            : live                               ? live->sshPasswordStorageWarning()
+                                                 : QString());
     m_storageWarning->setVisible(!m_storageWarning->text().isEmpty());
+    ManagedObjectContext *main = favorite ? favorite->managedObjectContext() : nullptr;
+    if (copy && main && !m_storeWatch)
+        m_storeWatch = connect(main, &ManagedObjectContext::objectsDidChange, this,
+            &WakeOnLanFavoritesEditingViewController::storeChanged);
     updateInterface();
+}
+
+void WakeOnLanFavoritesEditingViewController::storeChanged(const SaveChanges &changes)
+{
+    ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
+    if (m_saving || !m_activeFavorite || !main)
+        return;
+    auto *live = qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(m_activeURI));
+    QList<platform::store::ObjectID> shown;
+    if (live) {
+        shown << live->objectID();
+        if (ZQFavoriteWOL *settings = live->wolFavorite())
+            shown << settings->objectID();
+    }
+    const bool touched
+        = !live || std::any_of(shown.cbegin(), shown.cend(), [&changes](const auto &id) {
+              return changes.updated.contains(id) || changes.deleted.contains(id);
+          });
+    if (!touched)
+        return;
+    // Queued: the change is saved first (an Undo is saved as soon as it is done), and the
+    // sheet reads the store.
+    QMetaObject::invokeMethod(
+        this,
+        [this, opening = m_openings, uri = m_activeURI] {
+            if (opening != m_openings)
+                return;
+            ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
+            auto *now
+                = main ? qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(uri)) : nullptr;
+            if (!now || now->isDeleted()) {
+                cancelButtonPressed();
+                return;
+            }
+            setActiveFavorite(now);
+        },
+        Qt::QueuedConnection);
 }
 
 void WakeOnLanFavoritesEditingViewController::forgetEditing()
@@ -489,11 +530,21 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     const QPointer<ZQFavoriteWOL> liveSettings = live ? live->wolFavorite() : nullptr;
     const QString formerUser = liveSettings ? liveSettings->sshUsername() : QString();
 
+    // A new user name takes the keychain entry along, in its Undo and Redo too.
+    const QString newUser = m_user->text();
+    const QUrl settingsURI = liveSettings ? main->uriForObject(liveSettings) : QUrl();
     const QMetaObject::Connection merge
         = connect(m_editingContext.get(), &ManagedObjectContext::didSave, this,
-            &WakeOnLanFavoritesEditingViewController::editingContextDidSave);
+            [this, formerUser, newUser, settingsURI](const SaveChanges &changes) {
+                editingContextDidSave(changes,
+                    formerUser != newUser && settingsURI.isValid()
+                        ? iptools::keychainEntryFollowsUserName(settingsURI, formerUser, newUser)
+                        : platform::store::UndoStep());
+            });
     platform::store::StoreError error;
+    m_saving = true;
     const bool saved = m_editingContext->save(&error);
+    m_saving = false;
     disconnect(merge);
     if (!saved) {
         qCWarning(lcIpTools).noquote()
@@ -521,12 +572,16 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
         emit loginKeptElsewhere(trouble);
 }
 
-void WakeOnLanFavoritesEditingViewController::editingContextDidSave(const SaveChanges &changes)
+void WakeOnLanFavoritesEditingViewController::editingContextDidSave(
+    const SaveChanges &changes, const platform::store::UndoStep &alongside)
 {
     // The user's own edit: one step for Edit > Undo.
     if (ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext()) {
         const platform::store::NamedUndoStep step(main, tr("Edit Favorite"));
-        main->mergeUserEditFromContextDidSave(changes);
+        if (alongside)
+            main->mergeUserEditWithCall(changes, alongside);
+        else
+            main->mergeUserEditFromContextDidSave(changes);
     }
 }
 

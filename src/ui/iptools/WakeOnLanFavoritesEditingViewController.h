@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/entities/ZQFavoriteContainer.h"
+#include "platform/store/UndoStep.h"
 #include "ui/editor/EditNameAndIconWindowControllerDelegate.h"
 
 #include <memory>
@@ -104,7 +105,12 @@ private:
     void showInvalid(const QString &message, const QString &text);
     void animateSection(QWidget *section, QWidget *fields, QLabel *message, int height, bool show,
         bool animated, int fadeMs);
-    void editingContextDidSave(const platform::store::SaveChanges &changes);
+    // `alongside`: what the merged step takes along outside the store (the keychain entry).
+    // Another window's Undo, Redo or edit changed the favourite shown: the sheet shows it as
+    // stored now, so that Save never stores a mix of the two.
+    void storeChanged(const platform::store::SaveChanges &changes);
+    void editingContextDidSave(
+        const platform::store::SaveChanges &changes, const platform::store::UndoStep &alongside);
 
     QPointer<ZQFavoriteContainer> m_activeFavorite;
     QUrl m_activeURI;
@@ -137,4 +143,6 @@ private:
     QString m_shownPassword;
     bool m_shownStoreInKeychain = false;
     quint64 m_openings = 0; // each opening, Save and Cancel counts one on
+    bool m_saving = false; // while Save merges the sheet's own edit
+    QMetaObject::Connection m_storeWatch; // the main context's changes, while a favourite shows
 };

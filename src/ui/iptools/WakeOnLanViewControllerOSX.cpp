@@ -8,6 +8,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
@@ -585,7 +586,7 @@ void WakeOnLanViewControllerOSX::sshActionPressed(SSHAction action, QWidget *sen
             [this] { showEditingView(); });
         return;
     }
-    const std::optional<QString> password = passwordOfTheActiveFavorite();
+    const std::optional<QString> password = passwordOfTheActiveFavorite(anchor);
     if (!password)
         return;
     if (s->sshUsername().isEmpty() || password->isEmpty()) {
@@ -619,7 +620,7 @@ void WakeOnLanViewControllerOSX::customCommandButtonPressed(QWidget *)
             [this] { showEditingView(); });
         return;
     }
-    const std::optional<QString> password = passwordOfTheActiveFavorite();
+    const std::optional<QString> password = passwordOfTheActiveFavorite(m_iconView);
     if (!password)
         return;
     if (s->sshUsername().isEmpty() || password->isEmpty()) {
@@ -641,16 +642,17 @@ void WakeOnLanViewControllerOSX::executeCustomCommand(const QString &command)
         wolSSHCoordinator()->executeCustomCommandOnFavorite(s, command);
 }
 
-std::optional<QString> WakeOnLanViewControllerOSX::passwordOfTheActiveFavorite()
+std::optional<QString> WakeOnLanViewControllerOSX::passwordOfTheActiveFavorite(QWidget *anchor)
 {
-    // The keychain may run the event loop until it is unlocked: by its answer this view may
-    // be gone, or show another favourite, or the favourite be deleted. The press that asked
-    // belongs to what was shown then, so it ends without acting.
-    const QPointer<WakeOnLanViewControllerOSX> self(this);
-    const QPointer<ZQFavoriteContainer> asked(m_activeFavorite);
-    std::optional<QString> password = iptools::readSshPassword(settings());
-    if (!self || !asked || m_activeFavorite != asked)
+    QString trouble;
+    std::optional<QString> password = iptools::readSshPassword(settings(), &trouble);
+    if (!trouble.isEmpty()) {
+        // Said where the user pressed; the login sheet would only ask for what is stored.
+        m_smallWarningPopover = ZQSmallWarningPopover::warningWithPositioningView(anchor,
+            tr("SSH password not available"), trouble, tr("Settings"),
+            [this] { showEditingView(); });
         return std::nullopt;
+    }
     return password;
 }
 
@@ -711,11 +713,22 @@ void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
         return;
     m_enterSSHPasswordPanel->setFocus();
     const QString formerUser = s->sshUsername();
+    const QString newUser = m_sheetUser->text();
+    platform::store::ManagedObjectContext *main = s->managedObjectContext();
+    const platform::store::NamedUndoStep step(main, tr("Edit Favorite"));
     // The keychain names its entry after the user name the store holds: it changes only once
     // the new name is stored.
-    s->setSshUsername(m_sheetUser->text());
+    if (newUser != formerUser) {
+        s->setSshUsername(newUser);
+        // Undo and Redo of the new name take the entry along. Recorded before the keychain
+        // is asked: its wait may run the event loop, which ends the step being recorded.
+        if (main && main->undoManager())
+            main->undoManager()->recordAlongside(
+                iptools::keychainEntryFollowsUserName(main->uriForObject(s), formerUser, newUser));
+    }
     if (!saveMainContext()) {
-        s->setSshUsername(formerUser);
+        if (newUser != formerUser)
+            s->setSshUsername(formerUser);
         return; // the sheet stays open; the pending action waits
     }
     const QString trouble

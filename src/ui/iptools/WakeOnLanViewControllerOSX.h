@@ -145,9 +145,9 @@ private:
     };
     void sshActionPressed(SSHAction action, QWidget *sender);
     void wake();
-    // The active favourite's SSH password; nullopt when the view, its favourite or the
-    // selection changed while the keychain kept the read waiting.
-    std::optional<QString> passwordOfTheActiveFavorite();
+    // The active favourite's SSH password; nullopt when there is none to act on, or when the
+    // keychain could not be read (then the user is told at `anchor`).
+    std::optional<QString> passwordOfTheActiveFavorite(QWidget *anchor);
     void showCredentialsSheet(const QString &password);
     // The favourite a wake or an action was for (nil once removed).
     static ZQFavoriteWOL *targetOf(const platform::Notification &notification);

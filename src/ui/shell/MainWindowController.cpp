@@ -221,7 +221,14 @@ void MainWindowController::buildMenus()
             &MainWindowController::updateUndoMenuItems);
     }
     // A field's own history changes with every key typed: asked when the menu opens.
-    connect(edit, &QMenu::aboutToShow, this, &MainWindowController::updateUndoMenuItems);
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        // What changed outside the history since (another window's edit, a scan) may have
+        // left the named step nothing to bring back: the menu names the step a press applies.
+        if (platform::store::UndoManager *history
+            = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this))
+            history->dropStepsThatCannotApply();
+        updateUndoMenuItems();
+    });
     connect(qApp, &QApplication::focusChanged, this, &MainWindowController::updateUndoMenuItems);
     updateUndoMenuItems();
     edit->addSeparator();

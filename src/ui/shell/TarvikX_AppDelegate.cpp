@@ -226,19 +226,26 @@ void TarvikX_AppDelegate::presentError(const platform::store::StoreError &error)
 {
     qCWarning(lcUi).noquote() << "store error:" << error.description();
     platform::store::StoreError shown = error;
-    // A save that failed comes as the engine said it, statement and all: the user is told in
-    // words of their own which file could not be written, and why when that is known.
     if (shown.domain == platform::store::StoreError::Domain && shown.failureReason.isEmpty()) {
-        const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
         shown.message = tr("The change could not be saved.");
-        shown.failureReason = shown.code == platform::store::StoreError::BusyOrLocked
-            ? tr("Another program is using the scan database \"%1\" right now.").arg(file)
-            : tr("The scan database \"%1\" could not be written (%2).")
-                  .arg(file, error.message.section(QStringLiteral(": "), -1));
+        shown.failureReason = saveFailureInUsersWords(error);
     }
     m_errorsToShow.append(shown);
     if (!m_launching)
         showPresentedErrors();
+}
+
+QString TarvikX_AppDelegate::saveFailureInUsersWords(const platform::store::StoreError &error) const
+{
+    // A save that failed comes as the engine said it, statement and all: the user is told in
+    // words of their own which file could not be written, and why when that is known.
+    if (error.domain != platform::store::StoreError::Domain)
+        return error.failureReason.isEmpty() ? error.description() : error.failureReason;
+    const QString file = QDir::toNativeSeparators(m_storeStack->storePath());
+    return error.code == platform::store::StoreError::BusyOrLocked
+        ? tr("Another program is using the scan database \"%1\" right now.").arg(file)
+        : tr("The scan database \"%1\" could not be written (%2).")
+              .arg(file, error.message.section(QStringLiteral(": "), -1));
 }
 
 void TarvikX_AppDelegate::presentUnwritableSettings()
@@ -351,11 +358,9 @@ void TarvikX_AppDelegate::presentPortScanSaveFailure(
         return;
     platform::store::StoreError told = error;
     told.message = tr("The port scan could not be saved.");
-    told.failureReason
-        = tr("The scan database could not be written (%1). The ports found stay in TarvikX "
-             "and are saved with the next change that can be written, or when TarvikX quits; "
-             "it asks before quitting without them.")
-              .arg(error.message.isEmpty() ? error.description() : error.message);
+    told.failureReason = saveFailureInUsersWords(error) + QLatin1Char(' ')
+        + tr("The ports found stay in TarvikX and are saved with the next change that can be "
+             "written, or when TarvikX quits; it asks before quitting without them.");
     presentError(told);
 }
 
@@ -478,14 +483,16 @@ TarvikX_AppDelegate::TerminateReply TarvikX_AppDelegate::applicationShouldTermin
 {
     if (!m_storeStack->hasManagedObjectContext())
         return TerminateReply::TerminateNow;
+    // The question already asked is the user's to answer: another quit request (Ctrl+Q again)
+    // neither saves again, waiting on a store another program holds, nor quits behind it.
+    if (m_terminateAlertShown)
+        return TerminateReply::TerminateLater;
     platform::store::ManagedObjectContext *context = m_storeStack->managedObjectContext();
     if (!context || !context->hasChanges())
         return TerminateReply::TerminateNow;
     platform::store::StoreError error;
     if (context->save(&error))
         return TerminateReply::TerminateNow;
-    if (m_terminateAlertShown)
-        return TerminateReply::TerminateLater;
     // The failure itself travels with the question, so one alert shows both.
     qCWarning(lcUi).noquote() << "saving while quitting failed:" << error.description();
     m_terminateAlertShown = true;
@@ -503,7 +510,7 @@ TarvikX_AppDelegate::TerminateReply TarvikX_AppDelegate::applicationShouldTermin
         },
         ZQAlert::DefaultButton::Cancel);
     box->setObjectName(QStringLiteral("quitAnywayAlert"));
-    box->setDetailedText(error.description());
+    box->setDetailedText(saveFailureInUsersWords(error));
     return TerminateReply::TerminateLater;
 }
 

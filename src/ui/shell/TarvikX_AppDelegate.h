@@ -140,6 +140,9 @@ public:
     // block). Failures met while the program starts wait until its first window is up, so
     // the window does not cover them.
     void presentError(const platform::store::StoreError &error);
+    // Why a save failed, said for the user: which file, and another program holding it or
+    // the reason it could not be written, without the engine's statement.
+    QString saveFailureInUsersWords(const platform::store::StoreError &error) const;
     // Tells of damage that the store's check found, offering to start a new store in place
     // of the damaged one (which is kept).
     void presentDamagedStore(const platform::store::StoreError &error);

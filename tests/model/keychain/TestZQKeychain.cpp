@@ -1,4 +1,5 @@
 #include "FakeKeychainBackend.h"
+#include "SilentKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 
 #include <QDirIterator>
@@ -19,6 +20,8 @@ private slots:
     void emptyPassword();
     void listing();
     void withoutSecretServiceInMemoryOnly();
+    void silentKeychainIsGivenUp();
+    void unlockPromptIsWaitedFor();
 
 private:
     FakeKeychainBackend *m_fake = nullptr; // owned by ZQKeychain
@@ -133,6 +136,48 @@ void TestZQKeychain::withoutSecretServiceInMemoryOnly()
         if (file.open(QIODevice::ReadOnly) && file.size() < 10 * 1024 * 1024)
             QVERIFY2(!file.readAll().contains(secret.toUtf8()), qPrintable(file.fileName()));
     }
+}
+
+// A keychain that never answers is given up, and while the caller waits nothing else of the
+// program runs (a timer due at once stays unfired). A store that still owes an answer is not
+// waited on again; once it answers, it is asked as before.
+void TestZQKeychain::silentKeychainIsGivenUp()
+{
+    auto owned = std::make_unique<SilentKeychainBackend>();
+    SilentKeychainBackend *silent = owned.get();
+    ZQKeychain::setBackend(std::move(owned));
+    bool ranMeanwhile = false;
+    QTimer::singleShot(0, [&ranMeanwhile] { ranMeanwhile = true; });
+
+    QTest::ignoreMessage(QtWarningMsg, "the keychain did not answer in time");
+    ZQKeychainError error;
+    QVERIFY(ZQKeychain::passwordForService("svc", "admin", &error).isNull());
+    QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
+    QCOMPARE(error.localizedDescription, "The keychain did not answer.");
+    QVERIFY(!ranMeanwhile);
+
+    error = {};
+    QVERIFY(!ZQKeychain::setPassword("new", "svc", "admin", &error));
+    QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
+    QCOMPARE(silent->asked(), 1);
+
+    silent->answerAll();
+    QTRY_VERIFY(ZQKeychain::setPassword("new", "svc", "admin"));
+    QCOMPARE(ZQKeychain::passwordForService("svc", "admin"), "new");
+    QTRY_VERIFY(ranMeanwhile);
+}
+
+// An unlock prompt on screen is the user's to answer: the caller waits past the time a store
+// gets to answer at all.
+void TestZQKeychain::unlockPromptIsWaitedFor()
+{
+    auto owned = std::make_unique<SilentKeychainBackend>();
+    owned->answerAll();
+    owned->promptFor = keychain::kAnswerTime + std::chrono::seconds(1);
+    ZQKeychain::setBackend(std::move(owned));
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("typed after unlocking", "svc", "admin", &error),
+        qPrintable(error.localizedDescription));
 }
 
 int main(int argc, char **argv)

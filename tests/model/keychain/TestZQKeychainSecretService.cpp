@@ -1,8 +1,12 @@
 #include "model/keychain/ZQKeychain.h"
 
+#include <signal.h>
+
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -21,10 +25,49 @@ private slots:
     void roundTrip();
     void lockedKeychainIsNotAnEmptyOne();
 
+    void stoppedKeychainIsGivenUp();
+
 private:
+    // True when this runs in a Secret Service of its own; otherwise runs `test` again in one
+    // (a private session bus with a keyring that has no screen to ask on) and answers false.
+    bool inOwnSecretService(const char *test);
+
     const QString m_service = QStringLiteral("Tarvik SSH Login: %1")
                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
 };
+
+bool TestZQKeychainSecretService::inOwnSecretService(const char *test)
+{
+    if (qEnvironmentVariable("TARVIK_KEYCHAIN_PRIVATE") == "1")
+        return true;
+    QTemporaryDir home;
+    [&] {
+        QVERIFY(QDir().mkpath(home.filePath("run")));
+        QFile::setPermissions(
+            home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVIK_KEYCHAIN_PRIVATE", "1");
+        env.insert("HOME", home.path());
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
+        // The desktop's prompter has no screen to ask on.
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start("dbus-run-session",
+            { "--", "sh", "-c",
+                "eval \"$(printf 'private\\n' | gnome-keyring-daemon --unlock "
+                "--components=secrets)\" && exec \"$0\" \"$1\"",
+                QCoreApplication::applicationFilePath(), QString::fromLatin1(test) });
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+            output.constData());
+    }();
+    return false;
+}
 
 void TestZQKeychainSecretService::initTestCase()
 {
@@ -66,34 +109,9 @@ void TestZQKeychainSecretService::roundTrip()
 // where no prompt can be answered.
 void TestZQKeychainSecretService::lockedKeychainIsNotAnEmptyOne()
 {
-    const QString service = QStringLiteral("org.freedesktop.secrets");
-    if (qEnvironmentVariable("TARVIK_KEYCHAIN_PRIVATE") != "1") {
-        QTemporaryDir home;
-        QVERIFY(QDir().mkpath(home.filePath("run")));
-        QFile::setPermissions(
-            home.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARVIK_KEYCHAIN_PRIVATE", "1");
-        env.insert("HOME", home.path());
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        // The desktop's prompter has no screen to ask on.
-        env.remove("DISPLAY");
-        env.remove("WAYLAND_DISPLAY");
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("dbus-run-session",
-            { "--", "sh", "-c",
-                "eval \"$(printf 'private\\n' | gnome-keyring-daemon --unlock "
-                "--components=secrets)\" && exec \"$0\" lockedKeychainIsNotAnEmptyOne",
-                QCoreApplication::applicationFilePath() });
-        QVERIFY(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-            output.constData());
+    if (!inOwnSecretService("lockedKeychainIsNotAnEmptyOne"))
         return;
-    }
+    const QString service = QStringLiteral("org.freedesktop.secrets");
     ZQKeychainError error;
     QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
         qPrintable(error.localizedDescription));
@@ -117,6 +135,29 @@ void TestZQKeychainSecretService::lockedKeychainIsNotAnEmptyOne()
     QVERIFY(!ZQKeychain::deletePasswordForService(m_service, "admin", &error));
     QVERIFY2(error.code != ZQKeychain::kNotFoundCode && error.code != 0,
         qPrintable(QStringLiteral("%1 %2").arg(error.code).arg(error.localizedDescription)));
+}
+
+// A Secret Service that stopped answering (its daemon stopped) is given up, said as such, and
+// used again once it answers.
+void TestZQKeychainSecretService::stoppedKeychainIsGivenUp()
+{
+    if (!inOwnSecretService("stoppedKeychainIsGivenUp"))
+        return;
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
+        QStringLiteral("org.freedesktop.secrets"));
+    QVERIFY(pid.isValid());
+    QCOMPARE(::kill(pid.value(), SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(pid.value(), SIGCONT); });
+
+    error = {};
+    QVERIFY(ZQKeychain::passwordForService(m_service, "admin", &error).isNull());
+    QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
+
+    ::kill(pid.value(), SIGCONT);
+    QTRY_COMPARE_WITH_TIMEOUT(ZQKeychain::passwordForService(m_service, "admin"), "kept", 30000);
 }
 
 QTEST_GUILESS_MAIN(TestZQKeychainSecretService)

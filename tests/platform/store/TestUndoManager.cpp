@@ -24,6 +24,10 @@ private slots:
     void oneGroupPerTurnOfTheEventLoop();
     void historyKeepsTheLatestSteps();
     void mergesAreNotRecordedAndTakeOutTheStepsTheyOverrule();
+    void aMergeThatMovesAStepsMemberTakesTheStepOut_data();
+    void aMergeThatMovesAStepsMemberTakesTheStepOut();
+    void aRecordInsertedElsewhereStaysWhenAMergeUsesIt();
+    void aStepThatCanBringNothingBackIsNeverNamed();
     void deletedObjectsWhosePlaceWentStayGone();
     void editorsEditWinsOverAnUnsavedUndo();
     void userEditMergedInIsOneStepAndUnrecordedChangesNone();
@@ -302,6 +306,125 @@ void TestUndoManager::mergesAreNotRecordedAndTakeOutTheStepsTheyOverrule()
     QVERIFY(!undo.canRedo());
     QCOMPARE(a->value("name").toString(), QStringLiteral("a3"));
     QCOMPARE(storedGraph(), graph(ctx));
+}
+
+void TestUndoManager::aMergeThatMovesAStepsMemberTakesTheStepOut_data()
+{
+    QTest::addColumn<QString>("merge");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the member joins again, seen from the set") << "tag takes host" << false;
+    QTest::newRow("the member joins again, seen from the member") << "host takes tag" << false;
+    QTest::newRow("another member joins") << "tag takes another host" << true;
+}
+
+// A host taken out of a tag's set (as Delete Host takes a device out of its network's), then
+// another context's save puts that very host back (as a scan that finds the device again):
+// undoing the step would list it twice, whichever side of the link the merge changed, so the
+// step goes. A merge that moves other members leaves the step alone.
+void TestUndoManager::aMergeThatMovesAStepsMemberTakesTheStepOut()
+{
+    QFETCH(QString, merge);
+    QFETCH(bool, kept);
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    Ctx other(Ctx::ConcurrencyType::MainQueue, m_store);
+    connect(&other, &Ctx::didSave, &ctx, &Ctx::mergeChangesFromContextDidSave);
+
+    ManagedObject *a = named(ctx, "Host", "name", "a");
+    ManagedObject *red = named(ctx, "Tag", "label", "red");
+    a->removeFromMany("tags", red);
+    undo.endGroup();
+    QVERIFY(ctx.save());
+    ManagedObject *theirRed = named(other, "Tag", "label", "red");
+    if (merge == "tag takes host")
+        theirRed->addToMany("hosts", named(other, "Host", "name", "a"));
+    else if (merge == "host takes tag")
+        named(other, "Host", "name", "a")->addToMany("tags", theirRed);
+    else
+        theirRed->addToMany("hosts", named(other, "Host", "name", "c"));
+    QVERIFY(other.save());
+    QCOMPARE(undo.canUndo(), kept);
+    undo.undo();
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), graph(ctx));
+    QVERIFY(red->toManyContains("hosts", a));
+    QCOMPARE(red->toManyContains("hosts", named(ctx, "Host", "name", "c")), kept);
+}
+
+// An editor's context inserts a record (a name record for an address that had none) that this
+// context never reads; the merge of its save is the user's step. Another context's save then
+// links the record (a scan that uses it): the step goes, so Undo does not delete a record that
+// is in use.
+void TestUndoManager::aRecordInsertedElsewhereStaysWhenAMergeUsesIt()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    Ctx editor(Ctx::ConcurrencyType::MainQueue, m_store);
+    editor.setSavesUserEdits(true);
+    connect(&editor, &Ctx::didSave, &ctx, &Ctx::mergeUserEditFromContextDidSave);
+    Ctx other(Ctx::ConcurrencyType::MainQueue, m_store);
+    connect(&other, &Ctx::didSave, &ctx, &Ctx::mergeChangesFromContextDidSave);
+
+    editor.insertNewObject("Tag")->setValue("label", "green");
+    QVERIFY(editor.save());
+    QVERIFY(undo.canUndo());
+    ManagedObject *green = named(other, "Tag", "label", "green");
+    QVERIFY(green);
+    named(other, "Host", "name", "b")->addToMany("tags", green);
+    QVERIFY(other.save());
+    QVERIFY(!undo.canUndo());
+    undo.undo();
+    QVERIFY(ctx.save());
+    QCOMPARE(storedGraph(), graph(ctx));
+    QVERIFY(named(ctx, "Tag", "label", "green"));
+    QVERIFY(graph(ctx).contains(QStringLiteral("tag green hosts=b")));
+}
+
+// Two named steps; another context's save deletes what the newer one would bring back (the
+// host, and the note a step edited, with it). The menu names the older step at once, one Undo
+// takes back exactly that step, and Redo names it again.
+void TestUndoManager::aStepThatCanBringNothingBackIsNeverNamed()
+{
+    Ctx ctx(Ctx::ConcurrencyType::MainQueue, m_store);
+    makeSample(ctx);
+    QVERIFY(ctx.save());
+    UndoManager undo;
+    ctx.setUndoManager(&undo);
+    Ctx other(Ctx::ConcurrencyType::MainQueue, m_store);
+    connect(&other, &Ctx::didSave, &ctx, &Ctx::mergeChangesFromContextDidSave);
+
+    ManagedObject *red = named(ctx, "Tag", "label", "red");
+    {
+        const NamedUndoStep step(&ctx, QStringLiteral("Rename Tag"));
+        red->setValue("label", "crimson");
+    }
+    undo.endGroup();
+    {
+        const NamedUndoStep step(&ctx, QStringLiteral("Edit Note"));
+        named(ctx, "Host", "name", "a")->toOne("note")->setValue("text", "edited");
+    }
+    undo.endGroup();
+    QVERIFY(ctx.save());
+    QCOMPARE(undo.undoActionName(), QStringLiteral("Edit Note"));
+    QSignalSpy names(&undo, &UndoManager::actionNamesChanged);
+    other.deleteObject(named(other, "Host", "name", "a"));
+    QVERIFY(other.save());
+    QCOMPARE(undo.undoActionName(), QStringLiteral("Rename Tag"));
+    QVERIFY(!names.isEmpty());
+    const QStringList before = graph(ctx);
+    undo.undo();
+    QCOMPARE(red->value("label").toString(), QStringLiteral("red"));
+    QStringList expected = before;
+    expected.replaceInStrings(QStringLiteral("crimson"), QStringLiteral("red"));
+    QCOMPARE(graph(ctx), expected);
+    QVERIFY(!undo.canUndo());
+    QCOMPARE(undo.redoActionName(), QStringLiteral("Rename Tag"));
 }
 
 // An edit the user made in another context (a rename and a new note) merged in as such is one

@@ -307,7 +307,7 @@ private slots:
     // ends without polling, so it never opens a sheet of its own either.
     void stationLeftWhileTheKeychainAnswersIsNotPolled()
     {
-        ZQKeychain::setBackend(std::make_unique<LateKeychainBackend>());
+        ZQKeychain::setBackend(std::make_unique<TroubledKeychainBackend>());
         const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
         Mode m;
         QVERIFY(m.listed());
@@ -388,8 +388,8 @@ private slots:
     }
 
     // The community read waits on the keychain (an unlock prompt) while the station says
-    // goodbye: the station goes from the list and nothing of it is used afterwards, neither
-    // by its selection nor by its settings sheet.
+    // goodbye: the goodbye comes after the read, the station goes from the list and nothing of
+    // it is used afterwards, neither by its selection nor by its settings sheet.
     void stationLeavingWhileItsCommunityIsReadIsLetGo()
     {
         const QStringList withdrawC { QStringLiteral("withdraw"), QStringLiteral("h8-v6") };
@@ -410,7 +410,6 @@ private slots:
                 m.device(kExpressC) && m.device(kExpressC)->isResolved(), 15000);
             QPointer<ZedAdedIzuvuDevice> leaving = m.device(kExpressC);
             keychain->whileReading = [&] { withdrawn = stationMdns(withdrawC); };
-            keychain->answerWhen = [&leaving] { return leaving.isNull(); };
             const int reads = keychain->reads;
             if (bySheet) // the row menu's "Edit Configuration…"
                 m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpressC));
@@ -424,16 +423,21 @@ private slots:
             QCOMPARE(m.rowOf(kExpressC), -1);
             QVERIFY(!m.mode.selectedDevice());
             QVERIFY(m.placeholderText().isEmpty());
-            QVERIFY(!m.mode.deviceSettingsViewController()->isVisible());
+            // The sheet opened before the goodbye stays, for what the user types to be kept
+            // for the station (see communityTypedForAGoneStationIsKept).
+            APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+            QCOMPARE(sheet->isVisible(), bySheet);
+            if (bySheet)
+                sheet->cancelDeviceSettingsPanel();
             QVERIFY(stationMdns(announceC));
             withdrawn = false;
         }
     }
 
-    // Choosing a station by the mouse reads its community, which may wait on an unlock prompt
-    // while the program's events go on: the window closed meanwhile goes, with the list whose
-    // mouse handling chose the station, and nothing of either is touched afterwards (the
-    // sanitizer would end the test). So too for the row menu's "Edit Configuration…".
+    // Choosing a station by the mouse reads its community, which may wait on an unlock prompt:
+    // the window closed meanwhile goes only after the read, with the list whose mouse handling
+    // chose the station, and nothing of either is touched afterwards (the sanitizer would end
+    // the test). So too for the row menu's "Edit Configuration…".
     void windowClosedWhileTheKeychainWaits_data()
     {
         QTest::addColumn<bool>("byMenu");
@@ -551,15 +555,12 @@ private slots:
         } shows(&opened);
         sheet->installEventFilter(&shows);
         bool asked = false;
-        int polls = 0;
         keychain->whileReading = [&] {
             if (asked)
                 return;
             asked = true;
             m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kStation));
         };
-        // The prompt stays a while after the second request, as long as a user takes.
-        keychain->answerWhen = [&] { return asked && ++polls > 20; };
         const int reads = keychain->reads;
         m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpress));
         QTRY_VERIFY(keychain->reads > reads && asked && sheet->isVisible());

@@ -6,6 +6,7 @@
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "model/entities/ZQHostDisplayFormatter.h"
 #include "model/entities/ZQScanDataInterface.h"
+#include "model/keychain/SilentKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -63,6 +64,24 @@ std::unique_ptr<ZedAdedIzuvuDevice> station()
     device->interpretTXTData(txt(QStringLiteral("syAP=114,waMA=00-15-6D-00-00-01")));
     return device;
 }
+
+// A keychain in trouble for the length of a test; the memory store again after it.
+struct TroubledKeychainForTest
+{
+    TroubledKeychainForTest()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+    }
+    ~TroubledKeychainForTest()
+    {
+        ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+    }
+    Q_DISABLE_COPY(TroubledKeychainForTest)
+
+    TroubledKeychainBackend *keychain = nullptr; // owned by ZQKeychain
+};
 
 // Counts the sheet's calls to restart the polling.
 struct RestartCounter : APWDeviceSettingsViewControllerDelegate
@@ -198,11 +217,8 @@ private slots:
         QFETCH(bool, readFails);
         QFETCH(QString, reason);
         QFETCH(QString, community);
-        auto owned = std::make_unique<TroubledKeychainBackend>();
-        TroubledKeychainBackend *keychain = owned.get();
-        ZQKeychain::setBackend(std::move(owned));
-        const auto restore = qScopeGuard(
-            [] { ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>()); });
+        const TroubledKeychainForTest troubled;
+        TroubledKeychainBackend *keychain = troubled.keychain;
         QWidget window;
         window.resize(600, 400);
         window.show();
@@ -246,6 +262,60 @@ private slots:
         QCOMPARE(sheet.communityStringTF()->text(), typed);
         QTest::mouseClick(sheet.cancelButton(), Qt::LeftButton);
         QVERIFY(!sheet.isVisible());
+    }
+
+    // The sheet closed during its own Save's keychain write, and a second station's sheet
+    // asked for meanwhile: both come after the Save. The first station keeps what was typed,
+    // the sheet closes once, and the second station's sheet is its own (open, untouched by the
+    // first one's end). A keychain that does not answer the Save is said in the sheet.
+    void settingsSheetSaveIsWholeBeforeWhatCameMeanwhile()
+    {
+        const TroubledKeychainForTest troubled;
+        TroubledKeychainBackend *keychain = troubled.keychain;
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const std::unique_ptr<ZedAdedIzuvuDevice> first = station();
+        const std::unique_ptr<ZedAdedIzuvuDevice> second = station();
+        second->interpretTXTData(txt(QStringLiteral("syAP=114,waMA=00-15-6D-00-00-02")));
+        QVERIFY(first->uniqueIdentifier() != second->uniqueIdentifier());
+        APWDeviceSettingsViewController sheet(&window);
+        int closed = 0;
+        connect(&sheet, &QDialog::finished, this, [&closed] { ++closed; });
+        QVERIFY(sheet.showSettingsPanelForDevice(first.get(), &window, false));
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        bool secondShown = false;
+        keychain->whileWriting = [&] {
+            sheet.reject();
+            secondShown = sheet.showSettingsPanelForDevice(second.get(), &window, true);
+        };
+        sheet.communityStringTF()->setText(QStringLiteral("first's"));
+        QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+        keychain->whileWriting = nullptr;
+        QCOMPARE(first->snmpCommunityString(), QStringLiteral("first's"));
+        QVERIFY(!sheet.isVisible());
+        QCOMPARE(closed, 1);
+        QTRY_VERIFY(secondShown);
+        QVERIFY(sheet.isVisible());
+        QCOMPARE(sheet.apwDevice(), second.get());
+        QVERIFY(!sheet.reasonTF()->text().contains(QStringLiteral("keychain")));
+        QCOMPARE(second->snmpCommunityString(), ZedAdedIzuvuDevice::defaultCommunityString());
+        sheet.cancelDeviceSettingsPanel();
+
+        // A keychain that does not answer: said in the sheet, which stays.
+        auto silent = std::make_unique<SilentKeychainBackend>();
+        ZQKeychain::setBackend(std::move(silent));
+        QVERIFY(sheet.showSettingsPanelForDevice(first.get(), &window, false));
+        QVERIFY(sheet.isVisible());
+        QVERIFY2(sheet.reasonTF()->text().contains(QStringLiteral("The keychain did not answer")),
+            qPrintable(sheet.reasonTF()->text()));
+        sheet.communityStringTF()->setText(QStringLiteral("typed while it hangs"));
+        QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
+        QVERIFY(sheet.isVisible());
+        QVERIFY2(sheet.reasonTF()->text().contains(QStringLiteral("keychain")),
+            qPrintable(sheet.reasonTF()->text()));
+        sheet.cancelDeviceSettingsPanel();
     }
 
     // The switches above the clients table turn the signal or the noise column into its

@@ -1,5 +1,6 @@
 // A favourite dropped into "Favorites" from another root is copied, and the copy reads and writes
-// the keychain, which may keep it waiting on an unlock prompt while the program's events go on.
+// the keychain, which may keep the program waiting on an unlock prompt; what the user does
+// meanwhile comes after it.
 #include "basestation/KeychainTestBackends.h"
 #include "iptools/IPToolsFavoritesTreeController.h"
 #include "model/entities/ZQFavoriteContainer.h"
@@ -7,6 +8,7 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/iptools/IPToolsFavoritesViewController.h"
 #include "ui/iptools/IPToolsViewController.h"
@@ -14,6 +16,7 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/widgets/ZQOutlineView.h"
 
+#include <QAction>
 #include <QMimeData>
 #include <QPointer>
 #include <QtTest>
@@ -28,14 +31,22 @@ private slots:
     void initTestCase();
     void dropCopiesOutsideTheDrop_data();
     void dropCopiesOutsideTheDrop();
+    void dropCopyIsOneUndoStep();
 
 private:
-    TroubledKeychainBackend *m_keychain = nullptr;
+    void useTroubledKeychain();
+
+    TroubledKeychainBackend *m_keychain = nullptr; // owned by ZQKeychain
 };
 
 void TestIPToolsFavoriteDrop::initTestCase()
 {
     platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
+    useTroubledKeychain();
+}
+
+void TestIPToolsFavoriteDrop::useTroubledKeychain()
+{
     auto keychain = std::make_unique<TroubledKeychainBackend>();
     m_keychain = keychain.get();
     ZQKeychain::setBackend(std::move(keychain));
@@ -44,17 +55,29 @@ void TestIPToolsFavoriteDrop::initTestCase()
 void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop_data()
 {
     QTest::addColumn<bool>("closedDuringThePrompt");
-    QTest::newRow("window kept") << false;
-    QTest::newRow("window closed during the unlock prompt") << true;
+    QTest::addColumn<bool>("desktopKeychain"); // the Secret Service the harness runs
+    QTest::newRow("window kept") << false << false;
+    QTest::newRow("window closed during the unlock prompt") << true << false;
+    QTest::newRow("the desktop's keychain") << false << true;
 }
 
 // The drop itself leaves the keychain alone; the copy follows it, with a password of its own.
-// The window closed while the copy waits goes, with the outline the drop was made on, and
-// nothing of either is touched afterwards (the sanitizer would end the test); the copy that
-// lost its place is not kept.
+// A window closed while the copy waits on the keychain goes only once the copy is made and
+// stored: nothing of the program runs inside the wait, so nothing of the window or the outline
+// the drop was made on is touched after it went (the sanitizer would end the test).
 void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
 {
     QFETCH(bool, closedDuringThePrompt);
+    QFETCH(bool, desktopKeychain);
+    TroubledKeychainBackend *keychain = desktopKeychain ? nullptr : m_keychain;
+    const auto troubledAgain = qScopeGuard([this, desktopKeychain] {
+        if (desktopKeychain)
+            useTroubledKeychain();
+    });
+    if (desktopKeychain) {
+        ZQKeychain::setBackend(nullptr);
+        QVERIFY2(ZQKeychain::remembersPasswords(), "the harness runs no Secret Service");
+    }
     auto *delegate = TarvikX_AppDelegate::instance();
     QVERIFY(delegate->deleteCoreDataStore());
     platform::store::ManagedObjectContext *context = delegate->managedObjectContext();
@@ -84,12 +107,14 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
     outline->scrollTo(favorites);
     const QPoint at = outline->visualRect(favorites).center();
 
-    const int reads = m_keychain->reads;
-    m_keychain->whileReading = [&] {
-        if (closedDuringThePrompt)
-            window->close();
-    };
-    m_keychain->answerWhen = [&] { return !closedDuringThePrompt || window.isNull(); };
+    const int reads = keychain ? keychain->reads.load() : 0;
+    bool userActed = !keychain;
+    if (keychain)
+        keychain->whileReading = [&] {
+            userActed = true;
+            if (closedDuringThePrompt)
+                window->close();
+        };
     QWidget *rows = outline->viewport();
     QDragEnterEvent entering(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(rows, &entering);
@@ -99,10 +124,15 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
     QDropEvent dropping(at, Qt::CopyAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(rows, &dropping);
     QVERIFY(dropping.isAccepted());
-    QCOMPARE(m_keychain->reads, reads);
-
-    QTRY_VERIFY(m_keychain->reads > reads);
-    m_keychain->whileReading = nullptr;
+    if (keychain) {
+        QCOMPARE(keychain->reads, reads);
+        QTRY_VERIFY(keychain->reads > reads);
+        keychain->whileReading = nullptr;
+    }
+    QTRY_VERIFY(userActed);
+    // The window (and with it the tree) may be gone now.
+    tree = nullptr;
+    outline = nullptr;
     QList<ZQFavoriteContainer *> named;
     const auto copies = [&] {
         named.clear();
@@ -111,21 +141,92 @@ void TestIPToolsFavoriteDrop::dropCopiesOutsideTheDrop()
                 named << f;
         return named.size();
     };
-    if (closedDuringThePrompt) {
+    QTRY_COMPARE(copies(), 1);
+    ZQFavoriteContainer *copy = named.first();
+    QCOMPARE(copy->parentContainer(),
+        Tree::fixedContainer(context, ZQFavoriteContainer::FavoritesSubtype));
+    QVERIFY(copy->wolFavorite() != recent->wolFavorite());
+    QCOMPARE(copy->wolFavorite()->sshPassword(), QStringLiteral("s3cret"));
+    QVERIFY(!context->hasChanges());
+    if (closedDuringThePrompt)
         QTRY_VERIFY(window.isNull());
-        QCOMPARE(copies(), 0);
-    } else {
-        QTRY_COMPARE(copies(), 1);
-        ZQFavoriteContainer *copy = named.first();
-        QCOMPARE(copy->parentContainer(), tree->favoritesFavoriteContainer());
-        QVERIFY(copy->wolFavorite() != recent->wolFavorite());
-        QCOMPARE(copy->wolFavorite()->sshPassword(), QStringLiteral("s3cret"));
-        QVERIFY(!context->hasChanges());
+    else
         window->close();
-    }
+    // The copy, its password read among it, is one step: one Undo takes all of it back.
+    platform::store::UndoManager *undo = context->undoManager();
+    QVERIFY(undo && undo->canUndo());
+    QCOMPARE(undo->undoActionName(), QStringLiteral("Add Favorite"));
+    undo->undo();
+    QCOMPARE(copies(), 0);
+    QVERIFY(!context->hasChanges() || context->save());
     QCOMPARE(recent->parentContainer(),
         Tree::fixedContainer(context, ZQFavoriteContainer::RecentSubtype));
     staying->close();
+}
+
+// A favourite with a keychain password dropped into "Favorites", the keychain keeping the copy
+// waiting: Edit > Undo names the drop and takes back the whole
+// copy (none is left over, in the window or the store), and Redo puts it back in "Favorites".
+void TestIPToolsFavoriteDrop::dropCopyIsOneUndoStep()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *context = delegate->managedObjectContext();
+    ZQFavoriteContainer *recent = ZQFavoriteContainer::favoriteContainerInContext(context);
+    recent->setName(QStringLiteral("nas"));
+    recent->wolFavorite()->setMacAddress(QStringLiteral("00:00:0c:12:34:56"));
+    recent->wolFavorite()->setSshEnabled(true);
+    recent->wolFavorite()->setSshUsername(QStringLiteral("admin"));
+    recent->wolFavorite()->setStorePasswordInKeychain(true);
+    recent->wolFavorite()->setSshPassword(QStringLiteral("s3cret"));
+    Tree::fixedContainer(context, ZQFavoriteContainer::RecentSubtype)->addChildrenObject(recent);
+    QVERIFY(context->save());
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    Tree *tree = pane->treeController();
+    tree->rearrangeObjects();
+    context->undoManager()->removeAllActions();
+    const std::unique_ptr<QMimeData> dragged(tree->mimeData({ tree->indexForContainer(recent) }));
+    QVERIFY(dragged);
+    const int reads = m_keychain->reads;
+    // What the user does during the keychain's wait comes after it.
+    m_keychain->whileReading = [] {};
+    QVERIFY(tree->dropMimeData(dragged.get(), Qt::CopyAction, -1, 0,
+        tree->indexForContainer(tree->favoritesFavoriteContainer())));
+    QTRY_VERIFY(m_keychain->reads > reads);
+    m_keychain->whileReading = nullptr;
+    auto copies = [&] {
+        QList<ZQFavoriteContainer *> named;
+        for (ZQFavoriteContainer *f : context->fetch<ZQFavoriteContainer>())
+            if (f != recent && f->name() == QLatin1String("nas"))
+                named << f;
+        return named;
+    };
+    QTRY_COMPARE(copies().size(), 1);
+    QTRY_VERIFY(!context->hasChanges());
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(undo && redo);
+    QCoreApplication::processEvents();
+    QCOMPARE(undo->text(), QStringLiteral("Undo Add Favorite"));
+    undo->trigger();
+    QCOMPARE(copies().size(), 0);
+    QVERIFY(!undo->isEnabled());
+    platform::store::ManagedObjectContext reader(
+        platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
+        delegate->persistentStoreCoordinator());
+    QCOMPARE(reader
+                 .fetch<ZQFavoriteContainer>(
+                     platform::store::Key(QStringLiteral("name")) == QStringLiteral("nas"))
+                 .size(),
+        1);
+    QCOMPARE(redo->text(), QStringLiteral("Redo Add Favorite"));
+    redo->trigger();
+    QCOMPARE(copies().size(), 1);
+    QCOMPARE(copies().first()->parentContainer(), tree->favoritesFavoriteContainer());
+    window->close();
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestIPToolsFavoriteDrop)

@@ -175,6 +175,7 @@ private slots:
     void renameInTheOutlineDropsControlCharacters();
     void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
+    void openPaneFollowsANewStore();
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
@@ -209,6 +210,8 @@ private slots:
     void editorSheetGrowsAndWatchesTheSavedAddress();
     void editorOpensOnTheHardwareAddress();
     void keychainSwitchAndUndoAgree();
+    void userNameChangeIsAStepThatTakesTheEntryAlong();
+    void openEditorFollowsAnUndoElsewhere();
     void removedFavouriteComesBackWithUndo();
     void openingAGroupIsNoUndoStep();
     void undoNamesTheStepItTakesBack();
@@ -221,6 +224,7 @@ private slots:
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
     void loginChangeNeverLosesThePassword();
+    void firstLoginRefusedIsSaidWithItsReason();
     void failedSaveIsShown_data();
     void failedSaveIsShown();
     void modeFollowsThePalette_data();
@@ -473,6 +477,33 @@ void TestIPToolsViews::addButtonAddsAFavouriteAndOpensTheEditor()
     QCOMPARE(mode->wolViewController()->activeFavorite(), created);
     QTRY_VERIFY(mode->wolViewController()->favoritesEditingPanel()
         && mode->wolViewController()->favoritesEditingPanel()->isVisible());
+}
+
+// The scan database deleted (Preferences or the scan settings of another window) while the
+// pane is open: the pane shows the new store's tree at once, and "+" > Add Favorite adds to it
+// and stores there.
+void TestIPToolsViews::openPaneFollowsANewStore()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    QAbstractItemModel *rows = pane->outlineView()->model();
+    QTRY_VERIFY(rows->rowCount() > 0);
+
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QTRY_VERIFY(rows->rowCount() > 0);
+    QAction *add = pane->addFavoriteMenu()->findChild<QAction *>("addNewFavorite");
+    QVERIFY(add);
+    add->trigger();
+    ZQFavoriteContainer *created = pane->selectedContainer();
+    QVERIFY(created);
+    QCOMPARE(created->managedObjectContext(), mainContext());
+    QVERIFY(created->isChildOfFavoriteContainer());
+    closeModals();
+    QVERIFY(mainContext()->save());
+    QCOMPARE(mainContext()->fetch<ZQFavoriteContainer>().count(created), 1);
 }
 
 void TestIPToolsViews::nothingSelectedCoversTheControls()
@@ -1464,6 +1495,119 @@ void TestIPToolsViews::keychainSwitchAndUndoAgree()
     }
 }
 
+// Two edits in the favourite editor: a new address, then only a new user name. Ctrl+Z takes
+// back exactly the user name, and the keychain entry returns to the former name with it; Redo
+// moves it again. After an Undo, a new edit of the user name alone leaves nothing to redo (the
+// address Redo would otherwise bring back over it).
+void TestIPToolsViews::userNameChangeIsAStepThatTakesTheEntryAlong()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    settings->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    auto entry = [&service](const QString &account) {
+        return ZQKeychain::passwordForService(service, account);
+    };
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(undo && redo);
+    mainContext()->undoManager()->removeAllActions();
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+    auto edit = [&](const QString &ip, const QString &user) {
+        view->showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        editor->ipAddressTextField()->setText(ip);
+        editor->sshUsernameTextField()->setText(user);
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+    };
+    auto agree = [&](const QString &ip, const QString &user) {
+        QCOMPARE(settings->ipAddress(), ip);
+        QCOMPARE(settings->sshUsername(), user);
+        QCOMPARE(entry(user), QStringLiteral("secret"));
+        for (const char *other : { "admin", "root", "ops" })
+            if (user != QLatin1String(other))
+                QVERIFY2(entry(QLatin1String(other)).isEmpty(), other);
+        QCOMPARE(settings->sshPassword(), QStringLiteral("secret"));
+    };
+
+    edit("192.0.2.6", "admin");
+    edit("192.0.2.6", "root");
+    agree("192.0.2.6", "root");
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.6", "admin");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    agree("192.0.2.6", "root");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.6", "admin");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.5", "admin");
+    QVERIFY(redo->isEnabled());
+
+    edit("192.0.2.5", "ops");
+    agree("192.0.2.5", "ops");
+    QVERIFY(!redo->isEnabled());
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    agree("192.0.2.5", "ops");
+    QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    agree("192.0.2.5", "admin");
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f)->sshUsername(), QStringLiteral("admin"));
+}
+
+// The favourite editor open on a favourite whose last edit another window's Edit > Undo takes
+// back: the sheet shows the favourite as it is now, and its Save stores what it shows.
+void TestIPToolsViews::openEditorFollowsAnUndoElsewhere()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    mainContext()->undoManager()->removeAllActions();
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->ipAddressTextField()->setText("192.0.2.6");
+    editor->subnetTextField()->setText("255.255.255.0");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.6");
+
+    view->showEditingView();
+    QCOMPARE(editor->ipAddressTextField()->text(), "192.0.2.6");
+    MainWindowController *other = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    QAction *undo = other->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo && undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(f->wolFavorite()->ipAddress(), "192.0.2.5");
+    QTRY_COMPARE(editor->ipAddressTextField()->text(), "192.0.2.5");
+    QCOMPARE(editor->subnetTextField()->text(), f->wolFavorite()->subnet());
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f)->ipAddress(), "192.0.2.5");
+    QCOMPARE(stored(reader, f)->subnet(), f->wolFavorite()->subnet());
+    other->close();
+}
+
 // A favourite removed with the Delete key, then Edit > Undo: the outline shows it again at once.
 void TestIPToolsViews::removedFavouriteComesBackWithUndo()
 {
@@ -1977,16 +2121,19 @@ void TestIPToolsViews::loginChangeNeverLosesThePassword_data()
         << "root" << QString() << KeychainTrouble::WriteRefused << "secret"
         << "none"
         << "The keychain did not store the password for root: TarvikX keeps it only until it "
-           "quits. What the keychain stored for admin stays there.";
+           "quits. What the keychain stored for admin stays there. The keychain said: Access "
+           "denied";
     QTest::newRow("login sheet, new entry refused")
         << true << ""
         << "root"
         << "secret" << KeychainTrouble::WriteRefused << "none"
         << "none"
         << "The keychain did not store the password for root: TarvikX keeps it only until it "
-           "quits. What the keychain stored for admin stays there.";
+           "quits. What the keychain stored for admin stays there. The keychain said: Access "
+           "denied";
     QTest::newRow("editor, user name cleared, entry refused")
-        << false << "secret" << "" << QString() << KeychainTrouble::WriteRefused << "secret"
+        << false << "secret"
+        << "" << QString() << KeychainTrouble::WriteRefused << "secret"
         << "none"
         << "The keychain did not store the password without a user name: TarvikX keeps it only "
            "until it quits. What the keychain stored for admin stays there.";
@@ -2081,6 +2228,32 @@ void TestIPToolsViews::loginChangeNeverLosesThePassword()
     }
 }
 
+// The first login of a favourite, refused by the keychain: the user is told why, and of no
+// entry under a former user name (there was none).
+void TestIPToolsViews::firstLoginRefusedIsSaidWithItsReason()
+{
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = favourite("first login", true, "192.0.2.9");
+    f->wolFavorite()->setMacAddress("00:00:0c:12:34:99");
+    f->wolFavorite()->setStorePasswordInKeychain(true);
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    view.showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+    editor->sshUsernameTextField()->setText("root");
+    editor->sshPasswordTextField()->setText("secret");
+    m_keychain->failNextWrite = true;
+    editor->saveButtonPressed();
+    QMessageBox *alert = waitForAlert("loginKeptElsewhereAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(),
+        QString("The keychain did not store the password for root: TarvikX keeps it only until it "
+                "quits. The keychain said: Access denied"));
+    alert->close();
+    QCOMPARE(f->wolFavorite()->sshPassword(), "secret");
+}
+
 void TestIPToolsViews::failedSaveIsShown_data()
 {
     QTest::addColumn<bool>("loginSheet");
@@ -2157,6 +2330,7 @@ enum class Meanwhile
 {
     FavouriteDeleted,
     OtherSelected,
+    StoreDeleted, // Preferences > Advanced > Delete Scan Database
 };
 Q_DECLARE_METATYPE(Press)
 Q_DECLARE_METATYPE(Meanwhile)
@@ -2178,11 +2352,17 @@ void TestIPToolsViews::pressOutlivedByItsFavourite_data()
         << Press::Edit << true << Meanwhile::FavouriteDeleted;
     QTest::newRow("edit, another favourite selected")
         << Press::Edit << true << Meanwhile::OtherSelected;
+    QTest::newRow("sleep, the scan database deleted")
+        << Press::Sleep << true << Meanwhile::StoreDeleted;
+    QTest::newRow("edit, the scan database deleted")
+        << Press::Edit << true << Meanwhile::StoreDeleted;
 }
 
-// The keychain keeps the password read of a press waiting (to be unlocked) while the
-// favourite is deleted or another one is selected: the press ends there. No command goes
-// out, no login sheet or editor opens for a favourite the press was not about.
+// The keychain keeps the password read of a press waiting (to be unlocked) while the user
+// deletes the favourite, selects another one or deletes the scan database: nothing of that
+// runs inside the wait, so the press acts on the favourite it was about, and the change follows
+// it; nothing is sent, nor a sheet opened, for the other favourite, and nothing of the old
+// store is used after it went (the sanitizer would end the test).
 void TestIPToolsViews::pressOutlivedByItsFavourite()
 {
     QFETCH(Press, press);
@@ -2209,9 +2389,13 @@ void TestIPToolsViews::pressOutlivedByItsFavourite()
     m_keychain->whileNextReadWaits = [&] {
         if (meanwhile == Meanwhile::FavouriteDeleted)
             mainContext()->deleteObject(pressed);
+        else if (meanwhile == Meanwhile::StoreDeleted)
+            TarvikX_AppDelegate::instance()->deleteCoreDataStore();
         else
             view.setActiveFavorite(other);
     };
+    const QPointer<ZQFavoriteContainer> pressedAlive(pressed);
+    const QPointer<ZQFavoriteWOL> otherSettings(other->wolFavorite());
 
     switch (press) {
     case Press::Sleep:
@@ -2224,17 +2408,27 @@ void TestIPToolsViews::pressOutlivedByItsFavourite()
         view.showEditingView();
         break;
     }
+    // Nothing ran inside the read: the press went to the favourite it was about, and the
+    // change made meanwhile follows it.
     QVERIFY(!m_keychain->whileNextReadWaits);
-    QVERIFY(!view.enterSSHPasswordPanel() || !view.enterSSHPasswordPanel()->isVisible());
-    QVERIFY(!view.hasDelayedSSHCommand());
-    QVERIFY(!view.favoritesEditingPanel() || !view.favoritesEditingPanel()->isVisible());
-    for (ZQFavoriteWOL *s : settings)
-        QVERIFY(!s->isPerformingSleep());
-    QCOMPARE(view.wolSSHCoordinator()->actionQueue()->activeThreadCount(), 0);
+    QVERIFY(pressedAlive && !pressedAlive->isDeleted());
+    QCOMPARE(view.activeFavorite(), pressed);
+    if (press == Press::Sleep && withPassword)
+        QVERIFY(settings.first()->isPerformingSleep());
+    if (press == Press::Edit)
+        QVERIFY(view.favoritesEditingPanel() && view.favoritesEditingPanel()->isVisible());
+    if (meanwhile == Meanwhile::FavouriteDeleted)
+        QTRY_VERIFY(!pressedAlive || pressedAlive->isDeleted());
+    else if (meanwhile == Meanwhile::StoreDeleted)
+        QTRY_VERIFY(!pressedAlive);
+    else
+        QTRY_COMPARE(view.activeFavorite(), other);
+    QVERIFY(!otherSettings || !otherSettings->isPerformingSleep());
 }
 
-// An opening of the editor that another one follows while its password read waits leaves
-// the editor with the second favourite, its own password shown and kept by Save.
+// An opening of the editor that another one follows while its password read waits: the first
+// opening is whole (its own password shown), then the second follows and leaves the editor with
+// the second favourite, its own password shown and kept by Save.
 void TestIPToolsViews::editorOpeningSupersededDuringTheRead()
 {
     ZQFavoriteContainer *first = favourite("first", true, "192.0.2.7", "admin");
@@ -2251,8 +2445,9 @@ void TestIPToolsViews::editorOpeningSupersededDuringTheRead()
     m_keychain->whileNextReadWaits = [&] { editor.setActiveFavorite(second); };
     editor.setActiveFavorite(first);
     QVERIFY(!m_keychain->whileNextReadWaits);
-    QVERIFY(editor.activeFavorite());
-    QCOMPARE(editor.activeFavorite()->name(), "second");
+    QCOMPARE(editor.activeFavorite()->name(), "first");
+    QCOMPARE(editor.sshPasswordTextField()->text(), "first-secret");
+    QTRY_COMPARE(editor.activeFavorite()->name(), "second");
     QCOMPARE(editor.ipAddressTextField()->text(), "192.0.2.8");
     QCOMPARE(editor.sshPasswordTextField()->text(), "second-secret");
     editor.saveButtonPressed();

@@ -1,3 +1,4 @@
+#include "basestation/APBSClient.h"
 #include "model/entities/ZQHostDisplayFormatter.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
@@ -55,6 +56,9 @@ private slots:
     void renameTakenBackAcrossANewerScan_data();
     void renameTakenBackAcrossANewerScan();
     void scanKeepsTheUserStepsAfterAReset();
+    void renameOfOneOfTwoHostsOnOneAddressTakesBackThatHostOnly();
+    void aStepThatCanBringNothingBackIsNeverNamed();
+    void clientsNameRecordStaysWhenAScanUsesIt();
     // Quits: last.
     void applicationCommandsWorkFromAnyWindow_data();
     void applicationCommandsWorkFromAnyWindow();
@@ -79,7 +83,9 @@ private:
     // The same as the scanner leaves it: the hosts' address records are the stored ones of
     // their addresses, and the rows are named by the scanner's finishing pass (the name
     // records' names, or new records of the hosts' own names). The window shows the scan.
-    static QUrl scanLikeTheScanner(MainWindowController *w, const QStringList &hostNames);
+    // `macs`, where given, are the hosts' hardware addresses (empty: none known).
+    static QUrl scanLikeTheScanner(
+        MainWindowController *w, const QStringList &hostNames, const QStringList &macs = {});
     // The name the host list of the window shows in that row.
     static QString shownName(MainWindowController *w, int row = 0);
     // Clicks the window's menu called `menuTitle` open, as the user does before choosing an
@@ -284,7 +290,8 @@ QUrl TestShellMenus::saveScanElsewhere(const QStringList &hostNames)
     return scanContext.uriForObject(scan);
 }
 
-QUrl TestShellMenus::scanLikeTheScanner(MainWindowController *w, const QStringList &hostNames)
+QUrl TestShellMenus::scanLikeTheScanner(
+    MainWindowController *w, const QStringList &hostNames, const QStringList &macs)
 {
     using platform::store::ManagedObjectContext;
     auto *delegate = TarvikX_AppDelegate::instance();
@@ -307,8 +314,11 @@ QUrl TestShellMenus::scanLikeTheScanner(MainWindowController *w, const QStringLi
         auto *ip = scanContext.insertNewObject<ZQIPAddress>();
         ip->setIp(QStringLiteral("10.0.0.%1").arg(21 + i));
         interface->setIpAddress(ip);
-        interface->setMacAddress(merger.zqMACAddressEntityForMACAddressString(
-            QStringLiteral("00:11:32:aa:bb:%1").arg(21 + i), &scanContext));
+        const QString mac
+            = i < macs.size() ? macs[i] : QStringLiteral("00:11:32:aa:bb:%1").arg(21 + i);
+        if (!mac.isEmpty())
+            interface->setMacAddress(
+                merger.zqMACAddressEntityForMACAddressString(mac, &scanContext));
     }
     merger.createDisplayDummysForNetworkScan(scan, &scanContext);
     if (!scanContext.save())
@@ -773,6 +783,123 @@ void TestShellMenus::scanKeepsTheUserStepsAfterAReset()
         qobject_cast<ZQNetworkScan *>(delegate->managedObjectContext()->objectWithURI(first)));
     QTRY_COMPARE(rows->rowCount(), 2);
     QCOMPARE(shownName(w, 1), QStringLiteral("printer"));
+}
+
+// One network card with two addresses (or a router answering for another by proxy ARP): two
+// hosts of one scan share a MAC, each shown by its address. Renaming the first through the
+// name editor, then Ctrl+Z and Ctrl+Shift+Z: the second host keeps its own name throughout.
+void TestShellMenus::renameOfOneOfTwoHostsOnOneAddressTakesBackThatHostOnly()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QString mac = QStringLiteral("00:11:32:aa:bb:01");
+    QVERIFY(scanLikeTheScanner(
+        w, { QStringLiteral("10.0.0.21"), QStringLiteral("10.0.0.22") }, { mac, mac })
+                .isValid());
+    QTRY_COMPARE(shownName(w, 1), QStringLiteral("10.0.0.22"));
+    QCOMPARE(shownName(w, 0), QStringLiteral("10.0.0.21"));
+    renameThroughTheEditor(w, QStringLiteral("Router"));
+    QTRY_COMPARE(shownName(w, 0), QStringLiteral("Router"));
+    QCOMPARE(shownName(w, 1), QStringLiteral("10.0.0.22"));
+    QWidget *list = w->scanInteractionController()->zqInitialFirstResponder();
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(shownName(w, 0), QStringLiteral("10.0.0.21"));
+    QCOMPARE(shownName(w, 1), QStringLiteral("10.0.0.22"));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_COMPARE(shownName(w, 0), QStringLiteral("Router"));
+    QCOMPARE(shownName(w, 1), QStringLiteral("10.0.0.22"));
+    QStringList stored = storedNames();
+    stored.sort();
+    QCOMPARE(stored, QStringList({ "10.0.0.22", "Router" }));
+}
+
+// A host renamed, then a host without MAC deleted from a newer scan, then that scan deleted
+// elsewhere (as the scan history drops it): the deletion can bring nothing back. The Edit menu
+// names the rename at once, and one Ctrl+Z takes back exactly the rename.
+void TestShellMenus::aStepThatCanBringNothingBackIsNeverNamed()
+{
+    using platform::store::ManagedObjectContext;
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("nas") }).isValid());
+    QTRY_COMPARE(shownName(w), QStringLiteral("nas"));
+    renameThroughTheEditor(w, QStringLiteral("Family NAS"));
+    QTRY_COMPARE(shownName(w), QStringLiteral("Family NAS"));
+    const QUrl newer = scanLikeTheScanner(w, { QStringLiteral("printer") }, { QString() });
+    QVERIFY(newer.isValid());
+    ScanInteractionController *mode = w->scanInteractionController();
+    QTRY_COMPARE(mode->currentScanArrayController()->rowCount(), 1);
+    mode->deleteHostFromDatabase(
+        mode->currentScanArrayController()->recordAtRow(0)->parentNetHost());
+    QCoreApplication::processEvents();
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QAction *redo = menuItem(w, QStringLiteral("Edit"), "redoMenuItem");
+    QCOMPARE(undo->text(), QStringLiteral("Undo Delete Host"));
+
+    ManagedObjectContext history(
+        ManagedObjectContext::ConcurrencyType::MainQueue, delegate->persistentStoreCoordinator());
+    connect(&history, &ManagedObjectContext::didSave, delegate->managedObjectContext(),
+        &ManagedObjectContext::mergeChangesFromContextDidSave);
+    history.deleteObject(history.objectWithURI(newer));
+    QVERIFY(history.save());
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+    openMenu(w, QStringLiteral("Edit"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+    QWidget *list = mode->zqInitialFirstResponder();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(storedNameRecords(), QStringList { "nas" });
+    QCOMPARE(storedNames(), QStringList { "nas" });
+    QVERIFY(!undo->isEnabled());
+    QCOMPARE(redo->text(), QStringLiteral("Redo Edit Name and Icon"));
+}
+
+// A base station's client renamed through the name editor gives its hardware address a name
+// record, and an address record the window never read. A scan then finds a host of that address
+// and uses both. Ctrl+Z takes back the name (the scan's host shows its own again) and leaves the
+// address record the host uses.
+void TestShellMenus::clientsNameRecordStaysWhenAScanUsesIt()
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    const QString mac = QStringLiteral("00:11:32:aa:bb:21");
+    auto client = std::make_shared<APBSClient>();
+    client->setMacAddress(mac);
+    client->setName(QStringLiteral("tv"));
+    QVERIFY(EditNameAndIconManager::showEditingPopoverForAPBSClient(client, nullptr, nullptr));
+    EditNameAndIconViewController *editor
+        = EditNameAndIconManager::sharedManager()->editViewContentViewController();
+    editor->nameTextField()->setText(QStringLiteral("Living Room TV"));
+    QTest::mouseClick(editor->confirmButton(), Qt::LeftButton);
+    QAction *undo = menuItem(w, QStringLiteral("Edit"), "undoMenuItem");
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+
+    QVERIFY(scanLikeTheScanner(w, { QStringLiteral("tv") }, { mac }).isValid());
+    QTRY_COMPARE(shownName(w), QStringLiteral("Living Room TV"));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QWidget *list = w->scanInteractionController()->zqInitialFirstResponder();
+    list->setFocus();
+    QTRY_VERIFY(list->hasFocus());
+    openMenu(w, QStringLiteral("Edit"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Name and Icon"));
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    platform::store::ManagedObjectContext reader(
+        platform::store::ManagedObjectContext::ConcurrencyType::MainQueue,
+        delegate->persistentStoreCoordinator());
+    const QList<ZQNetHost *> hosts = reader.fetch<ZQNetHost>();
+    QCOMPARE(hosts.size(), 1);
+    QCOMPARE(hosts.first()->primaryMACAddressString(), mac);
+    QCOMPARE(storedNameRecords(), QStringList());
+    QCOMPARE(shownName(w), QStringLiteral("tv"));
+    QCOMPARE(storedNames(), QStringList { "tv" });
 }
 
 void TestShellMenus::applicationCommandsWorkFromAnyWindow_data()

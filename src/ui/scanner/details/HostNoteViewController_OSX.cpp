@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/UndoManager.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -50,7 +51,7 @@ bool HostNoteViewController_OSX::viewWillDisappear()
         platform::store::StoreError error;
         saved = context->save(&error);
         if (!saved)
-            emit noteSaveFailed(error.description());
+            emit noteSaveFailed(TarvikX_AppDelegate::instance()->saveFailureInUsersWords(error));
     }
     platform::NotificationCenter::defaultCenter().post(UpdateNoteInfoNotification, this);
     return saved;

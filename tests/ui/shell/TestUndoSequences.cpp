@@ -1,0 +1,706 @@
+// Seeded random sequences of the user's steps, scans merged from a background context as a
+// finished scan is, and Edit > Undo and Redo, each through the calls the window's actions make.
+// A small model of what the user did says what each press must bring back; after every step the
+// window, the store and the model must agree (see check()).
+//
+// TARVIK_UNDO_SEQUENCE_STEPS sets how many steps in all (2000 by default),
+// TARVIK_UNDO_SEQUENCE_SEED the first seed (each sequence takes the next). A failure prints its
+// seed and the shortest sequence found that still fails.
+
+#include "basestation/APBSClient.h"
+#include "iptools/IPToolsFavoritesTreeController.h"
+#include "model/entities/ZQFavoriteContainer.h"
+#include "model/entities/ZQFavoriteWOL.h"
+#include "model/entities/ZQHostDisplayFormatter.h"
+#include "model/entities/ZQIPAddress.h"
+#include "model/entities/ZQMACAddress.h"
+#include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetHostNote.h"
+#include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkInterface.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
+#include "model/entities/ZQNetworkScan.h"
+#include "model/entities/ZQUniqueHostInstance.h"
+#include "model/keychain/MemoryKeychainBackend.h"
+#include "model/keychain/ZQKeychain.h"
+#include "platform/UserDefaults.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
+#include "scan/scanner/NetworkScanMerger.h"
+#include "ui/IsolatedTestMain.h"
+#include "ui/editor/EditNameAndIconManager.h"
+#include "ui/editor/EditNameAndIconPopover.h"
+#include "ui/editor/EditNameAndIconViewController.h"
+#include "ui/iptools/IPToolsFavoritesViewController.h"
+#include "ui/iptools/IPToolsViewController.h"
+#include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
+#include "ui/iptools/WakeOnLanViewControllerOSX.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/ScanInteractionController.h"
+#include "ui/scanner/details/HostNoteViewController_OSX.h"
+#include "ui/shell/MainWindowController.h"
+#include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/Popover.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QtTest>
+
+using platform::store::ManagedObjectContext;
+
+namespace {
+
+enum class Kind
+{
+    Scan,
+    Rename,
+    Reset,
+    Note,
+    DeleteHost,
+    RenameClient,
+    AddFavorite,
+    AddGroup,
+    FavoriteAddress,
+    FavoriteUser,
+    RemoveFavorite,
+    Undo,
+    Redo,
+};
+
+const char *kindName(Kind k)
+{
+    static const char *const names[] = { "scan", "rename", "reset", "note", "delete host",
+        "rename client", "add favourite", "add group", "favourite address", "favourite user",
+        "remove favourite", "undo", "redo" };
+    return names[int(k)];
+}
+
+// One step: what and to what (a row, a favourite, a device) by numbers taken modulo what there
+// is when it runs, so that any part of a sequence runs as well.
+struct Op
+{
+    Kind kind;
+    int a = 0;
+    int b = 0;
+
+    QString text() const { return QStringLiteral("%1(%2,%3)").arg(kindName(kind)).arg(a).arg(b); }
+};
+
+// The lab of the sequences: six devices; the last has no MAC, and it and the fifth are named
+// by their addresses.
+constexpr int kDevices = 6;
+
+QString macOf(int device)
+{
+    return device == kDevices - 1 ? QString()
+                                  : QStringLiteral("00:11:32:aa:bb:%1").arg(10 + device);
+}
+
+// What the user can see and the model speaks of, by a stable key: name records and notes by
+// MAC, the rows of each scan by host, the device rows of the network, the favourites.
+using Facts = QMap<QString, QString>;
+
+struct Step
+{
+    QString name;
+    QMap<QString, QPair<QString, QString>> diff; // key: (before, after); "" is absent
+    int scans = 0; // how many scans there were when the user made it
+    // A scan that finds this MAC takes the step out: it deleted the device (Delete Host).
+    QString goneWhenFound;
+    Kind kind = Kind::Scan;
+};
+
+QAction *editItem(MainWindowController *w, const char *name)
+{
+    for (QAction *top : w->menuBar()->actions()) {
+        if (!top->menu() || top->text().remove(QLatin1Char('&')) != QStringLiteral("Edit"))
+            continue;
+        // Read as the user reads it: with the menu opening.
+        emit top->menu()->aboutToShow();
+        for (QAction *item : top->menu()->actions())
+            if (item->objectName() == QLatin1String(name))
+                return item;
+    }
+    return nullptr;
+}
+
+void settle()
+{
+    // Queued merges (the name editor's) and the zero timer that ends an undo step.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestUndoSequences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void randomSequencesKeepUndoTrue();
+
+private:
+    // Runs the sequence from an empty store; answers the first failure ("" when none).
+    QString run(const QList<Op> &ops);
+    QString perform(const Op &op);
+    QString check(const Op &op, const Facts &before, const Facts &after);
+    Facts facts();
+    QStringList storeLines();
+    void scan(const Op &op);
+    ZQNetHost *shownHost(int row);
+    QList<ZQFavoriteContainer *> favourites(bool groups);
+    QList<Op> generate(quint32 seed, int count);
+
+    MainWindowController *m_scanner = nullptr;
+    MainWindowController *m_tools = nullptr;
+    QList<QUrl> m_scanURIs; // in the order they were made
+    QList<Step> m_undo;
+    QList<Step> m_redo;
+    int m_counter = 0; // names and texts typed, each new
+    QSet<QString> m_scannedMacs;
+    QString m_opMac; // what the step just made holds for goneWhenFound
+};
+
+void TestUndoSequences::initTestCase()
+{
+    platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
+    platform::UserDefaults::standard().setValue(QStringLiteral("pNetworkOverviewMode"), false);
+    ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+}
+
+void TestUndoSequences::cleanup()
+{
+    for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
+        w->close();
+}
+
+QList<Op> TestUndoSequences::generate(quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    // The first scan finds some of the devices: a client of a base station may name one of
+    // the others before a scan finds it.
+    QList<Op> ops { { Kind::Scan, int(random.bounded(1, 64)), 0 } };
+    // Undo and Redo often, to walk back over scans and each other.
+    const Kind weighted[] = { Kind::Scan, Kind::Scan, Kind::Rename, Kind::Rename, Kind::Reset,
+        Kind::Note, Kind::DeleteHost, Kind::DeleteHost, Kind::RenameClient, Kind::AddFavorite,
+        Kind::AddGroup, Kind::FavoriteAddress, Kind::FavoriteUser, Kind::RemoveFavorite, Kind::Undo,
+        Kind::Undo, Kind::Undo, Kind::Undo, Kind::Redo, Kind::Redo };
+    while (ops.size() < count) {
+        const Kind k = weighted[random.bounded(int(std::size(weighted)))];
+        ops.append({ k, int(random.bounded(64)), int(random.bounded(16)) });
+    }
+    return ops;
+}
+
+ZQNetHost *TestUndoSequences::shownHost(int row)
+{
+    CurrentScanArrayController *list
+        = m_scanner->scanInteractionController()->currentScanArrayController();
+    if (list->rowCount() == 0)
+        return nullptr;
+    ZQNetworkOverviewHostDisplayContainer *record = list->recordAtRow(row % list->rowCount());
+    return record ? record->parentNetHost() : nullptr;
+}
+
+QList<ZQFavoriteContainer *> TestUndoSequences::favourites(bool groups)
+{
+    QList<ZQFavoriteContainer *> found;
+    IPToolsFavoritesViewController *pane
+        = m_tools->ipToolsViewController()->favoritesViewController();
+    ZQFavoriteContainer *favorites = pane->treeController()->favoritesFavoriteContainer();
+    for (ZQFavoriteContainer *f :
+        TarvikX_AppDelegate::instance()->managedObjectContext()->fetch<ZQFavoriteContainer>()) {
+        if (f->isDeleted() || f == favorites || !f->isChildOfFavoriteContainer())
+            continue;
+        if ((f->favoritesType() == ZQFavoriteContainer::FavoriteType) != groups)
+            found << f;
+    }
+    std::sort(found.begin(), found.end(),
+        [](auto *x, auto *y) { return x->objectID().row() < y->objectID().row(); });
+    return found;
+}
+
+void TestUndoSequences::scan(const Op &op)
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    ManagedObjectContext scanContext(
+        ManagedObjectContext::ConcurrencyType::MainQueue, delegate->persistentStoreCoordinator());
+    connect(&scanContext, &ManagedObjectContext::didSave, delegate->managedObjectContext(),
+        &ManagedObjectContext::mergeChangesFromContextDidSave);
+    auto *found = scanContext.insertNewObject<ZQNetworkScan>();
+    static QDateTime clock = QDateTime::currentDateTime();
+    clock = clock.addSecs(10);
+    found->setScanDate(clock);
+    NetworkScanMerger merger(&scanContext, found);
+    // `a`: which devices answer; `b`: renumbered (bit 0), one card with two addresses (bit 1).
+    auto addHost = [&](int device, int lastOctet) {
+        auto *host = scanContext.insertNewObject<ZQNetHost>();
+        const QString ip = QStringLiteral("10.0.0.%1").arg(lastOctet);
+        // Device 4 has no name of its own either: shown by its address, it gets no record.
+        host->setPlainName(
+            macOf(device).isEmpty() || device == 4 ? ip : QStringLiteral("dev%1.lab").arg(device));
+        host->setFallbackIcon(QStringLiteral("pc_default_type"));
+        found->addHostsObject(host);
+        auto *interface = scanContext.insertNewObject<ZQNetworkInterface>();
+        host->addInterfacesObject(interface);
+        auto *address = scanContext.insertNewObject<ZQIPAddress>();
+        address->setIp(ip);
+        interface->setIpAddress(address);
+        if (!macOf(device).isEmpty())
+            interface->setMacAddress(
+                merger.zqMACAddressEntityForMACAddressString(macOf(device), &scanContext));
+    };
+    QSet<QString> answering;
+    for (int device = 0; device < kDevices; ++device)
+        if (op.a & (1 << device))
+            answering << macOf(device);
+    answering.remove(QString());
+    // A device deleted that the scan finds again is not to be brought back beside it.
+    for (QList<Step> *steps : { &m_undo, &m_redo })
+        steps->removeIf(
+            [&answering](const Step &step) { return answering.contains(step.goneWhenFound); });
+    m_scannedMacs.unite(answering);
+    for (int device = 0; device < kDevices; ++device)
+        if (op.a & (1 << device))
+            addHost(device, 20 + device + ((op.b & 1) && device % 2 ? 100 : 0));
+    if (op.b & 2)
+        addHost(0, 90);
+    merger.createDisplayDummysForNetworkScan(found, &scanContext);
+    QList<ZQNetwork *> networks = scanContext.fetch<ZQNetwork>();
+    ZQNetwork *network
+        = networks.isEmpty() ? scanContext.insertNewObject<ZQNetwork>() : networks.first();
+    network->addNewScanToNetworkData(found);
+    if (!scanContext.save())
+        return;
+    m_scanURIs << scanContext.uriForObject(found);
+    m_scanner->scanInteractionController()->displayScan(qobject_cast<ZQNetworkScan *>(
+        delegate->managedObjectContext()->objectWithURI(m_scanURIs.last())));
+}
+
+QString TestUndoSequences::perform(const Op &op)
+{
+    ScanInteractionController *mode = m_scanner->scanInteractionController();
+    IPToolsViewController *tools = m_tools->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = tools->favoritesViewController();
+    EditNameAndIconManager *names = EditNameAndIconManager::sharedManager();
+    const QString typed = QStringLiteral("T%1").arg(++m_counter);
+    m_opMac.clear();
+    switch (op.kind) {
+    case Kind::Scan:
+        scan(op);
+        break;
+    case Kind::Rename:
+    case Kind::Reset: {
+        ZQNetHost *host = shownHost(op.a);
+        if (!host || !host->macAddressIsKnown())
+            break;
+        mode->setClickedRow(op.a % mode->currentScanArrayController()->rowCount());
+        mode->editNameIconMenuSelected();
+        if (!names->popover())
+            return QStringLiteral("the name editor did not open");
+        if (op.kind == Kind::Reset)
+            QTest::mouseClick(
+                names->editViewContentViewController()->resetButton(), Qt::LeftButton);
+        else
+            names->editViewContentViewController()->nameTextField()->setText(typed);
+        QTest::mouseClick(names->editViewContentViewController()->confirmButton(), Qt::LeftButton);
+        break;
+    }
+    case Kind::Note: {
+        ZQNetHost *host = shownHost(op.a);
+        if (!host || !host->macAddressIsKnown())
+            break;
+        HostDetailViewController *details = mode->hostDetailViewController();
+        details->setNetworkHost(host);
+        QTest::mouseClick(details->notesButtonInList(), Qt::LeftButton);
+        if (!details->detailsPopover() || !details->noteController())
+            return QStringLiteral("the note did not open");
+        details->noteController()->textView()->setPlainText(typed);
+        details->detailsPopover()->close();
+        break;
+    }
+    case Kind::DeleteHost: {
+        if (!shownHost(op.a))
+            break;
+        m_opMac = shownHost(op.a)->primaryMACAddressString();
+        mode->setClickedRow(op.a % mode->currentScanArrayController()->rowCount());
+        for (QAction *item : mode->hostMenu()->actions())
+            if (item->text() == QStringLiteral("Delete Host"))
+                item->trigger();
+        break;
+    }
+    case Kind::RenameClient: {
+        const QString mac = macOf(op.a % (kDevices - 1));
+        auto client = std::make_shared<APBSClient>();
+        client->setMacAddress(mac);
+        client->setName(QStringLiteral("client"));
+        if (!EditNameAndIconManager::showEditingPopoverForAPBSClient(client, nullptr, nullptr))
+            return QStringLiteral("the name editor did not open on the client");
+        names->editViewContentViewController()->nameTextField()->setText(typed);
+        QTest::mouseClick(names->editViewContentViewController()->confirmButton(), Qt::LeftButton);
+        break;
+    }
+    case Kind::AddFavorite:
+    case Kind::AddGroup: {
+        const QList<ZQFavoriteContainer *> groups = favourites(true);
+        pane->selectContainer(
+            groups.isEmpty() || op.b % 2 ? nullptr : groups[op.a % groups.size()]);
+        if (op.kind == Kind::AddGroup) {
+            pane->addNewFavoriteGroup();
+            break;
+        }
+        pane->addNewFavorite();
+        // The editor opens on it: left as it is.
+        if (QDialog *sheet = tools->wolViewController()->favoritesEditingPanel();
+            sheet && sheet->isVisible())
+            tools->wolViewController()->favoritesEditingViewController()->cancelButtonPressed();
+        break;
+    }
+    case Kind::FavoriteAddress:
+    case Kind::FavoriteUser: {
+        const QList<ZQFavoriteContainer *> all = favourites(false);
+        if (all.isEmpty())
+            break;
+        pane->selectContainer(all[op.a % all.size()]);
+        WakeOnLanViewControllerOSX *view = tools->wolViewController();
+        view->showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        if (op.kind == Kind::FavoriteAddress) {
+            editor->macAddressTextField()->setText(
+                QStringLiteral("00:00:0c:00:%1:%2")
+                    .arg(op.b, 2, 16, QLatin1Char('0'))
+                    .arg(m_counter % 256, 2, 16, QLatin1Char('0')));
+        } else {
+            // Each favourite its own address, so each its own keychain entry.
+            if (editor->macAddressTextField()->text().isEmpty())
+                editor->macAddressTextField()->setText(
+                    QStringLiteral("00:00:0c:12:%1:%2")
+                        .arg(m_counter / 256 % 256, 2, 16, QLatin1Char('0'))
+                        .arg(m_counter % 256, 2, 16, QLatin1Char('0')));
+            editor->sshEnabledCheckbox()->setChecked(true);
+            editor->sshUsernameTextField()->setText(QStringLiteral("user%1").arg(op.b % 4));
+            editor->sshPasswordTextField()->setText(QStringLiteral("pw"));
+            editor->storeInKeychainCheckbox()->setChecked(true);
+        }
+        editor->saveButtonPressed();
+        if (view->favoritesEditingPanel()->isVisible())
+            return QStringLiteral("the favourite editor refused its Save");
+        break;
+    }
+    case Kind::RemoveFavorite: {
+        QList<ZQFavoriteContainer *> all = favourites(op.b % 3 == 0);
+        if (all.isEmpty())
+            break;
+        pane->selectContainer(all[op.a % all.size()]);
+        pane->removeSelectedFavorites();
+        break;
+    }
+    case Kind::Undo:
+    case Kind::Redo: {
+        QAction *item
+            = editItem(m_scanner, op.kind == Kind::Undo ? "undoMenuItem" : "redoMenuItem");
+        if (item->isEnabled())
+            item->trigger();
+        break;
+    }
+    }
+    settle();
+    return {};
+}
+
+Facts TestUndoSequences::facts()
+{
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        TarvikX_AppDelegate::instance()->persistentStoreCoordinator());
+    Facts f;
+    for (const ZQMACAddress *mac : reader.fetch<ZQMACAddress>()) {
+        if (mac->addressString().isEmpty())
+            continue;
+        if (const ZQHostDisplayFormatter *record = mac->userFormatter())
+            f[QStringLiteral("name:") + mac->addressString()]
+                = record->displayName() + QLatin1Char('|') + record->iconString();
+        if (const ZQNetHostNote *note = mac->note())
+            f[QStringLiteral("note:") + mac->addressString()] = note->text();
+    }
+    for (int i = 0; i < m_scanURIs.size(); ++i) {
+        auto *scan = qobject_cast<ZQNetworkScan *>(reader.objectWithURI(m_scanURIs[i]));
+        if (!scan)
+            continue;
+        for (const ZQNetHost *host : scan->hosts())
+            if (const auto *row = host->networkOverViewDisplayContainer())
+                f[QStringLiteral("row:%1:%2").arg(i).arg(reader.uriForObject(host).toString())]
+                    = row->name() + QLatin1Char('|') + row->icon();
+    }
+    for (const ZQFavoriteContainer *fav : reader.fetch<ZQFavoriteContainer>()) {
+        if (!fav->parentContainer() && fav->favoritesType() != ZQFavoriteContainer::FavoriteType)
+            continue; // a root
+        const ZQFavoriteWOL *wol = fav->wolFavorite();
+        f[QStringLiteral("fav:") + reader.uriForObject(fav).toString()]
+            = QStringList { fav->name(),
+                  fav->parentContainer() ? reader.uriForObject(fav->parentContainer()).toString()
+                                         : QStringLiteral("(none)"),
+                  wol ? wol->macAddress() : QString(), wol ? wol->sshUsername() : QString() }
+                  .join(QLatin1Char('|'));
+    }
+    return f;
+}
+
+QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts &after)
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    ManagedObjectContext *main = delegate->managedObjectContext();
+    ManagedObjectContext reader(
+        ManagedObjectContext::ConcurrencyType::MainQueue, delegate->persistentStoreCoordinator());
+
+    // The window's rows are the store's rows of the scan it shows.
+    ScanInteractionController *mode = m_scanner->scanInteractionController();
+    if (ZQNetworkScan *shown = mode->currentScan()) {
+        QStringList window;
+        CurrentScanArrayController *list = mode->currentScanArrayController();
+        for (int row = 0; row < list->rowCount(); ++row)
+            window << list->data(list->index(row, 0), Qt::DisplayRole).toString() + QLatin1Char('@')
+                    + list->recordAtRow(row)->hostIP();
+        QStringList stored;
+        if (auto *scan
+            = qobject_cast<ZQNetworkScan *>(reader.objectWithURI(main->uriForObject(shown))))
+            for (const ZQNetHost *host : scan->hosts())
+                if (const auto *row = host->networkOverViewDisplayContainer())
+                    stored << row->name() + QLatin1Char('@') + row->hostIP();
+        window.sort();
+        stored.sort();
+        if (window != stored)
+            return QStringLiteral("the window lists %1, the store %2")
+                .arg(window.join(QLatin1Char(',')), stored.join(QLatin1Char(',')));
+    }
+    // One row per device in its network; no orphans; the newest scan's hosts keep their MACs.
+    for (const ZQNetwork *network : reader.fetch<ZQNetwork>()) {
+        QHash<QString, int> rows;
+        for (const ZQNetHost *host : network->netHostsInNetwork())
+            if (const ZQUniqueHostInstance *device = host->uniqueHostInstance())
+                if (++rows[reader.uriForObject(device).toString()] > 1)
+                    return QStringLiteral("the network lists the device of %1 twice")
+                        .arg(host->primaryMACAddressString());
+    }
+    for (const ZQNetworkOverviewHostDisplayContainer *row :
+        reader.fetch<ZQNetworkOverviewHostDisplayContainer>())
+        if (!row->parentNetHost())
+            return QStringLiteral("a row without host: %1").arg(row->name());
+    for (const ZQNetHost *host : reader.fetch<ZQNetHost>())
+        if (!host->parentScan())
+            return QStringLiteral("a host without scan");
+    for (const ZQHostDisplayFormatter *record : reader.fetch<ZQHostDisplayFormatter>())
+        if (!record->anchorMACAddress())
+            return QStringLiteral("a name record without MAC: %1").arg(record->displayName());
+    for (const ZQNetHostNote *note : reader.fetch<ZQNetHostNote>())
+        if (!note->parentMacAddress() && !note->parentNetwork())
+            return QStringLiteral("a note without MAC: %1").arg(note->text());
+    for (const ZQFavoriteContainer *fav : reader.fetch<ZQFavoriteContainer>())
+        if (fav->favoritesType() == ZQFavoriteContainer::FavoriteType && !fav->parentContainer())
+            return QStringLiteral("a favourite without place: %1").arg(fav->name());
+    if (!m_scanURIs.isEmpty()) {
+        if (auto *newest = qobject_cast<ZQNetworkScan *>(reader.objectWithURI(m_scanURIs.last())))
+            for (const ZQNetHost *host : newest->hosts())
+                if (host->primaryIPAddressString() != QStringLiteral("10.0.0.25")
+                    && host->primaryIPAddressString() != QStringLiteral("10.0.0.125")
+                    && !host->primaryMACAddress())
+                    return QStringLiteral("the newest scan's host %1 lost its MAC record")
+                        .arg(host->primaryIPAddressString());
+    }
+    // The keychain keeps each password under the user name the store holds, and only there.
+    QMap<QString, QStringList> users; // by keychain service
+    for (ZQFavoriteWOL *wol : reader.fetch<ZQFavoriteWOL>()) {
+        const QString key = wol->value(QStringLiteral("sshPasswordKey")).toString();
+        if (!key.isEmpty() && wol->storePasswordInKeychain() && !wol->sshUsername().isEmpty())
+            users[ZQFavoriteWOL::keychainServiceForKey(key)] << wol->sshUsername();
+    }
+    for (auto it = users.begin(); it != users.end(); ++it) {
+        QStringList accounts;
+        for (const QVariantMap &item :
+            ZQKeychain::accountsForService(it.key()).value_or(QList<QVariantMap>()))
+            accounts << item.value(QStringLiteral("acct")).toString();
+        accounts.sort();
+        it->sort();
+        it->removeDuplicates();
+        if (!accounts.isEmpty() && accounts != *it)
+            return QStringLiteral("the keychain keeps the password of %1 under %2")
+                .arg(it->join(QLatin1Char(',')), accounts.join(QLatin1Char(',')));
+    }
+
+    // The model.
+    const bool press = op.kind == Kind::Undo || op.kind == Kind::Redo;
+    if (!press) {
+        if (op.kind == Kind::Scan || after == before)
+            return {};
+        QAction *undo = editItem(m_scanner, "undoMenuItem");
+        if (editItem(m_scanner, "redoMenuItem")->isEnabled())
+            return QStringLiteral("a new step left something to redo");
+        Step step { undo->text().mid(5), {}, int(m_scanURIs.size()), m_opMac, op.kind };
+        QSet<QString> keys(before.keyBegin(), before.keyEnd());
+        keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
+        for (const QString &k : std::as_const(keys))
+            if (before.value(k) != after.value(k))
+                step.diff[k] = { before.value(k), after.value(k) };
+        m_undo << step;
+        m_redo.clear();
+        return {};
+    }
+    return {};
+}
+
+QStringList TestUndoSequences::storeLines()
+{
+    QStringList lines;
+    const Facts f = facts();
+    for (auto it = f.cbegin(); it != f.cend(); ++it)
+        lines << it.key() + QLatin1Char('=') + it.value();
+    return lines;
+}
+
+QString TestUndoSequences::run(const QList<Op> &ops)
+{
+    auto *delegate = TarvikX_AppDelegate::instance();
+    for (MainWindowController *w : delegate->allWindowControllers())
+        w->close();
+    if (!delegate->deleteCoreDataStore())
+        return QStringLiteral("the store could not be made anew");
+    ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+    m_scanURIs.clear();
+    m_scannedMacs.clear();
+    m_undo.clear();
+    m_redo.clear();
+    m_scanner = MainWindowController::spawnNewMainWindowWithMode(0);
+    m_tools = MainWindowController::spawnNewMainWindowWithMode(3);
+    m_tools->ipToolsViewController()
+        ->favoritesViewController()
+        ->treeController()
+        ->rearrangeObjects();
+    settle();
+    delegate->managedObjectContext()->undoManager()->removeAllActions();
+
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        const Op &op = ops[i];
+        const bool press = op.kind == Kind::Undo || op.kind == Kind::Redo;
+        const char *side = op.kind == Kind::Undo ? "undoMenuItem" : "redoMenuItem";
+        const QString named = press ? editItem(m_scanner, side)->text() : QString();
+        const bool enabled = press && editItem(m_scanner, side)->isEnabled();
+        const Facts before = facts();
+        if (QString failed = perform(op); !failed.isEmpty())
+            return QStringLiteral("step %1 %2: %3").arg(i).arg(op.text(), failed);
+        const Facts after = facts();
+        QString failed = check(op, before, after);
+        if (failed.isEmpty() && press && enabled) {
+            // The step named is the step applied, it changes what it names and nothing else,
+            // and the other side names it next.
+            const bool undo = op.kind == Kind::Undo;
+            const QString name = named.mid(5);
+            const QString other
+                = editItem(m_scanner, undo ? "redoMenuItem" : "undoMenuItem")->text();
+            QList<Step> &from = undo ? m_undo : m_redo;
+            QList<Step> &to = undo ? m_redo : m_undo;
+            // Steps the history took out (a scan overruled them, or left them nothing to
+            // bring back) are passed over.
+            auto holds = [&](const Step &step) {
+                // A step whose every key already shows what it would bring back, or is a row
+                // gone where the step does not make rows anew, can bring nothing back: the
+                // history takes it out.
+                const bool makes = undo
+                    ? step.kind == Kind::DeleteHost || step.kind == Kind::RemoveFavorite
+                    : step.kind == Kind::AddFavorite || step.kind == Kind::AddGroup;
+                for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
+                    if (before.value(it.key()) != (undo ? it->first : it->second)
+                        && (makes || before.contains(it.key())
+                            || !it.key().startsWith(QStringLiteral("row:"))))
+                        return true;
+                return false;
+            };
+            while (!from.isEmpty() && (from.last().name != name || !holds(from.last())))
+                from.removeLast();
+            if (other != (undo ? QStringLiteral("Redo ") : QStringLiteral("Undo ")) + name)
+                failed
+                    = QStringLiteral("%1 applied, and the menu then offers %2").arg(named, other);
+            else if (after == before)
+                failed = QStringLiteral("%1 changed nothing").arg(named);
+            else if (from.isEmpty())
+                failed = QStringLiteral("%1 is no step the user left").arg(named);
+            else {
+                Step step = from.takeLast();
+                for (auto it = step.diff.cbegin(); it != step.diff.cend() && failed.isEmpty();
+                     ++it) {
+                    const QString &was = undo ? it->second : it->first;
+                    const QString &back = undo ? it->first : it->second;
+                    if (before.value(it.key()) == was && after.value(it.key()) != back)
+                        failed = QStringLiteral("%1 left %2 as \"%3\", not \"%4\"")
+                                     .arg(named, it.key(), after.value(it.key()), back);
+                }
+                QSet<QString> keys(before.keyBegin(), before.keyEnd());
+                keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
+                for (const QString &k : std::as_const(keys)) {
+                    if (!failed.isEmpty() || step.diff.contains(k)
+                        || before.value(k) == after.value(k))
+                        continue;
+                    // Rows of scans made since the step are named from the record it changed.
+                    if (k.startsWith(QStringLiteral("row:"))
+                        && k.section(QLatin1Char(':'), 1, 1).toInt() >= step.scans)
+                        continue;
+                    failed = QStringLiteral("%1 also changed %2 from \"%3\" to \"%4\"")
+                                 .arg(named, k, before.value(k), after.value(k));
+                }
+                to << step;
+            }
+        }
+        if (!failed.isEmpty())
+            return QStringLiteral("step %1 %2: %3").arg(i).arg(op.text(), failed);
+    }
+    return {};
+}
+
+void TestUndoSequences::randomSequencesKeepUndoTrue()
+{
+    const int total = qEnvironmentVariableIsSet("TARVIK_UNDO_SEQUENCE_STEPS")
+        ? qEnvironmentVariableIntValue("TARVIK_UNDO_SEQUENCE_STEPS")
+        : 2000;
+    const quint32 firstSeed = qEnvironmentVariableIsSet("TARVIK_UNDO_SEQUENCE_SEED")
+        ? quint32(qEnvironmentVariableIntValue("TARVIK_UNDO_SEQUENCE_SEED"))
+        : 75;
+    constexpr int kLength = 40;
+    for (int done = 0, n = 0; done < total; done += kLength, ++n) {
+        const quint32 seed = firstSeed + quint32(n);
+        QList<Op> ops = generate(seed, kLength);
+        QString failure = run(ops);
+        if (failure.isEmpty())
+            continue;
+        // The shortest sequence that still fails: steps left out one at a time while it does.
+        for (bool shorter = true; shorter;) {
+            shorter = false;
+            for (qsizetype i = ops.size() - 1; i >= 0; --i) {
+                QList<Op> fewer = ops;
+                fewer.removeAt(i);
+                if (const QString again = run(fewer); !again.isEmpty()) {
+                    ops = fewer;
+                    failure = again;
+                    shorter = true;
+                }
+            }
+        }
+        QStringList steps;
+        for (const Op &op : std::as_const(ops))
+            steps << op.text();
+        qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
+        QFAIL(qPrintable(QStringLiteral("seed %1: %2\n   sequence: %3")
+                             .arg(seed)
+                             .arg(failure, steps.join(QStringLiteral(", ")))));
+    }
+}
+
+TARVIK_ISOLATED_TEST_MAIN(TestUndoSequences)
+#include "TestUndoSequences.moc"
