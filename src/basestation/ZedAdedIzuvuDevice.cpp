@@ -388,8 +388,13 @@ QString ZedAdedIzuvuDevice::baseStationPassword()
 {
     if (m_uniqueIdentifier.isEmpty())
         return QString();
-    if (!m_baseStationPassword)
-        m_baseStationPassword = ZQKeychain::passwordForService(c::kPasswordKeychainService,
-            MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier));
-    return *m_baseStationPassword;
+    if (m_baseStationPassword)
+        return *m_baseStationPassword;
+    ZQKeychainError error;
+    const QString password = ZQKeychain::passwordForService(c::kPasswordKeychainService,
+        MACAddressFormatterValueTransformer::transformedValue(m_uniqueIdentifier), &error);
+    // Kept for the run once the keychain has answered; a read that failed is tried again.
+    if (!password.isEmpty() || error.code == 0 || error.code == ZQKeychain::kNotFoundCode)
+        m_baseStationPassword = password;
+    return password;
 }

@@ -1,5 +1,6 @@
 #include "wifi/WiFiAntennaTableModel.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQWSAntenna.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ QVariant WiFiAntennaTableModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case SsidColumn:
-        return antenna->ssid();
+        return model::escapedForDisplay(antenna->ssid());
     case BssidColumn:
         return antenna->bssid();
     case ChannelColumn:

@@ -1,5 +1,6 @@
 #include "wifi/WiFiNetworkListModel.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQWSNetwork.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -123,7 +124,7 @@ QVariant WiFiNetworkListModel::data(const QModelIndex &index, int role) const
     if (role == NetworkRole)
         return QVariant::fromValue<QObject *>(network);
     if (role == Qt::DisplayRole)
-        return index.column() == NameColumn ? QVariant(network->ssid())
+        return index.column() == NameColumn ? QVariant(model::escapedForDisplay(network->ssid()))
                                             : QVariant(network->strongestSignal());
     return {};
 }

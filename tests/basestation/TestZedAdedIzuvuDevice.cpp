@@ -375,6 +375,22 @@ private slots:
         QCOMPARE(device->snmpCommunityString(), QStringLiteral("vorbel"));
     }
 
+    // A station password the keychain could not give (locked, no answer) is asked for again
+    // next time, not taken for "none" for the rest of the run.
+    void unreadStationPasswordIsReadAgain()
+    {
+        auto owned = std::make_unique<TroubledKeychainBackend>();
+        TroubledKeychainBackend *keychain = owned.get();
+        ZQKeychain::setBackend(std::move(owned));
+        ZQKeychain::setPassword("station-pw", c::kPasswordKeychainService, "00:11:32:00:00:31");
+        auto device = makeDevice();
+        device->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        keychain->readFailure = keychain::Status { 7, TroubledKeychainBackend::kReadReason };
+        QVERIFY(device->baseStationPassword().isEmpty());
+        keychain->readFailure.reset();
+        QCOMPARE(device->baseStationPassword(), QStringLiteral("station-pw"));
+    }
+
     void addresses_data()
     {
         QTest::addColumn<QStringList>("v4");

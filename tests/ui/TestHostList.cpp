@@ -26,6 +26,7 @@
 #include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQTableView.h"
 #include "ui/wifi/WiFiScanEntryCells.h"
+#include "wifi/WiFiAntennaTableModel.h"
 #include "wifi/WiFiNetworkListModel.h"
 
 #include <memory>
@@ -119,6 +120,8 @@ private slots:
     void everyRowIsDrawnAgainWhenTheGeneralSettingsChange();
     void tableShowsTheViewBehindIt();
     void progressViewSwapsWithAView();
+    void namesFromTheNetworkReadAsTheyAre_data();
+    void namesFromTheNetworkReadAsTheyAre();
 
 private:
     ManagedObjectContext *context()
@@ -734,6 +737,81 @@ void TestHostList::progressViewSwapsWithAView()
     QVERIFY(!progress.isVisible());
     QCOMPARE(list->geometry(), QRect(0, 0, 400, 300));
     QTRY_VERIFY(!list->graphicsEffect());
+}
+
+void TestHostList::namesFromTheNetworkReadAsTheyAre_data()
+{
+    QTest::addColumn<QString>("list");
+    for (const char *list :
+        { "host list", "Wi-Fi list", "Wi-Fi networks", "access points", "base stations" })
+        QTest::newRow(list) << QString::fromLatin1(list);
+}
+
+// A name from the network (a DNS, mDNS or NetBIOS name, an SSID, a station's name) with a
+// line break or a direction override broke its row or turned the text after it around
+// ("Evil\nWeb<U+202E>txet" read "Evil", "Webtext"); it is drawn escaped, and kept as received.
+void TestHostList::namesFromTheNetworkReadAsTheyAre()
+{
+    QFETCH(QString, list);
+    const QString name = QStringLiteral("Evil\nWeb\u202etxet");
+    const QString shown = QStringLiteral("Evil\\nWeb\\u202etxet");
+    uitest::DrawnTexts surface;
+    QPainter painter(&surface);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, kWidth, kHeight);
+    option.font = QApplication::font();
+    option.palette = QApplication::palette();
+    QStandardItemModel rows;
+    auto *row = new QStandardItem;
+    rows.appendRow(row);
+    const auto wifiNetwork = [&] {
+        auto *network = context()->insertNewObject<ZQWSNetwork>();
+        network->setSsid(name);
+        auto *antenna = context()->insertNewObject<ZQWSAntenna>();
+        antenna->setSsid(name);
+        network->addAntennasObject(antenna);
+        return network;
+    };
+    if (list == "host list") {
+        auto *scan = context()->insertNewObject<ZQNetworkScan>();
+        ZQNetworkOverviewHostDisplayContainer *record
+            = addHost(scan, nullptr, name, "10.0.0.21", 0);
+        CurrentScanArrayController controller;
+        controller.setCurrentScan(scan);
+        const QModelIndex index = controller.index(0, 0);
+        ScanEntryCell().paint(&painter, option, index);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(record->name(), name);
+    } else if (list == "Wi-Fi list") {
+        ZQWSNetwork *network = wifiNetwork();
+        row->setData(QVariant::fromValue<QObject *>(network), WiFiNetworkListModel::NetworkRole);
+        WiFiScanEntryNameCell().paint(&painter, option, rows.index(0, 0));
+        QCOMPARE(network->ssid(), name);
+    } else if (list == "Wi-Fi networks" || list == "access points") {
+        ZQWSNetwork *network = wifiNetwork();
+        QVERIFY(context()->save());
+        std::unique_ptr<QAbstractItemModel> model;
+        if (list == "access points") {
+            auto antennas = std::make_unique<WiFiAntennaTableModel>();
+            antennas->setAntennas(network->antennas());
+            model = std::move(antennas);
+        } else {
+            auto networks = std::make_unique<WiFiNetworkListModel>();
+            networks->setContext(context());
+            model = std::move(networks);
+        }
+        QCOMPARE(model->rowCount(), 1);
+        QStyledItemDelegate().paint(&painter, option, model->index(0, 0));
+    } else {
+        row->setData(name, ZedAdedIzuvuRoutersModel::NameRole);
+        row->setData(QStringLiteral("Base Station"), ZedAdedIzuvuRoutersModel::TypeRole);
+        ZedAdedIzuvuEntryCell().paint(&painter, option, rows.index(0, 0));
+    }
+    painter.end();
+    const QStringList drawn = surface.texts();
+    QVERIFY2(drawn.contains(shown), qPrintable(drawn.join(" | ")));
+    for (const QString &text : drawn)
+        QVERIFY2(!text.contains(QChar(0x202e)) && !text.contains(u'\n'), qPrintable(text));
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestHostList)

@@ -198,12 +198,19 @@ void TestShellDamagedKeep::failedSaveJoiningTheChecksAlertIsToldOf()
     QMessageBox *box = uitest::openAlert(QStringLiteral("damagedStoreAlert"));
     QVERIFY(box);
     const QString dropped = QStringLiteral("the changes are not kept");
-    QVERIFY(!box->informativeText().contains(dropped));
+    QVERIFY(!uitest::shownInformativeText(box).contains(dropped));
 
     // A save that meets the damage while the check's alert is up joins that alert, whose
     // "Keep Using It" then drops what the save held: the alert now says so.
     QCOMPARE(failToSavePortOf(m_nas), box);
-    QVERIFY2(box->informativeText().contains(dropped), qPrintable(box->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(box).contains(dropped),
+        qPrintable(uitest::shownInformativeText(box)));
+    // Its path still wraps inside the alert.
+    auto *informative = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(informative);
+    QTRY_VERIFY(informative->geometry().right() < box->width());
+    const QString cut = uitest::linesCutByTheLabel(informative);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut));
     QVERIFY(keepUsingIt(box));
     QVERIFY(!m_context->hasChanges());
     QVERIFY(!m_nas->portScan());

@@ -100,8 +100,8 @@ void TestShellDamagedSave::scanThatCannotBeSavedGoesIntoTheNewStore()
     QVERIFY(box);
     QCOMPARE(box->parentWidget(), window);
     QCOMPARE(box->text(), QString("The scan database is damaged."));
-    QVERIFY2(box->informativeText().contains(QDir::toNativeSeparators(storePath)),
-        qPrintable(box->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(box).contains(QDir::toNativeSeparators(storePath)),
+        qPrintable(uitest::shownInformativeText(box)));
     QAbstractButton *keep = uitest::buttonTitled(box, "Keep Using It");
     QAbstractButton *startNew = uitest::buttonTitled(box, "Start New Database");
     QVERIFY(keep && startNew);
@@ -115,8 +115,8 @@ void TestShellDamagedSave::scanThatCannotBeSavedGoesIntoTheNewStore()
     const QString kept = delegate->storeStack()->lastMovedAsidePath();
     QVERIFY2(kept.startsWith(storePath + ".damaged-"), qPrintable(kept));
     QCOMPARE(contents(kept), damaged);
-    QVERIFY2(notice->informativeText().contains("are saved in the new database"),
-        qPrintable(notice->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(notice).contains("are saved in the new database"),
+        qPrintable(uitest::shownInformativeText(notice)));
 
     // The new store holds the scan, and only it, with what it led to; the window shows it and
     // the next start finds it.

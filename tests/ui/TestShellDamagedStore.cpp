@@ -48,8 +48,8 @@ void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
     QVERIFY(box);
     QCOMPARE(box->parentWidget(), window);
     QCOMPARE(box->text(), QString("The scan database is damaged."));
-    QVERIFY2(box->informativeText().contains(QDir::toNativeSeparators(storePath)),
-        qPrintable(box->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(box).contains(QDir::toNativeSeparators(storePath)),
+        qPrintable(uitest::shownInformativeText(box)));
     QVERIFY(!box->detailedText().isEmpty());
     QAbstractButton *keep = uitest::buttonTitled(box, "Keep Using It");
     QAbstractButton *startNew = uitest::buttonTitled(box, "Start New Database");
@@ -82,7 +82,7 @@ void TestShellDamagedStore::launchTellsOfTheDamageAndOffersANewStore()
     QVERIFY(notice);
     const QString kept = delegate->storeStack()->lastMovedAsidePath();
     QVERIFY2(kept.startsWith(storePath + ".damaged-"), qPrintable(kept));
-    QVERIFY(notice->informativeText().contains(QDir::toNativeSeparators(kept)));
+    QVERIFY(uitest::shownInformativeText(notice).contains(QDir::toNativeSeparators(kept)));
     QCOMPARE(contents(kept), damaged);
     platform::store::ManagedObjectContext *ctx = delegate->managedObjectContext();
     QVERIFY(ctx);

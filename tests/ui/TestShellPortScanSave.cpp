@@ -117,8 +117,8 @@ void TestShellPortScanSave::damagedStoreCarriesThePortsIntoTheNewOne()
     QCOMPARE(box->text(), QString("The scan database is damaged."));
     QMessageBox *notice = homefixture::startNewDatabase();
     QVERIFY(notice);
-    QVERIFY2(notice->informativeText().contains("are saved in the new database"),
-        qPrintable(notice->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(notice).contains("are saved in the new database"),
+        qPrintable(uitest::shownInformativeText(notice)));
     notice->close();
 
     // The new store holds the port scan with its port and the host it belongs to.
@@ -151,8 +151,8 @@ void TestShellPortScanSave::lockedStoreIsToldAndKeepsThePorts()
     QMessageBox *box = uitest::openAlert("storeErrorAlert");
     QCOMPARE(box->parentWidget(), delegate->windowController());
     QCOMPARE(box->text(), QString("The port scan could not be saved."));
-    QVERIFY2(box->informativeText().contains("The ports found stay in TarvikX"),
-        qPrintable(box->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(box).contains("The ports found stay in TarvikX"),
+        qPrintable(uitest::shownInformativeText(box)));
 
     // The ports stay, shown and waiting for the next save, which goes through once the
     // store can be written again.

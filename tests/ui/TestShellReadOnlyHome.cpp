@@ -56,9 +56,9 @@ void TestShellReadOnlyHome::launchSaysOnceThatNothingCanBeSavedAndShowsTheScans(
     QCOMPARE(box->objectName(), QString("storeErrorAlert"));
     QCOMPARE(box->parentWidget(), window);
     QCOMPARE(box->text(), QString("Settings and scans cannot be saved."));
-    QVERIFY2(box->informativeText().contains(QDir::toNativeSeparators(settingsPath))
-            && box->informativeText().contains(QDir::toNativeSeparators(storePath)),
-        qPrintable(box->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(box).contains(QDir::toNativeSeparators(settingsPath))
+            && uitest::shownInformativeText(box).contains(QDir::toNativeSeparators(storePath)),
+        qPrintable(uitest::shownInformativeText(box)));
     box->close();
     QTRY_VERIFY(visibleAlerts().isEmpty());
 
@@ -80,7 +80,7 @@ void TestShellReadOnlyHome::launchSaysOnceThatNothingCanBeSavedAndShowsTheScans(
     QVERIFY(!window->scanInteractionController()->isInScanMode());
     QTRY_COMPARE(visibleAlerts().size(), 1);
     QCOMPARE(visibleAlerts().first()->objectName(), QString("noStoreAlert"));
-    QVERIFY(visibleAlerts().first()->informativeText().contains("can only be read"));
+    QVERIFY(uitest::shownInformativeText(visibleAlerts().first()).contains("can only be read"));
     visibleAlerts().first()->close();
 
     // Nothing was written: not the store, not the settings.

@@ -42,8 +42,8 @@ void TestShellStoreTrouble::launchShowsAClosedStoreOnceOverTheWindow()
     QCOMPARE(box->objectName(), QString("storeErrorAlert"));
     QCOMPARE(box->parentWidget(), window);
     QCOMPARE(box->text(), QString("The scan database cannot be opened."));
-    QVERIFY2(box->informativeText().contains(QDir::toNativeSeparators(path)),
-        qPrintable(box->informativeText()));
+    QVERIFY2(uitest::shownInformativeText(box).contains(QDir::toNativeSeparators(path)),
+        qPrintable(uitest::shownInformativeText(box)));
     // Asking again while it stays closed shows nothing new; what was there is untouched.
     QCOMPARE(delegate->managedObjectContext(), nullptr);
     QCOMPARE(visibleAlerts().size(), 1);

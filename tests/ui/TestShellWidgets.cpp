@@ -14,6 +14,7 @@
 #include "ui/widgets/ZQWarningViewController.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -156,6 +157,9 @@ private slots:
     void questionWithoutCancelIsRefused();
     void alertsTakeTheWidthTheirTextNeeds_data();
     void alertsTakeTheWidthTheirTextNeeds();
+    void alertsWrapLongNamesAndPaths_data();
+    void alertsWrapLongNamesAndPaths();
+    void alertTextCopiesWithoutItsBreaks();
     void smallWarningPopover();
     void noSelectionView();
 };
@@ -824,6 +828,70 @@ void TestShellWidgets::alertsTakeTheWidthTheirTextNeeds()
     QTRY_VERIFY2(label->width() >= std::min(needed + 1, limit),
         qPrintable(QStringLiteral("%1 of %2").arg(label->width()).arg(needed)));
     QVERIFY(box->width() <= box->screen()->availableGeometry().width());
+}
+
+void TestShellWidgets::alertsWrapLongNamesAndPaths_data()
+{
+    // Nothing in them where Qt may wrap a line: no space, hyphen or slash.
+    const QString name = QString("Livingroom_Mediacenter_").repeated(6);
+    const QString path
+        = "/home/" + QString("someone_with_a_long_folder_name_").repeated(4) + "/storedata";
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("informative");
+    QTest::newRow("a favourite's name in the message") << "Nothing was sent to " + name + "."
+                                                       << "The address could not be found.";
+    QTest::newRow("a path in the informative text")
+        << "The change could not be saved."
+        << "Another program is using the scan database \"" + path + "\" right now.";
+    QTest::newRow("a host's name in both") << name + " could not be deleted."
+                                           << "Try again once " + name + " is stored.";
+}
+
+// A name or path with nowhere to wrap was cut at the alert's edge, part of it never shown.
+void TestShellWidgets::alertsWrapLongNamesAndPaths()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, informative);
+    QWidget window;
+    window.show();
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(
+        &window, message, informative, QMessageBox::Warning, QString(), { "OK" }, nullptr, nullptr);
+    const auto closeBox = qScopeGuard([box] { box->close(); });
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(uitest::shownText(box), message);
+    QCOMPARE(uitest::shownInformativeText(box), informative);
+    for (const char *name : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
+        auto *label = box->findChild<QLabel *>(name);
+        QVERIFY(label);
+        QTRY_VERIFY(label->geometry().right() < box->width());
+        const QString cut = uitest::linesCutByTheLabel(label);
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, cut)));
+    }
+    QVERIFY(box->width() <= box->screen()->availableGeometry().width());
+}
+
+// Where the desktop's style lets the user select an alert's text, what is copied reads as
+// the alert does: no invisible break inside the name.
+void TestShellWidgets::alertTextCopiesWithoutItsBreaks()
+{
+    const QString message = "Nothing was sent to " + QString("Livingroom_Mediacenter_").repeated(6);
+    QWidget window;
+    window.show();
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(
+        &window, message, "", QMessageBox::Warning, QString(), { "OK" }, nullptr, nullptr);
+    const auto closeBox = qScopeGuard([box] { box->close(); });
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    box->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+    QVERIFY(label);
+    QVERIFY(label->text().contains(QChar(0x200b)));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setFocus();
+    label->setSelection(0, int(label->text().size()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), message);
 }
 
 QTEST_MAIN(TestShellWidgets)

@@ -11,14 +11,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPalette>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTextLayout>
 #include <QTest>
+#include <QTextLayout>
 #include <QWidget>
 
 // What the window tests share: the folder their screenshots go to, finding the alerts the
@@ -54,6 +56,12 @@ inline QString shownText(const QMessageBox *box)
     return QString(box->text()).remove(QChar(0x200b));
 }
 
+// The same for the alert's informative text.
+inline QString shownInformativeText(const QMessageBox *box)
+{
+    return QString(box->informativeText()).remove(QChar(0x200b));
+}
+
 // The lines of a word-wrapped label wider than the label, laid out as the label lays them out
 // ("line 2 is 1336 wide in 727"); empty when every line fits, none of the text cut at its edge.
 inline QString linesCutByTheLabel(const QLabel *label)
@@ -78,6 +86,59 @@ inline QString linesCutByTheLabel(const QLabel *label)
     layout.endLayout();
     return cut.join(QLatin1String("; "));
 }
+
+// A surface that keeps the texts painted on it, as the painter hands them on (one piece per
+// run of one direction), instead of pixels: what a cell drew, read as text.
+class DrawnTexts : public QPaintDevice
+{
+public:
+    QStringList texts() const { return m_engine.texts; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return 1000;
+        case PdmHeight:
+            return 500;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine()
+            : QPaintEngine(QPaintEngine::AllFeatures)
+        { }
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override { }
+        // Shapes and pictures leave no trace; Qt's own fallbacks for them call each other.
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { }
+        void drawPath(const QPainterPath &) override { }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override { }
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override { }
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    mutable Engine m_engine;
+};
 
 // Every alert shown now, whatever its name or parent.
 inline QList<QMessageBox *> visibleAlerts()

@@ -78,7 +78,7 @@ QList<HostAdditionalInfoElementData> additionalInfoElements(
             ZQMACVendorLookup::sharedModelDetailForIdentifier(model) });
     if (!host->netbiosName().isEmpty())
         rows.append({ QStringLiteral("netbiosDeviceCellIcon"), tr("NetBIOS detected"),
-            host->netbiosName() });
+            model::escapedForDisplay(host->netbiosName()) });
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include "basestation/APBSRepresentation.h"
 #include "basestation/APBSWiFiStatus.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/EntityDescription.h"
@@ -75,14 +76,14 @@ QVariant APWClientsTableModel::data(const QModelIndex &index, int role) const
     // A long name, and an address in a narrow pane, are cut in their columns; the tip gives
     // them whole, as plain text (a tip would take a name that starts with a tag for markup).
     if (role == Qt::ToolTipRole && index.column() == Name)
-        return Qt::convertFromPlainText(client->name());
+        return Qt::convertFromPlainText(model::escapedForDisplay(client->name()));
     if (role == Qt::ToolTipRole && index.column() == IPAddress)
         return Qt::convertFromPlainText(client->ipAddress());
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
     case Name:
-        return client->name();
+        return model::escapedForDisplay(client->name());
     case IPAddress:
         return client->ipAddress();
     case Mode:

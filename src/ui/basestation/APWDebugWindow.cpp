@@ -3,6 +3,7 @@
 #include "basestation/APBSNatUtilInterface.h"
 #include "basestation/APBSNetworkInterface.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/entities/NameText.h"
 #include "platform/NotificationCenter.h"
 #include "ui/basestation/APWDetailTables.h"
 #include "ui/basestation/APWPortMappingsViewController.h"
@@ -144,7 +145,7 @@ void APWDebugWindow::setApwDevice(ZedAdedIzuvuDevice *device)
     // last had.
     m_representation = device ? device->sharedDeviceRepresentation() : nullptr;
     observe();
-    m_title->setText(device ? device->name() : QString());
+    m_title->setText(device ? model::escapedForDisplay(device->name()) : QString());
     reloadDebugInfo();
     reloadToolResults();
     updateButtons();

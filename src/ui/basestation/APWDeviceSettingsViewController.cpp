@@ -1,7 +1,9 @@
 #include "ui/basestation/APWDeviceSettingsViewController.h"
 
 #include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/entities/NameText.h"
 #include "model/keychain/ZQKeychain.h"
+#include "ui/widgets/LongWords.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -66,7 +68,7 @@ bool APWDeviceSettingsViewController::showSettingsPanelForDevice(
     present(device, window, alertMode, community,
         alertMode ? tr("The base station “%1” did not answer with this SNMP community. "
                        "Enter the community set on the base station and try again.")
-                        .arg(device->name())
+                        .arg(model::escapedForDisplay(device->name()))
                   : QString());
     return true;
 }
@@ -77,7 +79,7 @@ void APWDeviceSettingsViewController::showSettingsPanelForUnreadCommunity(
     present(device, window, true, QString(),
         tr("The SNMP community of the base station “%1” could not be read from the keychain: "
            "%2\nEnter the community, or try again once the keychain is unlocked.")
-            .arg(device->name(), error.localizedDescription));
+            .arg(model::escapedForDisplay(device->name()), error.localizedDescription));
 }
 
 void APWDeviceSettingsViewController::present(ZedAdedIzuvuDevice *device, QWidget *window,
@@ -91,7 +93,8 @@ void APWDeviceSettingsViewController::present(ZedAdedIzuvuDevice *device, QWidge
     m_communityStringTF->setText(community);
     m_confirmButton->setText(alertMode ? tr("Retry") : tr("Save"));
     m_cancelButton->setText(tr("Cancel"));
-    m_reasonTF->setText(reason);
+    // A long station name wraps inside the sheet instead of widening it.
+    ui::setTextWrappingLongWords(m_reasonTF, reason);
     m_reasonTF->setVisible(!reason.isEmpty());
     if (window && parentWidget() != window)
         setParent(window, windowFlags());
@@ -118,7 +121,7 @@ void APWDeviceSettingsViewController::changeEvent(QEvent *event)
 
 void APWDeviceSettingsViewController::showReason(const QString &reason)
 {
-    m_reasonTF->setText(reason);
+    ui::setTextWrappingLongWords(m_reasonTF, reason);
     m_reasonTF->show();
     // Opened by the user, the sheet had no room for a reason: it grows until the whole text
     // can be read, the wrapped lines included.
@@ -193,7 +196,7 @@ void APWDeviceSettingsViewController::saveForGoneStation()
     if (m_stationIdentifier.isEmpty()) {
         showReason(tr("The base station “%1” has left the network. Its SNMP community was not "
                       "kept: the base station gives no identifier to keep it under.")
-                       .arg(m_stationName));
+                       .arg(model::escapedForDisplay(m_stationName)));
         m_cancelButton->setText(tr("Close"));
         return;
     }

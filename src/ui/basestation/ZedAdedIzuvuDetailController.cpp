@@ -7,6 +7,7 @@
 #include "basestation/BaseStationContract.h"
 #include "basestation/MACAddressFormatterValueTransformer.h"
 #include "basestation/ZedAdedIzuvuDevice.h"
+#include "model/entities/NameText.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/DateFormats.h"
 #include "platform/NotificationCenter.h"
@@ -129,11 +130,12 @@ void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
         m_apwDevice = device;
         m_clientsTabController->setApbsRepresentation(
             device ? device->deviceRepresentation() : nullptr);
-        m_nameTextField->setLabelText(device ? device->name() : QString());
+        m_nameTextField->setLabelText(
+            device ? model::escapedForDisplay(device->name()) : QString());
         if (device)
             m_nameBinding
                 = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this, [this, device] {
-                      m_nameTextField->setLabelText(device->name());
+                      m_nameTextField->setLabelText(model::escapedForDisplay(device->name()));
                       showSystemStatus();
                   });
         showSystemStatus();

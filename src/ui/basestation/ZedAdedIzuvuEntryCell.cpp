@@ -2,6 +2,7 @@
 
 #include "basestation/ZedAdedIzuvuDevice.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
+#include "model/entities/NameText.h"
 #include "model/env/ZQIconInterface.h"
 #include "ui/widgets/ZQTableView.h"
 
@@ -139,7 +140,8 @@ void ZedAdedIzuvuEntryCell::paint(
             ? selection.text
             : ui::readableOn(ground, option.palette.color(QPalette::Text));
         const QColor detailColor = highlighted ? selection.detail : QColor(Qt::darkGray);
-        draw(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString(), nameFont, nameColor, 7, 25);
+        draw(model::escapedForDisplay(index.data(ZedAdedIzuvuRoutersModel::NameRole).toString()),
+            nameFont, nameColor, 7, 25);
         draw(index.data(ZedAdedIzuvuRoutersModel::TypeRole).toString(), smallFont, detailColor, 27,
             16);
         draw(index.data(ZedAdedIzuvuRoutersModel::PrimaryIPRole).toString(), smallFont, detailColor,

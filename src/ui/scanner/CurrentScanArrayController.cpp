@@ -1,6 +1,7 @@
 #include "ui/scanner/CurrentScanArrayController.h"
 
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -325,7 +326,8 @@ QVariant CurrentScanArrayController::data(const QModelIndex &index, int role) co
         return QVariant::fromValue<QObject *>(record);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return record->name();
+        // A name from the network reads as it is; sorting and filtering take it as received.
+        return model::escapedForDisplay(record->name());
     default:
         return {};
     }

@@ -1,5 +1,6 @@
 #include "ui/scanner/HostDetailViewController.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetHostNote.h"
@@ -218,7 +219,7 @@ void HostDetailViewController::refreshNameAndIcon()
     const ZQNetworkOverviewHostDisplayContainer *row
         = m_networkHost ? m_networkHost->networkOverViewDisplayContainer() : nullptr;
     m_shadedIconView->setIconName(row ? row->icon() : QString());
-    m_nameTextField->setLabelText(row ? row->name() : QString());
+    m_nameTextField->setLabelText(row ? model::escapedForDisplay(row->name()) : QString());
 }
 
 void HostDetailViewController::configureView()

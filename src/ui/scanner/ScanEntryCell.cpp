@@ -1,5 +1,6 @@
 #include "ui/scanner/ScanEntryCell.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/UserDefaults.h"
@@ -80,8 +81,8 @@ void ScanEntryCell::paint(
     const double nameWidth = std::max(0.0, w - (x + 65) - 20);
     painter->setFont(systemFont(18));
     painter->setPen(dimmed ? lightGrey : black);
-    const QString name
-        = painter->fontMetrics().elidedText(record->name(), Qt::ElideRight, int(nameWidth));
+    const QString name = painter->fontMetrics().elidedText(
+        model::escapedForDisplay(record->name()), Qt::ElideRight, int(nameWidth));
     painter->drawText(QRectF(textX, y + 7, nameWidth, 25), name, oneLine);
 
     auto &defaults = platform::UserDefaults::standard();

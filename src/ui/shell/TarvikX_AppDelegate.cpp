@@ -386,8 +386,11 @@ void TarvikX_AppDelegate::showDamagedStoreAlert(
     // One alert tells of the damage; what a later failed save left joins its answer, which
     // then also settles what becomes of those changes: the alert says so.
     if (m_damagedStoreAlert && m_damagedStoreAlert->isVisible()) {
-        if (failedSave)
+        if (failedSave) {
             m_damagedStoreAlert->setInformativeText(textFor(true));
+            // The path in it wraps as it did in the first text.
+            ZQAlert::wrapLongWords(m_damagedStoreAlert);
+        }
         return;
     }
     const QString text = textFor(failedSave);

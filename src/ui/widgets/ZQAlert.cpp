@@ -1,10 +1,14 @@
 #include "ui/widgets/ZQAlert.h"
 
+#include "ui/widgets/LongWords.h"
+
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 
@@ -12,7 +16,8 @@ namespace ZQAlert {
 
 namespace {
 constexpr const char *kAnsweredByButton = "zqAlertAnsweredByButton";
-}
+constexpr const char *kCopiedWithoutBreaks = "zqAlertCopiedWithoutBreaks";
+} // namespace
 
 bool answeredByButton(const QMessageBox *alert)
 {
@@ -29,32 +34,25 @@ int oneLineWidth(const QMessageBox *box)
     return screen ? std::min(screen->availableGeometry().width() / 2, 500) : 500;
 }
 
-// `text` with a zero-width space after each character of every word wider than `width`: such
-// a word (a link) gets places to wrap, where Qt would only cut it at the alert's edge.
-QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int width)
+// A style that lets the user select an alert's text (some desktops' do) would copy the breaks
+// with it, and a name pasted elsewhere would hold invisible characters: what is copied or
+// selected while the alert is the active window is taken back without them.
+void copyWithoutBreaks(QMessageBox *box)
 {
-    QString out;
-    out.reserve(text.size());
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = start;
-        const bool space = text.at(start).isSpace();
-        while (end < text.size() && text.at(end).isSpace() == space)
-            ++end;
-        const QString run = text.mid(start, end - start);
-        if (space || metrics.horizontalAdvance(run) <= width) {
-            out += run;
-        } else {
-            for (qsizetype i = 0; i < run.size(); ++i) {
-                out += run.at(i);
-                // A surrogate pair is one character.
-                if (!run.at(i).isHighSurrogate() || i + 1 == run.size())
-                    out += QChar(0x200b);
-            }
-        }
-        start = end;
-    }
-    return out;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const auto clean = [box, clipboard](QClipboard::Mode mode) {
+        if (!box->isActiveWindow())
+            return;
+        const QMimeData *data = clipboard->mimeData(mode);
+        if (!data || !data->hasText() || !data->text().contains(ui::kWrapPoint))
+            return;
+        // Changing it tells again, then without a break.
+        clipboard->setText(data->text().remove(ui::kWrapPoint), mode);
+    };
+    QObject::connect(
+        clipboard, &QClipboard::dataChanged, box, [clean] { clean(QClipboard::Clipboard); });
+    QObject::connect(
+        clipboard, &QClipboard::selectionChanged, box, [clean] { clean(QClipboard::Selection); });
 }
 
 } // namespace
@@ -62,14 +60,24 @@ QString breakableLongWords(const QString &text, const QFontMetrics &metrics, int
 void wrapLongWords(QMessageBox *box)
 {
     const int width = oneLineWidth(box);
+    bool broken = false;
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
         label->ensurePolished();
-        box->setText(breakableLongWords(box->text(), QFontMetrics(label->font()), width));
+        const QString text
+            = ui::breakableLongWords(box->text(), QFontMetrics(label->font()), width);
+        broken = broken || text != box->text();
+        box->setText(text);
     }
     if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         label->ensurePolished();
-        box->setInformativeText(
-            breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width));
+        const QString text
+            = ui::breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width);
+        broken = broken || text != box->informativeText();
+        box->setInformativeText(text);
+    }
+    if (broken && !box->property(kCopiedWithoutBreaks).toBool()) {
+        box->setProperty(kCopiedWithoutBreaks, true);
+        copyWithoutBreaks(box);
     }
 }
 
@@ -103,6 +111,8 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
             label->setOpenExternalLinks(false);
         }
     }
+    // A long name or path has no place to wrap: it would be cut at the alert's edge.
+    wrapLongWords(box);
     fitInformativeText(box);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -33,8 +33,10 @@ QMessageBox *showSheetModalForWindow(QWidget *window, const QString &message,
     const QStringList &otherButtonTitles, std::function<void(int)> onDismiss,
     std::function<void()> onCancel, DefaultButton defaultButton = DefaultButton::First);
 
-// Gives every word of the alert's texts that is wider than its line (a link) a place to wrap
-// after each character: Qt would cut it at the alert's edge. Call it once the texts are set.
+// Gives every word of the alert's texts that is wider than its line (a link, a long name or
+// path) a place to wrap after each character: Qt would cut it at the alert's edge. What is
+// copied from the alert comes without those places. showSheetModalForWindow does it for its
+// alerts; others call it once their texts are set.
 void wrapLongWords(QMessageBox *box);
 
 // Qt sizes an alert by its message alone and wraps the informative text into that width, word

@@ -1,5 +1,6 @@
 #include "ui/wifi/WiFiScanEntryCells.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQWSNetwork.h"
 #include "ui/widgets/ZQTableView.h"
 #include "ui/wifi/ZQWiFiBarsView.h"
@@ -85,7 +86,8 @@ void WiFiScanEntryNameCell::paint(
             : ssidColorForNetwork(network, colours.text, colours.detail));
     const QRect top(text.left(), text.top(), text.width(), text.height() / 2 + 2);
     painter->drawText(top, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-        QFontMetrics(name).elidedText(network->ssid(), Qt::ElideRight, top.width()));
+        QFontMetrics(name).elidedText(
+            model::escapedForDisplay(network->ssid()), Qt::ElideRight, top.width()));
     const QFont vendorFont = smallFont(option.font);
     painter->setFont(vendorFont);
     painter->setPen(colours.detail);

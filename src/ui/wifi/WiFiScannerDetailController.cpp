@@ -1,16 +1,17 @@
 #include "ui/wifi/WiFiScannerDetailController.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQWSAntenna.h"
 #include "model/entities/ZQWSNetwork.h"
 #include "model/entities/ZQWSScanResultEntry.h"
 #include "model/net/ZQWiFiHelpers.h"
 #include "ui/widgets/APWGraphBox.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ZQTableView.h"
 #include "ui/wifi/ZQVoltmeterView.h"
 #include "ui/wifi/ZQWSSignalStrengthPlotView.h"
 #include "wifi/WiFiAntennaTableModel.h"
 #include "wifi/WiFiNetworksOnSameChannelArrayController.h"
-#include "ui/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -108,7 +109,7 @@ void WiFiScannerDetailController::setWsNetwork(ZQWSNetwork *network)
     if (m_wsNetwork == network)
         return;
     m_wsNetwork = network;
-    m_title->setText(network ? network->ssid() : QString());
+    m_title->setText(network ? model::escapedForDisplay(network->ssid()) : QString());
     listAntennas();
     m_networksOnSameChannelArrayController->setWsNetwork(network);
     emit wsNetworkChanged();
@@ -131,7 +132,7 @@ void WiFiScannerDetailController::listAntennas()
 void WiFiScannerDetailController::refresh()
 {
     if (m_wsNetwork)
-        m_title->setText(m_wsNetwork->ssid());
+        m_title->setText(model::escapedForDisplay(m_wsNetwork->ssid()));
     listAntennas();
     m_networksOnSameChannelArrayController->fetch();
 }

@@ -128,6 +128,59 @@ private slots:
         }
     }
 
+    void stationNameInTheSheetReadsAndWraps_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a line break and a direction override")
+            << QStringLiteral("Evil\nWeb\u202etxet") << QStringLiteral("“Evil\\nWeb\\u202etxet”");
+        // Nowhere in it where Qt may wrap a line.
+        const QString longName = QString("Livingroom_Basestation_").repeated(6);
+        QTest::newRow("a long name") << longName << QStringLiteral("“%1”").arg(longName);
+    }
+
+    // The station's name in the sheet's reason came from the network: a line break or a
+    // direction override in it broke or turned the sentence, and a long one made the sheet
+    // as wide as the name. It reads escaped and wraps inside the sheet.
+    void stationNameInTheSheetReadsAndWraps()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ZedAdedIzuvuDevice device(nullptr);
+        device.setSnmpCommunityString(QStringLiteral("wrong"));
+        APWDeviceSettingsViewController sheet(&window);
+        const auto settle = [] {
+            for (int round = 0; round < 20; ++round)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        device.setName(QStringLiteral("Hall"));
+        sheet.showSettingsPanelForDevice(&device, &window, true);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        settle();
+        const int minimumWidth = sheet.minimumSizeHint().width();
+        sheet.reject();
+
+        device.setName(name);
+        sheet.showSettingsPanelForDevice(&device, &window, true);
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        settle();
+        const QString said = QString(sheet.reasonTF()->text()).remove(QChar(0x200b));
+        QVERIFY2(said.contains(shown), qPrintable(said));
+        QCOMPARE(device.name(), name);
+        // The station pane's title too.
+        ZedAdedIzuvuDetailController detail;
+        detail.setApwDevice(&device);
+        QCOMPARE(detail.nameTextField()->labelText(), shown.mid(1, shown.size() - 2));
+        QVERIFY2(sheet.minimumSizeHint().width() <= minimumWidth,
+            qPrintable(
+                QStringLiteral("%1 > %2").arg(sheet.minimumSizeHint().width()).arg(minimumWidth)));
+        sheet.reject();
+    }
+
     // Return in the community sheet is Save, also after Cancel was clicked the time before,
     // and also as the "Retry" prompt.
     void returnSavesAfterACancel()

@@ -96,6 +96,7 @@ private slots:
     void initTestCase();
     void init();
     void rowsAndOnlineState();
+    void namesFromTheNetworkReadAsTheyAre();
     void noteIsStoredOnTheMacRecord();
     void hostWithoutMacKeepsNotesAndEditorClosed();
     void servicesAndTheirDetails();
@@ -187,6 +188,26 @@ void TestHostDetailsPane::rowsAndOnlineState()
     // Overview mode puts "Last time seen" first, and follows the setting as it changes.
     platform::UserDefaults::standard().setValue(QStringLiteral("pNetworkOverviewMode"), true);
     QCOMPARE(rowTexts(pane).value(0), QStringLiteral("Last time seen"));
+}
+
+// A line break or a direction override in the host's name or its NetBIOS name broke or
+// turned the pane's text; they are shown escaped, and stored as received.
+void TestHostDetailsPane::namesFromTheNetworkReadAsTheyAre()
+{
+    TARVIK_REQUIRE_LAB();
+    HostDetailViewController pane;
+    show(pane);
+    ZQNetHost *nas = labHost(lab::Lab::hostWithRole(QStringLiteral("netbios")));
+    nas->networkOverViewDisplayContainer()->setName(QStringLiteral("Evil\nWeb\u202etxet"));
+    nas->setNetbiosName(QStringLiteral("NAS\u202eX\t"));
+    pane.setNetworkHost(nas);
+    QCOMPARE(pane.nameTextField()->labelText(), QStringLiteral("Evil\\nWeb\\u202etxet"));
+    QStringList netbios;
+    for (const auto &row : pane.additionalInfoElements())
+        if (row.mainText == QStringLiteral("NetBIOS detected"))
+            netbios << row.subText;
+    QCOMPARE(netbios, QStringList { QStringLiteral("NAS\\u202eX\\t") });
+    QCOMPARE(nas->netbiosName(), QStringLiteral("NAS\u202eX\t"));
 }
 
 void TestHostDetailsPane::noteIsStoredOnTheMacRecord()

@@ -259,6 +259,7 @@ void TestScanExportWindows::returnInTheColumnEntry_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("added"); // the column Return adds; none when refused
     QTest::newRow("a name that is no column") << "Bogus" << QString();
+    QTest::newRow("a long name that is no column") << QString("Bogus").repeated(40) << QString();
     QTest::newRow("a column's first letters") << "ve"
                                               << "Vendor";
     QTest::newRow("a column's whole name") << "Detail"
@@ -278,6 +279,14 @@ void TestScanExportWindows::returnInTheColumnEntry()
         = NetworkScanCSVExportController::startCSVExportOfNetworkScan(f.scan, &window);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QLineEdit *entry = dialog->columnEntry();
+    // A size change is handed up one layout per round.
+    const auto settle = [] {
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    settle();
+    const int minimumWidth = dialog->minimumSizeHint().width();
+    const int width = dialog->width();
     entry->setFocus();
     QTest::keyClicks(entry, typed);
     QTest::keyClick(keyTarget(entry), Qt::Key_Return);
@@ -291,7 +300,14 @@ void TestScanExportWindows::returnInTheColumnEntry()
         QCOMPARE(dialog->exportStructure(), Converters::defaultExportStructure());
         QCOMPARE(entry->text(), typed);
         QVERIFY(problem->isVisible());
-        QVERIFY2(problem->text().contains(typed), qPrintable(problem->text()));
+        // Said whole, wrapped under the entry: what was typed never widens the sheet.
+        const QString said = QString(problem->text()).remove(QChar(0x200b));
+        QVERIFY2(said.contains(typed), qPrintable(said));
+        settle();
+        QCOMPARE(dialog->minimumSizeHint().width(), minimumWidth);
+        QCOMPARE(dialog->width(), width);
+        const QString cut = uitest::linesCutByTheLabel(problem);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
         QVERIFY(dialog->grab().save(
             screenshotFolder() + QStringLiteral("/csv-export-unknown-column.png")));
         // Mending the name takes the word away.

@@ -2306,7 +2306,7 @@ void TestIPToolsViews::failedSaveIsShown()
     QVERIFY(alert);
     // In the user's words, as when the store cannot be opened: not the engine's statement.
     QCOMPARE(alert->text(), QString("The change could not be saved."));
-    QCOMPARE(alert->informativeText(),
+    QCOMPARE(uitest::shownInformativeText(alert),
         QString("Another program is using the scan database \"%1\" right now.")
             .arg(QDir::toNativeSeparators(delegate->storeStack()->storePath())));
     alert->close();

@@ -7,6 +7,7 @@
 #include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/wifi/WiFiScanEntryCells.h"
 #include "ui/wifi/WiFiScannerDetailController.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
@@ -60,6 +61,7 @@ private slots:
     void countUnderTheList_data();
     void countUnderTheList();
     void rowsAndSorts();
+    void networkNameReadsAsItIs();
     void networkNotSeenIsGrey();
     void gaugeAndChartFollowTheAntenna();
     void gaugeRestsWithoutAnAccessPoint();
@@ -228,6 +230,20 @@ void TestWiFiScannerMode::rowsAndSorts()
         (QStringList { "", "AdHoc", "Harbour", "Meadow", QStringLiteral("caf\uFFFD") }));
     QVERIFY(m_mode->sortButtonName()->isChecked());
     QVERIFY(!m_mode->sortButtonSignal()->isChecked());
+}
+
+// An SSID with a line break or a direction override broke or turned the details' title; it
+// reads escaped there, and stays as received.
+void TestWiFiScannerMode::networkNameReadsAsItIs()
+{
+    openMode();
+    scanRounds(threeRounds(), 3);
+    const QString name = QStringLiteral("Evil\nWeb\u202etxet");
+    m_mode->tableArrayController()->networkAt(rowOf("Harbour"))->setSsid(name);
+    select(name);
+    auto *title = m_mode->wifiScannerDetailController()->findChild<ElidedLabel *>();
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("Evil\\nWeb\\u202etxet"));
 }
 
 void TestWiFiScannerMode::networkNotSeenIsGrey()

@@ -1,5 +1,6 @@
 #include "ui/scanner/export/NetworkScanCSVExportController.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/UserDefaults.h"
 #include "scan/export/NetworkScanCSVExportDataConverters.h"
@@ -7,6 +8,7 @@
 #include "ui/scanner/export/ExportAlerts.h"
 #include "ui/scanner/export/ExportSavePanel.h"
 #include "ui/widgets/ErrorTextLabel.h"
+#include "ui/widgets/LongWords.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -165,7 +167,9 @@ void NetworkScanCSVExportController::takeTypedColumn()
     const QStringList matches = Converters::completionsForSubstring(typed);
     if (matches.isEmpty()) {
         // Refused, and left in the field to be mended.
-        m_entryProblem->setText(tr("There is no column named “%1”.").arg(typed));
+        // What was typed may be long: it wraps under the entry instead of widening the sheet.
+        ui::setTextWrappingLongWords(m_entryProblem,
+            tr("There is no column named “%1”.").arg(model::escapedForDisplay(typed)));
         m_entryProblem->show();
         return;
     }
