@@ -51,6 +51,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using platform::store::ManagedObjectContext;
@@ -672,6 +673,21 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
     const quint32 firstSeed = qEnvironmentVariableIsSet("TARVIK_UNDO_SEQUENCE_SEED")
         ? quint32(qEnvironmentVariableIntValue("TARVIK_UNDO_SEQUENCE_SEED"))
         : 75;
+    // A sequence as a failure prints it, run alone.
+    if (const QString given = qEnvironmentVariable("TARVIK_UNDO_SEQUENCE"); !given.isEmpty()) {
+        QList<Op> ops;
+        static const QRegularExpression step(QStringLiteral("([a-z ]+)\\((\\d+),(\\d+)\\)"));
+        for (auto it = step.globalMatch(given); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            for (int k = 0; k <= int(Kind::Redo); ++k)
+                if (m.captured(1).trimmed() == QLatin1String(kindName(Kind(k))))
+                    ops.append({ Kind(k), m.captured(2).toInt(), m.captured(3).toInt() });
+        }
+        const QString failure = run(ops);
+        qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        return;
+    }
     constexpr int kLength = 40;
     for (int done = 0, n = 0; done < total; done += kLength, ++n) {
         const quint32 seed = firstSeed + quint32(n);
