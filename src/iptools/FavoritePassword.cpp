@@ -35,6 +35,32 @@ std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble
     return password;
 }
 
+QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &formerUser)
+{
+    if (!favorite || !favorite->keychainRefusedPassword())
+        return {};
+    const QString user = favorite->sshUsername();
+    QString trouble = user.isEmpty()
+        ? QCoreApplication::translate("iptools",
+            "The keychain did not store the password without a user name: TarvikX keeps "
+            "it only until it quits.")
+        : QCoreApplication::translate("iptools",
+            "The keychain did not store the password for %1: TarvikX keeps it only until "
+            "it quits.")
+              .arg(user);
+    // The former entry is all the keychain has of this login: it stays.
+    if (!formerUser.isEmpty())
+        trouble += QLatin1Char(' ')
+            + QCoreApplication::translate("iptools", "What the keychain stored for %1 stays there.")
+                  .arg(formerUser);
+    // Without a user name, the message above says why.
+    if (!user.isEmpty() && !favorite->keychainRefusal().isEmpty())
+        trouble += QLatin1Char(' ')
+            + QCoreApplication::translate("iptools", "The keychain said: %1")
+                  .arg(favorite->keychainRefusal());
+    return trouble;
+}
+
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password)
 {
@@ -46,29 +72,8 @@ QString applyLogin(
         = !key.isEmpty() && !formerUser.isEmpty() && formerUser != favorite->sshUsername();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
-    if (keep && !password.isEmpty() && favorite->keychainRefusedPassword()) {
-        const QString user = favorite->sshUsername();
-        QString trouble = user.isEmpty()
-            ? QCoreApplication::translate("iptools",
-                "The keychain did not store the password without a user name: TarvikX keeps "
-                "it only until it quits.")
-            : QCoreApplication::translate("iptools",
-                "The keychain did not store the password for %1: TarvikX keeps it only until "
-                "it quits.")
-                  .arg(user);
-        // The former entry is all the keychain has of this login: it stays.
-        if (renamed)
-            trouble += QLatin1Char(' ')
-                + QCoreApplication::translate(
-                    "iptools", "What the keychain stored for %1 stays there.")
-                      .arg(formerUser);
-        // Without a user name, the message above says why.
-        if (!user.isEmpty() && !favorite->keychainRefusal().isEmpty())
-            trouble += QLatin1Char(' ')
-                + QCoreApplication::translate("iptools", "The keychain said: %1")
-                      .arg(favorite->keychainRefusal());
-        return trouble;
-    }
+    if (keep && !password.isEmpty() && favorite->keychainRefusedPassword())
+        return refusedPasswordTrouble(favorite, renamed ? formerUser : QString());
     if (!renamed)
         return {};
     ZQKeychain::deletePasswordForService(ZQFavoriteWOL::keychainServiceForKey(key), formerUser);

@@ -20,6 +20,11 @@ bool isGone(const ZQFavoriteWOL *favorite);
 // otherwise, *trouble tells the user which password could not be read and why.
 std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble = nullptr);
 
+// What the user must be told when the keychain refused the favourite's password, which it now
+// keeps only until the program ends; empty when the keychain took it. A former user name says
+// that the entry kept under it stays.
+QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &formerUser = {});
+
 // Hands the favourite the login the user confirmed (in the editor or the login sheet): the
 // password the user saw there, kept in the keychain or only in memory as `keep` says. Its user
 // name is already the new one; until now it was `formerUser`. The keychain keeps the password

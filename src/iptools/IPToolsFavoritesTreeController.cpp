@@ -1,5 +1,6 @@
 #include "iptools/IPToolsFavoritesTreeController.h"
 
+#include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/NameText.h"
@@ -740,7 +741,8 @@ IPToolsFavoritesTreeController::DropOperation IPToolsFavoritesTreeController::va
     return DropOperation::Move;
 }
 
-ZQFavoriteContainer *IPToolsFavoritesTreeController::copyOfFavorite(ZQFavoriteContainer *original)
+ZQFavoriteContainer *IPToolsFavoritesTreeController::copyOfFavorite(
+    ZQFavoriteContainer *original, QString *trouble)
 {
     if (!original || !m_context)
         return nullptr;
@@ -757,13 +759,21 @@ ZQFavoriteContainer *IPToolsFavoritesTreeController::copyOfFavorite(ZQFavoriteCo
             // Its own keychain item: with the original's key, switching the keychain off in
             // one copy would delete the other's password.
             const QString key = settings->sshPasswordKey();
-            const QString password = settings->sshPassword();
+            QString unread;
+            const QString password
+                = iptools::readSshPassword(settings, &unread).value_or(QString());
             // An original without an entry yet leaves the copy to name its own.
             if (!key.isEmpty())
                 settingsClone->setSshPasswordKey(
                     key + QLatin1Char('#') + QUuid::createUuid().toString(QUuid::WithoutBraces));
             if (!password.isEmpty())
                 settingsClone->setSshPassword(password);
+            // The copy is made all the same; the user learns what it lacks.
+            if (trouble && !unread.isEmpty())
+                *trouble = unread + QLatin1Char(' ')
+                    + tr("The copy was made without it: enter it in the copy's settings.");
+            else if (trouble)
+                *trouble = iptools::refusedPasswordTrouble(settingsClone);
         }
     }
     return clone;
@@ -955,11 +965,13 @@ void IPToolsFavoritesTreeController::insertCopiesOfFavorites(
     const QPointer<platform::store::ManagedObjectContext> context(m_context);
     // The copy with its keychain entry and its place is one step, whatever the keychain's wait.
     const platform::store::OneUndoStep oneStep(context);
+    QStringList troubles;
     for (const QPointer<ZQFavoriteContainer> &original : originals) {
         if (!original || !into || !nodeForObject(into) || !context)
             continue;
         const platform::store::NamedUndoStep step(context, tr("Add Favorite"));
-        ZQFavoriteContainer *copy = copyOfFavorite(original);
+        QString trouble;
+        ZQFavoriteContainer *copy = copyOfFavorite(original, &trouble);
         if (!copy || !context)
             continue;
         // The place is looked up after the keychain's wait: the tree may have changed, or gone
@@ -976,8 +988,12 @@ void IPToolsFavoritesTreeController::insertCopiesOfFavorites(
         IndexPath path = pathOfNode(target);
         path << (row == -1 ? 0 : row);
         insertObjectAtArrangedObjectIndexPath(copy, path);
+        if (!trouble.isEmpty())
+            troubles << trouble;
     }
     saveContext();
+    if (!troubles.isEmpty())
+        emit copiedWithKeychainTrouble(troubles);
 }
 
 Qt::DropActions IPToolsFavoritesTreeController::supportedDropActions() const

@@ -108,10 +108,12 @@ public:
     // refuses the drop.
     DropOperation validateDrop(const QMimeData *data, int row, const QModelIndex &parent) const;
     // A copy of a favourite for "Favorites": its own settings and its own keychain key (the
-    // password carried over), never the original's.
-    ZQFavoriteContainer *copyOfFavorite(ZQFavoriteContainer *original);
+    // password carried over), never the original's. When the keychain could not read the
+    // original's password or would not keep the copy's, *trouble says which and why.
+    ZQFavoriteContainer *copyOfFavorite(ZQFavoriteContainer *original, QString *trouble = nullptr);
     // Copies of those originals still there, into `into` at `row` (-1: first) if it is still
-    // in the tree, each its own step, then saved. A drop of favourites from outside
+    // in the tree, all as one step, then saved; a keychain that failed a copy's password is
+    // reported through copiedWithKeychainTrouble. A drop of favourites from outside
     // "Favorites" queues it.
     void insertCopiesOfFavorites(const QList<QPointer<ZQFavoriteContainer>> &originals,
         const QPointer<ZQFavoriteContainer> &into, int row);
@@ -138,6 +140,9 @@ public:
 signals:
     // The rebuilt "Last Scan" reached this context (or the rebuild found nothing to do).
     void lastScanRebuildFinished();
+    // Copies were made, but the keychain failed their passwords: what the user must be told,
+    // one text per copy.
+    void copiedWithKeychainTrouble(const QStringList &troubles);
 
 private:
     struct Node

@@ -10,6 +10,7 @@
 #include "platform/store/UndoManager.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/widgets/ImageStore.h"
+#include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQOutlineView.h"
 #include "ui/widgets/ZQTableView.h"
 
@@ -171,6 +172,8 @@ IPToolsFavoritesViewController::IPToolsFavoritesViewController(QWidget *parent)
         &IPToolsFavoritesViewController::modelAboutToReset);
     connect(m_treeController.get(), &QAbstractItemModel::modelReset, this,
         &IPToolsFavoritesViewController::modelWasReset);
+    connect(m_treeController.get(), &Tree::copiedWithKeychainTrouble, this,
+        &IPToolsFavoritesViewController::showCopiedWithKeychainTrouble);
     connect(m_outlineView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         ZQFavoriteContainer *now = selectedContainer();
         if (now == m_lastSelected)
@@ -210,6 +213,17 @@ void IPToolsFavoritesViewController::modelWasReset()
         m_lastSelected = now;
         emit selectionChanged(now);
     }
+}
+
+void IPToolsFavoritesViewController::showCopiedWithKeychainTrouble(const QStringList &troubles)
+{
+    // Said on the window the favourites were dropped on, once the copies are in place.
+    QMessageBox *alert = ZQAlert::showSheetModalForWindow(window(),
+        troubles.size() == 1 ? tr("The keychain failed the password of a copied favorite.")
+                             : tr("The keychain failed the passwords of copied favorites."),
+        troubles.join(QStringLiteral("\n\n")), QMessageBox::Warning, QString(), { tr("OK") }, {},
+        {});
+    alert->setObjectName(QStringLiteral("copiedWithKeychainTroubleAlert"));
 }
 
 void IPToolsFavoritesViewController::zqViewWillAppear(bool)

@@ -65,6 +65,7 @@ protected:
 private:
     // The tree shows the main context of the store as it is now, with its "Last Scan".
     void followTheMainContext();
+    void showCopiedWithKeychainTrouble(const QStringList &troubles);
     void modelAboutToReset();
     void modelWasReset();
 

@@ -5,6 +5,7 @@
 #include "iptools/IPToolsFavoritesTreeController.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
+#include "model/keychain/SilentKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/ZQOutlineView.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QtTest>
@@ -32,6 +34,8 @@ private slots:
     void dropCopiesOutsideTheDrop_data();
     void dropCopiesOutsideTheDrop();
     void dropCopyIsOneUndoStep();
+    void dropCopySaysWhatTheKeychainFailed_data();
+    void dropCopySaysWhatTheKeychainFailed();
 
 private:
     void useTroubledKeychain();
@@ -226,6 +230,93 @@ void TestIPToolsFavoriteDrop::dropCopyIsOneUndoStep()
     redo->trigger();
     QCOMPARE(copies().size(), 1);
     QCOMPARE(copies().first()->parentContainer(), tree->favoritesFavoriteContainer());
+    window->close();
+}
+
+void TestIPToolsFavoriteDrop::dropCopySaysWhatTheKeychainFailed_data()
+{
+    QTest::addColumn<QString>("keychain");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<bool>("copyHasPassword");
+    QTest::newRow("no answer") << "silent"
+                               << "The keychain did not answer." << false;
+    QTest::newRow("read refused") << "troubled" << TroubledKeychainBackend::kReadReason << false;
+    QTest::newRow("copy's password refused")
+        << "refusing" << RefusingKeychainBackend::kReason << true;
+}
+
+// The keychain fails the password while a favourite is dropped into "Favorites": the copy is
+// made all the same, as one step, and the window it was dropped on says which password (the
+// favourite's name and user) and why, instead of a copy that silently has none.
+void TestIPToolsFavoriteDrop::dropCopySaysWhatTheKeychainFailed()
+{
+    QFETCH(QString, keychain);
+    QFETCH(QString, why);
+    QFETCH(bool, copyHasPassword);
+    // A keychain of its own: nothing the other cases stored.
+    useTroubledKeychain();
+    const auto troubledAgain = qScopeGuard([this] { useTroubledKeychain(); });
+    auto *delegate = TarvikX_AppDelegate::instance();
+    QVERIFY(delegate->deleteCoreDataStore());
+    platform::store::ManagedObjectContext *context = delegate->managedObjectContext();
+    if (keychain == QLatin1String("refusing"))
+        ZQKeychain::setBackend(std::make_unique<RefusingKeychainBackend>());
+    ZQFavoriteContainer *recent = ZQFavoriteContainer::favoriteContainerInContext(context);
+    recent->setName(QStringLiteral("nas"));
+    recent->wolFavorite()->setMacAddress(QStringLiteral("00:00:0c:12:34:56"));
+    recent->wolFavorite()->setSshEnabled(true);
+    recent->wolFavorite()->setSshUsername(QStringLiteral("admin"));
+    recent->wolFavorite()->setStorePasswordInKeychain(true);
+    // A password the keychain would not keep is known in memory; otherwise it is in the
+    // keychain alone, as after a restart.
+    if (keychain == QLatin1String("refusing"))
+        recent->wolFavorite()->setSshPassword(QStringLiteral("s3cret"));
+    else
+        QVERIFY(ZQKeychain::setPassword(QStringLiteral("s3cret"),
+            ZQFavoriteWOL::keychainServiceForKey(recent->wolFavorite()->sshPasswordKey()),
+            QStringLiteral("admin")));
+    Tree::fixedContainer(context, ZQFavoriteContainer::RecentSubtype)->addChildrenObject(recent);
+    QVERIFY(context->save());
+    if (keychain == QLatin1String("silent")) {
+        ZQKeychain::setBackend(std::make_unique<SilentKeychainBackend>());
+        QTest::ignoreMessage(QtWarningMsg, "the keychain did not answer in time");
+    } else if (keychain == QLatin1String("troubled")) {
+        m_keychain->readFailure = keychain::Status { 2, TroubledKeychainBackend::kReadReason };
+    }
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    Tree *tree = pane->treeController();
+    tree->rearrangeObjects();
+    context->undoManager()->removeAllActions();
+    const std::unique_ptr<QMimeData> dragged(tree->mimeData({ tree->indexForContainer(recent) }));
+    QVERIFY(tree->dropMimeData(dragged.get(), Qt::CopyAction, -1, 0,
+        tree->indexForContainer(tree->favoritesFavoriteContainer())));
+
+    QMessageBox *alert = nullptr;
+    QTRY_VERIFY((alert = window->findChild<QMessageBox *>("copiedWithKeychainTroubleAlert")));
+    QTRY_VERIFY(alert->isVisible());
+    const QString said = alert->informativeText().remove(QChar(0x200b));
+    QVERIFY2(said.contains(QStringLiteral("admin")), qPrintable(said));
+    QVERIFY2(said.contains(why), qPrintable(said));
+    if (!copyHasPassword)
+        QVERIFY2(said.contains(QStringLiteral("\"nas\"")), qPrintable(said));
+    const auto copies = [&] {
+        QList<ZQFavoriteContainer *> named;
+        for (ZQFavoriteContainer *f : context->fetch<ZQFavoriteContainer>())
+            if (f != recent && f->name() == QLatin1String("nas"))
+                named << f;
+        return named;
+    };
+    QCOMPARE(copies().size(), 1);
+    QCOMPARE(copies().first()->parentContainer(), tree->favoritesFavoriteContainer());
+    QCOMPARE(copies().first()->wolFavorite()->sshPassword().isEmpty(), !copyHasPassword);
+    QVERIFY(!context->hasChanges());
+    QCOMPARE(context->undoManager()->undoActionName(), QStringLiteral("Add Favorite"));
+    context->undoManager()->undo();
+    QCOMPARE(copies().size(), 0);
+    alert->close();
     window->close();
 }
 
