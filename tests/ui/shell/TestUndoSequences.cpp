@@ -121,8 +121,11 @@ struct Step
     QString name;
     QMap<QString, QPair<QString, QString>> diff; // key: (before, after); "" is absent
     int scans = 0; // how many scans there were when the user made it
-    // A scan that finds this MAC takes the step out: it deleted the device (Delete Host).
+    // A scan that finds this MAC may take the step out: it deleted the device (Delete Host).
+    // Whether it does depends on what the scan joined (the host of one of two addresses of a
+    // card may stay deletable); either way, no press may list the device twice.
     QString goneWhenFound;
+    bool mayBeGone = false;
     Kind kind = Kind::Scan;
 };
 
@@ -296,10 +299,9 @@ void TestUndoSequences::scan(const Op &op)
         if (op.a & (1 << device))
             answering << macOf(device);
     answering.remove(QString());
-    // A device deleted that the scan finds again is not to be brought back beside it.
     for (QList<Step> *steps : { &m_undo, &m_redo })
-        steps->removeIf(
-            [&answering](const Step &step) { return answering.contains(step.goneWhenFound); });
+        for (Step &step : *steps)
+            step.mayBeGone = step.mayBeGone || answering.contains(step.goneWhenFound);
     m_scannedMacs.unite(answering);
     for (int device = 0; device < kDevices; ++device)
         if (op.a & (1 << device))
@@ -656,7 +658,7 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
         QAction *undo = editItem(m_scanner, "undoMenuItem");
         if (editItem(m_scanner, "redoMenuItem")->isEnabled())
             return QStringLiteral("a new step left something to redo");
-        Step step { undo->text().mid(5), {}, int(m_scanURIs.size()), m_opMac, op.kind };
+        Step step { undo->text().mid(5), {}, int(m_scanURIs.size()), m_opMac, false, op.kind };
         QSet<QString> keys(before.keyBegin(), before.keyEnd());
         keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
         for (const QString &k : std::as_const(keys))
@@ -752,7 +754,18 @@ QString TestUndoSequences::run(const QList<Op> &ops)
                         return true;
                 return false;
             };
-            while (!from.isEmpty() && (from.last().name != name || !holds(from.last())))
+            // A step a scan may have taken out was the one applied only if the press did what
+            // it would do.
+            auto applied = [&](const Step &step) {
+                for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
+                    if (before.value(it.key()) == (undo ? it->second : it->first)
+                        && after.value(it.key()) != (undo ? it->first : it->second))
+                        return false;
+                return true;
+            };
+            while (!from.isEmpty()
+                && (from.last().name != name || !holds(from.last())
+                    || (from.last().mayBeGone && !applied(from.last()))))
                 from.removeLast();
             if (other != (undo ? QStringLiteral("Redo ") : QStringLiteral("Undo ")) + name)
                 failed
