@@ -12,6 +12,7 @@
 // knows its network by its gateway and meets the same devices again, so the store holds one
 // network and one record per device beside its 500 scans.
 
+#include "app/ProgramStart.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -21,7 +22,6 @@
 #include "platform/store/StoreStack.h"
 #include "scan/params/NetworkScanContainer.h"
 #include "scan/scanner/NetworkScanMerger.h"
-#include "ui/shell/TarvikX_AppDelegate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +38,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QIcon>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -178,16 +177,10 @@ private:
 int probe(int argc, char **argv, int rows)
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarvik"));
-    QApplication::setApplicationName(QStringLiteral("TarvikX"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TarvikX"));
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Papirus"));
+    app::nameApplication();
     PaintWatcher watcher(rows);
     app.installEventFilter(&watcher);
-    auto *delegate = TarvikX_AppDelegate::instance();
-    QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    return app::runProgram(app);
 }
 
 // --- the driver ---------------------------------------------------------------------------------

@@ -3,4 +3,4 @@
 # the program, so it runs only in the lab (as root):
 #   bench/startup.sh [build folder, default build-bench] [starts per case, default 5]
 add_executable(startup-bench ${CMAKE_CURRENT_LIST_DIR}/startup-bench.cpp)
-target_link_libraries(startup-bench PRIVATE tarvik_ui)
+target_link_libraries(startup-bench PRIVATE tarvik_app)

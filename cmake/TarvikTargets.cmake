@@ -57,8 +57,10 @@ function(tarvik_test name)
                     -include ${PROJECT_SOURCE_DIR}/tests/SanitizedWaits.h)
             endif()
         endforeach()
-        # The test's code compiles without optimisation: still fully checked, in less than half
-        # the time. The program's code it tests keeps -O1.
+        # The test's code compiles without optimisation, in less than half the time. Checked
+        # all the same but for UndefinedBehaviorSanitizer's object-size check, which needs the
+        # optimiser (clang leaves it out at -O0); the program's code it tests keeps -O1 and
+        # every check.
         target_compile_options(${name} PRIVATE -O0)
     endif()
     if(TARGET tarvik_test_pch)
@@ -159,21 +161,56 @@ function(tarvik_use_qt_pch target)
         <memory> <vector> <string> <functional> <optional>)
 endfunction()
 
-# Every target of the build runs moc through cmake/moc-lean.sh.in, which leaves the system's
-# include folders other than Qt's out (the script says why). Called once, deferred to the end of the
-# top folder, when every target exists.
+# Every target of the build runs moc through cmake/moc-lean.sh.in, which leaves the compiler's
+# own include folders out (the script says why), once moc through it has written what moc alone
+# writes for a class that needs Qt's headers. Called once, deferred to the end of the folder
+# that finds Qt (the top folder, or the fuzz build's own), for every target below it.
 function(tarvik_lean_moc)
-    if(NOT TARGET Qt6::moc)
+    if(NOT TARGET Qt6::moc OR NOT TARGET Qt6::Core)
         return()
     endif()
     get_target_property(TARVIK_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+    # Qt's folders are those its targets name. The folders left out are the compiler's own, as
+    # CMake found them, less Qt's and this project's.
+    set(qt_folders)
+    get_directory_property(imported IMPORTED_TARGETS)
+    foreach(target ${imported})
+        if(target MATCHES "^Qt6::")
+            get_target_property(folders ${target} INTERFACE_INCLUDE_DIRECTORIES)
+            if(folders)
+                list(APPEND qt_folders ${folders})
+            endif()
+        endif()
+    endforeach()
+    set(left_out)
+    set(patterns)
+    foreach(folder ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+        cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${folder}" in_source)
+        cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${folder}" in_build)
+        if(NOT folder IN_LIST qt_folders AND NOT in_source AND NOT in_build)
+            list(APPEND left_out ${folder})
+            string(REPLACE "'" "'\\''" quoted "-I${folder}")
+            list(APPEND patterns "'${quoted}'")
+        endif()
+    endforeach()
+    if(NOT left_out)
+        return()
+    endif()
+    list(JOIN patterns " | " TARVIK_MOC_LEFT_OUT)
     set(wrapper ${PROJECT_BINARY_DIR}/moc-lean)
     # Written only when its text changes: moc runs again for every file when its program is
     # newer than what it made.
     configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${wrapper} @ONLY
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
         WORLD_READ WORLD_EXECUTE)
-    set(folders ${PROJECT_SOURCE_DIR})
+    tarvik_moc_writes_as_plain_moc(same ${wrapper} "${TARVIK_REAL_MOC}")
+    if(NOT same)
+        message(WARNING "moc without the compiler's include folders (${left_out}) does not "
+            "write what moc alone writes for a class with QObject-pointer arguments: moc runs "
+            "with every folder, which takes longer")
+        return()
+    endif()
+    set(folders ${CMAKE_CURRENT_SOURCE_DIR})
     while(folders)
         list(POP_FRONT folders folder)
         get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
@@ -186,4 +223,57 @@ function(tarvik_lean_moc)
         get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
         list(APPEND folders ${children})
     endwhile()
+endfunction()
+
+# Sets <result> to whether <wrapper> writes byte for byte what <moc> writes for a class whose
+# signals take pointers to a QObject class of Qt's, given what AUTOMOC gives moc: the target's
+# folders (Qt Core's here), the compiler's own folders and its predefined macros. moc registers
+# such an argument's type only when it has read the class in Qt's headers; without them it
+# says nothing and leaves the registration out.
+function(tarvik_moc_writes_as_plain_moc result wrapper moc)
+    set(${result} FALSE PARENT_SCOPE)
+    set(check ${PROJECT_BINARY_DIR}/moc-lean-check)
+    file(WRITE ${check}/MocLeanCheck.h [=[
+#include <QObject>
+#include <QTimer>
+
+class MocLeanCheck : public QObject
+{
+    Q_OBJECT
+signals:
+    void objectChanged(QObject *object);
+    void timerChanged(QTimer *timer);
+};
+]=])
+    set(args)
+    get_target_property(core_folders Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(folder ${core_folders} ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES})
+        if(NOT folder MATCHES "\\$<")
+            list(APPEND args -I${folder})
+        endif()
+    endforeach()
+    if(CMAKE_CXX_COMPILER_PREDEFINES_COMMAND)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER_PREDEFINES_COMMAND}
+            OUTPUT_FILE ${check}/moc_predefs.h RESULT_VARIABLE status ERROR_QUIET)
+        if(status EQUAL 0)
+            list(APPEND args --include ${check}/moc_predefs.h)
+        endif()
+    endif()
+    foreach(run lean plain)
+        if(run STREQUAL lean)
+            set(program ${wrapper})
+        else()
+            set(program ${moc})
+        endif()
+        file(REMOVE ${check}/${run}.cpp)
+        execute_process(COMMAND ${program} ${args} ${check}/MocLeanCheck.h -o ${check}/${run}.cpp
+            WORKING_DIRECTORY ${check} RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+        if(NOT status EQUAL 0 OR NOT EXISTS ${check}/${run}.cpp)
+            return()
+        endif()
+        file(SHA256 ${check}/${run}.cpp ${run})
+    endforeach()
+    if(lean STREQUAL plain)
+        set(${result} TRUE PARENT_SCOPE)
+    endif()
 endfunction()

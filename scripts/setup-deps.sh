@@ -18,12 +18,13 @@ program=(
     qtkeychain-qt6-dev libplist-dev libplist++-dev libmstch-dev
     # tables and icons
     ieee-data netbase papirus-icon-theme
-    # the program's run-time helpers; python3 also generates tables at build time
-    python3 iproute2 iputils-ping ethtool procps
+    # the program's run-time helpers; python3 also generates tables at build time; links
+    # (a host's address, a port's service) open through xdg-open, which the link tests run
+    python3 iproute2 iputils-ping ethtool procps xdg-utils
 )
 
 tests=(
-    # benchmarks and the sanitized fuzz build
+    # benchmarks; clang builds the sanitized test build and the fuzz build
     libbenchmark-dev clang libclang-rt-14-dev
     # the test lab and its peers
     nftables dnsmasq-base samba samba-common-bin nmap arp-scan snmpd snmp libsnmp-base snmptrapd
@@ -34,7 +35,6 @@ tests=(
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
     xdotool scrot  # hand trials: drive a program under Xvfb, capture its screen
-    xdg-utils  # the desktop's link opener, run for real by the link tests
 )
 
 packages=("${program[@]}")

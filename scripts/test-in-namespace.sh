@@ -48,6 +48,11 @@ if [ "${TARVIK_TEST_GROUP:-}" = plain ]; then
     ip link set lo up
     sysctl -qw net.ipv4.ping_group_range="0 2147483647"
     mount -t sysfs sysfs /sys
+    # CTest keeps its log of every test's output in Testing/Temporary/LastTest.log, where the
+    # lab's tests, running at the same time, keep theirs: this group's goes to
+    # Testing/without-lab/ instead, so both can be read after the run.
+    mkdir -p "$build/Testing/Temporary" "$build/Testing/without-lab"
+    mount --bind "$build/Testing/without-lab" "$build/Testing/Temporary"
     use_home "$TARVIK_TEST_SCRATCH/plain"
     export QT_QPA_PLATFORM=offscreen
     run_ctest "$@"
@@ -75,7 +80,6 @@ end_run() {
         xargs -r rm -rf <"$scratch/lab-tests"
     fi
     rm -rf "$scratch"
-    "$top/scripts/print-phases.sh" || true
     exit "$status"
 }
 trap 'end_run $?' EXIT

@@ -11,18 +11,33 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 
-# How long each phase took, printed at the end (by the namespace's script once the tests ran),
-# so a change that slows the run shows.
+# How long each phase took, printed at the end (the tests' phases are logged by the namespace's
+# script), so a change that slows the run shows.
 phases=$(mktemp /tmp/tarvik-phases.XXXXXX)
 export TARVIK_PHASE_LOG=$phases TARVIK_RUN_STARTED=$(date +%s)
 phase_done() { # phase_done <name> <start>
     printf '%s\t%s\n' "$1" $((SECONDS - $2)) >>"$phases"
 }
-trap '"$top/scripts/print-phases.sh"' EXIT
+# The gcc pass (below) runs in a process group of its own, ended with the run however it ends.
+gcc_pid=
+end_gcc_pass() {
+    [ -z "$gcc_pid" ] || kill -TERM -- "-$gcc_pid" 2>/dev/null || true
+}
+trap 'end_gcc_pass; "$top/scripts/print-phases.sh"' EXIT
 
 started=$SECONDS
 "$top/scripts/setup-deps.sh" --test
 phase_done "package installs" $started
+# gcc, the compiler users build with, compiles every source (scripts/gcc-check.sh) from here to
+# the end of the tests, at the lowest priority: it takes the cores the build leaves idle (its
+# links, its serial steps) and those of the tests, which wait on their peers' timers most of
+# the time. In a run of a few tests it takes TARVIK_GCC_CHECK=1.
+if [ -z "${1:-}" ] || [ "${TARVIK_GCC_CHECK:-}" = 1 ]; then
+    gcc_log=$(mktemp /tmp/tarvik-gcc.XXXXXX)
+    setsid nice -n 19 "$top/scripts/gcc-check.sh" "${build}-gcc" >"$gcc_log" 2>&1 &
+    gcc_pid=$!
+fi
+
 # A full test build takes about 10 GB; a disk that fills up ends it in a link error that does
 # not say so.
 mkdir -p "$build"
@@ -62,7 +77,27 @@ if [ -z "${1:-}" ] && compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
     phase_done "fuzz build" $started
 fi
 
-trap - EXIT
-exec unshare --net --mount --propagation private \
+unshare --net --mount --propagation private \
     env TARVIK_TEST_HARNESS=1 TARVIK_BUILD_DIR="$build" TARVIK_SOURCE_DIR="$top" \
-    bash "$top/scripts/test-in-namespace.sh" "$@"
+    bash "$top/scripts/test-in-namespace.sh" "$@" &
+tests_pid=$!
+# A signal sent to this script alone reaches what it started; the tests then end as at a
+# normal end, their lab taken down, and this script waits for that.
+trap 'kill -TERM "$tests_pid" 2>/dev/null; end_gcc_pass' HUP INT TERM
+status=0
+while true; do
+    wait "$tests_pid" && status=0 || status=$?
+    kill -0 "$tests_pid" 2>/dev/null || break
+done
+if [ -n "$gcc_pid" ]; then
+    if wait "$gcc_pid"; then
+        tail -n 1 "$gcc_log"
+    else
+        echo "gcc refuses what the user's build compiles:"
+        cat "$gcc_log"
+        status=1
+    fi
+    gcc_pid=
+    rm -f "$gcc_log"
+fi
+exit "$status"

@@ -1,4 +1,4 @@
-#include "app/ProgramEnd.h"
+#include "app/ProgramStart.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
@@ -6,18 +6,12 @@
 #include <cstdio>
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarvik"));
-    QApplication::setApplicationName(QStringLiteral("TarvikX"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TarvikX"));
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Papirus"));
+    app::nameApplication();
 
     // A second start shows the running copy instead of opening the same scans twice.
     platform::SingleInstance guard;
@@ -48,8 +42,5 @@ int main(int argc, char *argv[])
     platform::TerminationSignals endRequests;
     QObject::connect(&endRequests, &platform::TerminationSignals::terminationRequested, delegate,
         &TarvikX_AppDelegate::terminateOnRequest);
-    QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
-    const int status = app.exec();
-    app::endProgram(delegate);
-    return status;
+    return app::runProgram(app);
 }

@@ -6,7 +6,8 @@
 // Each start is a child process (this binary started again with the row and the stage in its
 // environment) that runs as main() does and ends through the program's own end, or is killed;
 // it writes what its window offers as "result: key=value" lines, which the parent reads.
-#include "app/ProgramEnd.h"
+#include "app/ChildProgram.h"
+#include "app/ProgramStart.h"
 #include "lab/Lab.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQNetHost.h"
@@ -18,9 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
-#include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
-#include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/details/HostDetailsPortsViewController.h"
 #include "ui/scanner/details/ScanNetworkServicesAndPortsViewController.h"
@@ -31,23 +30,20 @@
 
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QIcon>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
+using namespace childprogram;
 using platform::store::ManagedObjectContext;
 
 using Results = QMap<QString, QString>; // what a start showed, by name
@@ -56,8 +52,6 @@ namespace {
 
 // "<work>/<end>/<stage>" in a child's environment.
 constexpr const char *kChildVariable = "TARVIK_UNFINISHED";
-constexpr int kStepFailed = 86;
-constexpr int kPatienceMs = 30000;
 constexpr int kChildPatienceMs = 90000;
 // A port scan counted this far is well under way: every port of the host is dropped, so each
 // one waits out the time-out.
@@ -68,30 +62,10 @@ const QString kDropTable = QStringLiteral("tarvik_unfinished");
 
 // ----- the child: the program, driven as a user drives it -----
 
-[[noreturn]] void giveUp(const QString &step, const QString &why)
-{
-    std::fprintf(stderr, "child: %s: %s\n", qPrintable(step), qPrintable(why));
-    std::fflush(stderr);
-    ::_exit(kStepFailed);
-}
-
-void waitOrGiveUp(const QString &step, const QString &what, const std::function<bool()> &done)
-{
-    if (!QTest::qWaitFor(done, kPatienceMs))
-        giveUp(step, QStringLiteral("no ") + what);
-}
-
 void result(const char *key, const QVariant &value)
 {
     std::fprintf(stderr, "result: %s=%s\n", key, qPrintable(value.toString()));
     std::fflush(stderr);
-}
-
-MainWindowController *firstWindow()
-{
-    const QList<MainWindowController *> windows
-        = TarvikX_AppDelegate::instance()->allWindowControllers();
-    return windows.isEmpty() ? nullptr : windows.first();
 }
 
 ScanInteractionController *scannerShowingAScan(const QString &step)
@@ -125,21 +99,7 @@ ZQNetHost *portsHost(ScanInteractionController *mode)
 // The port-scan host clicked in the list and its Ports tab chosen.
 HostDetailsPortsViewController *portsTab(const QString &step, ScanInteractionController *mode)
 {
-    const QString ip = lab::Lab::hostWithRole(QStringLiteral("ports")).ip;
-    CurrentScanArrayController *list = mode->currentScanArrayController();
-    int row = -1;
-    waitOrGiveUp(step, QStringLiteral("row of ") + ip, [&] {
-        for (row = 0; row < list->rowCount(); ++row) {
-            if (list->recordAtRow(row)->hostIP() == ip)
-                return true;
-        }
-        return false;
-    });
-    QTableView *table = mode->scanEntrysTable();
-    const QModelIndex index = table->model()->index(row, 0);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-    waitOrGiveUp(step, QStringLiteral("selected host"), [&] { return mode->selectedRow() == row; });
+    clickPortsHost(step, mode);
     HostDetailViewController *details = mode->hostDetailViewController();
     QAbstractButton *ports = details->servicesAndPortsSegmentedControl()->button(1);
     if (!ports)
@@ -279,11 +239,7 @@ void run(const QString &work, const QString &how, const QString &stage)
 int runChild(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarvik"));
-    QApplication::setApplicationName(QStringLiteral("TarvikX"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TarvikX"));
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Papirus"));
+    app::nameApplication();
     ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
     const QStringList parts = qEnvironmentVariable(kChildVariable).split(u'/');
     auto &defaults = platform::UserDefaults::standard();
@@ -291,12 +247,7 @@ int runChild(int argc, char **argv)
     defaults.setValue(QStringLiteral("kCommonPortsChosen"), false);
     defaults.setValue(QStringLiteral("kWellKnownPortsChosen"), true);
     defaults.setValue(QStringLiteral("kPrivatePortsChosen"), true);
-    auto *delegate = TarvikX_AppDelegate::instance();
-    QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
-    QTimer::singleShot(0, &app, [parts] { run(parts.value(0), parts.value(1), parts.value(2)); });
-    const int status = app.exec();
-    app::endProgram(delegate);
-    return status;
+    return app::runProgram(app, [parts] { run(parts.value(0), parts.value(1), parts.value(2)); });
 }
 
 // ----- the parent -----
@@ -310,20 +261,10 @@ struct Child
     Results results;
 };
 
-const QRegularExpression kSanitizerReport(
-    QStringLiteral("ERROR: AddressSanitizer|runtime error:|^SUMMARY: \\w+Sanitizer"),
-    QRegularExpression::MultilineOption);
-
 Child runChildOn(const QTemporaryDir &home, const QString &what)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    QProcessEnvironment environment = newUserEnvironment(home);
     environment.insert(QString::fromLatin1(kChildVariable), what);
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setStandardOutputFile(QProcess::nullDevice());
@@ -443,7 +384,7 @@ void TestUnfinishedWork::startedAgainShowsItStopped()
     const Child first = runChildOn(home, work + u'/' + end + QStringLiteral("/first"));
     QVERIFY2(first.ended, "the first start had not ended in time");
     QVERIFY2(first.status != kStepFailed || first.crashed, qPrintable(failureLines(first)));
-    QVERIFY2(!kSanitizerReport.match(first.said).hasMatch(), qPrintable(failureLines(first)));
+    QVERIFY2(!sanitizerReport().match(first.said).hasMatch(), qPrintable(failureLines(first)));
     if (end == QLatin1String("kill"))
         QVERIFY2(first.crashed, "the first start was not killed");
     else
@@ -453,7 +394,7 @@ void TestUnfinishedWork::startedAgainShowsItStopped()
     const Child again = runChildOn(home, work + u'/' + end + QStringLiteral("/again"));
     QVERIFY2(again.ended, "the second start had not ended in time");
     QVERIFY2(!again.crashed && again.status != kStepFailed, qPrintable(failureLines(again)));
-    QVERIFY2(!kSanitizerReport.match(again.said).hasMatch(), qPrintable(failureLines(again)));
+    QVERIFY2(!sanitizerReport().match(again.said).hasMatch(), qPrintable(failureLines(again)));
     QCOMPARE(again.results, shownAgain);
     QCOMPARE(again.status, 0);
     QVERIFY(!storedPortScans(home).join(u'\n').contains(QLatin1String("scanning 1")));

@@ -6,7 +6,8 @@
 // Each walk runs in a child process (this binary started again with the walk's name in its
 // environment) that starts as the program does and ends through the program's own end, so the
 // parent sees what a user sees: the exit status and what the program wrote on its way out.
-#include "app/ProgramEnd.h"
+#include "app/ChildProgram.h"
+#include "app/ProgramStart.h"
 #include "lab/Lab.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -49,7 +50,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QFileDialog>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,9 +62,10 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidgetAction>
 #include <QtTest>
+
+using namespace childprogram;
 
 namespace {
 
@@ -72,50 +73,16 @@ namespace {
 // an item's name opens that item alone and leaves it open for the quit.
 constexpr const char *kWalkVariable = "TARVIK_WALK";
 const QString kEveryWindow = QStringLiteral("every window");
-// A child that gives up on a step ends with this status, after saying which step.
-constexpr int kStepFailed = 86;
 // The base station the lab's router plays, by the name it announces.
 const QString kStation = QStringLiteral("Test Base A");
-// The first scan of the lab, a station's first answers, a port scan's start: each takes a
-// few seconds in the lab; a step that waits longer has failed, and says so at once.
-constexpr int kPatienceMs = 30000;
 // The walk and the program's end together; a hang at the quit shows as this time-out.
 constexpr int kChildPatienceMs = 90000;
 
 // ----- the child: the program, driven as a user drives it -----
 
-[[noreturn]] void giveUp(const QString &step, const QString &why)
-{
-    std::fprintf(stderr, "walk: %s: %s\n", qPrintable(step), qPrintable(why));
-    // What was on screen then, to tell where the walk stood.
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible())
-            continue;
-        auto *box = qobject_cast<QMessageBox *>(w);
-        std::fprintf(stderr, "walk: shown: %s \"%s\" %s\n", w->metaObject()->className(),
-            qPrintable(w->objectName()), qPrintable(box ? box->text() : w->windowTitle()));
-    }
-    std::fflush(stderr);
-    ::_exit(kStepFailed);
-}
-
-void waitOrGiveUp(const QString &step, const QString &what, const std::function<bool()> &done,
-    int ms = kPatienceMs)
-{
-    if (!QTest::qWaitFor(done, ms))
-        giveUp(step, QStringLiteral("no ") + what);
-}
-
 TarvikX_AppDelegate *delegate()
 {
     return TarvikX_AppDelegate::instance();
-}
-
-// The window the program opened at its start (later windows come and go during the walk).
-MainWindowController *firstWindow()
-{
-    const QList<MainWindowController *> windows = delegate()->allWindowControllers();
-    return windows.isEmpty() ? nullptr : windows.first();
 }
 
 // The keyboard goes to the window the user last clicked.
@@ -154,27 +121,6 @@ ScanInteractionController *scannedLab(const QString &step)
     waitOrGiveUp(step, QStringLiteral("first scan"),
         [mode] { return !mode->isInScanMode() && mode->currentScan(); });
     return mode;
-}
-
-// The row of the lab host with open ports, clicked in the host list.
-int clickPortsHost(const QString &step, ScanInteractionController *mode)
-{
-    const QString ip = lab::Lab::hostWithRole(QStringLiteral("ports")).ip;
-    CurrentScanArrayController *list = mode->currentScanArrayController();
-    int row = -1;
-    waitOrGiveUp(step, QStringLiteral("row of ") + ip, [&] {
-        for (row = 0; row < list->rowCount(); ++row) {
-            if (list->recordAtRow(row)->hostIP() == ip)
-                return true;
-        }
-        return false;
-    });
-    QTableView *table = mode->scanEntrysTable();
-    const QModelIndex index = table->model()->index(row, 0);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
-    waitOrGiveUp(step, QStringLiteral("selected host"), [&] { return mode->selectedRow() == row; });
-    return row;
 }
 
 QWidget *shownTopLevel(const std::function<bool(QWidget *)> &is)
@@ -619,22 +565,14 @@ void walk(const QString &which)
 int runWalk(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarvik"));
-    QApplication::setApplicationName(QStringLiteral("TarvikX"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TarvikX"));
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-        QIcon::setThemeName(QStringLiteral("Papirus"));
+    app::nameApplication();
     // The lab has no desktop keychain; the stations' communities stay in memory.
     ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
     auto *delegate = TarvikX_AppDelegate::instance();
     // Nor any application that opens links: no browser is started from the walk.
     delegate->setUrlOpener([](const QUrl &) { return false; });
-    QTimer::singleShot(0, delegate, &TarvikX_AppDelegate::applicationDidFinishLaunching);
     const QString which = qEnvironmentVariable(kWalkVariable);
-    QTimer::singleShot(0, &app, [which] { walk(which); });
-    const int status = app.exec();
-    app::endProgram(delegate);
-    return status;
+    return app::runProgram(app, [which] { walk(which); });
 }
 
 // ----- the parent: one child per walk, and what it said on its way out -----
@@ -645,9 +583,6 @@ int runWalk(int argc, char **argv)
 // the offscreen platform saying what it cannot do on a screen that is not there.
 const QRegularExpression kQtWarning(
     QStringLiteral("^(warning|critical|fatal): (?!tarvik\\.)(?!This plugin does not support )"),
-    QRegularExpression::MultilineOption);
-const QRegularExpression kSanitizerReport(
-    QStringLiteral("ERROR: AddressSanitizer|runtime error:|^SUMMARY: \\w+Sanitizer"),
     QRegularExpression::MultilineOption);
 
 // What a failure message needs of a child's stderr: everything but its debug and info lines
@@ -699,17 +634,11 @@ void TestWalkEveryWindow::walkThenQuit()
     QFETCH(QString, walk);
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // A new user's home: the first start scans the lab at once.
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(".config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(".local/share"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(".cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    QProcessEnvironment environment = newUserEnvironment(home);
     environment.insert(QString::fromLatin1(kWalkVariable), walk);
     environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
         QStringLiteral("%{type}: %{if-category}%{category}: %{endif}%{message}"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
 
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -725,14 +654,14 @@ void TestWalkEveryWindow::walkThenQuit()
     const QString whatItSaid = essentials(said);
     // Qt Test cuts a failure message short: the child's lines go to the log in full.
     if (!ended || program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0
-        || kQtWarning.match(said).hasMatch() || kSanitizerReport.match(said).hasMatch())
+        || kQtWarning.match(said).hasMatch() || sanitizerReport().match(said).hasMatch())
         std::fprintf(stdout, "--- the walk \"%s\" said:\n%s\n---\n", qPrintable(walk),
             qPrintable(whatItSaid));
     std::fflush(stdout);
     QVERIFY2(ended, "the program had not ended 90 seconds after the walk started");
     QVERIFY2(program.exitStatus() == QProcess::NormalExit, "the program crashed");
     QVERIFY2(program.exitCode() != kStepFailed, "the walk could not go on");
-    QVERIFY2(!kSanitizerReport.match(said).hasMatch(), "a sanitizer reported a fault");
+    QVERIFY2(!sanitizerReport().match(said).hasMatch(), "a sanitizer reported a fault");
     QCOMPARE(program.exitCode(), 0);
     const QRegularExpressionMatch warning = kQtWarning.match(said);
     QVERIFY2(!warning.hasMatch(), "the program wrote a Qt warning");

@@ -17,9 +17,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QToolBar>
 #include <QToolButton>
@@ -152,6 +154,7 @@ private slots:
     void alertReportsOnceHoweverItCloses_data();
     void alertReportsOnceHoweverItCloses();
     void alertTextsArePlain();
+    void questionWithoutCancelIsRefused();
     void alertsTakeTheWidthTheirTextNeeds_data();
     void alertsTakeTheWidthTheirTextNeeds();
     void alertsWrapLongNamesAndPaths_data();
@@ -728,6 +731,36 @@ void TestShellWidgets::alertTextsArePlain()
     }
     QCOMPARE(withName, 2);
     box->close();
+}
+
+// An alert of two answers and no cancel button could not be closed (Escape and quitting stop
+// at it): the test build's assertion ends the program that asks for one. The alert is asked
+// for in a child run of this test, which must die of it.
+void TestShellWidgets::questionWithoutCancelIsRefused()
+{
+#ifdef QT_NO_DEBUG
+    QFAIL("this build compiles assertions out; the test build keeps them");
+#endif
+    static const char kChild[] = "TARVIK_ALERT_WITHOUT_CANCEL";
+    if (qEnvironmentVariableIsSet(kChild)) {
+        QWidget window;
+        ZQAlert::showSheetModalForWindow(&window, "Replace the file?", "", QMessageBox::Warning,
+            QString(), { "Replace", "Keep Both" }, nullptr, nullptr);
+        QFAIL("an alert without an escape answer was shown");
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    QSignalSpy finished(&child, &QProcess::finished);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("questionWithoutCancelIsRefused") });
+    QVERIFY(finished.wait(60000));
+    const QByteArray output = child.readAll();
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(
+        output.contains("an alert asking a question has no cancel button"), output.constData());
 }
 
 void TestShellWidgets::smallWarningPopover()
