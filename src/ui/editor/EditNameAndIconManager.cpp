@@ -140,6 +140,7 @@ bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHos
             if (!apbsClient->macAddress().isEmpty())
                 m_namingBefore = ZQNetHost::namingOfAddress(scratch, apbsClient->macAddress());
         }
+        m_clientShownBefore = { apbsClient->name(), apbsClient->iconName() };
         target = apbsClient;
     } else {
         return false;
@@ -212,11 +213,29 @@ void EditNameAndIconManager::editNameIconVCDidSelectNewIconDeviceName(
         after = (*host)->naming();
     else if (client && *client && scratch)
         after = ZQNetHost::namingOfAddress(scratch, (*client)->macAddress());
+    // The client object the editor named is the one its station lists: it shows what each
+    // step leaves, whoever lists it then.
+    std::weak_ptr<APBSClient> shownClient;
+    ClientShown shownAfter;
+    if (client && *client) {
+        shownClient = *client;
+        shownAfter = { change.clientName.value_or((*client)->name()),
+            change.clientIconName.value_or((*client)->iconName()) };
+    }
     if (after && m_namingBefore) {
         GlobalData::sharedInstance()->setStepOfNextScratchSave(
-            [before = *m_namingBefore, after = *after](
+            [before = *m_namingBefore, after = *after, shownClient,
+                shownBefore = m_clientShownBefore, shownAfter](
                 platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
-                return ZQNetHost::applyNaming(context, undo ? before : after, tryOnly);
+                const platform::store::SaveChanges changed
+                    = ZQNetHost::applyNaming(context, undo ? before : after, tryOnly);
+                if (const std::shared_ptr<APBSClient> shown = shownClient.lock();
+                    shown && !tryOnly) {
+                    const ClientShown &now = undo ? shownBefore : shownAfter;
+                    shown->setName(now.name);
+                    shown->setIconName(now.iconName);
+                }
+                return changed;
             });
     }
     platform::store::StoreError error;

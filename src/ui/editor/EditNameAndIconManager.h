@@ -105,6 +105,12 @@ private:
     editor::EditedObject m_currentObjectBeeingEdited;
     // A host's naming as the editor opened on it: what taking its rename back puts back.
     std::optional<ZQHostNaming> m_namingBefore;
+    struct ClientShown
+    {
+        QString name;
+        QString iconName;
+    };
+    ClientShown m_clientShownBefore; // a client's name and icon as the editor opened on it
     std::unique_ptr<EditNameAndIconViewController> m_editViewContentViewController;
     QPointer<EditNameAndIconPopover> m_popover;
     quint64 m_iconObserver = 0;

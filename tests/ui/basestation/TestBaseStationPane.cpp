@@ -557,8 +557,18 @@ private slots:
 
     // A client renamed in the editor, then Edit > Undo and Redo: the clients table shows the
     // name each step leaves at once, not only once the client comes anew.
+    void clientsTableFollowsUndoOfARename_data()
+    {
+        QTest::addColumn<bool>("otherStationShown");
+        QTest::newRow("its station shown") << false;
+        // The station's clients are named again all the same: shown again, they must not
+        // show the name taken back.
+        QTest::newRow("another station shown") << true;
+    }
+
     void clientsTableFollowsUndoOfARename()
     {
+        QFETCH(bool, otherStationShown);
         platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
         QTemporaryDir dir;
         platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
@@ -600,11 +610,18 @@ private slots:
             = window->ipToolsViewController()->favoritesViewController()->outlineView();
         outline->setFocus();
         QTRY_VERIFY(outline->hasFocus());
+        APBSRepresentation other(
+            QStringLiteral("198.51.100.2"), QStringLiteral("public"), QStringLiteral("Other"));
+        if (otherStationShown)
+            clients.setApbsRepresentation(&other);
         undo->trigger();
-        QCOMPARE(shownName(), before);
+        QCOMPARE(client->name(), before);
         QVERIFY(redo->isEnabled());
         redo->trigger();
-        QCOMPARE(shownName(), QStringLiteral("Hall tablet"));
+        QCOMPARE(client->name(), QStringLiteral("Hall tablet"));
+        undo->trigger();
+        clients.setApbsRepresentation(&rep);
+        QCOMPARE(shownName(), before);
     }
 
     // The pane says in words what the list row's bubble shows, and follows each new record

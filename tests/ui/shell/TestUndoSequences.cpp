@@ -48,6 +48,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -71,15 +72,18 @@ enum class Kind
     FavoriteAddress,
     FavoriteUser,
     RemoveFavorite,
+    MoveFavorite,
+    DropCopy,
     Undo,
     Redo,
 };
+constexpr int kKinds = int(Kind::Redo) + 1;
 
 const char *kindName(Kind k)
 {
     static const char *const names[] = { "scan", "rename", "reset", "note", "delete host",
         "rename client", "add favourite", "add group", "favourite address", "favourite user",
-        "remove favourite", "undo", "redo" };
+        "remove favourite", "move favourite", "drop copy", "undo", "redo" };
     return names[int(k)];
 }
 
@@ -97,6 +101,10 @@ struct Op
 // The lab of the sequences: six devices; the last has no MAC, and it and the fifth are named
 // by their addresses.
 constexpr int kDevices = 6;
+constexpr int kAllDevices = (1 << kDevices) - 1;
+// Favourites under "Recent", each with its password in the keychain, for drops into
+// "Favorites" (which copy them).
+constexpr int kRecent = 2;
 
 QString macOf(int device)
 {
@@ -188,18 +196,40 @@ void TestUndoSequences::cleanup()
 QList<Op> TestUndoSequences::generate(quint32 seed, int count)
 {
     QRandomGenerator random(seed);
+    const auto any = [&random](int n) { return int(random.bounded(n)); };
     // The first scan finds some of the devices: a client of a base station may name one of
     // the others before a scan finds it.
-    QList<Op> ops { { Kind::Scan, int(random.bounded(1, 64)), 0 } };
+    int shown = 1 + any(kAllDevices); // the devices of the scan the window shows
+    QList<Op> ops { { Kind::Scan, shown, 0 } };
     // Undo and Redo often, to walk back over scans and each other.
     const Kind weighted[] = { Kind::Scan, Kind::Scan, Kind::Rename, Kind::Rename, Kind::Reset,
         Kind::Note, Kind::DeleteHost, Kind::DeleteHost, Kind::RenameClient, Kind::AddFavorite,
-        Kind::AddGroup, Kind::FavoriteAddress, Kind::FavoriteUser, Kind::RemoveFavorite, Kind::Undo,
-        Kind::Undo, Kind::Undo, Kind::Undo, Kind::Redo, Kind::Redo };
+        Kind::AddGroup, Kind::FavoriteAddress, Kind::FavoriteUser, Kind::RemoveFavorite,
+        Kind::MoveFavorite, Kind::MoveFavorite, Kind::DropCopy, Kind::Undo, Kind::Undo, Kind::Undo,
+        Kind::Undo, Kind::Redo, Kind::Redo };
+    auto scanFinding = [&](int devices) {
+        shown = devices;
+        ops.append({ Kind::Scan, devices, any(16) });
+    };
     while (ops.size() < count) {
-        const Kind k = weighted[random.bounded(int(std::size(weighted)))];
-        ops.append({ k, int(random.bounded(64)), int(random.bounded(16)) });
+        const Kind k = weighted[any(int(std::size(weighted)))];
+        if (k == Kind::Scan) {
+            // Half the scans find the shown scan's devices again, among others: what the
+            // user deleted from it is back.
+            scanFinding(any(2) ? shown | any(kAllDevices + 1) : any(kAllDevices + 1));
+            continue;
+        }
+        ops.append({ k, any(64), any(16) });
+        // What a scan does to a step just made shows best at once: the deleted device found
+        // again, or the address a client's rename named found for the first time, then Undo.
+        if ((k == Kind::DeleteHost || k == Kind::RenameClient) && any(3)) {
+            const int named = 1 << (ops.last().a % (kDevices - 1));
+            scanFinding(any(kAllDevices + 1) | (k == Kind::DeleteHost ? shown : named));
+            if (any(3))
+                ops.append({ Kind::Undo, 0, 0 });
+        }
     }
+    ops.resize(count);
     return ops;
 }
 
@@ -294,6 +324,17 @@ QString TestUndoSequences::perform(const Op &op)
     IPToolsViewController *tools = m_tools->ipToolsViewController();
     IPToolsFavoritesViewController *pane = tools->favoritesViewController();
     EditNameAndIconManager *names = EditNameAndIconManager::sharedManager();
+    IPToolsFavoritesTreeController *tree = pane->treeController();
+    // Where a drag ends, by `n`: on "Favorites" or one of its groups, at one of its rows or on
+    // it (-1).
+    auto dropPlace = [&](int n) {
+        QList<ZQFavoriteContainer *> places { tree->favoritesFavoriteContainer() };
+        places += favourites(true);
+        const QModelIndex into = tree->indexForContainer(places[n % places.size()]);
+        n /= int(places.size());
+        const int rows = tree->rowCount(into);
+        return std::pair { into, n % (rows + 2) - 1 };
+    };
     const QString typed = QStringLiteral("T%1").arg(++m_counter);
     m_opMac.clear();
     switch (op.kind) {
@@ -406,6 +447,32 @@ QString TestUndoSequences::perform(const Op &op)
         pane->removeSelectedFavorites();
         break;
     }
+    case Kind::MoveFavorite: {
+        // A drag inside "Favorites": a favourite or a group (two at once by `b`), dropped on
+        // "Favorites" or a group, at a row or on it.
+        QList<ZQFavoriteContainer *> all = favourites(false) + favourites(true);
+        if (all.isEmpty())
+            break;
+        QModelIndexList dragged { tree->indexForContainer(all[op.a % all.size()]) };
+        if (op.b & 1 && all.size() > 1)
+            dragged << tree->indexForContainer(all[(op.a + 1) % all.size()]);
+        const std::unique_ptr<QMimeData> data(tree->mimeData(dragged));
+        const auto [into, row] = dropPlace(op.b >> 1);
+        tree->dropMimeData(data.get(), Qt::MoveAction, row, 0, into);
+        break;
+    }
+    case Kind::DropCopy: {
+        // A favourite of "Recent", its password in the keychain, dropped into "Favorites":
+        // copied with a password of its own.
+        const QList<ZQFavoriteContainer *> recent = tree->recentFavoriteContainer()->children();
+        if (recent.isEmpty())
+            break;
+        const std::unique_ptr<QMimeData> data(
+            tree->mimeData({ tree->indexForContainer(recent[op.a % recent.size()]) }));
+        const auto [into, row] = dropPlace(op.b);
+        tree->dropMimeData(data.get(), Qt::CopyAction, row, 0, into);
+        break;
+    }
     case Kind::Undo:
     case Kind::Redo: {
         QAction *item
@@ -450,7 +517,8 @@ Facts TestUndoSequences::facts()
             = QStringList { fav->name(),
                   fav->parentContainer() ? reader.uriForObject(fav->parentContainer()).toString()
                                          : QStringLiteral("(none)"),
-                  wol ? wol->macAddress() : QString(), wol ? wol->sshUsername() : QString() }
+                  wol ? wol->macAddress() : QString(), wol ? wol->sshUsername() : QString(),
+                  QString::number(fav->sortIndex()) }
                   .join(QLatin1Char('|'));
     }
     return f;
@@ -483,6 +551,49 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
             return QStringLiteral("the window lists %1, the store %2")
                 .arg(window.join(QLatin1Char(',')), stored.join(QLatin1Char(',')));
     }
+    // The favourites outline shows the stored tree: each group and favourite under its stored
+    // parent, at its stored place among its siblings (by sortIndex, then by name; siblings
+    // alike in both may stand either way).
+    IPToolsFavoritesTreeController *tree
+        = m_tools->ipToolsViewController()->favoritesViewController()->treeController();
+    QMap<QString, QPair<QString, int>> outline; // by URI: (parent's URI, row)
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const ZQFavoriteContainer *above = tree->containerForIndex(parent);
+        for (int row = 0; row < tree->rowCount(parent); ++row) {
+            const QModelIndex index = tree->index(row, 0, parent);
+            outline[main->uriForObject(tree->containerForIndex(index)).toString()]
+                = { above ? main->uriForObject(above).toString() : QString(), row };
+            walk(index);
+        }
+    };
+    walk({});
+    const QList<ZQFavoriteContainer *> stored = reader.fetch<ZQFavoriteContainer>();
+    for (const ZQFavoriteContainer *fav : stored) {
+        const QString uri = reader.uriForObject(fav).toString();
+        const ZQFavoriteContainer *above = fav->parentContainer();
+        const QString parent = above ? reader.uriForObject(above).toString() : QString();
+        const auto place = std::pair(fav->sortIndex(), fav->name());
+        qsizetype first = 0;
+        qsizetype alike = 0;
+        for (const ZQFavoriteContainer *other : stored) {
+            if (other == fav || other->parentContainer() != above)
+                continue;
+            const auto there = std::pair(other->sortIndex(), other->name());
+            first += there < place;
+            alike += there == place;
+        }
+        const auto shown = outline.take(uri);
+        if (shown.first != parent || shown.second < first || shown.second > first + alike)
+            return QStringLiteral("the favourites outline shows %1 in %2 at row %3, the store "
+                                  "in %4 at row %5")
+                .arg(uri, shown.first)
+                .arg(shown.second)
+                .arg(parent)
+                .arg(first);
+    }
+    if (!outline.isEmpty())
+        return QStringLiteral("the favourites outline shows %1, which the store does not hold")
+            .arg(outline.firstKey());
     // One row per device in its network; no orphans; the newest scan's hosts keep their MACs.
     for (const ZQNetwork *network : reader.fetch<ZQNetwork>()) {
         QHash<QString, int> rows;
@@ -532,7 +643,7 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
         accounts.sort();
         it->sort();
         it->removeDuplicates();
-        if (!accounts.isEmpty() && accounts != *it)
+        if (accounts != *it)
             return QStringLiteral("the keychain keeps the password of %1 under %2")
                 .arg(it->join(QLatin1Char(',')), accounts.join(QLatin1Char(',')));
     }
@@ -575,6 +686,22 @@ QString TestUndoSequences::run(const QList<Op> &ops)
     if (!delegate->deleteCoreDataStore())
         return QStringLiteral("the store could not be made anew");
     ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+    ManagedObjectContext *main = delegate->managedObjectContext();
+    for (int i = 0; i < kRecent; ++i) {
+        ZQFavoriteContainer *favorite = ZQFavoriteContainer::favoriteContainerInContext(main);
+        favorite->setName(QStringLiteral("recent%1").arg(i));
+        favorite->setSortIndex(i);
+        ZQFavoriteWOL *settings = favorite->wolFavorite();
+        settings->setMacAddress(QStringLiteral("00:00:0c:34:56:%1").arg(i, 2, 10, QLatin1Char('0')));
+        settings->setSshEnabled(true);
+        settings->setSshUsername(QStringLiteral("admin%1").arg(i));
+        settings->setStorePasswordInKeychain(true);
+        settings->setSshPassword(QStringLiteral("s3cret%1").arg(i));
+        IPToolsFavoritesTreeController::fixedContainer(main, ZQFavoriteContainer::RecentSubtype)
+            ->addChildrenObject(favorite);
+    }
+    if (!main->save())
+        return QStringLiteral("the favourites of \"Recent\" were not stored");
     m_scanURIs.clear();
     m_scannedMacs.clear();
     m_undo.clear();
@@ -616,7 +743,8 @@ QString TestUndoSequences::run(const QList<Op> &ops)
                 // history takes it out.
                 const bool makes = undo
                     ? step.kind == Kind::DeleteHost || step.kind == Kind::RemoveFavorite
-                    : step.kind == Kind::AddFavorite || step.kind == Kind::AddGroup;
+                    : step.kind == Kind::AddFavorite || step.kind == Kind::AddGroup
+                        || step.kind == Kind::DropCopy;
                 for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
                     if (before.value(it.key()) != (undo ? it->first : it->second)
                         && (makes || before.contains(it.key())
@@ -679,7 +807,7 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
         static const QRegularExpression step(QStringLiteral("([a-z ]+)\\((\\d+),(\\d+)\\)"));
         for (auto it = step.globalMatch(given); it.hasNext();) {
             const QRegularExpressionMatch m = it.next();
-            for (int k = 0; k <= int(Kind::Redo); ++k)
+            for (int k = 0; k < kKinds; ++k)
                 if (m.captured(1).trimmed() == QLatin1String(kindName(Kind(k))))
                     ops.append({ Kind(k), m.captured(2).toInt(), m.captured(3).toInt() });
         }
