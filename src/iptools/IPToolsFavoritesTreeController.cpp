@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeData>
@@ -63,6 +64,14 @@ bool touchesFavourites(const SaveChanges &changes)
     return false;
 }
 
+// One rebuild of "Last Scan" at a time per context, whichever tree of it asked: two at once
+// would each make the root and its favourites. Main thread only.
+QHash<const ManagedObjectContext *, QPointer<IPToolsFavoritesTreeController>> &lastScanRebuilds()
+{
+    static QHash<const ManagedObjectContext *, QPointer<IPToolsFavoritesTreeController>> running;
+    return running;
+}
+
 } // namespace
 
 IPToolsFavoritesTreeController::IPToolsFavoritesTreeController(
@@ -104,6 +113,18 @@ void IPToolsFavoritesTreeController::setManagedObjectContext(ManagedObjectContex
 IPToolsFavoritesTreeController::~IPToolsFavoritesTreeController()
 {
     *m_alive = false;
+    if (m_rebuilding && lastScanRebuilds().value(m_rebuildingIn) == this)
+        lastScanRebuilds().remove(m_rebuildingIn);
+}
+
+IPToolsFavoritesTreeController *IPToolsFavoritesTreeController::runningRebuild() const
+{
+    return m_context ? lastScanRebuilds().value(m_context).data() : nullptr;
+}
+
+bool IPToolsFavoritesTreeController::isRebuildingLastScan() const
+{
+    return m_rebuilding || runningRebuild();
 }
 
 ManagedObjectContext *IPToolsFavoritesTreeController::managedObjectContext() const
@@ -184,7 +205,7 @@ void IPToolsFavoritesTreeController::prepareForAppearance()
     if (!m_context)
         return;
     favoritesFavoriteContainer();
-    if (m_rebuilding) {
+    if (isRebuildingLastScan()) {
         // The rebuild makes "Last Scan" itself; one made here as well would be a second root.
         saveContext();
         rearrangeObjects();
@@ -216,6 +237,10 @@ void IPToolsFavoritesTreeController::createLastScanFavoritesContainers()
 {
     if (!m_context)
         return;
+    if (IPToolsFavoritesTreeController *running = runningRebuild()) {
+        running->m_rebuildAgain = true;
+        return;
+    }
     if (m_rebuilding) {
         m_rebuildAgain = true;
         return;
@@ -238,6 +263,8 @@ void IPToolsFavoritesTreeController::createLastScanFavoritesContainers()
         return;
     }
     m_rebuilding = true;
+    m_rebuildingIn = m_context;
+    lastScanRebuilds().insert(m_context, this);
     std::weak_ptr<bool> alive = m_alive;
     QPointer<IPToolsFavoritesTreeController> self(this);
     platform::runOnPool([coordinator, scanURI, alive, self] {
@@ -287,11 +314,25 @@ void IPToolsFavoritesTreeController::createLastScanFavoritesContainers()
     });
 }
 
+void IPToolsFavoritesTreeController::followLastScan()
+{
+    if (!m_context)
+        return;
+    if (IPToolsFavoritesTreeController *running = runningRebuild()) {
+        running->m_rebuildAgain = true;
+        return;
+    }
+    if (!isLastScanFavoriteDataUpToDate(lastScanFavoriteContainerInContext(m_context)))
+        createLastScanFavoritesContainers();
+}
+
 void IPToolsFavoritesTreeController::mergeRebuild(const QVariant &changes)
 {
     if (m_context && changes.isValid())
         m_context->mergeChangesFromContextDidSave(changes.value<SaveChanges>());
     m_rebuilding = false;
+    if (lastScanRebuilds().value(m_rebuildingIn) == this)
+        lastScanRebuilds().remove(m_rebuildingIn);
     rearrangeObjects();
     if (m_rebuildAgain) {
         m_rebuildAgain = false;

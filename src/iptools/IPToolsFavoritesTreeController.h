@@ -67,7 +67,12 @@ public:
     bool saveContext();
     bool isLastScanFavoriteDataUpToDate(ZQFavoriteContainer *lastScan);
     void createLastScanFavoritesContainers();
-    bool isRebuildingLastScan() const { return m_rebuilding; }
+    // A newer scan may have been remembered: "Last Scan" is rebuilt unless it is up to date,
+    // after a rebuild that runs now.
+    void followLastScan();
+    // True while a rebuild of this context's "Last Scan" runs, asked for by this tree or
+    // another on the same context.
+    bool isRebuildingLastScan() const;
     // The text kept in each "Last Scan" favourite's identifier: the scan date in ISO 8601,
     // UTC, with milliseconds.
     static QString scanDateIdentifier(const QDateTime &date);
@@ -164,10 +169,13 @@ private:
     ZQFavoriteContainer *firstRoot() const;
     ZQFavoriteContainer *targetFor(int row, const QModelIndex &parent) const;
     void mergeRebuild(const QVariant &changes);
+    // The tree whose rebuild of this context's "Last Scan" runs now, if any.
+    IPToolsFavoritesTreeController *runningRebuild() const;
 
     QPointer<platform::store::ManagedObjectContext> m_context;
     Node m_root;
     bool m_rebuilding = false;
+    const platform::store::ManagedObjectContext *m_rebuildingIn = nullptr; // key only
     bool m_rebuildAgain = false;
     QMetaObject::Connection m_mergeConnection;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -113,6 +113,11 @@ ZQCoreDataDefaults *GlobalData::coreDataDefaults()
     return record;
 }
 
+QString GlobalData::lastNetworkScanKey()
+{
+    return kLastNetworkScanKey;
+}
+
 ZQNetworkScan *GlobalData::lastSavedNetworkScanInContex(ManagedObjectContext *context)
 {
     if (!context)

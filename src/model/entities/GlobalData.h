@@ -45,6 +45,8 @@ public:
 
     // The app-wide record, found through "pCoreDataDefaultsAppInstance" or made (and saved).
     ZQCoreDataDefaults *coreDataDefaults();
+    // The defaults key under which the last saved scan is remembered, by its URI.
+    static QString lastNetworkScanKey();
     // The scan remembered under "pLastNetworkScanID" in that context, else the newest by
     // date; nil when nothing is remembered.
     ZQNetworkScan *lastSavedNetworkScanInContex(platform::store::ManagedObjectContext *context);

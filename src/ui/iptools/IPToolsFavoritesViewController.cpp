@@ -5,6 +5,7 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/env/ZQIconInterface.h"
 #include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 #include "platform/store/UndoManager.h"
@@ -190,6 +191,13 @@ IPToolsFavoritesViewController::IPToolsFavoritesViewController(QWidget *parent)
                 followTheMainContext();
         },
         this);
+    // Each finished scan is remembered as the last one once it is stored: an open pane's
+    // "Last Scan" follows it, as it would on appearing.
+    connect(&platform::UserDefaults::standard(), &platform::UserDefaults::changed, this,
+        [this](const QString &key) {
+            if (key == GlobalData::lastNetworkScanKey() && isVisible())
+                m_treeController->followLastScan();
+        });
 }
 
 IPToolsFavoritesViewController::~IPToolsFavoritesViewController()

@@ -132,6 +132,21 @@ void storeScan(const QStringList &names, const QDateTime &date)
         QStringLiteral("pLastNetworkScanID"), mainContext()->uriForObject(scan));
 }
 
+// The names under the "Last Scan" heading of the outline, as the pane shows them.
+QStringList shownUnderLastScan(IPToolsFavoritesViewController *pane)
+{
+    const QAbstractItemModel *rows = pane->outlineView()->model();
+    QStringList names;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        const QModelIndex heading = rows->index(r, 0);
+        if (heading.data().toString() != QLatin1String("Last Scan"))
+            continue;
+        for (int c = 0; c < rows->rowCount(heading); ++c)
+            names << rows->index(c, 0, heading).data().toString();
+    }
+    return names;
+}
+
 // The internet connect mode, on or off until the returned guard goes.
 [[nodiscard]] auto internetConnectMode(bool on)
 {
@@ -176,6 +191,7 @@ private slots:
     void arrowsPassOverTheHeadings();
     void addButtonAddsAFavouriteAndOpensTheEditor();
     void openPaneFollowsANewStore();
+    void openPaneFollowsEachScan();
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
@@ -506,6 +522,46 @@ void TestIPToolsViews::openPaneFollowsANewStore()
     QCOMPARE(mainContext()->fetch<ZQFavoriteContainer>().count(created), 1);
 }
 
+// IP tools stays open while scans finish: "Last Scan" lists each new scan's hosts, and the
+// user's selection and favourites stay as they were. After Delete Scan Database, the next scan
+// fills it again.
+void TestIPToolsViews::openPaneFollowsEachScan()
+{
+    const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    ZQFavoriteContainer *mine = favourite("mine");
+    storeScan({ "nas" }, first);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "nas" }));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    pane->selectContainer(mine);
+    // A second window in IP tools follows the same scans without making "Last Scan" twice.
+    MainWindowController *second = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowExposed(second));
+    IPToolsFavoritesViewController *secondPane
+        = second->ipToolsViewController()->favoritesViewController();
+    QTRY_COMPARE(shownUnderLastScan(secondPane), QStringList({ "nas" }));
+
+    storeScan({ "printer", "nas" }, first.addSecs(60));
+    QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "nas", "printer" }));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    QTRY_VERIFY(!secondPane->treeController()->isRebuildingLastScan());
+    QCOMPARE(shownUnderLastScan(pane), QStringList({ "nas", "printer" }));
+    QCOMPARE(shownUnderLastScan(secondPane), QStringList({ "nas", "printer" }));
+    second->close();
+    QCOMPARE(pane->selectedContainer(), mine);
+    QCOMPARE(mine->parentContainer(), pane->treeController()->favoritesFavoriteContainer());
+
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    QCOMPARE(shownUnderLastScan(pane), QStringList());
+    storeScan({ "tv" }, first.addSecs(120));
+    QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "tv" }));
+    window->close();
+}
+
 void TestIPToolsViews::nothingSelectedCoversTheControls()
 {
     // With nothing selected no action button shows through: the area of Wake is one colour.
@@ -816,8 +872,7 @@ void TestIPToolsViews::lookUpIsToldAndItsEndKept()
     uitest::clickThroughWindow(
         wol->wakeButton(), Qt::LeftButton, wol->wakeButton()->rect().center());
     QTRY_VERIFY(ended);
-    QCOMPARE(said,
-        QStringList({ "Looking up the address of nothing.invalid...", QString() }));
+    QCOMPARE(said, QStringList({ "Looking up the address of nothing.invalid...", QString() }));
     // The other favourite, shown when the look-up ended, has nothing to say.
     QCOMPARE(wol->activeFavorite(), g);
     QCOMPARE(wol->statusLabel()->text(), QString());
