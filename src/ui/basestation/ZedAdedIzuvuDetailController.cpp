@@ -136,6 +136,7 @@ void ZedAdedIzuvuDetailController::setApwDevice(ZedAdedIzuvuDevice *device)
             m_nameBinding
                 = connect(device, &ZedAdedIzuvuDevice::deviceChanged, this, [this, device] {
                       m_nameTextField->setLabelText(model::escapedForDisplay(device->name()));
+                      showIcon(device->iconName());
                       showSystemStatus();
                   });
         showSystemStatus();
@@ -324,7 +325,14 @@ void ZedAdedIzuvuDetailController::showEditNameIconWindow()
         MACAddressFormatterValueTransformer::transformedValue(device->uniqueIdentifier()));
     client->setName(device->name());
     client->setIconName(device->iconName());
-    EditNameAndIconManager::showEditingPopoverForAPBSClient(client, m_nameTextField, this);
+    // That client is the editor's alone: Undo and Redo of the rename name the station itself,
+    // which reads its saved name only as its record comes anew.
+    EditNameAndIconManager::showEditingPopoverForAPBSClient(client, m_nameTextField, this,
+        [station = QPointer<ZedAdedIzuvuDevice>(device)](
+            const QString &name, const QString &iconName) {
+            if (station)
+                station->applyUserAssignedNameAndIcon(name, iconName);
+        });
 }
 
 void ZedAdedIzuvuDetailController::confirmedNameIconChangeForObject(

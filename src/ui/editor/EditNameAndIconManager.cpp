@@ -101,10 +101,13 @@ bool EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
 
 bool EditNameAndIconManager::showEditingPopoverForAPBSClient(
     const std::shared_ptr<APBSClient> &client, QWidget *view,
-    EditNameAndIconWindowControllerDelegate *delegate)
+    EditNameAndIconWindowControllerDelegate *delegate, NamingShown alsoShown)
 {
-    return sharedManager()->showEditingPopoverForNetHostCDID(
-        QUrl(), client, nullptr, view, delegate);
+    EditNameAndIconManager *manager = sharedManager();
+    if (!manager->showEditingPopoverForNetHostCDID(QUrl(), client, nullptr, view, delegate))
+        return false;
+    manager->m_clientAlsoShown = std::move(alsoShown);
+    return true;
 }
 
 bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHostID,
@@ -115,6 +118,7 @@ bool EditNameAndIconManager::showEditingPopoverForNetHostCDID(const QUrl &netHos
     platform::store::ManagedObjectContext *scratch = saveToContext();
     editor::EditedObject target;
     m_namingBefore.reset();
+    m_clientAlsoShown = {};
     if (!netHostID.isEmpty()) {
         if (!scratch) {
             qCWarning(lcUi) << "name editor: no store to find the host in";
@@ -217,24 +221,29 @@ void EditNameAndIconManager::editNameIconVCDidSelectNewIconDeviceName(
     // step leaves, whoever lists it then.
     std::weak_ptr<APBSClient> shownClient;
     ClientShown shownAfter;
+    NamingShown alsoShown;
     if (client && *client) {
         shownClient = *client;
+        alsoShown = m_clientAlsoShown;
         shownAfter = { change.clientName.value_or((*client)->name()),
             change.clientIconName.value_or((*client)->iconName()) };
     }
     if (after && m_namingBefore) {
         GlobalData::sharedInstance()->setStepOfNextScratchSave(
             [before = *m_namingBefore, after = *after, shownClient,
-                shownBefore = m_clientShownBefore, shownAfter](
+                shownBefore = m_clientShownBefore, shownAfter, alsoShown](
                 platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
                 const platform::store::SaveChanges changed
                     = ZQNetHost::applyNaming(context, undo ? before : after, tryOnly);
-                if (const std::shared_ptr<APBSClient> shown = shownClient.lock();
-                    shown && !tryOnly) {
-                    const ClientShown &now = undo ? shownBefore : shownAfter;
+                if (tryOnly)
+                    return changed;
+                const ClientShown &now = undo ? shownBefore : shownAfter;
+                if (const std::shared_ptr<APBSClient> shown = shownClient.lock()) {
                     shown->setName(now.name);
                     shown->setIconName(now.iconName);
                 }
+                if (alsoShown)
+                    alsoShown(now.name, now.iconName);
                 return changed;
             });
     }

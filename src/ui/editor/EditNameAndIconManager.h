@@ -7,6 +7,7 @@
 #include "ui/editor/EditedObject.h"
 #include "ui/editor/ZQIconPickerDataCategory.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,8 +52,12 @@ public:
         const QUrl &netHostID, QWidget *view, EditNameAndIconWindowControllerDelegate *delegate);
     static bool showEditingPopoverForZQFavoriteContainer(ZQFavoriteContainer *favorite,
         QWidget *view, EditNameAndIconWindowControllerDelegate *delegate);
+    // Told the name and icon each Undo or Redo of a client's rename leaves, for whoever shows
+    // that name other than the client object itself (a station named by its address).
+    using NamingShown = std::function<void(const QString &name, const QString &iconName)>;
     static bool showEditingPopoverForAPBSClient(const std::shared_ptr<APBSClient> &client,
-        QWidget *view, EditNameAndIconWindowControllerDelegate *delegate);
+        QWidget *view, EditNameAndIconWindowControllerDelegate *delegate,
+        NamingShown alsoShown = {});
     // Exactly one of the first three is set; the first responder is not used.
     bool showEditingPopoverForNetHostCDID(const QUrl &netHostID,
         const std::shared_ptr<APBSClient> &apbsClient, ZQFavoriteContainer *zqFavoriteContainer,
@@ -111,6 +116,7 @@ private:
         QString iconName;
     };
     ClientShown m_clientShownBefore; // a client's name and icon as the editor opened on it
+    NamingShown m_clientAlsoShown; // who else shows the client's name, told of Undo and Redo
     std::unique_ptr<EditNameAndIconViewController> m_editViewContentViewController;
     QPointer<EditNameAndIconPopover> m_popover;
     quint64 m_iconObserver = 0;

@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -53,7 +52,8 @@ QByteArray txt(const QString &text)
 }
 
 // A station as discovery makes it, reading its saved name from the store; nothing polled.
-std::unique_ptr<ZedAdedIzuvuDevice> station()
+std::unique_ptr<ZedAdedIzuvuDevice> station(
+    const QString &mac = QStringLiteral("00-15-6D-00-00-01"))
 {
     auto device = std::make_unique<ZedAdedIzuvuDevice>(nullptr);
     device->setRepresentationSetUp([](APBSRepresentation *apbs) {
@@ -61,7 +61,7 @@ std::unique_ptr<ZedAdedIzuvuDevice> station()
         naming.vendorForMAC = [](const QString &) { return QString(); };
         apbs->setClientNaming(naming);
     });
-    device->interpretTXTData(txt(QStringLiteral("syAP=114,waMA=00-15-6D-00-00-01")));
+    device->interpretTXTData(txt(QStringLiteral("syAP=114,waMA=") + mac));
     return device;
 }
 
@@ -92,6 +92,36 @@ struct RestartCounter : APWDeviceSettingsViewControllerDelegate
     {
         ++restarts;
     }
+};
+
+// A main window whose Edit menu takes back the store's steps: Undo and Redo reach them once
+// the window has the focus on its favourites.
+struct UndoMenu
+{
+    UndoMenu()
+    {
+        platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
+        window = MainWindowController::spawnNewMainWindowWithMode(3);
+        undo = window->findChild<QAction *>("undoMenuItem");
+        redo = window->findChild<QAction *>("redoMenuItem");
+    }
+    ~UndoMenu() { window->close(); }
+    Q_DISABLE_COPY(UndoMenu)
+
+    bool focus() const
+    {
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return false;
+        QWidget *outline
+            = window->ipToolsViewController()->favoritesViewController()->outlineView();
+        outline->setFocus();
+        return QTest::qWaitFor([outline] { return outline->hasFocus(); });
+    }
+
+    MainWindowController *window = nullptr; // deletes itself on closing
+    QAction *undo = nullptr;
+    QAction *redo = nullptr;
 };
 
 } // namespace
@@ -569,7 +599,6 @@ private slots:
     void clientsTableFollowsUndoOfARename()
     {
         QFETCH(bool, otherStationShown);
-        platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
         QTemporaryDir dir;
         platform::UserDefaults defaults(dir.filePath(QStringLiteral("defaults.conf")));
         APBSRepresentation rep(
@@ -582,11 +611,10 @@ private slots:
         client->setMacAddress(QStringLiteral("00:1b:63:00:00:07"));
         client->addWifiStrengthSnapshot({ QDateTime(), -55, -92 });
         rep.wifiStatus()->addNewClients({ client });
-        MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
-        const auto closeWindow = qScopeGuard([window] { window->close(); });
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QAction *undo = window->findChild<QAction *>("undoMenuItem");
-        QAction *redo = window->findChild<QAction *>("redoMenuItem");
+        const UndoMenu menu;
+        QVERIFY(QTest::qWaitForWindowActive(menu.window));
+        QAction *undo = menu.undo;
+        QAction *redo = menu.redo;
         QVERIFY(undo && redo);
 
         APWClientsController clients(nullptr, &defaults);
@@ -604,12 +632,7 @@ private slots:
         QTRY_VERIFY(undo->isEnabled());
         EditNameAndIconManager::sharedManager()->closePopover();
 
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        QWidget *outline
-            = window->ipToolsViewController()->favoritesViewController()->outlineView();
-        outline->setFocus();
-        QTRY_VERIFY(outline->hasFocus());
+        QVERIFY(menu.focus());
         APBSRepresentation other(
             QStringLiteral("198.51.100.2"), QStringLiteral("public"), QStringLiteral("Other"));
         if (otherStationShown)
@@ -622,6 +645,75 @@ private slots:
         undo->trigger();
         clients.setApbsRepresentation(&rep);
         QCOMPARE(shownName(), before);
+    }
+
+    // The station renamed (and given an icon) from its pane, then Edit > Undo and Redo: the
+    // station shows the name and icon each step leaves, in its pane and its list row (which
+    // read the device), also when the pane showed another station meanwhile.
+    void stationFollowsUndoOfARename_data()
+    {
+        QTest::addColumn<bool>("otherStationShown");
+        QTest::newRow("its pane shown") << false;
+        QTest::newRow("another station shown") << true;
+    }
+
+    void stationFollowsUndoOfARename()
+    {
+        QFETCH(bool, otherStationShown);
+        const QString scannedName = QStringLiteral("router.lab.example");
+        ZQHostDisplayFormatter *scanned
+            = ZQScanDataInterface::newDisplayFormatterForMACAddress(kMac, mainContext());
+        QVERIFY(scanned);
+        scanned->setDisplayName(scannedName);
+        QVERIFY(mainContext()->save());
+        const std::unique_ptr<ZedAdedIzuvuDevice> device = station();
+        const QString modelIcon = device->iconName();
+        const UndoMenu menu;
+        QVERIFY(QTest::qWaitForWindowActive(menu.window));
+        QVERIFY(menu.undo && menu.redo);
+
+        ZedAdedIzuvuDetailController detail;
+        detail.setApwDevice(device.get());
+        detail.resize(800, 600);
+        detail.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&detail));
+        QTest::mouseClick(detail.nameTextField(), Qt::LeftButton);
+        EditNameAndIconManager *editor = EditNameAndIconManager::sharedManager();
+        QVERIFY(editor->popover());
+        const QString newIcon = editor->iconCategorys().constFirst()->items.constLast()->iconName;
+        QVERIFY(newIcon != modelIcon);
+        EditNameAndIconViewController *content = editor->editViewContentViewController();
+        content->updateUIWithNameAndIcon(QStringLiteral("Hall Station"), newIcon);
+        QTest::mouseClick(content->confirmButton(), Qt::LeftButton);
+        QCOMPARE(device->name(), QStringLiteral("Hall Station"));
+        QTRY_VERIFY(menu.undo->isEnabled());
+        editor->closePopover();
+
+        QVERIFY(menu.focus());
+        const std::unique_ptr<ZedAdedIzuvuDevice> other
+            = station(QStringLiteral("00-15-6D-00-00-02"));
+        if (otherStationShown)
+            detail.setApwDevice(other.get());
+        const struct
+        {
+            QAction *press;
+            QString name;
+            QString icon;
+        } steps[] = { { menu.undo, scannedName, modelIcon },
+            { menu.redo, QStringLiteral("Hall Station"), newIcon },
+            { menu.undo, scannedName, modelIcon } };
+        for (const auto &step : steps) {
+            QVERIFY(step.press->isEnabled());
+            step.press->trigger();
+            QCOMPARE(device->name(), step.name);
+            QCOMPARE(device->iconName(), step.icon);
+            if (!otherStationShown)
+                QCOMPARE(detail.shadedIconView()->iconName(), step.icon);
+            detail.setApwDevice(device.get());
+            QCOMPARE(detail.nameTextField()->labelText(), step.name);
+            if (otherStationShown)
+                detail.setApwDevice(other.get());
+        }
     }
 
     // The pane says in words what the list row's bubble shows, and follows each new record
