@@ -60,7 +60,6 @@ using platform::store::ManagedObjectContext;
 namespace {
 
 const QString kFirstBootKey = QStringLiteral("pTarvikXFirstBoot");
-const QString kLastNetworkScanKey = QStringLiteral("pLastNetworkScanID");
 const QString kOverviewModeKey = QStringLiteral("pNetworkOverviewMode");
 
 ManagedObjectContext *mainContext()
@@ -490,7 +489,7 @@ bool ScanInteractionController::saveNewScanIDInDefaults(ZQNetworkScan *scan)
             showSaveFailure(QStringLiteral("saveScan"));
         return false;
     }
-    platform::UserDefaults::standard().setValue(kLastNetworkScanKey, context->uriForObject(scan));
+    platform::UserDefaults::standard().setValue(GlobalData::lastNetworkScanKey(), context->uriForObject(scan));
     return true;
 }
 

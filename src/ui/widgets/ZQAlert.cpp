@@ -61,20 +61,17 @@ void wrapLongWords(QMessageBox *box)
 {
     const int width = oneLineWidth(box);
     bool broken = false;
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+    const auto wrap = [&](const char *labelName, const QString &text, auto set) {
+        auto *label = box->findChild<QLabel *>(QLatin1String(labelName));
+        if (!label)
+            return;
         label->ensurePolished();
-        const QString text
-            = ui::breakableLongWords(box->text(), QFontMetrics(label->font()), width);
-        broken = broken || text != box->text();
-        box->setText(text);
-    }
-    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        label->ensurePolished();
-        const QString text
-            = ui::breakableLongWords(box->informativeText(), QFontMetrics(label->font()), width);
-        broken = broken || text != box->informativeText();
-        box->setInformativeText(text);
-    }
+        const QString wrapped = ui::breakableLongWords(text, QFontMetrics(label->font()), width);
+        broken = broken || wrapped != text;
+        (box->*set)(wrapped);
+    };
+    wrap("qt_msgbox_label", box->text(), &QMessageBox::setText);
+    wrap("qt_msgbox_informativelabel", box->informativeText(), &QMessageBox::setInformativeText);
     if (broken && !box->property(kCopiedWithoutBreaks).toBool()) {
         box->setProperty(kCopiedWithoutBreaks, true);
         copyWithoutBreaks(box);
