@@ -192,6 +192,7 @@ private slots:
     void addButtonAddsAFavouriteAndOpensTheEditor();
     void openPaneFollowsANewStore();
     void openPaneFollowsEachScan();
+    void storeDeletedWhileLastScanIsBuilt();
     void nothingSelectedCoversTheControls();
     void selectionShowsFavouritesOnly();
     void secondWakeStartsTheTimeAgain();
@@ -559,6 +560,27 @@ void TestIPToolsViews::openPaneFollowsEachScan()
     QCOMPARE(shownUnderLastScan(pane), QStringList());
     storeScan({ "tv" }, first.addSecs(120));
     QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "tv" }));
+    window->close();
+}
+
+// The store is deleted while "Last Scan" is being built from the old one: what the old store's
+// rebuild wrote never reaches the new store, and the new one gets a "Last Scan" of its own.
+void TestIPToolsViews::storeDeletedWhileLastScanIsBuilt()
+{
+    storeScan({ "nas", "printer" }, QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    window->show();
+    QTRY_VERIFY(pane->treeController()->isRebuildingLastScan());
+    QVERIFY(TarvikX_AppDelegate::instance()->deleteCoreDataStore());
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    QCOMPARE(shownUnderLastScan(pane), QStringList());
+    QVERIFY(pane->treeController()->favoritesFavoriteContainer());
+    for (ZQFavoriteContainer *favorite : mainContext()->fetch<ZQFavoriteContainer>())
+        QVERIFY2(favorite->name() != "nas" && favorite->name() != "printer",
+            qPrintable(favorite->name()));
+    QVERIFY(mainContext()->save());
     window->close();
 }
 
