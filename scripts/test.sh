@@ -19,11 +19,8 @@ phase_done() { # phase_done <name> <start>
     printf '%s\t%s\n' "$1" $((SECONDS - $2)) >>"$phases"
 }
 # The gcc pass (below) runs in a process group of its own, ended with the run however it ends.
-gcc_pid=
-end_gcc_pass() {
-    [ -z "$gcc_pid" ] || kill -TERM -- "-$gcc_pid" 2>/dev/null || true
-}
-trap 'end_gcc_pass; "$top/scripts/print-phases.sh"' EXIT
+. "$top/scripts/gcc-pass.sh"
+trap 'gcc_pass_stop; "$top/scripts/print-phases.sh"' EXIT
 
 started=$SECONDS
 "$top/scripts/setup-deps.sh" --test
@@ -33,9 +30,7 @@ phase_done "package installs" $started
 # links, its serial steps) and those of the tests, which wait on their peers' timers most of
 # the time. In a run of a few tests it takes TARVIK_GCC_CHECK=1.
 if [ -z "${1:-}" ] || [ "${TARVIK_GCC_CHECK:-}" = 1 ]; then
-    gcc_log=$(mktemp /tmp/tarvik-gcc.XXXXXX)
-    setsid nice -n 19 "$top/scripts/gcc-check.sh" "${build}-gcc" >"$gcc_log" 2>&1 &
-    gcc_pid=$!
+    gcc_pass_start "$top/scripts/gcc-check.sh" "${build}-gcc"
 fi
 
 # A full test build takes about 10 GB; a disk that fills up ends it in a link error that does
@@ -83,21 +78,11 @@ unshare --net --mount --propagation private \
 tests_pid=$!
 # A signal sent to this script alone reaches what it started; the tests then end as at a
 # normal end, their lab taken down, and this script waits for that.
-trap 'kill -TERM "$tests_pid" 2>/dev/null; end_gcc_pass' HUP INT TERM
+trap 'kill -TERM "$tests_pid" 2>/dev/null; gcc_pass_stop' HUP INT TERM
 status=0
 while true; do
     wait "$tests_pid" && status=0 || status=$?
     kill -0 "$tests_pid" 2>/dev/null || break
 done
-if [ -n "$gcc_pid" ]; then
-    if wait "$gcc_pid"; then
-        tail -n 1 "$gcc_log"
-    else
-        echo "gcc refuses what the user's build compiles:"
-        cat "$gcc_log"
-        status=1
-    fi
-    gcc_pid=
-    rm -f "$gcc_log"
-fi
+gcc_pass_judge || status=1
 exit "$status"
