@@ -70,7 +70,9 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+# A second signal (Ctrl+C and a TERM passed on, a CI time-out's group signal) is ignored, so
+# it cannot end the EXIT trap before policy-rc.d is gone.
+trap 'trap "" INT TERM; exit 130' INT TERM
 if [ ! -e "$policy" ]; then
     printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
     $SUDO chmod +x "$policy"

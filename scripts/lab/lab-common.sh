@@ -143,10 +143,16 @@ lab_end_processes() { # lab_end_processes <pid>...
 # Without these a bash script killed by a signal runs its EXIT trap with the status of the
 # last command, 0 as often as not, and a script killed while it waits for a command in the
 # foreground runs nothing until that command ends.
+#
+# The first signal is the only one taken: the rest are ignored before the EXIT trap starts.
+# More follow as a rule (a CI time-out signals the whole process group, and scripts/test.sh
+# passes the signal it took on to the script the group's has reached already; Ctrl+C likewise),
+# and one taken inside the EXIT trap would run `exit` again there and end the script before
+# its teardown is done, its lab left up.
 lab_exit_on_signals() {
-    trap 'exit 129' HUP
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
+    trap 'trap "" HUP INT TERM; exit 129' HUP
+    trap 'trap "" HUP INT TERM; exit 130' INT
+    trap 'trap "" HUP INT TERM; exit 143' TERM
 }
 
 # Prepares a private network and mount namespace (made by scripts/test.sh or run-in-lab.sh) as

@@ -21,7 +21,7 @@ fi
 mkdir -p "$state"
 chmod 700 "$state"
 echo "$variant" >"$state/variant"
-trap 'status=$?; if [ $status -ne 0 ]; then echo "lab: bring-up failed, tearing down (logs were in $state)" >&2; tail -n 20 "$state"/*.log >&2 2>/dev/null || true; "$lab_dir/lab-down.sh" || true; fi' EXIT
+trap 'status=$?; trap "" HUP INT TERM; if [ $status -ne 0 ]; then echo "lab: bring-up failed, tearing down (logs were in $state)" >&2; tail -n 20 "$state"/*.log >&2 2>/dev/null || true; "$lab_dir/lab-down.sh" || true; fi' EXIT
 # Stopped by a signal halfway, it tears down what it built as a failed bring-up does.
 lab_exit_on_signals
 
