@@ -4,8 +4,9 @@
 
     scripts/gcc-check.py <build dir> <jobs>
 
-Exits 1 when any unit fails. Each command runs through ccache when there is one: ccache keeps
-a syntax-only run's diagnostics, so a unit unchanged since the last check costs nothing.
+Exits 1 when any unit fails, or when there is none to compile. Each command runs through
+ccache when there is one: ccache keeps a syntax-only run's diagnostics, so a unit unchanged
+since the last check costs nothing.
 """
 import concurrent.futures
 import json
@@ -39,6 +40,11 @@ def main():
     # rcc's output is the bundled files as byte arrays: nothing of ours to check, and the
     # largest units of the build.
     units = [u for u in units if "/.rcc/" not in u["file"]]
+    if not units:
+        # Nothing compiled is nothing checked: a folder configured without the program's
+        # sources, or not configured at all, is no pass.
+        print(f"gcc checked no unit: {os.path.join(build, 'compile_commands.json')} lists none")
+        return 1
 
     def check(unit):
         result = subprocess.run(launcher + syntax_only(unit["command"]), cwd=unit["directory"],

@@ -84,5 +84,11 @@ while true; do
     wait "$tests_pid" && status=0 || status=$?
     kill -0 "$tests_pid" 2>/dev/null || break
 done
-gcc_pass_judge || status=1
+gcc_pass_judge && gcc_status=0 || gcc_status=$?
+case $gcc_status in
+    1) status=1 ;;
+    # Stopped with the run, by the signal that stopped the tests: the run has failed already,
+    # with the status that says how.
+    2) [ "$status" -ne 0 ] || status=1 ;;
+esac
 exit "$status"

@@ -5,12 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
+
+QString scriptsDir()
+{
+    return qEnvironmentVariable("TARVIK_SOURCE_DIR") + QStringLiteral("/scripts");
+}
 
 // Reads the child's output until a whole line has come; empty when it ended first.
 QByteArray nextLine(QProcess &process)
@@ -69,6 +78,53 @@ bash -c 'echo ready; exec tail -f /dev/null' &
 wait $!
 )sh";
 
+// A stand-in for scripts/test.sh around its gcc pass: started beside the run, stopped by a
+// signal the run takes, judged at the run's end. "jobs" runs it under job control, as when it
+// is started from a shell that has job control on.
+constexpr const char *kRunScript = R"sh(set -euo pipefail
+[ "$1" != jobs ] || set -m 2>/dev/null
+shift
+. "$TARVIK_SOURCE_DIR/scripts/gcc-pass.sh"
+trap gcc_pass_stop EXIT
+trap gcc_pass_stop HUP INT TERM
+gcc_pass_start "$@"
+echo started
+status=0
+gcc_pass_judge || status=$?
+exit $status
+)sh";
+
+// A stand-in for scripts/gcc-check.sh: gcc passes every unit, refuses one, or is still at work
+// (a compiler of its own running) when the run ends; then it writes its own and the
+// compiler's process ids to the file named.
+constexpr const char *kGccCheck = R"sh(case $1 in
+passes) echo "3 of 3 units compile without a warning" ;;
+refuses) echo "src/A.cpp: refused (exit 1)"; echo "2 of 3 units compile without a warning"; exit 1 ;;
+works)
+    tail -f /dev/null &
+    echo "$$ $!" >"$2.new"
+    mv "$2.new" "$2"
+    wait ;;
+esac
+)sh";
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Gone, or ended and waiting only to be reaped.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end < 0 || line.mid(end + 2, 1) == "Z";
+}
+
 } // namespace
 
 class TestRunScripts : public QObject
@@ -78,6 +134,10 @@ class TestRunScripts : public QObject
 private slots:
     void teardownRunsWhateverSignalsFollow_data();
     void teardownRunsWhateverSignalsFollow();
+    void gccPassVerdict_data();
+    void gccPassVerdict();
+    void gccCheckNeedsUnits_data();
+    void gccCheckNeedsUnits();
 };
 
 void TestRunScripts::teardownRunsWhateverSignalsFollow_data()
@@ -152,6 +212,141 @@ void TestRunScripts::teardownRunsWhateverSignalsFollow()
             qPrintable(QString::number(status)));
         QCOMPARE(process.readAllStandardOutput(), "torn down " + QByteArray::number(status) + '\n');
     }
+}
+
+void TestRunScripts::gccPassVerdict_data()
+{
+    QTest::addColumn<bool>("jobControl");
+    QTest::addColumn<QString>("gcc"); // what the stand-in for gcc-check.sh does
+    QTest::addColumn<QByteArray>("said"); // the verdict's first line
+    QTest::addColumn<int>("status");
+    const QByteArray passed = "3 of 3 units compile without a warning";
+    const QByteArray refused = "gcc refuses what the user's build compiles:";
+    const QByteArray stopped = "the gcc pass was stopped before it finished";
+    for (const bool jobs : { false, true }) {
+        const char *how = jobs ? ", under job control" : "";
+        QTest::addRow("passes%s", how) << jobs << "passes" << passed << 0;
+        QTest::addRow("refuses%s", how) << jobs << "refuses" << refused << 1;
+        QTest::addRow("stopped by the run%s", how) << jobs << "works" << stopped << 2;
+    }
+}
+
+// The run's verdict on gcc is what gcc said: a refusal fails the run also when the run was
+// started under job control, and a pass the run stopped at its end (a signal to the run, a
+// CI time-out) is said to be stopped, not to have refused anything, and leaves nothing running.
+void TestRunScripts::gccPassVerdict()
+{
+    QFETCH(bool, jobControl);
+    QFETCH(QString, gcc);
+    QFETCH(QByteArray, said);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString run = dir.filePath(QStringLiteral("run.sh"));
+    const QString check = dir.filePath(QStringLiteral("gcc-check.sh"));
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    QVERIFY(writeFile(run, kRunScript));
+    QVERIFY(writeFile(check, kGccCheck));
+
+    QProcess process;
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("bash"),
+        { run, jobControl ? QStringLiteral("jobs") : QStringLiteral("plain"),
+            QStringLiteral("bash"), check, gcc, pids });
+    QVERIFY(process.waitForStarted());
+    const pid_t pid = pid_t(process.processId());
+    QVERIFY(pid > 0);
+    QCOMPARE(nextLine(process), QByteArray("started\n"));
+    QList<qint64> started; // the stand-in and its compiler, once at work
+    const auto endLeftovers = qScopeGuard([&started] {
+        for (const qint64 pid : started) {
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        }
+    });
+    if (gcc == QLatin1String("works")) {
+        QTRY_VERIFY(QFile::exists(pids));
+        QFile file(pids);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &pid : file.readAll().simplified().split(' '))
+            started << pid.toLongLong();
+        QCOMPARE(started.size(), 2);
+        QVERIFY(started[0] > 0 && started[1] > 0);
+        // The run is stopped while it waits for the pass, as a CI time-out stops it. (A run
+        // that has ended already, judging a pass still at work, takes no signal.)
+        if (process.state() == QProcess::Running)
+            QCOMPARE(::kill(pid, SIGTERM), 0);
+    }
+    QVERIFY(ended(process));
+    const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.value(0), said);
+    if (gcc == QLatin1String("refuses"))
+        QCOMPARE(lines.value(1), QByteArray("src/A.cpp: refused (exit 1)"));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), status);
+    for (const qint64 pid : started)
+        QTRY_VERIFY2(processGone(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+}
+
+void TestRunScripts::gccCheckNeedsUnits_data()
+{
+    // The build folder's units: their file names, and whether each one compiles cleanly.
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<QStringList>("clean");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said"); // how the last line printed ends
+    const QByteArray none = "compile_commands.json lists none";
+    QTest::newRow("no unit") << QStringList() << QStringList() << 1 << none;
+    // rcc's output alone, which the check leaves out.
+    QTest::newRow("generated resources only")
+        << QStringList { ".rcc/qrc_resources.c" } << QStringList { "yes" } << 1 << none;
+    QTest::newRow("one clean unit") << QStringList { "a.c" } << QStringList { "yes" } << 0
+                                    << QByteArray("1 of 1 units compile without a warning");
+    QTest::newRow("one unit warned about")
+        << QStringList { "a.c", "b.c" } << QStringList { "yes", "no" } << 1
+        << QByteArray("1 of 2 units compile without a warning");
+}
+
+// A check that compiled nothing has checked nothing: a build folder configured without the
+// program's units (a failed configure, the wrong folder) must not pass as clean.
+void TestRunScripts::gccCheckNeedsUnits()
+{
+    QFETCH(QStringList, units);
+    QFETCH(QStringList, clean);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QJsonArray commands;
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const QString source = dir.filePath(units[i]);
+        QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+        // An unused variable: a warning under -Wall, refused with warnings as errors.
+        QVERIFY(writeFile(source,
+            clean[i] == QLatin1String("yes") ? "int f(void) { return 1; }\n"
+                                             : "int f(void) { int unused; return 1; }\n"));
+        commands.append(QJsonObject {
+            { QStringLiteral("directory"), dir.path() },
+            { QStringLiteral("command"), QStringLiteral("gcc -Wall -c %1 -o %1.o").arg(units[i]) },
+            { QStringLiteral("file"), source },
+        });
+    }
+    QVERIFY(writeFile(
+        dir.filePath(QStringLiteral("compile_commands.json")), QJsonDocument(commands).toJson()));
+
+    QProcess check;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CCACHE_DISABLE"), QStringLiteral("1"));
+    check.setProcessEnvironment(environment);
+    check.setProcessChannelMode(QProcess::MergedChannels);
+    check.start(QStringLiteral("python3"),
+        { scriptsDir() + QStringLiteral("/gcc-check.py"), dir.path(), QStringLiteral("2") });
+    QVERIFY(check.waitForFinished(60000));
+    const QByteArray output = check.readAll();
+    QVERIFY2(output.trimmed().endsWith(said), output.constData());
+    QCOMPARE(check.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(check.exitCode(), status);
 }
 
 QTEST_GUILESS_MAIN(TestRunScripts)
