@@ -2,6 +2,7 @@
 
 #include "basestation/BaseStationContract.h"
 #include "basestation/BaseStationLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/Dispatch.h"
 #include "platform/PropertyList.h"
 
@@ -37,6 +38,7 @@ Run runTool(const QStringList &arguments, int timeoutMs)
     }
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
+    platform::keepOnlyStandardDescriptors(process);
     process.start(program, arguments);
     if (!process.waitForStarted(5000)) {
         run.outcome = Outcome::NotStarted;

@@ -1,6 +1,7 @@
 #include "iptools/ZQNSTaskWrapper.h"
 
 #include "iptools/IpToolsLogging.h"
+#include "platform/ChildProcess.h"
 #include "platform/Dispatch.h"
 
 #include <QPointer>
@@ -20,6 +21,7 @@ void ZQNSTaskWrapper::start()
         QProcess task;
         task.setProcessChannelMode(QProcess::SeparateChannels);
         task.setStandardInputFile(QProcess::nullDevice());
+        platform::keepOnlyStandardDescriptors(task);
         task.start(path, arguments, QIODevice::ReadOnly);
         QByteArray output;
         if (task.waitForStarted(-1)) {

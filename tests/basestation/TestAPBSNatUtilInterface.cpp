@@ -1,3 +1,4 @@
+#include "InheritableDescriptors.h"
 #include "basestation/APBSRepresentation.h"
 
 #include <QtTest>
@@ -155,6 +156,28 @@ private slots:
         expected << "-s"
                  << "-m";
         QCOMPARE(recordedArguments(), expected);
+    }
+
+    // The tool holds standard input, output and error, and nothing else this program holds
+    // (its store, its sockets, a pipe it was handed).
+    void toolGetsOnlyStandardDescriptors()
+    {
+        InheritableDescriptors held;
+        QVERIFY(held.isValid());
+        const QString listed = m_dir.filePath(QStringLiteral("fds.json"));
+        qputenv("TARVIK_NATUTIL_FDS", QFile::encodeName(listed));
+        const auto forget = qScopeGuard([] { qunsetenv("TARVIK_NATUTIL_FDS"); });
+        setMode("valid");
+        APBSNatUtilInterface tool;
+        Recorder recorder;
+        tool.setDelegate(&recorder);
+        tool.updateData();
+        QTRY_VERIFY_WITH_TIMEOUT(!tool.updateInProgress(), 20000);
+        QCOMPARE(recorder.results, 1);
+        QFile file(listed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).toVariant().toList(),
+            QVariantList({ 0, 1, 2 }));
     }
 
     void resultsAreDroppedAfterCancel()

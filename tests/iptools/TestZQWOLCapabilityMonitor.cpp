@@ -1,6 +1,7 @@
 // This computer's wake capability: the power keys over a fixture sysfs tree, the wireless
 // answer from kernel replies built here, the sleep-proxy browse against a lab responder, and
 // the task wrapper.
+#include "InheritableDescriptors.h"
 #include "iptools/WakeOnWirelessCheck.h"
 #include "iptools/WiphyReplies.h"
 #include "iptools/ZQNSTaskWrapper.h"
@@ -79,6 +80,7 @@ private slots:
     void liveWirelessDumpAnswers();
     void sleepProxyBrowse();
     void taskWrapperPassesArgumentsAsTheyAre();
+    void taskWrapperHandsOnOnlyStandardDescriptors();
 
 private:
     void setPowerAdapter(bool online);
@@ -288,6 +290,21 @@ void TestZQWOLCapabilityMonitor::taskWrapperPassesArgumentsAsTheyAre()
     QTRY_COMPARE_WITH_TIMEOUT(log.outputs.size(), 2, 10000);
     QVERIFY(log.outputs.contains(QByteArray("two words|$(id -u); *")));
     QVERIFY(log.outputs.contains(QByteArray()));
+}
+
+// The program a task runs holds standard input, output and error, and nothing else this
+// program holds.
+void TestZQWOLCapabilityMonitor::taskWrapperHandsOnOnlyStandardDescriptors()
+{
+    InheritableDescriptors held;
+    QVERIFY(held.isValid());
+    TaskLog log;
+    ZQNSTaskWrapper list(
+        QStringLiteral("/bin/bash"), { QStringLiteral("-c"), heldDescriptorsCommand() });
+    list.setDelegate(&log);
+    list.start();
+    QTRY_COMPARE_WITH_TIMEOUT(log.outputs.size(), 1, 10000);
+    QCOMPARE(log.outputs.first(), QByteArray("0 1 2\n"));
 }
 
 QTEST_GUILESS_MAIN(TestZQWOLCapabilityMonitor)

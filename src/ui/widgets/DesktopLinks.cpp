@@ -81,8 +81,9 @@ private:
 };
 
 // Starts `program` with `argument` (no shell: the link is passed as it is), its standard input
-// on /dev/null and the signals it starts with at their defaults; `ended` hears its exit status
-// (-1 when a signal ended it). False when it could not be started.
+// on /dev/null, no other descriptor of this program's but standard output and error, and the
+// signals it starts with at their defaults; `ended` hears its exit status (-1 when a signal
+// ended it). False when it could not be started.
 bool startOpener(const QString &program, const QString &argument, OpenerWatch::Ended ended)
 {
     const QByteArray path = QFile::encodeName(program);
@@ -92,6 +93,9 @@ bool startOpener(const QString &program, const QString &argument, OpenerWatch::E
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // What this program holds without close-on-exec would otherwise stay open in the opener
+    // and in the application it starts, a browser that may run for days.
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
     sigemptyset(&none);
@@ -146,8 +150,7 @@ bool openLink(const QUrl &url, QObject *context, std::function<void(LinkNotOpene
         }
         tell(status == kNoOpenerStatus ? LinkNotOpened::NoApplication : LinkNotOpened::Failed);
     };
-    if (xdgOpen.isEmpty()
-        || !startOpener(xdgOpen, QString::fromLatin1(url.toEncoded()), ended))
+    if (xdgOpen.isEmpty() || !startOpener(xdgOpen, QString::fromLatin1(url.toEncoded()), ended))
         tell(LinkNotOpened::NoApplication);
     return true;
 }

@@ -1,3 +1,4 @@
+#include "InheritableDescriptors.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/NoLinkHandler.h"
 #include "ui/UiTestSupport.h"
@@ -25,6 +26,7 @@ private slots:
     void openerDecides();
     void realOpenerWithoutDesktop_data();
     void realOpenerWithoutDesktop();
+    void openerHandsOnOnlyStandardDescriptors();
     void quittingLeavesTheOpenerRunning();
     void longLinkWrapsInsideTheAlert();
 };
@@ -47,7 +49,8 @@ QString notOpened(const QString &link)
 // Once every opener has ended and its end is handled.
 bool openersEnded()
 {
-    if (!QCoreApplication::instance()->findChildren<QObject *>(QStringLiteral("linkOpener"))
+    if (!QCoreApplication::instance()
+             ->findChildren<QObject *>(QStringLiteral("linkOpener"))
              .isEmpty())
         return false;
     QCoreApplication::sendPostedEvents();
@@ -62,6 +65,68 @@ int openThenQuit(int argc, char **argv)
     ui::openLink(QUrl(qEnvironmentVariable(kOpenThenQuit)), nullptr, {});
     return 0;
 }
+
+// The real xdg-open in a session without a desktop: a folder's handlers alone, no browser
+// to fall back on, and ssh: links going to a handler that runs `handler` (a shell script's
+// body) when one is given. The session's environment is back as it was when this goes.
+class SessionWithoutDesktop
+{
+public:
+    SessionWithoutDesktop(bool display, const QByteArray &handler)
+    {
+        const QByteArray data = QFile::encodeName(m_dir.filePath(QStringLiteral("data")));
+        const QByteArray config = QFile::encodeName(m_dir.filePath(QStringLiteral("config")));
+        const QByteArray none = QFile::encodeName(m_dir.filePath(QStringLiteral("none")));
+        const QString script = m_dir.filePath(QStringLiteral("handler"));
+        m_valid = QFileInfo(QStringLiteral("/usr/bin/xdg-open")).isExecutable() && m_dir.isValid()
+            && QDir().mkpath(m_dir.filePath(QStringLiteral("data/applications")))
+            && QDir().mkpath(m_dir.filePath(QStringLiteral("config")))
+            && write(script, "#!/bin/sh\n" + handler)
+            && QFile::setPermissions(script, QFile::ReadOwner | QFile::ExeOwner)
+            && write(m_dir.filePath(QStringLiteral("data/applications/tarvik-link.desktop")),
+                "[Desktop Entry]\nType=Application\nName=Link\nExec=" + QFile::encodeName(script)
+                    + " %u\n")
+            && write(m_dir.filePath(QStringLiteral("config/mimeapps.list")),
+                handler.isEmpty()
+                    ? QByteArray()
+                    : "[Default Applications]\nx-scheme-handler/ssh=tarvik-link.desktop\n");
+        const QList<QPair<QByteArray, QByteArray>> session {
+            { "XDG_DATA_HOME", data },
+            { "XDG_DATA_DIRS", none },
+            { "XDG_CONFIG_HOME", config },
+            { "XDG_CONFIG_DIRS", none },
+            { "XDG_CURRENT_DESKTOP", "X-Generic" },
+            { "DISPLAY", display ? ":97" : "" },
+            { "WAYLAND_DISPLAY", "" },
+            { "BROWSER", "false" },
+            { "PATH", "/usr/bin:/bin" },
+        };
+        for (const auto &[name, value] : session) {
+            m_before.append({ name, qgetenv(name.constData()) });
+            qputenv(name.constData(), value);
+        }
+    }
+    ~SessionWithoutDesktop()
+    {
+        for (const auto &[name, value] : m_before)
+            qputenv(name.constData(), value);
+    }
+    Q_DISABLE_COPY(SessionWithoutDesktop)
+
+    // Whether xdg-utils is installed and the session's files were written.
+    bool isValid() const { return m_valid; }
+
+private:
+    static bool write(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+    QList<QPair<QByteArray, QByteArray>> m_before;
+};
 
 } // namespace
 
@@ -163,57 +228,13 @@ void TestDesktopLinks::realOpenerWithoutDesktop()
     QFETCH(int, handlerStatus);
     QFETCH(int, windowMs);
     QFETCH(int, told);
-    const QString xdgOpen = QStringLiteral("/usr/bin/xdg-open");
-    QVERIFY2(QFileInfo(xdgOpen).isExecutable(), "xdg-utils is not installed");
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString calls = dir.filePath(QStringLiteral("calls"));
-    const QString handler = dir.filePath(QStringLiteral("handler"));
-    {
-        QFile script(handler);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho \"handler $*\" >> '" + QFile::encodeName(calls) + "'\nexit "
-            + QByteArray::number(qMax(handlerStatus, 0)) + "\n");
-        script.close();
-        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    }
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("data/applications"))));
-    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
-    QFile entry(dir.filePath(QStringLiteral("data/applications/tarvik-link.desktop")));
-    QVERIFY(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Link\nExec=" + QFile::encodeName(handler)
-        + " %u\n");
-    entry.close();
-    QFile defaults(dir.filePath(QStringLiteral("config/mimeapps.list")));
-    QVERIFY(defaults.open(QIODevice::WriteOnly));
-    if (handlerStatus >= 0)
-        defaults.write("[Default Applications]\nx-scheme-handler/ssh=tarvik-link.desktop\n");
-    defaults.close();
-
-    // The session: this folder's handlers alone, no desktop, no browser to fall back on.
-    const QList<QPair<QByteArray, QByteArray>> session {
-        { "XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))) },
-        { "XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("none"))) },
-        { "XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))) },
-        { "XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("none"))) },
-        { "XDG_CURRENT_DESKTOP", "X-Generic" },
-        { "DISPLAY", display ? ":97" : "" },
-        { "WAYLAND_DISPLAY", "" },
-        { "BROWSER", "false" },
-    };
-    QList<QPair<QByteArray, QByteArray>> before;
-    for (const auto &[name, value] : session) {
-        before.append({ name, qgetenv(name.constData()) });
-        qputenv(name.constData(), value);
-    }
-    const auto restore = qScopeGuard([&before] {
-        for (const auto &[name, value] : before)
-            qputenv(name.constData(), value);
-    });
-    const QString oldPath = qEnvironmentVariable("PATH");
-    qputenv("PATH", "/usr/bin:/bin");
-    const auto restorePath = qScopeGuard([&oldPath] { qputenv("PATH", oldPath.toLocal8Bit()); });
+    const QByteArray handler = "echo \"handler $*\" >> '" + QFile::encodeName(calls) + "'\nexit "
+        + QByteArray::number(qMax(handlerStatus, 0)) + "\n";
+    SessionWithoutDesktop session(display, handlerStatus >= 0 ? handler : QByteArray());
+    QVERIFY2(session.isValid(), "xdg-utils is not installed, or the session could not be written");
 
     QList<int> heard;
     const QUrl url(QStringLiteral("ssh://admin@198.51.100.24:22"));
@@ -227,6 +248,31 @@ void TestDesktopLinks::realOpenerWithoutDesktop()
     const bool handlerRan = called.open(QIODevice::ReadOnly)
         && called.readAll() == "handler " + url.toEncoded() + '\n';
     QCOMPARE(handlerRan, display && handlerStatus >= 0);
+}
+
+// The application a link opens gets standard input, output and error from the program and
+// nothing else it holds: a pipe this program was handed without close-on-exec, kept open by
+// a browser for its whole life, would keep that pipe's reader waiting for its end.
+void TestDesktopLinks::openerHandsOnOnlyStandardDescriptors()
+{
+    InheritableDescriptors held;
+    QVERIFY(held.isValid());
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString listed = dir.filePath(QStringLiteral("descriptors"));
+    SessionWithoutDesktop session(true,
+        "exec bash -c '" + heldDescriptorsCommand().toUtf8() + "' > '" + QFile::encodeName(listed)
+            + "'\n");
+    QVERIFY2(session.isValid(), "xdg-utils is not installed, or the session could not be written");
+
+    QList<int> heard;
+    QVERIFY(ui::openLink(QUrl(QStringLiteral("ssh://198.51.100.24")), this,
+        [&heard](ui::LinkNotOpened why) { heard << int(why); }));
+    QTRY_VERIFY_WITH_TIMEOUT(openersEnded(), 15000);
+    QCOMPARE(heard, QList<int>());
+    QFile descriptors(listed);
+    QVERIFY(descriptors.open(QIODevice::ReadOnly));
+    QCOMPARE(descriptors.readAll(), QByteArray("0 1 2\n"));
 }
 
 // Quit right after a click: xdg-open may still be starting the application. It is left to
