@@ -294,6 +294,9 @@ void TestSnmpV3::replyOutsideTimeWindowFails()
     manager->SetRemoteEngineTime(manager->RemoteEngineTime() + 100);
     manager->SetObjCount(1);
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    // What the binding held before (an earlier answer).
+    manager->SetObjType(0, 4);
+    manager->SetObjValue(0, "old value", 9);
     const QString asked = manager->objValue(0);
 
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), code);
@@ -306,9 +309,9 @@ void TestSnmpV3::replyOutsideTimeWindowFails()
     }
     QCOMPARE(QString(manager->LastError()),
         QStringLiteral("Invalid packet timing parameters. Packet ignored."));
-    // The binding stays as the Get sent it.
+    // The binding stays as the Get sent it: a Null, without the value it held before.
     QCOMPARE(manager->GetObjType(0), 5);
-    QCOMPARE(manager->objValue(0), asked);
+    QCOMPARE(manager->objValue(0), QString());
 }
 
 void TestSnmpV3::informAnswered_data()
