@@ -1,7 +1,9 @@
 // Heap the MIB browser keeps for what it loaded: modules of many nodes, made here, are loaded into
 // a fresh browser, and the heap in use afterwards (glibc's mallinfo2) is divided by the nodes
-// listed and by the bytes of MIB text read. Two shapes: named objects side by side, and long
-// OID values of unnamed arcs (each arc a node of its own, a placeholder).
+// listed and by the bytes of MIB text read. Three shapes: named objects side by side, OID values
+// of unnamed arcs (each arc a node of its own, a placeholder), and 100 chains as deep as an OID
+// may go, of ten-digit unnamed arcs (a placeholder's generated label holds those of all the arcs
+// above it, so a cost kept per label grows with the depth).
 //   build-bench/bench/mib-memory-bench [statements, default 4000]
 
 #include "snmp/MibBrowserEventSink.h"
@@ -46,6 +48,20 @@ std::string unnamedArcs(int statements)
     return text + "END\n";
 }
 
+std::string deepChains()
+{
+    // About 139 KB: each line 127 sub-identifiers, 126 of them of ten digits.
+    std::string text = "BENCH-CHAINS DEFINITIONS ::= BEGIN\n";
+    for (int i = 0; i < 100; ++i) {
+        text += "chain" + std::to_string(i) + " OBJECT IDENTIFIER ::= { iso "
+            + std::to_string(i + 10);
+        for (int k = 0; k < 126; ++k)
+            text += " " + std::to_string(1000000000 + 7919 * k + i);
+        text += " }\n";
+    }
+    return text + "END\n";
+}
+
 void measure(const char *shape, const std::string &text)
 {
     malloc_trim(0);
@@ -75,5 +91,6 @@ int main(int argc, char **argv)
     std::printf("sizeof(MibNode) %zu B\n", sizeof(snmp::MibNode));
     measure("named objects", namedObjects(statements));
     measure("unnamed arcs", unnamedArcs(statements));
+    measure("deep chains", deepChains());
     return 0;
 }

@@ -47,7 +47,7 @@ MibNode *childByNumber(MibNode *node, std::int32_t number)
 MibNode *childByLabel(MibNode *node, const std::string &label)
 {
     for (MibNode *c = node->firstChild; c; c = c->nextSibling)
-        if (c->label.Equals(label.data(), label.size()))
+        if (c->labelBase ? c->Label() == label : c->label.Equals(label.data(), label.size()))
             return c;
     return nullptr;
 }
@@ -237,7 +237,7 @@ int MibBrowser::SelectNode(const char *text)
         // Past the tree: a temporary node stands for the rest of the text (an instance).
         const char *rest = text + parts[k].separator;
         auto temp = std::make_unique<MibNode>();
-        temp->label.Assign(node->label.Text());
+        temp->label.Assign(node->Label().c_str());
         temp->label.Append(rest);
         temp->parentName.Assign((OidText(*node) + rest).c_str());
         temp->type = kMibObjectType;
@@ -275,7 +275,7 @@ int MibBrowser::SelectTrap(const char *text)
     const std::string errorText = LastError();
     m_strictSelection = true;
     if (SelectNode(enterprise.c_str()) == 0)
-        enterprise = m_selected->label.Text();
+        enterprise = m_selected->Label();
     m_strictSelection = strict;
     m_selected = kept;
     SetError(errorCode, errorText.c_str());
@@ -299,9 +299,9 @@ void MibBrowser::RaiseNode(MibNode &node, const std::string &oid)
     const std::string description = Description(node);
     const InlineBuffer modules = node.modules.Join();
     const InlineBuffer files = node.files.Join();
-    FireMibNode(node.label.Text(), oid.c_str(), node.type, MibNodeTypeName(node.type), node.syntax,
-        node.syntaxText.Text(), node.access, node.index.Text(), node.parentName.Text(),
-        description.c_str(), modules.Text(), files.Text());
+    FireMibNode(node.Label().c_str(), oid.c_str(), node.type, MibNodeTypeName(node.type),
+        node.syntax, node.syntaxText.Text(), node.access, node.index.Text(),
+        ParentName(node).c_str(), description.c_str(), modules.Text(), files.Text());
 }
 
 void MibBrowser::RaiseTrap(MibNode &node, int number)
@@ -309,7 +309,7 @@ void MibBrowser::RaiseTrap(MibNode &node, int number)
     const std::string description = Description(node);
     const InlineBuffer modules = node.modules.Join();
     const InlineBuffer files = node.files.Join();
-    FireTrap(node.label.Text(), number, node.parentName.Text(), node.objects.Text(),
+    FireTrap(node.Label().c_str(), number, ParentName(node).c_str(), node.objects.Text(),
         description.c_str(), 0, modules.Text(), files.Text());
 }
 
@@ -339,7 +339,7 @@ int MibBrowser::ListSuccessors()
     std::vector<std::size_t> lengths;
     MibNode *n = top;
     while (n) {
-        if (!n->label.IsEmpty())
+        if (n->HasLabel())
             RaiseNode(*n, oid);
         if (n->firstChild) {
             lengths.push_back(oid.size());
@@ -451,6 +451,14 @@ const char *MibBrowser::SelectedLabelPath()
     if (m_selected)
         m_labelPathResult.Assign(LabelPath(*m_selected).c_str());
     return m_labelPathResult.Text();
+}
+
+const char *MibBrowser::SelectedLabel()
+{
+    m_labelResult.Clear();
+    if (m_selected)
+        m_labelResult.Assign(m_selected->Label().c_str());
+    return m_labelResult.Text();
 }
 
 const char *MibBrowser::SelectedOid()

@@ -59,6 +59,7 @@ public:
     const char *SelectedDescription();
     const char *SelectedOid();
     const char *SelectedLabelPath();
+    const char *SelectedLabel();
 
     // ---- loading ----
     int LoadMibFile(const char *path);
@@ -102,7 +103,20 @@ private:
 
     // Tree operations.
     MibNode *NewNode(MibReader *reader, const std::string &label, int type);
+    // By label: a kept label in the label table, or else a made one (LookUpMade).
     MibNode *LookUp(const char *label, const char *module, const MibReader *reader) const;
+    // The label table alone.
+    MibNode *LookUpKept(const char *label, const char *module, const MibReader *reader) const;
+    // A made label: a node found by a kept label (or the root), then its unnamed arcs below it,
+    // one "-<sub-identifier>" each.
+    MibNode *LookUpMade(const char *label, const char *module, const MibReader *reader) const;
+    // The child of `parent` with that sub-identifier whose label is made from the parent's.
+    MibNode *MadeChild(const MibNode *parent, std::int32_t subId) const;
+    // The node's label made text of its own, for a node that leaves the node its label is made
+    // from (renamed, moved, waiting for a parent).
+    void KeepLabel(MibNode *node);
+    // The name of the node's parent: the parent's label, or the name kept while it has none.
+    static std::string ParentName(const MibNode &node);
     void EnterLabel(MibNode *node);
     void LeaveLabel(MibNode *node);
     // Records that `module` (read from `file`) defines the node too.
@@ -121,6 +135,8 @@ private:
     // than an OID may go.
     void CutTooDeep(MibNode *top, int topDepth, MibReader *reader);
     void AttachByParentName(MibNode *node, MibReader &reader);
+    // The same, for a node whose parent is known already.
+    void AttachUnder(MibNode *node, MibNode *parent, MibReader &reader);
     // Takes a refused node and every node below it out of the label table for good: nodes
     // that name any of them as parent, now or in a later statement or load, are refused with
     // them, without an error of their own (the top's refusal was told).
@@ -234,6 +250,7 @@ private:
     InlineBuffer m_descriptionResult;
     InlineBuffer m_oidResult;
     InlineBuffer m_labelPathResult;
+    InlineBuffer m_labelResult;
 
     // The last file read back for descriptions, kept while a listing reads many.
     std::string m_descriptionPath;

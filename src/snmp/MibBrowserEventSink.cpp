@@ -54,10 +54,7 @@ const InterfaceTable<MibBrowserEventSink> &MibBrowserEventSink::Interface()
             },
             nullptr },
         { mib::kNodeLabel, K::Text, false,
-            [](S &c, int, PropertyRead &r) {
-                return r.Text(c.Selected() ? c.Selected()->label.Text() : "");
-            },
-            nullptr },
+            [](S &c, int, PropertyRead &r) { return r.Text(c.SelectedLabel()); }, nullptr },
         { mib::kNodeModuleName, K::Text, false,
             [](S &c, int, PropertyRead &r) {
                 return r.Text(c.Selected() ? c.Selected()->modules.Item(0) : "");

@@ -88,6 +88,29 @@ bool MibText::Equals(const void *bytes, std::size_t length) const
     return Length() == length && (length == 0 || std::memcmp(Data(), bytes, length) == 0);
 }
 
+std::string MibNode::Label() const
+{
+    std::vector<std::int32_t> arcs;
+    const MibNode *n = this;
+    for (; n->labelBase; n = n->labelBase)
+        arcs.push_back(n->subId);
+    std::string text(n->label.Text(), n->label.Length());
+    for (auto it = arcs.rbegin(); it != arcs.rend(); ++it) {
+        // As the parser writes an unnamed arc: a number alone under an empty label.
+        if (!text.empty())
+            text += '-';
+        text += std::to_string(*it);
+    }
+    return text;
+}
+
+bool MibNode::LabelEquals(const MibNode &other) const
+{
+    if (!labelBase && !other.labelBase)
+        return label.Equals(other.label.Data(), other.label.Length());
+    return Label() == other.Label();
+}
+
 MibNode *MibNode::NextInSubtree(const MibNode *top) const
 {
     if (firstChild)

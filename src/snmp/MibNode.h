@@ -97,9 +97,15 @@ public:
     MibNode(const MibNode &) = delete;
     MibNode &operator=(const MibNode &) = delete;
 
+    // Empty for a node whose label is made (labelBase).
     MibText label;
+    // A placeholder's generated label is not kept: it is the label of this node, "-" and the
+    // sub-identifier, made when asked. A chain of unnamed arcs would otherwise keep, per arc,
+    // the labels of all the arcs above it. Null for a node whose label is kept.
+    const MibNode *labelBase = nullptr;
     MibNode *parent = nullptr;
-    // Kept also while the parent is not known; a temporary node holds a numeric OID here.
+    // Kept only while the node has no parent (the parent's label names it otherwise); a
+    // temporary node holds a numeric OID here.
     MibText parentName;
     std::int32_t subId = 0; // the 32 bits of an unsigned sub-identifier
     int type = kMibPlainOid;
@@ -129,6 +135,11 @@ public:
 
     // Preorder successor within the subtree of `top`, without recursion or a stack.
     MibNode *NextInSubtree(const MibNode *top) const;
+
+    // The label, kept or made.
+    std::string Label() const;
+    bool HasLabel() const { return labelBase || !label.IsEmpty(); }
+    bool LabelEquals(const MibNode &other) const;
 };
 
 // One TRAP-TYPE definition: label, enterprise (parent name), trap number (sub-identifier) and

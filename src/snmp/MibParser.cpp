@@ -1033,22 +1033,52 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
     if (numberedComponents.empty())
         return 0;
 
+    // `previous`: the node of the component before, while it is in the label table. An unnamed
+    // arc is looked up and made below it: its label (made, not kept) is that node's and its
+    // number.
+    const char *module = reader.module.c_str();
+    MibNode *previous = nullptr;
     for (std::size_t i = 0; i + 1 < numberedComponents.size(); ++i) {
         const OidComponent &c = *numberedComponents[i];
-        if (LookUp(c.name.c_str(), reader.module.c_str(), &reader))
+        MibNode *parent = previous && previous->labelled ? previous : nullptr;
+        if (c.generated && !parent && i == 0)
+            parent = LookUp(c.parent.c_str(), module, &reader);
+        MibNode *existing = c.generated && parent ? MadeChild(parent, c.number) : nullptr;
+        if (!existing) {
+            existing = c.generated && parent ? LookUpKept(c.name.c_str(), module, &reader)
+                                             : LookUp(c.name.c_str(), module, &reader);
+        }
+        if (existing) {
+            previous = existing;
             continue;
+        }
+        if (c.generated && parent) {
+            MibNode *arc = NewNode(&reader, std::string(), kMibPlainOid);
+            arc->labelBase = parent;
+            arc->placeholder = true;
+            arc->subId = c.number;
+            AttachUnder(arc, parent, reader);
+            previous = arc;
+            continue;
+        }
         MibNode *arc = NewNode(&reader, c.name, kMibPlainOid);
         arc->placeholder = c.generated;
         arc->parentName.Assign(c.parent.c_str());
         arc->subId = c.number;
         AttachByParentName(arc, reader);
+        previous = arc;
     }
     const OidComponent &last = *numberedComponents.back();
     node->parentName.Assign(last.parent.c_str());
     node->subId = last.number;
-    if (LookUp(node->label.Text(), reader.module.c_str(), &reader))
+    if (LookUp(node->label.Text(), module, &reader))
         return 0;
-    AttachByParentName(node, reader);
+    const bool underUnnamed = numberedComponents.size() > 1
+        && numberedComponents[numberedComponents.size() - 2]->generated;
+    if (underUnnamed && previous && previous->labelled)
+        AttachUnder(node, previous, reader);
+    else
+        AttachByParentName(node, reader);
     return 0;
 }
 

@@ -4,15 +4,36 @@
 #include "snmp/MibBrowser.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace snmp {
 
 namespace {
 
-bool sameText(const MibText &a, const MibText &b)
+// Reads "<n>" at `text` (the form std::to_string gives a sub-identifier) up to the next "-" or
+// the end; false when it is no such number.
+bool readArc(const std::string &text, std::size_t &at, std::int32_t &number)
 {
-    return a.Equals(b.Data(), b.Length());
+    std::size_t end = at;
+    if (end < text.size() && text[end] == '-')
+        ++end;
+    const std::size_t digits = end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    if (end == digits || end - digits > 10 || (end < text.size() && text[end] != '-'))
+        return false;
+    const std::string arc = text.substr(at, end - at);
+    if (std::to_string(std::atoll(arc.c_str())) != arc)
+        return false;
+    const long long value = std::atoll(arc.c_str());
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    number = std::int32_t(value);
+    at = end;
+    return true;
 }
 
 } // namespace
@@ -74,7 +95,7 @@ void MibBrowser::AddDefiner(MibNode *node, const char *module, const char *file)
 {
     node->modules.Append(module);
     node->files.Append(file);
-    if (node->labelled)
+    if (node->labelled && !node->labelBase)
         m_labelsByModule[LabelKey(node->label.Text(), module)].push_back(node);
 }
 
@@ -84,6 +105,9 @@ void MibBrowser::EnterLabel(MibNode *node)
         return;
     node->labelled = true;
     node->labelSerial = ++m_labelSerial;
+    // A made label is found through the node it is made from (LookUpMade).
+    if (node->labelBase)
+        return;
     auto *first = static_cast<MibNode *>(m_labels.Find(node->label.Text()));
     node->previousSameLabel = first;
     if (first) {
@@ -104,6 +128,8 @@ void MibBrowser::LeaveLabel(MibNode *node)
     if (!node->labelled)
         return;
     node->labelled = false;
+    if (node->labelBase)
+        return;
     if (node->previousSameLabel)
         node->previousSameLabel->nextSameLabel = node->nextSameLabel;
     else
@@ -136,6 +162,75 @@ MibNode *MibBrowser::LatestDefinedIn(
 }
 
 MibNode *MibBrowser::LookUp(const char *label, const char *module, const MibReader *reader) const
+{
+    if (MibNode *kept = LookUpKept(label, module, reader))
+        return kept;
+    return LookUpMade(label, module, reader);
+}
+
+MibNode *MibBrowser::MadeChild(const MibNode *parent, std::int32_t subId) const
+{
+    MibNode *child = ChildWithSubId(parent, subId);
+    return child && child->labelBase == parent && child->labelled ? child : nullptr;
+}
+
+MibNode *MibBrowser::LookUpMade(
+    const char *label, const char *module, const MibReader *reader) const
+{
+    // "<kept label>-<n>-<m>...", or "<n>-<m>..." under the root. Where the kept label itself
+    // holds a "-", the longest kept label found answers first.
+    const std::string text = label;
+    if (text.empty()
+        || (text.find('-') == std::string::npos && !std::isdigit((unsigned char)text[0])))
+        return nullptr;
+    for (std::size_t cut = text.size(); cut != std::string::npos && cut > 0;
+         cut = text.rfind('-', cut - 1)) {
+        MibNode *node = nullptr;
+        std::size_t at = cut;
+        if (cut == text.size())
+            continue;
+        node = LookUpKept(text.substr(0, cut).c_str(), module, reader);
+        if (!node)
+            continue;
+        std::int32_t arc = 0;
+        while (node && at < text.size() && text[at] == '-' && readArc(text, ++at, arc))
+            node = MadeChild(node, arc);
+        if (node && at == text.size())
+            return node;
+    }
+    // Under the root (an OID value without a first label).
+    MibNode *node = m_root;
+    std::size_t at = 0;
+    std::int32_t arc = 0;
+    if (!readArc(text, at, arc) || !(node = MadeChild(node, arc)))
+        return nullptr;
+    while (node && at < text.size() && readArc(text, ++at, arc))
+        node = MadeChild(node, arc);
+    return node && at == text.size() ? node : nullptr;
+}
+
+void MibBrowser::KeepLabel(MibNode *node)
+{
+    if (!node->labelBase)
+        return;
+    const std::string text = node->Label();
+    const bool labelled = node->labelled;
+    node->labelled = false;
+    node->labelBase = nullptr;
+    node->label.Assign(text.c_str());
+    if (labelled)
+        EnterLabel(node);
+}
+
+std::string MibBrowser::ParentName(const MibNode &node)
+{
+    if (node.parent)
+        return node.parent->Label();
+    return std::string(node.parentName.Text(), node.parentName.Length());
+}
+
+MibNode *MibBrowser::LookUpKept(
+    const char *label, const char *module, const MibReader *reader) const
 {
     auto *entry = static_cast<MibNode *>(m_labels.Find(label));
     if (!entry)
@@ -219,7 +314,7 @@ std::string MibBrowser::LabelPath(const MibNode &node) const
         return std::string();
     std::string path = "iso";
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path.append(".").append((*it)->label.Text());
+        path.append(".").append((*it)->Label());
     return path;
 }
 
@@ -247,6 +342,9 @@ void MibBrowser::DetachChildren(MibNode *parent, std::vector<MibNode *> &childre
     parent->firstChild = parent->lastChild = nullptr;
     while (c) {
         MibNode *next = c->nextSibling;
+        // Away from the parent its label and its parent's name are made from.
+        KeepLabel(c);
+        c->parentName.Assign(parent->Label().c_str());
         m_children.erase({ parent, c->subId });
         c->nextSibling = nullptr;
         c->parent = nullptr;
@@ -266,14 +364,14 @@ bool MibBrowser::Link(MibNode *child, MibNode *parent, MibReader *reader)
     if (reachable && parentDepth + 1 > kMaxSubIds) {
         if (reader) {
             std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
-            message.append(child->label.Text()).append("]");
+            message.append(child->Label()).append("]");
             Report(*reader, ErrBadMib, message.c_str());
         }
         RefuseSubtree(child);
         return false;
     }
     child->parent = parent;
-    child->parentName.Assign(parent->label.Data(), long(parent->label.Length()));
+    child->parentName.Clear(); // the parent's label names it from now on
     child->nextSibling = nullptr;
     if (parent->lastChild)
         parent->lastChild->nextSibling = child;
@@ -313,7 +411,7 @@ void MibBrowser::CutTooDeep(MibNode *top, int topDepth, MibReader *reader)
         RefuseSubtree(deep);
         if (reader) {
             std::string message = "OID of MibNode is longer than 128 sub-identifiers [";
-            message.append(deep->label.Text()).append("]");
+            message.append(deep->Label()).append("]");
             Report(*reader, ErrBadMib, message.c_str());
         }
     }
@@ -321,9 +419,12 @@ void MibBrowser::CutTooDeep(MibNode *top, int topDepth, MibReader *reader)
 
 void MibBrowser::Rename(MibNode *node, const char *label)
 {
-    node->label.Assign(label);
+    // The children's made labels keep the old name; their parent's name is the new one.
     for (MibNode *c = node->firstChild; c; c = c->nextSibling)
-        c->parentName.Assign(label);
+        if (c->labelBase == node)
+            KeepLabel(c);
+    node->labelBase = nullptr;
+    node->label.Assign(label);
 }
 
 void MibBrowser::AddPending(MibNode *node, const char *module)
@@ -362,11 +463,11 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
             Link(w.node, w.parent, reader);
             continue;
         }
-        if (sameText(existing->label, w.node->label)) {
+        if (existing->LabelEquals(*w.node)) {
             merge(w.node, existing);
         } else if (existing->placeholder) {
             LeaveLabel(existing);
-            Rename(existing, w.node->label.Text());
+            Rename(existing, w.node->Label().c_str());
             EnterLabel(existing);
             existing->placeholder = false;
             merge(w.node, existing);
@@ -374,12 +475,16 @@ void MibBrowser::MergeOrLink(MibNode *node, MibNode *parent, MibReader *reader)
             RefuseSubtree(w.node);
             if (reader) {
                 std::string message = "Attempt to redefine the existing MibNode [";
-                message.append(w.node->label.Text()).append("]");
+                message.append(w.node->Label()).append("]");
                 Report(*reader, ErrBadMib, message.c_str());
             }
         } else if (w.node->firstChild) {
             moveChildren(w.node, existing);
         } else {
+            // Waits without a parent: its label and its parent's name as text of their own.
+            KeepLabel(w.node);
+            if (w.node->parentName.IsEmpty())
+                w.node->parentName.Assign(w.parent->Label().c_str());
             AddPending(w.node, w.parent->modules.Count() ? w.parent->modules.Item(0) : "");
         }
     }
@@ -390,7 +495,7 @@ void MibBrowser::RefuseSubtree(MibNode *top)
     for (MibNode *d = top; d; d = d->NextInSubtree(top)) {
         LeaveLabel(d);
         for (int i = 0; i < d->modules.Count(); ++i)
-            m_refused.insert(LabelKey(d->label.Text(), d->modules.Item(i)));
+            m_refused.insert(LabelKey(d->Label().c_str(), d->modules.Item(i)));
     }
 }
 
@@ -416,6 +521,18 @@ void MibBrowser::AttachByParentName(MibNode *node, MibReader &reader)
         MergeOrLink(node, parent, &reader);
         return;
     }
+    AddPending(node, reader.ImportedFrom(node->parentName.Text()));
+}
+
+void MibBrowser::AttachUnder(MibNode *node, MibNode *parent, MibReader &reader)
+{
+    EnterLabel(node);
+    if (!IsAncestorOrSelf(node, parent)) {
+        MergeOrLink(node, parent, &reader);
+        return;
+    }
+    KeepLabel(node);
+    node->parentName.Assign(parent->Label().c_str());
     AddPending(node, reader.ImportedFrom(node->parentName.Text()));
 }
 

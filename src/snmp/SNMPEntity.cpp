@@ -76,6 +76,32 @@ void ReportedCounterText(const char *oid, InlineBuffer &text)
     text.Append(".");
 }
 
+// Keeps the component's last error across an event handler: what the handler's own calls
+// leave (a refused request, an index out of range) is no part of the reply's handling.
+class KeepError
+{
+public:
+    explicit KeepError(ComponentBase &component)
+        : m_component(component)
+        , m_code(component.LastErrorCode())
+    {
+        m_text.Assign(component.LastError());
+    }
+    ~KeepError()
+    {
+        m_component.ClearError();
+        if (m_code)
+            m_component.SetError(m_code, m_text.Text());
+    }
+    KeepError(const KeepError &) = delete;
+    KeepError &operator=(const KeepError &) = delete;
+
+private:
+    ComponentBase &m_component;
+    int m_code;
+    InlineBuffer m_text;
+};
+
 } // namespace
 
 SNMPEntity::SNMPEntity()
@@ -161,6 +187,7 @@ int SNMPEntity::DoAction(int action)
         return SetError(ErrWrongRole, "Operation not permitted in current role.");
 
     // A new request (or a reset) ends what was left to do for an earlier asynchronous one.
+    ++m_actionSerial;
     m_asyncAction = ActionReset;
     if (action == ActionReset) {
         // A reset from inside a blocking wait ends that wait, which must not read as success.
@@ -177,6 +204,8 @@ int SNMPEntity::DoAction(int action)
     }
     if (action < 0 || action >= 12)
         return SetError(ErrInvalidAction, "Invalid Action code");
+    // An engine id held from before this call (not one its own first exchange learns below).
+    const bool heldEngineId = !m_usm.RemoteEngineId().IsEmpty();
     if (action == ActionDiscoverWithCredentials && *AuthenticationPassword()
         && m_usm.RemoteEngineId().IsEmpty()) {
         // Discovery with credentials takes two exchanges: the engine id first, then its clock.
@@ -187,25 +216,48 @@ int SNMPEntity::DoAction(int action)
             return rc;
         ClearError();
     }
+    const bool discovery = action == ActionDiscover || action == ActionDiscoverWithCredentials;
     const bool async = TimeoutMillis() == 0 && m_role == RoleManager
-        && m_out.version == SNMPMessage::V3 && IsRequestAction(action);
-    if (async)
+        && m_out.version == SNMPMessage::V3 && (IsRequestAction(action) || discovery);
+    if (async && IsRequestAction(action))
         m_asyncRequest.CopyFrom(m_list);
     const int rc = PerformAction(action);
     if (async && !rc) {
         // Its reply comes in a later socket pass; a report then gets the remedies a blocking
-        // request gets (ContinueAsyncRequest).
+        // request gets, and a discovery's answer is learnt then (ContinueAsyncRequest).
         m_asyncAction = action;
-        m_asyncRequestAction = action;
+        m_asyncRequestAction = discovery ? ActionReset : action;
         m_asyncRetried = false;
+        m_asyncDiscoveryRestarted = false;
+        m_asyncHeldEngineId = heldEngineId;
+        m_asyncRequestId = m_waitRequestId;
+        return 0;
     }
     const ReportRemedy remedy = m_reportRemedy;
     m_reportRemedy = ReportRemedy::None;
     if (rc && remedy != ReportRemedy::None)
         return RetryAfterReport(action, remedy);
-    if (!rc && (action == ActionDiscover || action == ActionDiscoverWithCredentials))
+    if (!rc && discovery && heldEngineId && !m_restartingDiscovery
+        && DiscoveryRefusedEngineId(action)) {
+        // Once, from no engine id: the engine id held came from an agent whose state is gone,
+        // or from an answer that was not the agent's.
+        m_usm.ForgetRemoteEngine();
+        m_restartingDiscovery = true;
+        const int again = DoAction(action);
+        m_restartingDiscovery = false;
+        return again;
+    }
+    if (!rc && discovery)
         return CheckDiscoveryLearnt(action);
     return rc;
+}
+
+bool SNMPEntity::DiscoveryRefusedEngineId(int action) const
+{
+    // Without credentials this report is the discovery's answer; with them, it says that the
+    // engine id sent is not the agent's.
+    return action == ActionDiscoverWithCredentials && m_replyWasReport
+        && EqualsNoCase(m_replyCounter.Text(), UsmSecurity::OidUnknownEngineIds);
 }
 
 int SNMPEntity::CheckDiscoveryLearnt(int action)
@@ -229,6 +281,8 @@ int SNMPEntity::CheckDiscoveryLearnt(int action)
 
 int SNMPEntity::RetryAfterReport(int action, ReportRemedy remedy)
 {
+    // The request goes again as the same request: its request-id stays, the msgID is new.
+    const std::uint32_t requestId = m_waitRequestId;
     if (remedy == ReportRemedy::Rediscover) {
         // The agent answered with an engine id we do not know (RFC 3414, 4), or with a clock
         // behind the one we keep: find out its id and clock as at first contact. The
@@ -244,12 +298,12 @@ int SNMPEntity::RetryAfterReport(int action, ReportRemedy remedy)
     }
     // Once only: an agent that refuses the second time too is not asked again.
     ClearError();
-    const int rc = PerformAction(action);
+    const int rc = PerformAction(action, requestId);
     m_reportRemedy = ReportRemedy::None;
     return rc;
 }
 
-int SNMPEntity::PerformAction(int action)
+int SNMPEntity::PerformAction(int action, std::optional<std::uint32_t> requestId)
 {
     m_currentAction = action;
 
@@ -270,15 +324,32 @@ int SNMPEntity::PerformAction(int action)
         m_out.timeStampHigh = static_cast<std::uint32_t>(upTime >> 32);
         m_out.timeStampLow = static_cast<std::uint32_t>(upTime);
     }
-    if (const int rc = m_out.Build(action, m_list)) {
-        SetErrorCodeOnly(rc);
+    const std::uint32_t nextRequestId = m_out.requestId;
+    if (requestId)
+        m_out.requestId = *requestId;
+    const int built = m_out.Build(action, m_list);
+    if (requestId)
+        m_out.requestId = nextRequestId;
+    if (built) {
+        SetErrorCodeOnly(built);
         if (m_out.failureText)
             SetErrorTextIfEmpty(m_out.failureText);
-        return FailAction(rc, BuildFailure);
+        return FailAction(built, BuildFailure);
     }
     m_waitRequestId = m_out.builtRequestId;
     m_waitMsgId = m_out.builtMsgId;
     m_waitVersion = m_out.version;
+    if (m_out.version == SNMPMessage::V3 && (TimeoutMillis() == 0 || m_role != RoleManager)
+        && !UsesLocalEngine(action)) {
+        // Nothing waits for its answer: remember what the answer must match.
+        OpenV3Request &open = m_openV3[m_nextOpenV3];
+        m_nextOpenV3 = (m_nextOpenV3 + 1) % m_openV3.size();
+        open.msgId = m_out.builtMsgId;
+        open.requestId = m_out.builtRequestId;
+        open.msgFlags = m_outCodec.Header().msgFlags;
+        open.user = m_out.userName;
+        open.open = true;
+    }
 
     const std::string remoteHost = GetRemoteHost();
     FirePacketTrace(m_out.packet.Data(), static_cast<int>(m_out.packet.Length()), DirectionOut,
@@ -660,6 +731,13 @@ void SNMPEntity::BadDatagram(const std::uint8_t *bytes, int length, const char *
 void SNMPEntity::HandleDatagram(
     const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort)
 {
+    // What the datagram may answer, taken before any event handler runs: a handler may send a
+    // request of its own, whose step and msgID must not be taken for the ones answered here.
+    const int answered = AnsweredAction();
+    const int asyncStep = m_currentAction == ActionReset ? m_asyncAction : ActionReset;
+    const std::uint32_t answeredMsgId = m_waitMsgId;
+    const std::uint64_t serial = m_actionSerial;
+
     m_in.Reset(static_cast<std::uint32_t>(MaxPacketSize()));
     FirePacketTrace(bytes, length, DirectionIn, sourceAddress, sourcePort);
 
@@ -670,7 +748,7 @@ void SNMPEntity::HandleDatagram(
     m_pendingReport = {};
     m_reportTaughtClock = false;
     m_reportClockBehind = false;
-    if (!CheckIncomingSecurity(bytes, length, sourceAddress, sourcePort))
+    if (!CheckIncomingSecurity(bytes, length, sourceAddress, sourcePort, answered))
         return;
     if (const int rc = m_in.ParsePdu(m_received)) {
         SetError(rc, "SNMP: Error parsing received packet (PDU).");
@@ -699,19 +777,26 @@ void SNMPEntity::HandleDatagram(
         return;
     }
     const bool awaited = IsReply(m_in.pduType) && m_waiting;
-    // The reply to the step of an asynchronous request sent last (its msgID: MatchReply checks
-    // none while nothing waits).
-    const bool asyncAnswer = IsReply(m_in.pduType) && !m_waiting && m_currentAction == ActionReset
-        && m_asyncAction != ActionReset && m_in.version == SNMPMessage::V3
-        && m_in.msgId == m_waitMsgId;
+    // The reply to the step of an asynchronous request sent last (its msgID), unless a handler
+    // has sent a request of its own since.
+    const bool asyncAnswer = IsReply(m_in.pduType) && !m_waiting && asyncStep != ActionReset
+        && serial == m_actionSerial && m_in.version == SNMPMessage::V3
+        && m_in.msgId == answeredMsgId;
     if (awaited || asyncAnswer) {
         // The reply the request waited for: its handling decides the request's result.
         ClearError();
         m_waiting = false;
     }
+    if (asyncAnswer)
+        m_asyncAction = ActionReset; // what comes next is decided below
     m_list.Swap(m_received);
+    if (awaited || asyncAnswer) {
+        m_replyWasReport = m_in.pduType == SNMPMessage::Report;
+        m_replyCounter.Assign(
+            m_replyWasReport && m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "");
+    }
     if (m_in.version == SNMPMessage::V3 && m_in.checkResult
-        && !DispatchCheckResult(m_in, sourceAddress, sourcePort)) {
+        && !DispatchCheckResult(m_in, sourceAddress, sourcePort, answered, answeredMsgId)) {
         // An ignored message leaves the list as it was; a request that waited for it fails
         // with the reason it was ignored.
         m_list.Swap(m_received);
@@ -723,12 +808,10 @@ void SNMPEntity::HandleDatagram(
     if (awaited || asyncAnswer) {
         m_replyCode = LastErrorCode();
         m_replyText.Assign(LastError());
-        m_replyWasReport = m_in.pduType == SNMPMessage::Report;
-        m_replyCounter.Assign(
-            m_replyWasReport && m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "");
     }
-    if (asyncAnswer)
-        ContinueAsyncRequest();
+    // A handler that sent a request of its own has ended what was left of this one.
+    if (asyncAnswer && serial == m_actionSerial)
+        ContinueAsyncRequest(asyncStep);
 }
 
 int SNMPEntity::AnsweredAction() const
@@ -750,12 +833,10 @@ SNMPEntity::ReportRemedy SNMPEntity::RemedyForReport(const char *counter) const
     return ReportRemedy::None;
 }
 
-void SNMPEntity::ContinueAsyncRequest()
+void SNMPEntity::ContinueAsyncRequest(int answered)
 {
     // The steps of a blocking request's remedy, each sent when the answer to the one before
     // arrives: the discovery's exchanges, then the request once more. Once only.
-    const int answered = m_asyncAction;
-    m_asyncAction = ActionReset;
     int next = ActionReset;
     if (answered == ActionDiscover || answered == ActionDiscoverWithCredentials) {
         if (m_replyCode) {
@@ -764,13 +845,22 @@ void SNMPEntity::ContinueAsyncRequest()
                 FireError(m_replyCode, m_replyText.Text());
             return;
         }
-        if (CheckDiscoveryLearnt(answered)) {
+        if (!m_asyncDiscoveryRestarted && m_asyncHeldEngineId
+            && DiscoveryRefusedEngineId(answered)) {
+            // As a blocking discovery: once more, from no engine id.
+            m_asyncDiscoveryRestarted = true;
+            m_usm.ForgetRemoteEngine();
+            next = ActionDiscover;
+        } else if (CheckDiscoveryLearnt(answered)) {
             FireError(LastErrorCode(), LastError());
             return;
+        } else {
+            next = answered == ActionDiscover && *AuthenticationPassword()
+                ? ActionDiscoverWithCredentials
+                : m_asyncRequestAction;
+            // The engine id the next step carries is the one just learnt.
+            m_asyncHeldEngineId = false;
         }
-        next = answered == ActionDiscover && *AuthenticationPassword()
-            ? ActionDiscoverWithCredentials
-            : m_asyncRequestAction;
     } else {
         if (!m_replyWasReport || m_asyncRetried)
             return;
@@ -781,15 +871,19 @@ void SNMPEntity::ContinueAsyncRequest()
             m_usm.ForgetRemoteEngine();
         next = remedy == ReportRemedy::Rediscover ? ActionDiscover : answered;
     }
+    if (next == ActionReset)
+        return; // a discovery of its own: done
+    std::optional<std::uint32_t> requestId;
     if (IsRequestAction(next)) {
         m_asyncRetried = true;
+        requestId = m_asyncRequestId;
         if (const int rc = m_list.CopyFrom(m_asyncRequest)) {
             FireError(rc, "Out of memory.");
             return;
         }
     }
     ClearError();
-    if (const int rc = PerformAction(next)) {
+    if (const int rc = PerformAction(next, requestId)) {
         FireError(rc, LastError());
         return;
     }
@@ -798,7 +892,8 @@ void SNMPEntity::ContinueAsyncRequest()
 
 void SNMPEntity::FailRequestWithReport()
 {
-    const char *counter = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
+    // The counter as the report carried it, whatever a handler did to the list since.
+    const char *counter = m_replyCounter.Text();
     m_reportRemedy = RemedyForReport(counter);
     // The text names the counter, also where the report's handling has set the code already
     // (a wrong digest, a failed decryption).
@@ -818,8 +913,13 @@ const char *SNMPEntity::MatchReply(
         return "Message origin unknown.";
     if (!m_ignorePortMismatch && sourcePort != GetRemotePort())
         return "Message origin unknown.";
-    if (!m_waiting)
+    if (!m_waiting) {
+        // v1 and v2c replies are all dispatched; a v3 Response must answer a request of ours,
+        // as that of a blocking request must.
+        if (message.version == SNMPMessage::V3 && message.pduType == SNMPMessage::Response)
+            return MatchAsyncV3Response(message);
         return nullptr;
+    }
     // Traffic from the agent asked keeps a blocking request alive; strangers do not.
     RestartTimerAfterTraffic();
     if (message.version != m_waitVersion)
@@ -835,6 +935,10 @@ const char *SNMPEntity::MatchReply(
     if (UsmSecurity::CheckReplySecurity(m_outCodec.Header().msgFlags, m_out.userName,
             message.pduType, m_inCodec.Header(), m_inCodec.User(), refused))
         return refused;
+    // A Response answers the PDU sent (RFC 3416, 4.1). A Report is matched by its msgID alone:
+    // the agent may not have been able to read the request's PDU (RFC 3412, 7.1).
+    if (message.pduType == SNMPMessage::Response && message.requestId != m_waitRequestId)
+        return "SNMP RequestId mismatch.";
     if (!message.userName.IsEmpty() && !m_out.userName.IsEmpty()
         && !(message.userName == m_out.userName))
         return "SNMP V3 User mismatch.";
@@ -845,6 +949,24 @@ const char *SNMPEntity::MatchReply(
         && !(message.engineId == m_out.engineId))
         return "SNMP V3 EngineId mismatch.";
     return nullptr;
+}
+
+const char *SNMPEntity::MatchAsyncV3Response(const SNMPMessage &message)
+{
+    for (OpenV3Request &open : m_openV3) {
+        if (!open.open || open.msgId != message.msgId)
+            continue;
+        const char *refused = nullptr;
+        if (UsmSecurity::CheckReplySecurity(open.msgFlags, open.user, message.pduType,
+                m_inCodec.Header(), m_inCodec.User(), refused))
+            return refused;
+        if (message.requestId != open.requestId)
+            return "SNMP RequestId mismatch.";
+        // Answered: the same Response again is a replay.
+        open.open = false;
+        return nullptr;
+    }
+    return "SNMP V3 MessageId mismatch.";
 }
 
 bool SNMPEntity::RoleAccepts(std::uint8_t pduType) const
@@ -883,20 +1005,19 @@ void SNMPEntity::HandleBadPacket(SNMPMessage &message, const std::uint8_t *packe
 }
 
 bool SNMPEntity::CheckIncomingSecurity(
-    const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort)
+    const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort, int answered)
 {
     if (m_in.version != SNMPMessage::V3)
         return true;
-    const int rc
-        = m_inCodec.CheckSecurity(m_in, m_role == RoleManager, AnsweredAction(), m_pendingReport);
+    const int rc = m_inCodec.CheckSecurity(m_in, m_role == RoleManager, answered, m_pendingReport);
     if (!rc)
         return true;
     HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, rc, LastError());
     return false;
 }
 
-bool SNMPEntity::DispatchCheckResult(
-    SNMPMessage &message, const char *sourceAddress, int sourcePort)
+bool SNMPEntity::DispatchCheckResult(SNMPMessage &message, const char *sourceAddress,
+    int sourcePort, int answered, std::uint32_t answeredMsgId)
 {
     const V3Header &header = m_inCodec.Header();
     const char *user = message.userName.Text();
@@ -904,16 +1025,22 @@ bool SNMPEntity::DispatchCheckResult(
     if (message.checkResult == UsmSecurity::CheckUnknownEngineId
         || message.checkResult == UsmSecurity::CheckNotInTimeWindow) {
         if (message.pduType == SNMPMessage::Report) {
-            FireDiscoveryResponse(message.engineId, header.engineBoots, header.engineTime, user,
-                message.securityLevel, sourceAddress, sourcePort);
             m_reportTaughtClock = m_usm.LearnFromDiscoveryReport(
-                AnsweredAction(), m_waitMsgId, header, m_inCodec.User(), &m_reportClockBehind);
+                answered, answeredMsgId, header, m_inCodec.User(), &m_reportClockBehind);
+            {
+                const KeepError keep(*this);
+                FireDiscoveryResponse(message.engineId, header.engineBoots, header.engineTime, user,
+                    message.securityLevel, sourceAddress, sourcePort);
+            }
             return true;
         }
         if (message.pduType == SNMPMessage::GetRequest) {
             int respond = (message.msgFlags & V3Header::FlagReportable) ? 1 : 0;
-            FireDiscoveryRequest(message.engineId, header.engineBoots, header.engineTime, user,
-                message.securityLevel, sourceAddress, sourcePort, respond);
+            {
+                const KeepError keep(*this);
+                FireDiscoveryRequest(message.engineId, header.engineBoots, header.engineTime, user,
+                    message.securityLevel, sourceAddress, sourcePort, respond);
+            }
             VarBindList counter;
             const char *oid = unknownEngine ? UsmSecurity::OidUnknownEngineIds
                                             : UsmSecurity::OidNotInTimeWindows;
@@ -1008,11 +1135,14 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
     const char *user = message.userName.Text();
     const int errorIndex = static_cast<int>(message.errorIndex);
     const int errorStatus = static_cast<int>(message.errorStatus);
+    // What handlers do with their own calls is not the reply's result (KeepError).
     switch (message.pduType) {
-    case SNMPMessage::Response:
+    case SNMPMessage::Response: {
+        const KeepError keep(*this);
         FireResponse(message.requestId, version, community, user, message.securityLevel,
             sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus));
         return;
+    }
     case SNMPMessage::TrapV1:
     case SNMPMessage::TrapV2: {
         InlineBuffer trapOid;
@@ -1021,6 +1151,7 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
         char agent[16] = "";
         if (message.pduType == SNMPMessage::TrapV1 && message.agentAddress != 0)
             inet_ntop(AF_INET, &message.agentAddress, agent, sizeof agent);
+        const KeepError keep(*this);
         FireTrap(message.requestId, version, community, user, message.securityLevel, trapOid.Text(),
             time, sourceAddress, sourcePort, agent);
         return; // a trap is never answered
@@ -1028,19 +1159,27 @@ void SNMPEntity::Dispatch(SNMPMessage &message, const std::uint8_t *packet, int 
     case SNMPMessage::InformRequest: {
         Request request { message.requestId, version, community, user, message.securityLevel,
             sourceAddress, sourcePort, errorIndex, errorStatus, answer ? 1 : 0 };
-        FireInform(request);
+        {
+            const KeepError keep(*this);
+            FireInform(request);
+        }
         message.errorIndex = static_cast<std::uint32_t>(request.errorIndex);
         message.errorStatus = static_cast<std::uint32_t>(request.errorStatus);
         answer = request.respond != 0;
         break;
     }
     case SNMPMessage::Report: {
-        FireReport(message.requestId, version, community, user, message.securityLevel,
-            sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus));
-        const char *first = m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "";
-        if (EqualsNoCase(first, UsmSecurity::OidWrongDigests))
+        // The counter as received: the handler may change the list.
+        InlineBuffer first;
+        first.Assign(m_list.Count() > 0 ? m_list.At(0)->oid.Text() : "");
+        {
+            const KeepError keep(*this);
+            FireReport(message.requestId, version, community, user, message.securityLevel,
+                sourceAddress, sourcePort, errorIndex, errorStatus, ErrorStatusName(errorStatus));
+        }
+        if (EqualsNoCase(first.Text(), UsmSecurity::OidWrongDigests))
             SetError(ErrBadReport, "Bad digest (invalid password).");
-        else if (EqualsNoCase(first, UsmSecurity::OidDecryptionErrors))
+        else if (EqualsNoCase(first.Text(), UsmSecurity::OidDecryptionErrors))
             SetError(313, "Decryption error.");
         // Any other report answering a discovery fails it once the exchange is over, unless it
         // taught what the discovery is for (CheckDiscoveryLearnt).

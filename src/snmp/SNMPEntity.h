@@ -8,7 +8,9 @@
 #include "snmp/usm/UsmMessageCodec.h"
 #include "snmp/usm/UsmSecurity.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace snmp {
 
@@ -237,8 +239,13 @@ private:
         Rediscover
     };
 
-    // Builds, sends and (blocking) waits for the reply of an action that passed the checks.
-    int PerformAction(int action);
+    // Builds, sends and (blocking) waits for the reply of an action that passed the checks. A
+    // request sent again carries `requestId`, the one it was first sent with, so that its
+    // answer reaches whoever waits for that id; the msgID is new all the same.
+    int PerformAction(int action, std::optional<std::uint32_t> requestId = std::nullopt);
+    // A discovery that the agent refused for the engine id it carried: the agent is another
+    // engine now (its state wiped), or the id was never its own.
+    bool DiscoveryRefusedEngineId(int action) const;
     // 0 when the discovery that ended without an error learnt the engine id, and with
     // credentials the engine's clock; else 328 with the text naming what the agent answered.
     int CheckDiscoveryLearnt(int action);
@@ -252,9 +259,12 @@ private:
     // The action whose reply the datagram in hand may be: the blocking one, or else the step
     // of an asynchronous request sent last.
     int AnsweredAction() const;
-    // The reply to an asynchronous v3 request, or to a step of its remedy, has been handled:
-    // sends the next step, if any.
-    void ContinueAsyncRequest();
+    // The reply to `answered`, the step of an asynchronous v3 request (or of its remedy) sent
+    // last, has been handled: sends the next step, if any.
+    void ContinueAsyncRequest(int answered);
+    // An asynchronous v3 Response: 0 when it answers a request of ours still open, at no lower
+    // security level and for the same user and request-id; else the text of why not.
+    const char *MatchAsyncV3Response(const SNMPMessage &message);
     void HandleDatagram(
         const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
     // 0 when a reply may be taken, else the text of why not.
@@ -268,10 +278,13 @@ private:
     int FailAction(int code, const char *fallbackText);
     void TrapOidAndTime(const SNMPMessage &message, InlineBuffer &oid, std::uint32_t &time);
     // The v3 security steps of a received datagram; false when it was handed to HandleBadPacket.
-    bool CheckIncomingSecurity(
-        const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
+    bool CheckIncomingSecurity(const std::uint8_t *bytes, int length, const char *sourceAddress,
+        int sourcePort, int answered);
     // Unknown engine, time window and malformed messages; false when handling ends here.
-    bool DispatchCheckResult(SNMPMessage &message, const char *sourceAddress, int sourcePort);
+    // `answered` and `answeredMsgId`: the step the datagram may answer, as it was before any
+    // handler ran.
+    bool DispatchCheckResult(SNMPMessage &message, const char *sourceAddress, int sourcePort,
+        int answered, std::uint32_t answeredMsgId);
     // Raises onError 320 with `text` for a message that is dropped.
     void IgnorePacket(const char *text);
     std::int64_t NowSeconds() const;
@@ -296,7 +309,26 @@ private:
     int m_asyncAction = ActionReset;
     int m_asyncRequestAction = ActionReset;
     bool m_asyncRetried = false;
+    bool m_asyncDiscoveryRestarted = false; // started again without the engine id refused
+    bool m_asyncHeldEngineId = false; // its discovery carries an engine id held from before
+    bool m_restartingDiscovery = false; // ... as a blocking discovery is, once
+    std::uint32_t m_asyncRequestId = 0;
     VarBindList m_asyncRequest;
+    // Counts the actions started, so that the handling of a reply can tell that an event
+    // handler sent a request of its own (which then owns the state above).
+    std::uint64_t m_actionSerial = 0;
+    // The v3 requests sent without waiting whose Response has not come yet, oldest replaced
+    // first: what an asynchronous Response must answer.
+    struct OpenV3Request
+    {
+        std::uint32_t msgId = 0;
+        std::uint32_t requestId = 0;
+        std::uint8_t msgFlags = 0;
+        ShortInlineBuffer user;
+        bool open = false;
+    };
+    std::array<OpenV3Request, 64> m_openV3 {};
+    std::size_t m_nextOpenV3 = 0;
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;
     int m_waitVersion = SNMPMessage::V2c;

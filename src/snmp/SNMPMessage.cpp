@@ -125,8 +125,12 @@ int SNMPMessage::Build(int action, VarBindList &list)
     builtMsgId = msgId;
 
     if (tag == GetRequest || tag == GetNextRequest) {
-        for (int i = 0; i < list.Count(); ++i)
+        // A request's binding is a Null: no value of an earlier answer stays under it (a
+        // request that fails leaves the list as it was sent).
+        for (int i = 0; i < list.Count(); ++i) {
             list.At(i)->type = ber::Null;
+            list.At(i)->value.Clear();
+        }
     }
     const bool discovery = action == 8 || action == 9;
     InlineBuffer pdu;

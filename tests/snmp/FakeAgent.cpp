@@ -132,7 +132,8 @@ QByteArray FakeAgent::response(const snmp::SNMPMessage &request, const QList<Bin
 }
 
 QByteArray FakeAgent::v3Response(const QByteArray &request, snmp::UsmUser &user,
-    std::int64_t timeOffset, const QList<Binding> &bindings, std::uint8_t pduType)
+    std::int64_t timeOffset, const QList<Binding> &bindings, std::uint8_t pduType,
+    int requestIdDelta)
 {
     const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
         std::size_t(request.size()) };
@@ -143,14 +144,21 @@ QByteArray FakeAgent::v3Response(const QByteArray &request, snmp::UsmUser &user,
     snmp::ber::View contents;
     snmp::SNMPMessage asked;
     snmp::VarBindList askedList;
-    if (snmp::ParseV3Headers(packet, header, sender) != 0
-        || snmp::ReadScopedPdu(header, sender, plain, contextEngineId, contextName, tag, contents)
-            != 0
-        || asked.ParsePduContents(tag, contents, askedList) != 0)
+    if (snmp::ParseV3Headers(packet, header, sender) != 0)
         return {};
+    // An encrypted request cannot be read on the path: the answer then carries request-id 0
+    // (as a forger's would), answering the msgID alone.
+    const bool readable
+        = snmp::ReadScopedPdu(header, sender, plain, contextEngineId, contextName, tag, contents)
+            == 0
+        && asked.ParsePduContents(tag, contents, askedList) == 0;
+    if (!readable && !(header.msgFlags & snmp::V3Header::FlagPriv))
+        return {};
+    if (!readable)
+        asked.requestId = 0;
 
     snmp::SNMPMessage out;
-    out.requestId = asked.requestId;
+    out.requestId = asked.requestId + std::uint32_t(requestIdDelta);
     snmp::VarBindList list;
     fill(list, bindings);
     snmp::InlineBuffer pdu;

@@ -55,10 +55,11 @@ public:
     // A v3 Response (or another PDU: a Report) of `user` to the v3 `request` (authenticated
     // when the user has an authentication password, not encrypted), stamped with the clock of
     // an engine whose time is `timeOffset` (see UsmClock.h) and carrying `bindings`; empty
-    // when the request cannot be read.
+    // when the request cannot be read (an encrypted one is answered with request-id 0). Its request-id is the request's moved by
+    // `requestIdDelta`.
     static QByteArray v3Response(const QByteArray &request, snmp::UsmUser &user,
         std::int64_t timeOffset, const QList<Binding> &bindings,
-        std::uint8_t pduType = snmp::SNMPMessage::Response);
+        std::uint8_t pduType = snmp::SNMPMessage::Response, int requestIdDelta = 0);
 
 private:
     void run();

@@ -450,6 +450,105 @@ private slots:
         QCOMPARE(b.text(mib::kNodeLabelPath), labelPath);
     }
 
+    // Unnamed arcs are named after the arc above them ("org-1", "org-1-2"): found by those names,
+    // listed with them, and keeping them when the arc above takes a real label.
+    void unnamedArcLabels_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("sources");
+        QTest::addColumn<QByteArray>("select");
+        QTest::addColumn<QString>("oid");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QString>("labelPath");
+        const QByteArray org = "org OBJECT IDENTIFIER ::= { iso 3 } ";
+        QTest::newRow("chain") << QList<QByteArray> { module(
+            "A", org + "leaf OBJECT IDENTIFIER ::= { org 1 2 3 }") }
+                               << QByteArray("org-1-2") << "1.3.1.2"
+                               << "org-1-2"
+                               << "org-1"
+                               << "iso.org.org-1.org-1-2";
+        QTest::newRow("selected by path")
+            << QList<QByteArray> { module("A", org + "leaf OBJECT IDENTIFIER ::= { org 1 2 3 }") }
+            << QByteArray("org.org-1.org-1-2.leaf") << "1.3.1.2.3"
+            << "leaf"
+            << "org-1-2"
+            << "iso.org.org-1.org-1-2.leaf";
+        QTest::newRow("arc above takes a real label")
+            << QList<QByteArray> { module("A", org + "leaf OBJECT IDENTIFIER ::= { org 1 2 3 }"),
+                   module("B", "branch OBJECT IDENTIFIER ::= { org 1 }") }
+            << QByteArray("org-1-2") << "1.3.1.2"
+            << "org-1-2"
+            << "branch"
+            << "iso.org.branch.org-1-2";
+        // A new unnamed arc renames the placeholder in its place.
+        QTest::newRow("arc above takes a real label, then more arcs")
+            << QList<QByteArray> { module("A", org + "leaf OBJECT IDENTIFIER ::= { org 1 2 3 }"),
+                   module("B", "branch OBJECT IDENTIFIER ::= { org 1 }"),
+                   module("C", "more OBJECT IDENTIFIER ::= { branch 2 4 5 }") }
+            << QByteArray("branch-2-4") << "1.3.1.2.4"
+            << "branch-2-4"
+            << "branch-2"
+            << "iso.org.branch.branch-2.branch-2-4";
+        QTest::newRow("parent named by an unnamed arc's label") << QList<QByteArray> { module("A",
+            org
+                + "leaf OBJECT IDENTIFIER ::= { org 1 2 3 } "
+                  "other OBJECT IDENTIFIER ::= { org-1-2 9 }") } << QByteArray("other")
+                                                                << "1.3.1.2.9"
+                                                                << "other"
+                                                                << "org-1-2"
+                                                                << "iso.org.org-1.org-1-2.other";
+        QTest::newRow("chain waiting for its top") << QList<QByteArray> { module("A",
+            "leaf OBJECT IDENTIFIER ::= { later 1 2 3 } " + org
+                + "later OBJECT IDENTIFIER ::= { org 4 }") }
+                                                   << QByteArray("later-1-2") << "1.3.4.1.2"
+                                                   << "later-1-2"
+                                                   << "later-1"
+                                                   << "iso.org.later.later-1.later-1-2";
+        QTest::newRow("arcs past 31 bits") << QList<QByteArray> { module(
+            "A", org + "leaf OBJECT IDENTIFIER ::= { org 3000000000 5 6 }") }
+                                           << QByteArray("org--1294967296-5") << "1.3.3000000000.5"
+                                           << "org--1294967296-5"
+                                           << "org--1294967296"
+                                           << "iso.org.org--1294967296.org--1294967296-5";
+        QTest::newRow("hyphenated label above") << QList<QByteArray> { module("A",
+            org
+                + "my-org OBJECT IDENTIFIER ::= { org 7 } "
+                  "leaf OBJECT IDENTIFIER ::= { my-org 1 2 }") }
+                                                << QByteArray("my-org-1") << "1.3.7.1"
+                                                << "my-org-1"
+                                                << "my-org"
+                                                << "iso.org.my-org.my-org-1";
+    }
+    void unnamedArcLabels()
+    {
+        QFETCH(QList<QByteArray>, sources);
+        QFETCH(QByteArray, select);
+        QFETCH(QString, oid);
+        QFETCH(QString, label);
+        QFETCH(QString, parentName);
+        QFETCH(QString, labelPath);
+        Browser b;
+        QCOMPARE(b.config("AutoLoadMibs=false"), 0);
+        for (const QByteArray &source : sources)
+            QCOMPARE(b.load(source), 0);
+        QCOMPARE(errorsOf(b), QStringList());
+        QCOMPARE(b.select(select), 0);
+        QCOMPARE(b.text(mib::kNodeOid), oid);
+        QCOMPARE(b.text(mib::kNodeLabel), label);
+        QCOMPARE(b.text(mib::kNodeLabelPath), labelPath);
+        b.take();
+        QCOMPARE(b.call(mib::kListSuccessors), 0);
+        const QList<Event> nodes = b.of(mib::kMibNode);
+        QVERIFY(!nodes.isEmpty());
+        QCOMPARE(nodes[0].args[0], label);
+        QCOMPARE(nodes[0].args[1], oid);
+        QCOMPARE(nodes[0].args[8], parentName);
+        // Found again by its label, from the root down.
+        QCOMPARE(b.select(label.toLatin1()), 0);
+        QCOMPARE(b.text(mib::kNodeOid), oid);
+        QCOMPARE(b.configValue("UndefinedSymbols"), QString());
+    }
+
     void mergeKeepsEveryDefiningModule()
     {
         Browser b;

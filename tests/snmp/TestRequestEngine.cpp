@@ -354,12 +354,18 @@ void TestRequestEngine::staleRequestIdTimesOut()
     manager->SetTimeout(300);
     manager->SetObjCount(1);
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    // What the binding held before (an earlier answer, or a value set by hand).
+    manager->SetObjType(0, 4);
+    manager->SetObjValue(0, "old value", 9);
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 301);
     QCOMPARE(QString(manager->LastError()), QStringLiteral("Timeout."));
     QCOMPARE(manager->badPackets.size(), 1);
     QCOMPARE(manager->badPackets[0].text, QStringLiteral("SNMP RequestId mismatch."));
     QVERIFY(manager->responses.isEmpty());
     QCOMPARE(manager->CurrentAction(), 0);
+    // The binding is as the Get sent it: a Null, with no value of another time under it.
+    QCOMPARE(manager->GetObjType(0), 5);
+    QCOMPARE(manager->objValue(0), QString());
 }
 
 void TestRequestEngine::replyToAnotherManagerIsNotTaken_data()

@@ -7,7 +7,9 @@
 #include "snmp/usm/V3Message.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,9 +22,28 @@ class V3Manager : public RecordingManager
 {
 public:
     QStringList reports;
+    QStringList discoveries; // engine ids of onDiscoveryResponse, in hex
+    QStringList values; // the first binding's value of each response
     int sent = 0;
+    // Runs (once) inside the next onResponse, as a caller's handler that sends its next request.
+    std::function<void()> afterResponse;
 
 protected:
+    void FireResponse(std::uint32_t requestId, int version, const char *community, const char *user,
+        int level, const char *address, int port, int errorIndex, int errorStatus,
+        const char *description) override
+    {
+        RecordingManager::FireResponse(requestId, version, community, user, level, address, port,
+            errorIndex, errorStatus, description);
+        values.append(ObjCount() > 0 ? objValue(0) : QString());
+        if (afterResponse)
+            std::exchange(afterResponse, nullptr)();
+    }
+    void FireDiscoveryResponse(const snmp::ShortInlineBuffer &engineId, std::uint32_t,
+        std::uint32_t, const char *, int, const char *, int) override
+    {
+        discoveries.append(QByteArray(engineId.Text(), int(engineId.Length())).toHex());
+    }
     void FireReport(std::uint32_t, int, const char *, const char *, int, const char *, int, int,
         int, const char *) override
     {
@@ -139,6 +160,14 @@ private slots:
     void asyncRequestAfterRestartIsAnswered_data();
     void asyncRequestAfterRestartIsAnswered();
     void forgedClockReportFailsDiscovery();
+    void requestFromReplyHandlerKeepsRemedies_data();
+    void requestFromReplyHandlerKeepsRemedies();
+    void changedEngineIdIsLearntAgain_data();
+    void changedEngineIdIsLearntAgain();
+    void asyncDiscoveryLearnsTheAnswer_data();
+    void asyncDiscoveryLearnsTheAnswer();
+    void unmatchedRepliesAreRefused_data();
+    void unmatchedRepliesAreRefused();
 
 private:
     std::unique_ptr<V3Manager> managerFor(const SnmpdFixture::User &user, int port = 0);
@@ -294,6 +323,9 @@ void TestSnmpV3::replyOutsideTimeWindowFails()
     manager->SetRemoteEngineTime(manager->RemoteEngineTime() + 100);
     manager->SetObjCount(1);
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
+    // What the binding held before (an earlier answer).
+    manager->SetObjType(0, 4);
+    manager->SetObjValue(0, "old value", 9);
     const QString asked = manager->objValue(0);
 
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), code);
@@ -306,9 +338,9 @@ void TestSnmpV3::replyOutsideTimeWindowFails()
     }
     QCOMPARE(QString(manager->LastError()),
         QStringLiteral("Invalid packet timing parameters. Packet ignored."));
-    // The binding stays as the Get sent it.
+    // The binding stays as the Get sent it: a Null, without the value it held before.
     QCOMPARE(manager->GetObjType(0), 5);
-    QCOMPARE(manager->objValue(0), asked);
+    QCOMPARE(manager->objValue(0), QString());
 }
 
 void TestSnmpV3::informAnswered_data()
@@ -497,10 +529,17 @@ void TestSnmpV3::restartedAgentIsAskedAgain()
     QString error;
     QVERIFY2(m_agent.restart(sameEngine, &error), qPrintable(error));
     manager->reports.clear();
+    manager->responses.clear();
+    const quint32 requestId = manager->RequestId();
     QCOMPARE(ask(*manager, request), 0);
     QCOMPARE(QString(manager->LastError()), QString());
     QVERIFY(answered(*manager, request));
     QCOMPARE(manager->reports.value(0), report);
+    // Sent again as the same request: its answer carries the request-id it was asked with.
+    if (request == Request::Get) {
+        QCOMPARE(manager->responses.size(), 1);
+        QCOMPARE(manager->responses[0].requestId, requestId);
+    }
     const QByteArray nowId(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length());
     QCOMPARE(nowId == engineId, sameEngine);
     if (sameEngine)
@@ -708,10 +747,13 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
     manager->SetTimeout(0);
     manager->SetObjCount(1);
     manager->SetObjId(0, kSysName);
+    // A caller matches the answer by the request-id the request was sent with.
+    const quint32 requestId = manager->RequestId();
     QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
     QTRY_VERIFY_WITH_TIMEOUT(manager->pump() && !manager->responses.isEmpty(), 10000);
     QCOMPARE(manager->responses.size(), 1);
     QCOMPARE(manager->responses[0].code, 0);
+    QCOMPARE(manager->responses[0].requestId, requestId);
     QVERIFY(answered(*manager, Request::Get));
     QCOMPARE(manager->reports.value(0), report);
     QVERIFY(manager->errors.isEmpty());
@@ -755,6 +797,290 @@ void TestSnmpV3::forgedClockReportFailsDiscovery()
     QCOMPARE(manager->reports, (QStringList { kUnknownEngineIds, kNotInTimeWindows }));
     QCOMPARE(manager->RemoteEngineBoots(), 0u);
     QCOMPARE(manager->RemoteEngineTime(), 0u);
+}
+
+void TestSnmpV3::requestFromReplyHandlerKeepsRemedies_data()
+{
+    QTest::addColumn<Request>("request");
+    QTest::newRow("get") << Request::Get;
+    QTest::newRow("getnext") << Request::GetNext;
+    QTest::newRow("getbulk") << Request::GetBulk;
+    QTest::newRow("set") << Request::Set;
+}
+
+void TestSnmpV3::requestFromReplyHandlerKeepsRemedies()
+{
+    // A poller sends its next request from the handler of the previous answer. That request
+    // meets a report of the agent's clock and is sent again, as the same request sent from the
+    // main loop is.
+    QFETCH(Request, request);
+    auto manager = managerFor(SnmpdFixture::user(QStringLiteral("shauser")));
+    QCOMPARE(manager->Discover(), 0);
+    const quint32 time = manager->RemoteEngineTime();
+    manager->SetTimeout(0);
+    manager->reports.clear();
+    quint32 secondId = 0;
+    int secondCode = -1;
+    manager->afterResponse = [&] {
+        // Past the agent's window of 150 s.
+        manager->SetRemoteEngineTime(time + 200);
+        manager->sent = 0;
+        secondId = manager->RequestId();
+        secondCode = ask(*manager, request);
+    };
+    manager->SetObjCount(1);
+    manager->SetObjId(0, kSysName);
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->pump() && manager->responses.size() >= 2, 10000);
+    QCOMPARE(secondCode, 0);
+    QCOMPARE(manager->responses.size(), 2);
+    QCOMPARE(manager->responses[1].code, 0);
+    QCOMPARE(manager->responses[1].requestId, secondId);
+    QVERIFY(answered(*manager, request));
+    QCOMPARE(manager->reports, QStringList { kNotInTimeWindows });
+    QCOMPARE(manager->sent, 2);
+    QVERIFY(manager->errors.isEmpty());
+    QVERIFY(qAbs(qint64(manager->RemoteEngineTime()) - qint64(time)) < 30);
+}
+
+// How a manager came to hold an engine id that is not the agent's.
+enum class StaleEngineId
+{
+    AgentWiped, // the agent lost its state and came back as a new engine
+    ForgedAtDiscovery // the first discovery was answered with another engine id
+};
+Q_DECLARE_METATYPE(StaleEngineId)
+
+void TestSnmpV3::changedEngineIdIsLearntAgain_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<StaleEngineId>("stale");
+    QTest::newRow("agent wiped") << "shauser" << StaleEngineId::AgentWiped;
+    QTest::newRow("agent wiped, authPriv") << "md5desuser" << StaleEngineId::AgentWiped;
+    QTest::newRow("agent wiped, without authentication")
+        << "noauthuser" << StaleEngineId::AgentWiped;
+    QTest::newRow("forged at discovery") << "shauser" << StaleEngineId::ForgedAtDiscovery;
+    QTest::newRow("forged at discovery, authPriv")
+        << "shaaesuser" << StaleEngineId::ForgedAtDiscovery;
+}
+
+void TestSnmpV3::changedEngineIdIsLearntAgain()
+{
+    QFETCH(QString, user);
+    QFETCH(StaleEngineId, stale);
+    SnmpdFixture agent;
+    QString error;
+    QVERIFY2(agent.start(&error), qPrintable(error));
+    AgentProxy proxy(agent.port());
+    QVERIFY(proxy.start());
+    auto manager = managerFor(SnmpdFixture::user(user), proxy.port());
+    const QByteArray wrongId = QByteArray::fromHex("80001f8804") + "not-the-agent";
+    // Answers the manager's `n`-th datagram (every one when `n` is -1) with a report that the
+    // engine id is unknown, naming an engine id that is not the agent's.
+    auto answerWithWrongId = [&proxy, wrongId](int only) {
+        proxy.setHook(
+            [wrongId, only](int n, const QByteArray &request, QByteArray &answer, bool &forward) {
+                if (only >= 0 && n != only)
+                    return;
+                snmp::UsmUser forger;
+                forger.SetEngineId(wrongId.constData(), std::size_t(wrongId.size()));
+                answer = FakeAgent::v3Response(request, forger, snmp::EngineTimeOffset(1, 1000),
+                    { { QByteArray(kUnknownEngineIds.toLatin1()), 65, "1" } }, 0xa8);
+                forward = false;
+            });
+    };
+
+    if (stale == StaleEngineId::AgentWiped) {
+        QCOMPARE(manager->Discover(), 0);
+        QCOMPARE(ask(*manager, Request::Get), 0);
+        QVERIFY2(agent.restart(false, &error), qPrintable(error));
+    } else {
+        // The first exchange is answered by someone else with an engine id of theirs. The
+        // manager takes it, having nothing to check it against; this discovery fails when the
+        // agent refuses that id.
+        answerWithWrongId(0);
+        QCOMPARE(manager->Discover(), 328);
+        QCOMPARE(QString(manager->LastError()),
+            QStringLiteral("Discovery failed: unknown Engine Id (usmStatsUnknownEngineIDs)."));
+        QCOMPARE(QByteArray(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length()),
+            wrongId);
+    }
+    const QByteArray before(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length());
+    manager->discoveries.clear();
+
+    // The agent refuses the engine id held from before: discovery starts again without one, and
+    // learns the agent's own.
+    QCOMPARE(manager->Discover(), 0);
+    QCOMPARE(QString(manager->LastError()), QString());
+    const QByteArray learnt(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length());
+    QVERIFY(!learnt.isEmpty());
+    QVERIFY(learnt != wrongId);
+    QVERIFY(learnt != before);
+    QVERIFY(!manager->discoveries.isEmpty());
+    QCOMPARE(ask(*manager, Request::Get), 0);
+    QVERIFY(answered(*manager, Request::Get));
+
+    // Once: when every answer refuses the engine id, the discovery fails instead of going on.
+    answerWithWrongId(-1);
+    manager->sent = 0;
+    QVERIFY(manager->Discover() != 0 || SnmpdFixture::user(user).authPassword.isEmpty());
+    QVERIFY2(manager->sent <= 3, qPrintable(QString::number(manager->sent)));
+}
+
+void TestSnmpV3::asyncDiscoveryLearnsTheAnswer_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("engineIdKnown");
+    QTest::addColumn<int>("code");
+    // Without credentials one exchange teaches the engine id. With them, the engine's clock
+    // needs a second exchange when the engine id is not known yet: that takes a positive
+    // time-out, as a walk does.
+    QTest::newRow("without credentials") << "noauthuser" << false << 0;
+    QTest::newRow("with credentials, engine id known") << "shauser" << true << 0;
+    QTest::newRow("with credentials") << "shauser" << false << 312;
+}
+
+void TestSnmpV3::asyncDiscoveryLearnsTheAnswer()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, engineIdKnown);
+    QFETCH(int, code);
+    const SnmpdFixture::User credentials = SnmpdFixture::user(user);
+    QByteArray engineId;
+    {
+        auto first = managerFor(credentials);
+        QCOMPARE(first->Discover(), 0);
+        engineId = QByteArray(first->RemoteEngineId().Text(), first->RemoteEngineId().Length());
+    }
+    auto manager = managerFor(credentials);
+    if (engineIdKnown)
+        manager->SetRemoteEngineId(engineId.constData(), engineId.size());
+    manager->SetTimeout(0);
+    manager->sent = 0;
+    QCOMPARE(manager->Discover(), code);
+    if (code) {
+        QCOMPARE(QString(manager->LastError()),
+            QStringLiteral("Timeout must be positive for the requested operation."));
+        QCOMPARE(manager->sent, 0);
+        return;
+    }
+    QCOMPARE(QString(manager->LastError()), QString());
+    QCOMPARE(manager->sent, 1);
+    const bool needsClock = !credentials.authPassword.isEmpty();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->pump()
+            && (needsClock ? manager->RemoteEngineBoots() > 0
+                           : !manager->RemoteEngineId().IsEmpty()),
+        10000);
+    QCOMPARE(
+        QByteArray(manager->RemoteEngineId().Text(), manager->RemoteEngineId().Length()), engineId);
+    QCOMPARE(manager->discoveries, QStringList { QString::fromLatin1(engineId.toHex()) });
+    QVERIFY(manager->errors.isEmpty());
+    // What was learnt serves the next request.
+    manager->SetTimeout(5);
+    QCOMPARE(ask(*manager, Request::Get), 0);
+    QVERIFY(answered(*manager, Request::Get));
+}
+
+// A reply forged or replayed on the path, ahead of the agent's own.
+enum class Forgery
+{
+    OtherRequestId, // signed with the user's key, but answering another request-id
+    Unauthenticated, // no digest and no user: anyone can send it
+    OtherManagersReply // the agent's signed answer to another manager, recorded in this boot
+};
+Q_DECLARE_METATYPE(Forgery)
+
+void TestSnmpV3::unmatchedRepliesAreRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<Forgery>("forgery");
+    QTest::addColumn<bool>("blocking");
+    QTest::addColumn<QString>("text");
+    const QString requestId = QStringLiteral("SNMP RequestId mismatch.");
+    const QString level = QStringLiteral("SNMP V3 Security level mismatch.");
+    const QString msgId = QStringLiteral("SNMP V3 MessageId mismatch.");
+    QTest::newRow("other request-id") << "shauser" << Forgery::OtherRequestId << true << requestId;
+    QTest::newRow("other request-id, asynchronous")
+        << "shauser" << Forgery::OtherRequestId << false << requestId;
+    QTest::newRow("unauthenticated") << "shaaesuser" << Forgery::Unauthenticated << true << level;
+    QTest::newRow("unauthenticated, asynchronous")
+        << "shaaesuser" << Forgery::Unauthenticated << false << level;
+    QTest::newRow("other manager's reply")
+        << "shaaesuser" << Forgery::OtherManagersReply << true << msgId;
+    QTest::newRow("other manager's reply, asynchronous")
+        << "shaaesuser" << Forgery::OtherManagersReply << false << msgId;
+}
+
+void TestSnmpV3::unmatchedRepliesAreRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(Forgery, forgery);
+    QFETCH(bool, blocking);
+    QFETCH(QString, text);
+    AgentProxy proxy(m_agent.port());
+    QVERIFY(proxy.start());
+    const SnmpdFixture::User credentials = SnmpdFixture::user(user);
+    QByteArray recorded;
+    if (forgery == Forgery::OtherManagersReply) {
+        auto other = managerFor(credentials, proxy.port());
+        QCOMPARE(other->Discover(), 0);
+        QCOMPARE(ask(*other, Request::Get), 0);
+        recorded = proxy.replies().last();
+    }
+    auto manager = managerFor(credentials, proxy.port());
+    QCOMPARE(manager->Discover(), 0);
+    const std::int64_t clock
+        = snmp::EngineTimeOffset(manager->RemoteEngineBoots(), manager->RemoteEngineTime());
+    proxy.setHook([=](int n, const QByteArray &request, QByteArray &answer, bool &) {
+        if (n != 0)
+            return;
+        const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
+            std::size_t(request.size()) };
+        snmp::V3Header header;
+        snmp::UsmUser asked;
+        if (snmp::ParseV3Headers(packet, header, asked) != 0)
+            return;
+        snmp::UsmUser forger;
+        forger.SetEngineId(asked.EngineId().Data(), asked.EngineId().Length());
+        const QList<FakeAgent::Binding> forged { { kSysName, 4, "forged" } };
+        switch (forgery) {
+        case Forgery::OtherRequestId: {
+            const QByteArray name = credentials.name.toUtf8();
+            const QByteArray password = credentials.authPassword.toUtf8();
+            forger.SetUserName(name.constData(), std::size_t(name.size()));
+            forger.SetAuthProtocol(credentials.authProtocol);
+            forger.SetAuthPassword(password.constData(), std::size_t(password.size()));
+            answer = FakeAgent::v3Response(request, forger, clock, forged, 0xa2, -1);
+            break;
+        }
+        case Forgery::Unauthenticated:
+            answer = FakeAgent::v3Response(request, forger, clock, forged);
+            break;
+        case Forgery::OtherManagersReply:
+            answer = recorded;
+            break;
+        }
+    });
+    manager->SetObjCount(1);
+    manager->SetObjId(0, kSysName);
+    const quint32 requestId = manager->RequestId();
+    if (blocking) {
+        QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    } else {
+        manager->SetTimeout(0);
+        QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            manager->pump() && !manager->responses.isEmpty() && !manager->badPackets.isEmpty(),
+            10000);
+    }
+    // Only the agent's own answer is taken.
+    QCOMPARE(manager->responses.size(), 1);
+    QCOMPARE(manager->responses[0].requestId, requestId);
+    QCOMPARE(manager->values.size(), 1);
+    QVERIFY(!manager->values[0].isEmpty());
+    QVERIFY(manager->values[0] != QLatin1String("forged"));
+    QCOMPARE(manager->badPackets.size(), 1);
+    QCOMPARE(manager->badPackets[0].text, text);
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)
