@@ -209,6 +209,8 @@ private slots:
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
     void cancelledLoginRunsNothing();
+    void onePressReadsThePasswordOnce_data();
+    void onePressReadsThePasswordOnce();
     void statusLine_data();
     void statusLine();
     void hostKeyQuestionShowsTheFingerprint();
@@ -1114,6 +1116,56 @@ void TestIPToolsViews::cancelledLoginRunsNothing()
     QVERIFY(!view.enterSSHPasswordPanel()->isVisible());
     QVERIFY(!view.hasDelayedSSHCommand());
     QVERIFY(on->wolFavorite()->sshPassword().isEmpty());
+}
+
+void TestIPToolsViews::onePressReadsThePasswordOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Sleep") << "sleep";
+    QTest::newRow("Shutdown") << "shutdown";
+    QTest::newRow("Restart") << "restart";
+    QTest::newRow("Command") << "command";
+}
+
+// One press of an SSH action asks the keychain for the password once: a keychain that takes its
+// time (an unlock prompt, a daemon that does not answer) is waited on once, not once by the
+// pane and again by the action it starts.
+void TestIPToolsViews::onePressReadsThePasswordOnce()
+{
+    QFETCH(QString, action);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    // No IPv4 address: the action ends right after reading the password, before any connection.
+    ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
+    f->wolFavorite()->setStorePasswordInKeychain(true);
+    f->wolFavorite()->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    m_keychain->calls = 0;
+    if (action == "sleep") {
+        view.sleepButtonPressed(view.sleepButton());
+    } else if (action == "shutdown") {
+        view.shutdownButtonPressed(view.shutdownButton());
+    } else if (action == "restart") {
+        view.restartButtonPressed(view.restartButton());
+    } else {
+        view.customCommandButtonPressed(nullptr);
+        ZQSSHCustomCommandViewController *commands = nullptr;
+        QTRY_VERIFY(commands = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = w->findChild<ZQSSHCustomCommandViewController *>();
+                    c && w->isVisible())
+                    return c;
+            return static_cast<ZQSSHCustomCommandViewController *>(nullptr);
+        }());
+        commands->commandTF()->setText("uptime");
+        commands->sendCommandButtonPressed();
+    }
+    QMessageBox *alert = waitForAlert("sshErrorAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(), "\"\" is not an IPv4 address.");
+    alert->close();
+    QCOMPARE(m_keychain->calls, 1);
 }
 
 void TestIPToolsViews::statusLine_data()
