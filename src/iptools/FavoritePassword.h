@@ -31,13 +31,22 @@ QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &for
 // under the user name, so the entry under the former name goes, but only once the new one is
 // in place: when the keychain refuses the new entry, the former one stays and the answer says
 // so (empty when all went well). An empty password removes the entry instead of keeping an
-// empty secret.
+// empty secret. A removal the keychain refused is said too: the entry stays, unused.
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password);
 
+// The same for a login confirmed in the editor while the password could not be read when it
+// opened, and none was typed: what the keychain holds is never removed or replaced unseen. A
+// new user name moves the entry only when it can be read now; unticking the keychain leaves
+// the entry in place, unused. The answer tells the user what stayed where (empty when
+// nothing did).
+QString applyLoginWithUnreadPassword(ZQFavoriteWOL *favorite, const QString &formerUser, bool keep);
+
 // The part of a user-name change that Undo and Redo take along with the stored name: the
 // keychain entry of the favourite's settings (`settings`, by URI) moves from the name the step
-// leaves behind to the one it brings back, when the favourite keeps its password there.
+// leaves behind to the one it brings back, when the favourite keeps its password there. When
+// the password cannot be read or stored under the other name, the step refuses (the name stays
+// with its password, and the step stays offered) and says why.
 platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser);
 

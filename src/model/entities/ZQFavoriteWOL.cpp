@@ -115,8 +115,25 @@ QString ZQFavoriteWOL::keychainService()
 
 void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
 {
+    // Read where it is kept now, before the switch changes where it is looked for.
+    ZQKeychainError failure;
+    const QString current = sshPassword(&failure);
     setValue(QStringLiteral("storePasswordInKeychain"), v);
-    setSshPassword(sshPassword());
+    if (current.isEmpty() && failure.code != 0) {
+        // A password that could not be read is neither copied nor removed: it stays in the
+        // keychain, unused while the switch is off.
+        qCWarning(lcKeychain) << "the SSH password could not be read; its entry stays:"
+                              << failure.code;
+        emit sshPasswordChanged();
+        return;
+    }
+    setSshPassword(current);
+}
+
+void ZQFavoriteWOL::stopKeepingPasswordLeavingItsEntry()
+{
+    setValue(QStringLiteral("storePasswordInKeychain"), false);
+    emit sshPasswordChanged();
 }
 
 QString ZQFavoriteWOL::sshPassword()
@@ -126,6 +143,10 @@ QString ZQFavoriteWOL::sshPassword()
 
 QString ZQFavoriteWOL::sshPassword(ZQKeychainError *failure)
 {
+    // Kept in memory only, or the keychain refused to remove the entry it had: what the
+    // keychain still holds is not this favourite's password any more.
+    if (!storePasswordInKeychain() || m_keychainEntryDisowned)
+        return m_sshPassword.isNull() ? QString("") : m_sshPassword;
     const QString service = keychainService();
     const QString account = sshUsername();
     ZQKeychainError error;
@@ -145,14 +166,25 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
     const QString service = keychainService();
     const QString account = sshUsername();
     m_keychainRefusal = QString();
+    m_keychainRemovalRefusal = QString();
+    m_keychainEntryDisowned = false;
     // No entry yet: kept in memory until the favourite has a MAC address to name one.
     m_passwordWaitsForKeychainEntry = service.isEmpty();
     if (!service.isEmpty()) {
         // A cleared password leaves no entry: an empty secret would only stand for "none".
+        ZQKeychainError error;
         if (storePasswordInKeychain() && !password.isEmpty())
             storePasswordInTheKeychain(service, account);
-        else
-            ZQKeychain::deletePasswordForService(service, account);
+        else if (!account.isEmpty()
+            && !ZQKeychain::deletePasswordForService(service, account, &error)
+            && error.code != ZQKeychain::kNotFoundCode) {
+            // The old password stays in the keychain; it must not come back in place of the
+            // one just set (or of none).
+            m_keychainEntryDisowned = true;
+            m_keychainRemovalRefusal
+                = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
+            qCWarning(lcKeychain) << "the keychain did not remove an SSH password:" << error.code;
+        }
     }
     emit sshPasswordChanged();
 }
@@ -167,11 +199,14 @@ void ZQFavoriteWOL::setLogin(const QString &password, bool keep)
 void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QString &account)
 {
     m_passwordWaitsForKeychainEntry = false;
+    m_keychainEntryDisowned = false;
     ZQKeychainError error;
     if (!ZQKeychain::setPassword(
             m_sshPassword.isNull() ? QString("") : m_sshPassword, service, account, &error)) {
         m_keychainRefusal
             = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
+        // What the keychain still holds is the password this one replaces: not to be used.
+        m_keychainEntryDisowned = true;
         qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
     }
 }

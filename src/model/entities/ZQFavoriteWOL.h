@@ -129,7 +129,8 @@ public:
 
     bool canWOL() const { return true; }
     bool canSSHConnect();
-    // The keychain's password when it has one, else the one last set in memory, else "".
+    // The keychain's password when it has one and the favourite keeps it there, else the one
+    // last set in memory, else "".
     QString sshPassword();
     // The same; *failure says why when the keychain could not be read (not when it simply
     // has no password for the favourite).
@@ -140,6 +141,14 @@ public:
     // The password and where it is kept, applied in one step: unlike setting the flag first,
     // the keychain is not read for the password it is about to be given.
     void setLogin(const QString &password, bool keep);
+    // Keeps the password out of the keychain from now on without touching the entry there,
+    // which could not be read: it stays, unused, rather than being removed unseen.
+    void stopKeepingPasswordLeavingItsEntry();
+    // The keychain refused to remove the entry the password last set (or cleared) replaces:
+    // it stays there, and is not used in place of the password set.
+    bool keychainKeptRemovedPassword() const { return m_keychainEntryDisowned; }
+    // Why, as the keychain said it.
+    QString keychainRemovalRefusal() const { return m_keychainRemovalRefusal; }
     // The keychain refused the password last set: it is kept in memory only.
     bool keychainRefusedPassword() const { return !m_keychainRefusal.isNull(); }
     // Why, as the keychain said it (locked, denied, no answer).
@@ -187,5 +196,7 @@ private:
 
     QString m_sshPassword; // in memory only, for this run
     QString m_keychainRefusal; // null while the keychain took the password last set
+    QString m_keychainRemovalRefusal; // why the entry the last set replaces stayed
+    bool m_keychainEntryDisowned = false; // that entry stayed: it is not read in its place
     bool m_passwordWaitsForKeychainEntry = false;
 };
