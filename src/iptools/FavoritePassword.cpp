@@ -3,12 +3,14 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/Logging.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/UndoManager.h"
 
 #include <memory>
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QStringList>
 
 namespace iptools {
@@ -201,6 +203,45 @@ platform::store::UndoStep keychainEntryFollowsUserName(
             history->noteStepTrouble(removalRefusedTrouble(from, failure.localizedDescription));
         return platform::store::SaveChanges();
     };
+}
+
+int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
+{
+    if (!context)
+        return 0;
+    ZQKeychainError failure;
+    const std::optional<QList<QVariantMap>> items = ZQKeychain::allAccounts(&failure);
+    if (!items) {
+        qCWarning(lcKeychain) << "the keychain did not list its entries; none is removed:"
+                              << failure.code;
+        return 0;
+    }
+    const QString prefix = ZQFavoriteWOL::keychainServiceForKey(QString());
+    // The favourites first: a store that cannot be read leaves every entry where it is.
+    platform::store::StoreError readFailure;
+    const QList<ZQFavoriteWOL *> favorites = context->fetch<ZQFavoriteWOL>({}, {}, 0, &readFailure);
+    if (readFailure.code != platform::store::StoreError::None) {
+        qCWarning(lcKeychain) << "the favourites could not be read; no entry is removed";
+        return 0;
+    }
+    QSet<QString> inUse;
+    for (ZQFavoriteWOL *settings : favorites)
+        if (const QString key = settings->keychainKey(); !key.isEmpty())
+            inUse.insert(key);
+    int removed = 0;
+    for (const QVariantMap &item : *items) {
+        const QString service = item.value(QStringLiteral("svce")).toString();
+        const QString account = item.value(QStringLiteral("acct")).toString();
+        if (!service.startsWith(prefix) || account.isEmpty()
+            || inUse.contains(service.mid(prefix.size())))
+            continue;
+        ZQKeychainError error;
+        if (ZQKeychain::deletePasswordForService(service, account, &error))
+            ++removed;
+        else
+            qCWarning(lcKeychain) << "an entry of a removed favourite stays:" << error.code;
+    }
+    return removed;
 }
 
 } // namespace iptools

@@ -9,6 +9,10 @@
 
 class ZQFavoriteWOL;
 
+namespace platform::store {
+class ManagedObjectContext;
+}
+
 namespace iptools {
 
 // True when the favourite is no more to act on: deleted (alone or with its node), or out of
@@ -49,5 +53,13 @@ QString applyLoginWithUnreadPassword(ZQFavoriteWOL *favorite, const QString &for
 // with its password, and the step stays offered) and says why.
 platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser);
+
+// Removes the keychain entries of favourites that are gone for good from the store `context`
+// reads: every SSH login entry whose key no favourite there has (two favourites of one name
+// and MAC address share an entry; it stays while either is stored). Nothing is removed when
+// the keychain cannot list its entries. For a store that was opened sound and with no other
+// store set aside beside it, whose favourites those entries may belong to, and while nothing
+// can bring a deleted favourite back. Answers how many entries went.
+int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context);
 
 } // namespace iptools

@@ -80,9 +80,9 @@ void ZQFavoriteWOL::setMacAddress(const QString &v)
         sshPasswordKey();
 }
 
-QString ZQFavoriteWOL::sshPasswordKey()
+QString ZQFavoriteWOL::keychainKey() const
 {
-    QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    const QString key = stringValue(QStringLiteral("sshPasswordKey"));
     if (!key.isEmpty())
         return key;
     // Without an address every new favourite would get the same entry ("New Favorite@(null)"),
@@ -91,7 +91,17 @@ QString ZQFavoriteWOL::sshPasswordKey()
     if (macAddress().isEmpty())
         return {};
     const ZQFavoriteContainer *node = container();
-    key = QStringLiteral("%1@%2").arg(orNullText(node ? node->name() : QString()), macAddress());
+    return QStringLiteral("%1@%2").arg(orNullText(node ? node->name() : QString()), macAddress());
+}
+
+QString ZQFavoriteWOL::sshPasswordKey()
+{
+    QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    if (!key.isEmpty())
+        return key;
+    key = keychainKey();
+    if (key.isEmpty())
+        return {};
     {
         // Stored (and saved with the record) without announcing it: this runs inside a read.
         const QSignalBlocker quiet(this);

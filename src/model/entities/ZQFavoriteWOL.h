@@ -90,6 +90,8 @@ public:
     // does not lose its password. Empty, and nothing fixed, while there is no MAC address.
     QString sshPasswordKey();
     void setSshPasswordKey(const QString &v) { setValue(QStringLiteral("sshPasswordKey"), v); }
+    // The key as sshPasswordKey() answers it, without fixing it.
+    QString keychainKey() const;
     bool storePasswordInKeychain() const
     {
         return boolValue(QStringLiteral("storePasswordInKeychain"));
