@@ -93,6 +93,9 @@ QString applyLogin(
     // Without a former user name the keychain had no entry for the login.
     const bool renamed
         = !key.isEmpty() && !formerUser.isEmpty() && formerUser != favorite->sshUsername();
+    // An entry under the former name is the login's only while the keychain kept it; one left
+    // there while it was off was never shown, and stays.
+    const bool formerEntryWasUsed = favorite->storePasswordInKeychain();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword())
@@ -102,7 +105,7 @@ QString applyLogin(
         trouble << removalRefusedTrouble(
             favorite->sshUsername(), favorite->keychainRemovalRefusal());
     ZQKeychainError failure;
-    if (renamed
+    if (renamed && formerEntryWasUsed
         && !ZQKeychain::deletePasswordForService(
             ZQFavoriteWOL::keychainServiceForKey(key), formerUser, &failure)
         && failure.code != ZQKeychain::kNotFoundCode)

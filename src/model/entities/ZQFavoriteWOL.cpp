@@ -128,16 +128,16 @@ void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
     // Read where it is kept now, before the switch changes where it is looked for.
     ZQKeychainError failure;
     const QString current = sshPassword(&failure);
-    setValue(QStringLiteral("storePasswordInKeychain"), v);
     if (current.isEmpty() && failure.code != 0) {
         // A password that could not be read is neither copied nor removed: it stays in the
         // keychain, unused while the switch is off.
+        setValue(QStringLiteral("storePasswordInKeychain"), v);
         qCWarning(lcKeychain) << "the SSH password could not be read; its entry stays:"
                               << failure.code;
         emit sshPasswordChanged();
         return;
     }
-    setSshPassword(current);
+    setLogin(current, v);
 }
 
 void ZQFavoriteWOL::stopKeepingPasswordLeavingItsEntry()
@@ -201,8 +201,20 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
 
 void ZQFavoriteWOL::setLogin(const QString &password, bool keep)
 {
+    const bool switchedOn = keep && !storePasswordInKeychain();
     if (storePasswordInKeychain() != keep)
         setValue(QStringLiteral("storePasswordInKeychain"), keep);
+    if (switchedOn && password.isEmpty()) {
+        // No password to keep, and none cleared: what the keychain still holds under the
+        // name (left there while it was off, never shown) is the favourite's again, not
+        // removed unseen.
+        m_sshPassword = password;
+        m_keychainRefusal = QString();
+        m_keychainRemovalRefusal = QString();
+        m_keychainEntryDisowned = false;
+        emit sshPasswordChanged();
+        return;
+    }
     setSshPassword(password);
 }
 

@@ -141,7 +141,8 @@ public:
     // keychain or deletes the keychain item.
     void setSshPassword(const QString &password);
     // The password and where it is kept, applied in one step: unlike setting the flag first,
-    // the keychain is not read for the password it is about to be given.
+    // the keychain is not read for the password it is about to be given. Switching the
+    // keychain on without a password removes nothing: what it holds is used again.
     void setLogin(const QString &password, bool keep);
     // Keeps the password out of the keychain from now on without touching the entry there,
     // which could not be read: it stays, unused, rather than being removed unseen.

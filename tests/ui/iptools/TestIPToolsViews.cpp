@@ -2572,9 +2572,20 @@ void TestIPToolsViews::unreadPasswordIsNeverRemoved()
         QVERIFY2(alert->informativeText().startsWith(said), qPrintable(alert->informativeText()));
         alert->close();
     }
+    if (keep)
+        return;
     // With the keychain switched off, what it still holds is never sent in place of a password.
-    if (!keep)
-        QCOMPARE(settings->sshPassword(), "");
+    QCOMPARE(settings->sshPassword(), "");
+    // Ticked again without a password: the entry left there is the favourite's again, and
+    // still not removed unseen.
+    view.showEditingView();
+    QCOMPARE(editor->sshPasswordTextField()->text(), "");
+    editor->storeInKeychainCheckbox()->setChecked(true);
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    QVERIFY(settings->storePasswordInKeychain());
+    QCOMPARE(entry("admin"), "secret");
+    QCOMPARE(settings->sshPassword(), newUser == "admin" ? "secret" : "");
 }
 
 void TestIPToolsViews::storageOffWithAFailedRemovalUsesTheTypedPassword_data()
