@@ -5,6 +5,7 @@
 #include "model/keychain/ZQKeychain.h"
 #include "platform/Logging.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
 #include "platform/store/UndoManager.h"
 
 #include <memory>
@@ -210,8 +211,16 @@ platform::store::UndoStep keychainEntryFollowsUserName(
 
 int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
 {
-    if (!context)
+    if (!context || !context->persistentStoreCoordinator())
         return 0;
+    const QString store = context->persistentStoreCoordinator()->storeUUID();
+    // The favourites first: a store that cannot be read leaves every entry where it is.
+    platform::store::StoreError readFailure;
+    const QList<ZQFavoriteWOL *> favorites = context->fetch<ZQFavoriteWOL>({}, {}, 0, &readFailure);
+    if (store.isEmpty() || readFailure.code != platform::store::StoreError::None) {
+        qCWarning(lcKeychain) << "the favourites could not be read; no entry is removed";
+        return 0;
+    }
     ZQKeychainError failure;
     const std::optional<QList<QVariantMap>> items = ZQKeychain::allAccounts(&failure);
     if (!items) {
@@ -219,31 +228,48 @@ int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
                               << failure.code;
         return 0;
     }
-    const QString prefix = ZQFavoriteWOL::keychainServiceForKey(QString());
-    // The favourites first: a store that cannot be read leaves every entry where it is.
-    platform::store::StoreError readFailure;
-    const QList<ZQFavoriteWOL *> favorites = context->fetch<ZQFavoriteWOL>({}, {}, 0, &readFailure);
-    if (readFailure.code != platform::store::StoreError::None) {
-        qCWarning(lcKeychain) << "the favourites could not be read; no entry is removed";
-        return 0;
-    }
     QSet<QString> inUse;
     for (ZQFavoriteWOL *settings : favorites)
         if (const QString key = settings->keychainKey(); !key.isEmpty())
             inUse.insert(key);
+    const QString prefix = ZQFavoriteWOL::keychainServiceForKey(QString());
+    const QStringList known = ZQFavoriteWOL::keychainKeysOfStore(store);
+    QSet<QString> remembered;
     int removed = 0;
     for (const QVariantMap &item : *items) {
         const QString service = item.value(QStringLiteral("svce")).toString();
         const QString account = item.value(QStringLiteral("acct")).toString();
-        if (!service.startsWith(prefix) || account.isEmpty()
-            || inUse.contains(service.mid(prefix.size())))
+        if (!service.startsWith(prefix) || account.isEmpty())
+            continue;
+        const QString key = service.mid(prefix.size());
+        // An entry in use, possibly written before keys were remembered: known from now on,
+        // for when its favourite goes.
+        if (inUse.contains(key)) {
+            remembered.insert(key);
+            continue;
+        }
+        // Only what this store's favourites wrote: another store's entries are not its own.
+        if (!known.contains(key))
             continue;
         ZQKeychainError error;
-        if (ZQKeychain::deletePasswordForService(service, account, &error))
+        if (ZQKeychain::deletePasswordForService(service, account, &error)
+            || error.code == ZQKeychain::kNotFoundCode) {
             ++removed;
-        else
+        } else {
             qCWarning(lcKeychain) << "an entry of a removed favourite stays:" << error.code;
+            remembered.insert(key); // tried again at the next start
+        }
     }
+    // Kept: the keys of favourites still there, and of entries that would not go.
+    QStringList keep;
+    for (const QString &key : known)
+        if (inUse.contains(key) || remembered.contains(key))
+            keep << key;
+    for (const QString &key : std::as_const(remembered))
+        if (!keep.contains(key))
+            keep << key;
+    if (keep != known)
+        ZQFavoriteWOL::setKeychainKeysOfStore(store, keep);
     return removed;
 }
 

@@ -55,11 +55,13 @@ platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser);
 
 // Removes the keychain entries of favourites that are gone for good from the store `context`
-// reads: every SSH login entry whose key no favourite there has (two favourites of one name
-// and MAC address share an entry; it stays while either is stored). Nothing is removed when
-// the keychain cannot list its entries. For a store that was opened sound and with no other
-// store set aside beside it, whose favourites those entries may belong to, and while nothing
-// can bring a deleted favourite back. Answers how many entries went.
+// reads: the SSH login entries this store's favourites wrote (ZQFavoriteWOL remembers their
+// keys by store) whose key no favourite there has any more. Two favourites of one name and MAC
+// address share an entry: it stays while either is stored. Entries of other stores, and those
+// written before keys were remembered, stay (the latter are remembered from now on while their
+// favourite is there). Nothing is removed when the favourites or the keychain's list cannot be
+// read. For a store that was found sound, with no store set aside beside it, while nothing can
+// bring a deleted favourite back. Answers how many entries went.
 int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context);
 
 } // namespace iptools

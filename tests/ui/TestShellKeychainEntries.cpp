@@ -53,24 +53,80 @@ void TestShellKeychainEntries::startRemovesTheEntriesOfGoneFavouritesOnly()
     auto *delegate = TarvikX_AppDelegate::instance();
     const QString folder = delegate->applicationSupportDirectory();
 
-    // The last run's store: a favourite with its fixed key, one of two favourites of the same
-    // name and MAC address (the other was removed; they shared one entry), and one whose key
-    // is not fixed yet.
+#if defined(STORE_SET_ASIDE) || defined(KEYCHAIN_CANNOT_LIST)
+    const bool goneOnesGo = false;
+#else
+    const bool goneOnesGo = true;
+#endif
+    struct Entry
+    {
+        QString service, account;
+        bool kept;
+    };
+    const QList<Entry> entries {
+        // Favourites still stored; two of one name and MAC address share one entry, and one
+        // of them was removed.
+        { kLogin.arg("nas@00:00:0c:00:00:01"), "admin", true },
+        { kLogin.arg("twin@00:00:0c:00:00:02"), "admin", true },
+        // Written by an older version for a favourite whose key is not fixed yet.
+        { kLogin.arg("fresh@00:00:0c:00:00:03"), "root", true },
+        // A removed favourite's, and that of a copy taken back by Undo.
+        { kLogin.arg("gone@00:00:0c:00:00:09"), "admin", !goneOnesGo },
+        { kLogin.arg("nas@00:00:0c:00:00:01#6f1c0e55-1d7a-4a3e-9e39-2f8a8e1c2b11"), "admin",
+            !goneOnesGo },
+        // Never written by this store's favourites (another store's, an older version's).
+        { kLogin.arg("stranger@00:00:0c:00:00:07"), "admin", true },
+        // Another part of the program's.
+        { "Tarvik Base Station Community", "00:00:0c:00:00:01", true },
+    };
+
+    // The last run: the user's favourites with their passwords in the keychain, some of them
+    // removed again before it ended.
     {
         platform::store::StoreStack last(model::entities::tarvikDataModel, folder);
         platform::store::ManagedObjectContext *ctx = last.managedObjectContext();
         QVERIFY(ctx);
-        auto add = [ctx](const QString &name, const QString &mac) {
+        auto add = [ctx](const QString &name, const QString &mac, const QString &password,
+                       const QString &key = {}) {
             ZQFavoriteContainer *f = ZQFavoriteContainer::favoriteContainerInContext(ctx);
             f->setName(name);
-            f->wolFavorite()->setMacAddress(mac);
-            return f->wolFavorite();
+            ZQFavoriteWOL *s = f->wolFavorite();
+            s->setMacAddress(mac);
+            if (!key.isEmpty())
+                s->setSshPasswordKey(key);
+            s->setSshUsername("admin");
+            if (password.isEmpty()) {
+                s->setValue("storePasswordInKeychain", true); // no key fixed yet
+            } else {
+                s->setStorePasswordInKeychain(true);
+                s->setSshPassword(password);
+            }
+            return f;
         };
-        QCOMPARE(add("nas", "00:00:0c:00:00:01")->sshPasswordKey(), "nas@00:00:0c:00:00:01");
-        QCOMPARE(add("twin", "00:00:0c:00:00:02")->sshPasswordKey(), "twin@00:00:0c:00:00:02");
-        add("fresh", "00:00:0c:00:00:03");
+        add("nas", "00:00:0c:00:00:01", "secret");
+        add("twin", "00:00:0c:00:00:02", "secret");
+        ZQFavoriteContainer *twin = add("twin", "00:00:0c:00:00:02", "secret");
+        add("fresh", "00:00:0c:00:00:03", QString());
+        ZQFavoriteContainer *gone = add("gone", "00:00:0c:00:00:09", "secret");
+        ZQFavoriteContainer *copy = add("nas", "00:00:0c:00:00:01", "secret",
+            "nas@00:00:0c:00:00:01#6f1c0e55-1d7a-4a3e-9e39-2f8a8e1c2b11");
         QVERIFY(ctx->save());
+        for (ZQFavoriteContainer *f : { twin, gone, copy })
+            ctx->deleteObject(f);
+        QVERIFY(ctx->save());
+        for (ZQFavoriteWOL *s : ctx->fetch<ZQFavoriteWOL>())
+            if (s->container() && s->container()->name() == "fresh")
+                QVERIFY(s->value("sshPasswordKey").toString().isEmpty());
     }
+    keychain::Status status;
+    for (const QString &service :
+        { kLogin.arg("fresh@00:00:0c:00:00:03"), kLogin.arg("stranger@00:00:0c:00:00:07") })
+        QVERIFY(keychain->write(
+            service, service.contains("fresh") ? "root" : "admin", "secret", &status));
+    QVERIFY(
+        keychain->write("Tarvik Base Station Community", "00:00:0c:00:00:01", "public", &status));
+    for (const Entry &e : entries)
+        QVERIFY2(keychain->read(e.service, e.account, &status), qPrintable(e.service));
 #ifdef STORE_SET_ASIDE
     // A damaged store an earlier run set aside: its favourites' entries are not this store's
     // to judge.
@@ -78,30 +134,6 @@ void TestShellKeychainEntries::startRemovesTheEntriesOfGoneFavouritesOnly()
     QVERIFY(aside.open(QIODevice::WriteOnly));
     aside.close();
 #endif
-    struct Entry
-    {
-        QString service, account;
-        bool kept;
-    };
-#if defined(STORE_SET_ASIDE) || defined(KEYCHAIN_CANNOT_LIST)
-    const bool goneOnesGo = false;
-#else
-    const bool goneOnesGo = true;
-#endif
-    const QList<Entry> entries {
-        { kLogin.arg("nas@00:00:0c:00:00:01"), "admin", true },
-        { kLogin.arg("twin@00:00:0c:00:00:02"), "admin", true },
-        { kLogin.arg("fresh@00:00:0c:00:00:03"), "root", true },
-        // A removed favourite's, and that of a copy taken back by Undo.
-        { kLogin.arg("gone@00:00:0c:00:00:09"), "admin", !goneOnesGo },
-        { kLogin.arg("nas@00:00:0c:00:00:01#6f1c0e55-1d7a-4a3e-9e39-2f8a8e1c2b11"), "admin",
-            !goneOnesGo },
-        // Another part of the program's.
-        { "Tarvik Base Station Community", "00:00:0c:00:00:01", true },
-    };
-    keychain::Status status;
-    for (const Entry &e : entries)
-        QVERIFY(keychain->write(e.service, e.account, "secret", &status));
 
     platform::UserDefaults::standard().setValue("pTarvikXFirstBoot", false);
     QSignalSpy checked(

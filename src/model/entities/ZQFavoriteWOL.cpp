@@ -5,7 +5,9 @@
 #include "model/keychain/ZQKeychain.h"
 #include "model/net/ZQNetTools.h"
 #include "platform/Logging.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
 
 #include <QSignalBlocker>
 
@@ -25,6 +27,9 @@ const QString kSleepUsername = QStringLiteral("SleepUsername");
 const QString kSleepPasswordKey = QStringLiteral("SleepPasswordKey");
 const QString kIconName = QStringLiteral("IconName");
 const QString kConnectViaInternetEnabled = QStringLiteral("ConnectViaInternetEnabled");
+
+// By store (its UUID): the keys of the keychain entries its favourites wrote.
+const QString kKeychainKeysSetting = QStringLiteral("pKeychainKeysOfFavorites");
 
 // How a missing text reads inside a key made in earlier versions; kept so their keys match.
 QString orNullText(const QString &text)
@@ -230,7 +235,37 @@ void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QSt
         // What the keychain still holds is the password this one replaces: not to be used.
         m_keychainEntryDisowned = true;
         qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
+        return;
     }
+    // Remembered for the store, so that the entry can be found once the favourite is gone.
+    const platform::store::ManagedObjectContext *context = managedObjectContext();
+    const QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    if (context && context->persistentStoreCoordinator() && !key.isEmpty()) {
+        const QString store = context->persistentStoreCoordinator()->storeUUID();
+        QStringList keys = keychainKeysOfStore(store);
+        if (!keys.contains(key))
+            setKeychainKeysOfStore(store, keys << key);
+    }
+}
+
+QStringList ZQFavoriteWOL::keychainKeysOfStore(const QString &storeUUID)
+{
+    return platform::UserDefaults::standard()
+        .value(kKeychainKeysSetting)
+        .toMap()
+        .value(storeUUID)
+        .toStringList();
+}
+
+void ZQFavoriteWOL::setKeychainKeysOfStore(const QString &storeUUID, const QStringList &keys)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    QVariantMap stores = defaults.value(kKeychainKeysSetting).toMap();
+    if (keys.isEmpty())
+        stores.remove(storeUUID);
+    else
+        stores.insert(storeUUID, keys);
+    defaults.setValue(kKeychainKeysSetting, stores);
 }
 
 QString ZQFavoriteWOL::sshPasswordStorageWarning() const

@@ -2,6 +2,7 @@
 
 #include "platform/store/ManagedObject.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 class ZQFavoriteContainer;
@@ -92,6 +93,11 @@ public:
     void setSshPasswordKey(const QString &v) { setValue(QStringLiteral("sshPasswordKey"), v); }
     // The key as sshPasswordKey() answers it, without fixing it.
     QString keychainKey() const;
+    // The keys of the keychain entries that favourites of the store (by its UUID) stored, kept
+    // in the settings beyond the favourites' own life: what a store never wrote (another
+    // store's, one set aside) is never taken for an entry of its favourites.
+    static QStringList keychainKeysOfStore(const QString &storeUUID);
+    static void setKeychainKeysOfStore(const QString &storeUUID, const QStringList &keys);
     bool storePasswordInKeychain() const
     {
         return boolValue(QStringLiteral("storePasswordInKeychain"));
