@@ -3,11 +3,16 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/keychain/ZQKeychain.h"
+#include "platform/Logging.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
+#include "platform/store/UndoManager.h"
 
 #include <memory>
 
 #include <QCoreApplication>
+#include <QSet>
+#include <QStringList>
 
 namespace iptools {
 
@@ -61,6 +66,25 @@ QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &for
     return trouble;
 }
 
+namespace {
+
+QString favoriteName(const ZQFavoriteWOL *favorite)
+{
+    const ZQFavoriteContainer *node = favorite->container();
+    return node ? node->name() : favorite->ipAddress();
+}
+
+// What the user must be told when the keychain kept a password it was asked to remove.
+QString removalRefusedTrouble(const QString &user, const QString &why)
+{
+    return QCoreApplication::translate("iptools",
+        "The keychain did not remove the password it stored for %1, which stays there; "
+        "TarvikX does not use it. The keychain said: %2")
+        .arg(user, why);
+}
+
+} // namespace
+
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password)
 {
@@ -70,14 +94,62 @@ QString applyLogin(
     // Without a former user name the keychain had no entry for the login.
     const bool renamed
         = !key.isEmpty() && !formerUser.isEmpty() && formerUser != favorite->sshUsername();
+    // An entry under the former name is the login's only while the keychain kept it; one left
+    // there while it was off was never shown, and stays.
+    const bool formerEntryWasUsed = favorite->storePasswordInKeychain();
     // Stored under the new user name, or removed there, as `keep` says.
     favorite->setLogin(password, keep);
     if (keep && !password.isEmpty() && favorite->keychainRefusedPassword())
         return refusedPasswordTrouble(favorite, renamed ? formerUser : QString());
-    if (!renamed)
+    QStringList trouble;
+    if (favorite->keychainKeptRemovedPassword())
+        trouble << removalRefusedTrouble(
+            favorite->sshUsername(), favorite->keychainRemovalRefusal());
+    ZQKeychainError failure;
+    if (renamed && formerEntryWasUsed
+        && !ZQKeychain::deletePasswordForService(
+            ZQFavoriteWOL::keychainServiceForKey(key), formerUser, &failure)
+        && failure.code != ZQKeychain::kNotFoundCode)
+        trouble << removalRefusedTrouble(formerUser, failure.localizedDescription);
+    return trouble.join(QLatin1Char(' '));
+}
+
+QString applyLoginWithUnreadPassword(ZQFavoriteWOL *favorite, const QString &formerUser, bool keep)
+{
+    if (isGone(favorite))
         return {};
-    ZQKeychain::deletePasswordForService(ZQFavoriteWOL::keychainServiceForKey(key), formerUser);
-    return {};
+    const QString key = favorite->sshPasswordKey();
+    if (key.isEmpty() || formerUser.isEmpty()) {
+        // No entry could be named: nothing in the keychain is at stake.
+        if (favorite->storePasswordInKeychain() != keep)
+            favorite->setStorePasswordInKeychain(keep);
+        return {};
+    }
+    if (!keep) {
+        favorite->stopKeepingPasswordLeavingItsEntry();
+        return QCoreApplication::translate("iptools",
+            "The SSH password of \"%1\" could not be read from the keychain, so it stays stored "
+            "there for %2. TarvikX does not use it while \"Store in keychain\" is off; enter "
+            "the password to use it.")
+            .arg(favoriteName(favorite), formerUser);
+    }
+    if (formerUser == favorite->sshUsername())
+        return {};
+    // A new user name takes the entry along, once it can be read: read again now, as the
+    // keychain may have been unlocked since the sheet opened.
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
+    ZQKeychainError failure;
+    const QString password = ZQKeychain::passwordForService(service, formerUser, &failure);
+    if (!password.isEmpty())
+        return applyLogin(favorite, formerUser, true, password);
+    if (failure.code == 0 || failure.code == ZQKeychain::kNotFoundCode)
+        return {}; // nothing stored to take along
+    return QCoreApplication::translate("iptools",
+        "The SSH password of \"%1\" could not be read from the keychain, so it stays stored "
+        "there for %2 and was not moved to %3. Enter the password to use it for %3. The "
+        "keychain said: %4")
+        .arg(favoriteName(favorite), formerUser, favorite->sshUsername(),
+            failure.localizedDescription);
 }
 
 platform::store::UndoStep keychainEntryFollowsUserName(
@@ -100,21 +172,105 @@ platform::store::UndoStep keychainEntryFollowsUserName(
         const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
         const QString &from = undo ? newUser : formerUser;
         const QString &to = undo ? formerUser : newUser;
+        platform::store::UndoManager *history = context->undoManager();
+        const QString name = favoriteName(favorite);
+        // Without its password the user name does not change: the login would lose it.
+        auto refuse = [&](const QString &why) {
+            if (history)
+                history->refuseStep(why);
+            return platform::store::SaveChanges();
+        };
+        ZQKeychainError failure;
         const QString password
-            = from.isEmpty() ? *kept : ZQKeychain::passwordForService(service, from);
-        if (password.isEmpty())
-            return platform::store::SaveChanges();
+            = from.isEmpty() ? *kept : ZQKeychain::passwordForService(service, from, &failure);
+        if (password.isEmpty()) {
+            if (failure.code == 0 || failure.code == ZQKeychain::kNotFoundCode)
+                return platform::store::SaveChanges(); // nothing stored to take along
+            return refuse(QCoreApplication::translate("iptools",
+                "The SSH user of \"%1\" stays %2: its password could not be read from the "
+                "keychain to go along to %3. The keychain said: %4")
+                              .arg(name, from, to, failure.localizedDescription));
+        }
         // The entry under the name left behind goes only once the password is in its place.
-        if (to.isEmpty())
+        if (to.isEmpty()) {
             *kept = password;
-        else if (ZQKeychain::setPassword(password, service, to))
+        } else if (ZQKeychain::setPassword(password, service, to, &failure)) {
             kept->clear();
-        else
-            return platform::store::SaveChanges();
-        if (!from.isEmpty())
-            ZQKeychain::deletePasswordForService(service, from);
+        } else {
+            return refuse(QCoreApplication::translate("iptools",
+                "The SSH user of \"%1\" stays %2: the keychain did not store its password "
+                "for %3. The keychain said: %4")
+                              .arg(name, from, to, failure.localizedDescription));
+        }
+        if (!from.isEmpty() && !ZQKeychain::deletePasswordForService(service, from, &failure)
+            && failure.code != ZQKeychain::kNotFoundCode && history)
+            history->noteStepTrouble(removalRefusedTrouble(from, failure.localizedDescription));
         return platform::store::SaveChanges();
     };
+}
+
+int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
+{
+    if (!context || !context->persistentStoreCoordinator())
+        return 0;
+    const QString store = context->persistentStoreCoordinator()->storeUUID();
+    // The favourites first: a store that cannot be read leaves every entry where it is.
+    platform::store::StoreError readFailure;
+    const QList<ZQFavoriteWOL *> favorites = context->fetch<ZQFavoriteWOL>({}, {}, 0, &readFailure);
+    if (store.isEmpty() || readFailure.code != platform::store::StoreError::None) {
+        qCWarning(lcKeychain) << "the favourites could not be read; no entry is removed";
+        return 0;
+    }
+    ZQKeychainError failure;
+    const std::optional<QList<QVariantMap>> items = ZQKeychain::allAccounts(&failure);
+    if (!items) {
+        qCWarning(lcKeychain) << "the keychain did not list its entries; none is removed:"
+                              << failure.code;
+        return 0;
+    }
+    QSet<QString> inUse;
+    for (ZQFavoriteWOL *settings : favorites)
+        if (const QString key = settings->keychainKey(); !key.isEmpty())
+            inUse.insert(key);
+    const QString prefix = ZQFavoriteWOL::keychainServiceForKey(QString());
+    const QStringList known = ZQFavoriteWOL::keychainKeysOfStore(store);
+    QSet<QString> remembered;
+    int removed = 0;
+    for (const QVariantMap &item : *items) {
+        const QString service = item.value(QStringLiteral("svce")).toString();
+        const QString account = item.value(QStringLiteral("acct")).toString();
+        if (!service.startsWith(prefix) || account.isEmpty())
+            continue;
+        const QString key = service.mid(prefix.size());
+        // An entry in use, possibly written before keys were remembered: known from now on,
+        // for when its favourite goes.
+        if (inUse.contains(key)) {
+            remembered.insert(key);
+            continue;
+        }
+        // Only what this store's favourites wrote: another store's entries are not its own.
+        if (!known.contains(key))
+            continue;
+        ZQKeychainError error;
+        if (ZQKeychain::deletePasswordForService(service, account, &error)
+            || error.code == ZQKeychain::kNotFoundCode) {
+            ++removed;
+        } else {
+            qCWarning(lcKeychain) << "an entry of a removed favourite stays:" << error.code;
+            remembered.insert(key); // tried again at the next start
+        }
+    }
+    // Kept: the keys of favourites still there, and of entries that would not go.
+    QStringList keep;
+    for (const QString &key : known)
+        if (inUse.contains(key) || remembered.contains(key))
+            keep << key;
+    for (const QString &key : std::as_const(remembered))
+        if (!keep.contains(key))
+            keep << key;
+    if (keep != known)
+        ZQFavoriteWOL::setKeychainKeysOfStore(store, keep);
+    return removed;
 }
 
 } // namespace iptools

@@ -9,6 +9,10 @@
 
 class ZQFavoriteWOL;
 
+namespace platform::store {
+class ManagedObjectContext;
+}
+
 namespace iptools {
 
 // True when the favourite is no more to act on: deleted (alone or with its node), or out of
@@ -31,14 +35,33 @@ QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &for
 // under the user name, so the entry under the former name goes, but only once the new one is
 // in place: when the keychain refuses the new entry, the former one stays and the answer says
 // so (empty when all went well). An empty password removes the entry instead of keeping an
-// empty secret.
+// empty secret. A removal the keychain refused is said too: the entry stays, unused.
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password);
 
+// The same for a login confirmed in the editor while the password could not be read when it
+// opened, and none was typed: what the keychain holds is never removed or replaced unseen. A
+// new user name moves the entry only when it can be read now; unticking the keychain leaves
+// the entry in place, unused. The answer tells the user what stayed where (empty when
+// nothing did).
+QString applyLoginWithUnreadPassword(ZQFavoriteWOL *favorite, const QString &formerUser, bool keep);
+
 // The part of a user-name change that Undo and Redo take along with the stored name: the
 // keychain entry of the favourite's settings (`settings`, by URI) moves from the name the step
-// leaves behind to the one it brings back, when the favourite keeps its password there.
+// leaves behind to the one it brings back, when the favourite keeps its password there. When
+// the password cannot be read or stored under the other name, the step refuses (the name stays
+// with its password, and the step stays offered) and says why.
 platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser);
+
+// Removes the keychain entries of favourites that are gone for good from the store `context`
+// reads: the SSH login entries this store's favourites wrote (ZQFavoriteWOL remembers their
+// keys by store) whose key no favourite there has any more. Two favourites of one name and MAC
+// address share an entry: it stays while either is stored. Entries of other stores, and those
+// written before keys were remembered, stay (the latter are remembered from now on while their
+// favourite is there). Nothing is removed when the favourites or the keychain's list cannot be
+// read. For a store that was found sound, with no store set aside beside it, while nothing can
+// bring a deleted favourite back. Answers how many entries went.
+int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context);
 
 } // namespace iptools

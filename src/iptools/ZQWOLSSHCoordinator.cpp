@@ -259,8 +259,7 @@ void ZQWOLSSHCoordinator::sendWake(const FavoriteCopy &copy, const QString &inte
     });
 }
 
-void ZQWOLSSHCoordinator::endWake(
-    const QUrl &uri, ZQWakeOutcome outcome, const WakeReport &report)
+void ZQWOLSSHCoordinator::endWake(const QUrl &uri, ZQWakeOutcome outcome, const WakeReport &report)
 {
     auto &center = platform::NotificationCenter::defaultCenter();
     ZQFavoriteWOL *favorite = favoriteForURI(uri.toString());
@@ -295,29 +294,32 @@ void ZQWOLSSHCoordinator::lookUpIPv4(
     });
 }
 
-void ZQWOLSSHCoordinator::sleepFavorite(ZQFavoriteWOL *favorite)
+void ZQWOLSSHCoordinator::sleepFavorite(
+    ZQFavoriteWOL *favorite, const std::optional<QString> &password)
 {
-    runSSHAction(favorite, ZQRemoteLoginInterface::Sleep, {});
+    runSSHAction(favorite, ZQRemoteLoginInterface::Sleep, {}, password);
 }
 
-void ZQWOLSSHCoordinator::shutdownFavorite(ZQFavoriteWOL *favorite)
+void ZQWOLSSHCoordinator::shutdownFavorite(
+    ZQFavoriteWOL *favorite, const std::optional<QString> &password)
 {
-    runSSHAction(favorite, ZQRemoteLoginInterface::Shutdown, {});
+    runSSHAction(favorite, ZQRemoteLoginInterface::Shutdown, {}, password);
 }
 
-void ZQWOLSSHCoordinator::restartFavorite(ZQFavoriteWOL *favorite)
+void ZQWOLSSHCoordinator::restartFavorite(
+    ZQFavoriteWOL *favorite, const std::optional<QString> &password)
 {
-    runSSHAction(favorite, ZQRemoteLoginInterface::Reboot, {});
+    runSSHAction(favorite, ZQRemoteLoginInterface::Reboot, {}, password);
 }
 
 void ZQWOLSSHCoordinator::executeCustomCommandOnFavorite(
-    ZQFavoriteWOL *favorite, const QString &command)
+    ZQFavoriteWOL *favorite, const QString &command, const std::optional<QString> &password)
 {
-    runSSHAction(favorite, ZQRemoteLoginInterface::CustomCommand, command);
+    runSSHAction(favorite, ZQRemoteLoginInterface::CustomCommand, command, password);
 }
 
-void ZQWOLSSHCoordinator::runSSHAction(
-    ZQFavoriteWOL *favorite, int operationType, const QString &command)
+void ZQWOLSSHCoordinator::runSSHAction(ZQFavoriteWOL *favorite, int operationType,
+    const QString &command, const std::optional<QString> &knownPassword)
 {
     if (!favorite)
         return;
@@ -329,7 +331,9 @@ void ZQWOLSSHCoordinator::runSSHAction(
     }
     setBusy(favorite, operationType, true);
     QString trouble;
-    const std::optional<QString> password = iptools::readSshPassword(favorite, &trouble);
+    const std::optional<QString> password = knownPassword && !iptools::isGone(favorite)
+        ? knownPassword
+        : iptools::readSshPassword(favorite, &trouble);
     if (!password) {
         setBusy(favorite, operationType, false);
         return;

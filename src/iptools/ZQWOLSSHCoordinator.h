@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <QHash>
@@ -127,10 +128,13 @@ public:
 
     // Favourites of GlobalData's main context, on the main thread.
     void wakeFavorite(ZQFavoriteWOL *favorite, WakeReport report = {});
-    void sleepFavorite(ZQFavoriteWOL *favorite);
-    void shutdownFavorite(ZQFavoriteWOL *favorite);
-    void restartFavorite(ZQFavoriteWOL *favorite);
-    void executeCustomCommandOnFavorite(ZQFavoriteWOL *favorite, const QString &command);
+    // The SSH actions read the favourite's password, unless the caller has just read it for
+    // the same press and hands it over: one press asks the keychain once, and waits on it once.
+    void sleepFavorite(ZQFavoriteWOL *favorite, const std::optional<QString> &password = {});
+    void shutdownFavorite(ZQFavoriteWOL *favorite, const std::optional<QString> &password = {});
+    void restartFavorite(ZQFavoriteWOL *favorite, const std::optional<QString> &password = {});
+    void executeCustomCommandOnFavorite(ZQFavoriteWOL *favorite, const QString &command,
+        const std::optional<QString> &password = {});
 
     // Where runners keep the host keys they trust (tests move it).
     void setKnownHostsPath(const QString &path) { m_knownHostsPath = path; }
@@ -163,7 +167,8 @@ private:
         int operationType = 0;
     };
 
-    void runSSHAction(ZQFavoriteWOL *favorite, int operationType, const QString &command);
+    void runSSHAction(ZQFavoriteWOL *favorite, int operationType, const QString &command,
+        const std::optional<QString> &knownPassword);
     void startSession(const QString &job, const FavoriteCopy &copy, const QString &address,
         int port, const QString &password, int operationType, const QString &command);
     void sendWake(const FavoriteCopy &copy, const QString &internetAddress, ZQWakeOutcome outcome,

@@ -433,6 +433,8 @@ void TestZQWOLSSHCoordinator::goneWhileThePasswordIsRead()
 {
     QFETCH(bool, favouriteDeleted);
     ZQFavoriteWOL *f = favourite(false);
+    // Kept in the keychain: the action reads it there.
+    f->setStorePasswordInKeychain(true);
     m_keychain->whileNextReadWaits = [&] {
         if (favouriteDeleted)
             f->managedObjectContext()->deleteObject(f);

@@ -5,7 +5,9 @@
 #include "model/keychain/ZQKeychain.h"
 #include "model/net/ZQNetTools.h"
 #include "platform/Logging.h"
+#include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/StoreCoordinator.h"
 
 #include <QSignalBlocker>
 
@@ -25,6 +27,9 @@ const QString kSleepUsername = QStringLiteral("SleepUsername");
 const QString kSleepPasswordKey = QStringLiteral("SleepPasswordKey");
 const QString kIconName = QStringLiteral("IconName");
 const QString kConnectViaInternetEnabled = QStringLiteral("ConnectViaInternetEnabled");
+
+// By store (its UUID): the keys of the keychain entries its favourites wrote.
+const QString kKeychainKeysSetting = QStringLiteral("pKeychainKeysOfFavorites");
 
 // How a missing text reads inside a key made in earlier versions; kept so their keys match.
 QString orNullText(const QString &text)
@@ -80,9 +85,9 @@ void ZQFavoriteWOL::setMacAddress(const QString &v)
         sshPasswordKey();
 }
 
-QString ZQFavoriteWOL::sshPasswordKey()
+QString ZQFavoriteWOL::keychainKey() const
 {
-    QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    const QString key = stringValue(QStringLiteral("sshPasswordKey"));
     if (!key.isEmpty())
         return key;
     // Without an address every new favourite would get the same entry ("New Favorite@(null)"),
@@ -91,7 +96,17 @@ QString ZQFavoriteWOL::sshPasswordKey()
     if (macAddress().isEmpty())
         return {};
     const ZQFavoriteContainer *node = container();
-    key = QStringLiteral("%1@%2").arg(orNullText(node ? node->name() : QString()), macAddress());
+    return QStringLiteral("%1@%2").arg(orNullText(node ? node->name() : QString()), macAddress());
+}
+
+QString ZQFavoriteWOL::sshPasswordKey()
+{
+    QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    if (!key.isEmpty())
+        return key;
+    key = keychainKey();
+    if (key.isEmpty())
+        return {};
     {
         // Stored (and saved with the record) without announcing it: this runs inside a read.
         const QSignalBlocker quiet(this);
@@ -115,8 +130,25 @@ QString ZQFavoriteWOL::keychainService()
 
 void ZQFavoriteWOL::setStorePasswordInKeychain(bool v)
 {
-    setValue(QStringLiteral("storePasswordInKeychain"), v);
-    setSshPassword(sshPassword());
+    // Read where it is kept now, before the switch changes where it is looked for.
+    ZQKeychainError failure;
+    const QString current = sshPassword(&failure);
+    if (current.isEmpty() && failure.code != 0) {
+        // A password that could not be read is neither copied nor removed: it stays in the
+        // keychain, unused while the switch is off.
+        setValue(QStringLiteral("storePasswordInKeychain"), v);
+        qCWarning(lcKeychain) << "the SSH password could not be read; its entry stays:"
+                              << failure.code;
+        emit sshPasswordChanged();
+        return;
+    }
+    setLogin(current, v);
+}
+
+void ZQFavoriteWOL::stopKeepingPasswordLeavingItsEntry()
+{
+    setValue(QStringLiteral("storePasswordInKeychain"), false);
+    emit sshPasswordChanged();
 }
 
 QString ZQFavoriteWOL::sshPassword()
@@ -126,6 +158,10 @@ QString ZQFavoriteWOL::sshPassword()
 
 QString ZQFavoriteWOL::sshPassword(ZQKeychainError *failure)
 {
+    // Kept in memory only, or the keychain refused to remove the entry it had: what the
+    // keychain still holds is not this favourite's password any more.
+    if (!storePasswordInKeychain() || m_keychainEntryDisowned)
+        return m_sshPassword.isNull() ? QString("") : m_sshPassword;
     const QString service = keychainService();
     const QString account = sshUsername();
     ZQKeychainError error;
@@ -145,35 +181,91 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
     const QString service = keychainService();
     const QString account = sshUsername();
     m_keychainRefusal = QString();
+    m_keychainRemovalRefusal = QString();
+    m_keychainEntryDisowned = false;
     // No entry yet: kept in memory until the favourite has a MAC address to name one.
     m_passwordWaitsForKeychainEntry = service.isEmpty();
     if (!service.isEmpty()) {
         // A cleared password leaves no entry: an empty secret would only stand for "none".
+        ZQKeychainError error;
         if (storePasswordInKeychain() && !password.isEmpty())
             storePasswordInTheKeychain(service, account);
-        else
-            ZQKeychain::deletePasswordForService(service, account);
+        else if (!account.isEmpty()
+            && !ZQKeychain::deletePasswordForService(service, account, &error)
+            && error.code != ZQKeychain::kNotFoundCode) {
+            // The old password stays in the keychain; it must not come back in place of the
+            // one just set (or of none).
+            m_keychainEntryDisowned = true;
+            m_keychainRemovalRefusal
+                = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
+            qCWarning(lcKeychain) << "the keychain did not remove an SSH password:" << error.code;
+        }
     }
     emit sshPasswordChanged();
 }
 
 void ZQFavoriteWOL::setLogin(const QString &password, bool keep)
 {
+    const bool switchedOn = keep && !storePasswordInKeychain();
     if (storePasswordInKeychain() != keep)
         setValue(QStringLiteral("storePasswordInKeychain"), keep);
+    if (switchedOn && password.isEmpty()) {
+        // No password to keep, and none cleared: what the keychain still holds under the
+        // name (left there while it was off, never shown) is the favourite's again, not
+        // removed unseen.
+        m_sshPassword = password;
+        m_keychainRefusal = QString();
+        m_keychainRemovalRefusal = QString();
+        m_keychainEntryDisowned = false;
+        emit sshPasswordChanged();
+        return;
+    }
     setSshPassword(password);
 }
 
 void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QString &account)
 {
     m_passwordWaitsForKeychainEntry = false;
+    m_keychainEntryDisowned = false;
     ZQKeychainError error;
     if (!ZQKeychain::setPassword(
             m_sshPassword.isNull() ? QString("") : m_sshPassword, service, account, &error)) {
         m_keychainRefusal
             = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
+        // What the keychain still holds is the password this one replaces: not to be used.
+        m_keychainEntryDisowned = true;
         qCWarning(lcKeychain) << "the keychain did not store an SSH password:" << error.code;
+        return;
     }
+    // Remembered for the store, so that the entry can be found once the favourite is gone.
+    const platform::store::ManagedObjectContext *context = managedObjectContext();
+    const QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    if (context && context->persistentStoreCoordinator() && !key.isEmpty()) {
+        const QString store = context->persistentStoreCoordinator()->storeUUID();
+        QStringList keys = keychainKeysOfStore(store);
+        if (!keys.contains(key))
+            setKeychainKeysOfStore(store, keys << key);
+    }
+}
+
+QStringList ZQFavoriteWOL::keychainKeysOfStore(const QString &storeUUID)
+{
+    return platform::UserDefaults::standard()
+        .value(kKeychainKeysSetting)
+        .toMap()
+        .value(storeUUID)
+        .toStringList();
+}
+
+void ZQFavoriteWOL::setKeychainKeysOfStore(const QString &storeUUID, const QStringList &keys)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    QVariantMap stores = defaults.value(kKeychainKeysSetting).toMap();
+    if (keys.isEmpty())
+        stores.remove(storeUUID);
+    else
+        stores.insert(storeUUID, keys);
+    defaults.setValue(kKeychainKeysSetting, stores);
 }
 
 QString ZQFavoriteWOL::sshPasswordStorageWarning() const

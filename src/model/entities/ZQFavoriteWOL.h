@@ -2,6 +2,7 @@
 
 #include "platform/store/ManagedObject.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 class ZQFavoriteContainer;
@@ -90,6 +91,13 @@ public:
     // does not lose its password. Empty, and nothing fixed, while there is no MAC address.
     QString sshPasswordKey();
     void setSshPasswordKey(const QString &v) { setValue(QStringLiteral("sshPasswordKey"), v); }
+    // The key as sshPasswordKey() answers it, without fixing it.
+    QString keychainKey() const;
+    // The keys of the keychain entries that favourites of the store (by its UUID) stored, kept
+    // in the settings beyond the favourites' own life: what a store never wrote (another
+    // store's, one set aside) is never taken for an entry of its favourites.
+    static QStringList keychainKeysOfStore(const QString &storeUUID);
+    static void setKeychainKeysOfStore(const QString &storeUUID, const QStringList &keys);
     bool storePasswordInKeychain() const
     {
         return boolValue(QStringLiteral("storePasswordInKeychain"));
@@ -129,7 +137,8 @@ public:
 
     bool canWOL() const { return true; }
     bool canSSHConnect();
-    // The keychain's password when it has one, else the one last set in memory, else "".
+    // The keychain's password when it has one and the favourite keeps it there, else the one
+    // last set in memory, else "".
     QString sshPassword();
     // The same; *failure says why when the keychain could not be read (not when it simply
     // has no password for the favourite).
@@ -138,8 +147,17 @@ public:
     // keychain or deletes the keychain item.
     void setSshPassword(const QString &password);
     // The password and where it is kept, applied in one step: unlike setting the flag first,
-    // the keychain is not read for the password it is about to be given.
+    // the keychain is not read for the password it is about to be given. Switching the
+    // keychain on without a password removes nothing: what it holds is used again.
     void setLogin(const QString &password, bool keep);
+    // Keeps the password out of the keychain from now on without touching the entry there,
+    // which could not be read: it stays, unused, rather than being removed unseen.
+    void stopKeepingPasswordLeavingItsEntry();
+    // The keychain refused to remove the entry the password last set (or cleared) replaces:
+    // it stays there, and is not used in place of the password set.
+    bool keychainKeptRemovedPassword() const { return m_keychainEntryDisowned; }
+    // Why, as the keychain said it.
+    QString keychainRemovalRefusal() const { return m_keychainRemovalRefusal; }
     // The keychain refused the password last set: it is kept in memory only.
     bool keychainRefusedPassword() const { return !m_keychainRefusal.isNull(); }
     // Why, as the keychain said it (locked, denied, no answer).
@@ -187,5 +205,7 @@ private:
 
     QString m_sshPassword; // in memory only, for this run
     QString m_keychainRefusal; // null while the keychain took the password last set
+    QString m_keychainRemovalRefusal; // why the entry the last set replaces stayed
+    bool m_keychainEntryDisowned = false; // that entry stayed: it is not read in its place
     bool m_passwordWaitsForKeychainEntry = false;
 };

@@ -93,11 +93,10 @@ std::shared_ptr<StoreCoordinator> StoreStack::persistentStoreCoordinator()
             notice.message = tr("Scans cannot be saved.");
             const bool folderReadOnly = !QFileInfo(m_folder).isWritable();
             notice.failureReason
-                = (folderReadOnly
-                          ? tr("The folder \"%1\" of the scan database cannot be written.")
-                                .arg(QDir::toNativeSeparators(m_folder))
-                          : tr("The scan database \"%1\" cannot be written.")
-                                .arg(QDir::toNativeSeparators(storePath())))
+                = (folderReadOnly ? tr("The folder \"%1\" of the scan database cannot be written.")
+                                        .arg(QDir::toNativeSeparators(m_folder))
+                                  : tr("The scan database \"%1\" cannot be written.")
+                                        .arg(QDir::toNativeSeparators(storePath())))
                 + QLatin1Char(' ')
                 + tr("Earlier scans are shown, but new scans and changes cannot be kept.");
             emit errorPresented(notice);
@@ -149,9 +148,9 @@ std::shared_ptr<StoreCoordinator> StoreStack::persistentStoreCoordinator()
         shown.failureReason = tr("\"%1\" cannot be used (%2).").arg(file, detail);
     }
     shown.failureReason += QLatin1Char(' ')
-        + (moved ? tr("The old file was kept as \"%1\".")
-                       .arg(QDir::toNativeSeparators(m_movedAside))
-                 : tr("The file is left as it is."))
+        + (moved
+                ? tr("The old file was kept as \"%1\".").arg(QDir::toNativeSeparators(m_movedAside))
+                : tr("The file is left as it is."))
         + QLatin1Char(' ') + tr("Scans are not saved until the database can be opened.");
     present(shown);
     return nullptr;
@@ -166,6 +165,19 @@ void StoreStack::present(const StoreError &error)
         return;
     m_presented = key;
     emit errorPresented(error);
+}
+
+bool StoreStack::hasStoreSetAside() const
+{
+    if (!m_movedAside.isEmpty())
+        return true;
+    // The names moveAside gives.
+    const QStringList setAside
+        = QDir(m_folder).entryList({ StoreFileName + QStringLiteral(".damaged-*"),
+                                       StoreFileName + QStringLiteral(".unreadable-*"),
+                                       StoreFileName + QStringLiteral(".newer-version-*") },
+            QDir::Files | QDir::Hidden | QDir::System);
+    return !setAside.isEmpty();
 }
 
 bool StoreStack::moveAside(const StoreError &why, StoreError *error)
@@ -282,6 +294,8 @@ void StoreStack::startIntegrityCheck()
                 } else if (result == StoreCoordinator::Integrity::NotChecked) {
                     qCWarning(lcStore).noquote()
                         << "the store could not be checked:" << error.description();
+                } else {
+                    emit storeFoundSound();
                 }
                 emit integrityCheckFinished();
             },

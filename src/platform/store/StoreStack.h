@@ -79,6 +79,10 @@ public:
 
     // Where the last unreadable store was moved, empty when none was.
     QString lastMovedAsidePath() const { return m_movedAside; }
+    // A store moved aside (damaged, unreadable, of a newer version), in this run or an earlier
+    // one, still lies in the store folder: what lives outside the store on behalf of its
+    // records (keychain entries) may still be that store's.
+    bool hasStoreSetAside() const;
     void setBusyTimeoutForTests(int ms) { m_busyTimeoutMs = ms; }
     // Replaces the removal of the store folder (tests show a folder that will not go).
     void setFolderRemoverForTests(std::function<bool(const QString &)> remover)
@@ -93,6 +97,9 @@ signals:
     void stackReleased();
     // The integrity check found damage (code Damaged; message: the engine's findings).
     void damageFound(const platform::store::StoreError &error);
+    // The integrity check read the whole store and found it sound (just before
+    // integrityCheckFinished).
+    void storeFoundSound();
     // The integrity check ended (sound, damaged or not run to its end).
     void integrityCheckFinished();
 

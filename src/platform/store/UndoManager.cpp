@@ -142,7 +142,20 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     Group opposite;
     // Redo takes back what undo did, under the same name.
     opposite.name = group.name;
-    replayGroup(group, opposite, affected);
+    m_refused = false;
+    m_stepTrouble.clear();
+    if (!replayGroup(group, opposite, affected)) {
+        // Nothing was done: the step stays where the menu offers it.
+        from.push_back(std::move(group));
+        const QString why = m_stepTrouble.join(QLatin1Char(' '));
+        m_refused = false;
+        m_stepTrouble.clear();
+        announce(undoBefore, redoBefore);
+        emit stepTrouble(why, false);
+        return;
+    }
+    const QString trouble = m_stepTrouble.join(QLatin1Char(' '));
+    m_stepTrouble.clear();
     if (!opposite.empty())
         to.push_back(std::move(opposite));
     dropStepsThatCannotApply();
@@ -150,9 +163,25 @@ void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
     if (m_context && !affected.isEmpty())
         emit m_context->objectsDidChange(affected);
     emit didUndoOrRedo();
+    if (!trouble.isEmpty())
+        emit stepTrouble(trouble, true);
 }
 
-void UndoManager::replayGroup(const Group &group, Group &opposite, SaveChanges &affected)
+void UndoManager::refuseStep(const QString &why)
+{
+    if (!m_replayInto)
+        return;
+    m_refused = true;
+    m_stepTrouble << why;
+}
+
+void UndoManager::noteStepTrouble(const QString &what)
+{
+    if (m_replayInto)
+        m_stepTrouble << what;
+}
+
+bool UndoManager::replayGroup(const Group &group, Group &opposite, SaveChanges &affected)
 {
     const QSet<const ManagedObject *> back = broughtBack(group);
     // A change of an object that stays gone, or that would join one, is not replayed.
@@ -172,6 +201,11 @@ void UndoManager::replayGroup(const Group &group, Group &opposite, SaveChanges &
             ++m_unrecorded;
             done = (*it->call)(m_context, !it->undone, false);
             --m_unrecorded;
+            if (m_refused) {
+                takeBackPartOfReplay(opposite);
+                affected = {};
+                return false;
+            }
             Change turned = *it;
             turned.undone = !it->undone;
             opposite.push_back(std::move(turned));
@@ -204,6 +238,27 @@ void UndoManager::replayGroup(const Group &group, Group &opposite, SaveChanges &
                                                                : affected.updated;
         note(list, c.object->objectID());
     }
+    return true;
+}
+
+void UndoManager::takeBackPartOfReplay(Group &done)
+{
+    // Newest first, as any step is taken back; what this does is recorded nowhere.
+    Group scratch;
+    m_replayInto = &scratch;
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        if (it->kind != Change::Kind::Call) {
+            revert(*it);
+            continue;
+        }
+        if (!it->call || !m_context)
+            continue;
+        ++m_unrecorded;
+        (*it->call)(m_context, !it->undone, false);
+        --m_unrecorded;
+    }
+    m_replayInto = nullptr;
+    done.clear();
 }
 
 void UndoManager::recordStep(UndoStep step)

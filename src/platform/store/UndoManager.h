@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QVariant>
 
 namespace platform::store {
@@ -66,6 +67,13 @@ public:
     // with that step's rows, for what follows them outside the store.
     void recordAlongside(UndoStep call);
     void removeAllActions();
+    // For a step's call while Undo or Redo replays it: what the step takes along outside the
+    // store cannot go along now. The press then leaves everything as it was (what the step
+    // changed so far is taken back), the step stays offered, and stepTrouble says why.
+    void refuseStep(const QString &why);
+    // For a step's call while it is replayed: the step was applied, but something it takes
+    // along outside the store did not follow; stepTrouble says what.
+    void noteStepTrouble(const QString &what);
     // Takes out the steps on top of either stack that could bring nothing back any more, so
     // that what the menu names next is a step a press applies.
     void dropStepsThatCannotApply();
@@ -82,6 +90,9 @@ signals:
     // reads the store (another context, an editor, an action on a worker) would still find the
     // state before the step until they are.
     void didUndoOrRedo();
+    // After an Undo or Redo press whose step refused (`applied` false) or noted trouble: what
+    // the user must be told where they pressed.
+    void stepTrouble(const QString &why, bool applied);
 
 private:
     friend class ManagedObject;
@@ -148,7 +159,10 @@ private:
 
     void replay(std::vector<Group> &from, std::vector<Group> &to);
     // Replays the group's opposite into `opposite`; what it changed goes into `affected`.
-    void replayGroup(const Group &group, Group &opposite, SaveChanges &affected);
+    // False, with nothing changed, when a call of the group refused.
+    bool replayGroup(const Group &group, Group &opposite, SaveChanges &affected);
+    // Takes back what a replay did before one of its calls refused.
+    void takeBackPartOfReplay(Group &done);
     // The objects the group's deletions bring back: not those whose place is gone (above).
     QSet<const ManagedObject *> broughtBack(const Group &group) const;
     // Neither in the context nor among `back`.
@@ -172,6 +186,8 @@ private:
     bool m_closeQueued = false;
     Group *m_replayInto = nullptr; // while replaying: where the replay's own changes go
     QString m_stepName; // while a NamedUndoStep lives: the name the step being recorded takes
+    bool m_refused = false; // a call of the step being replayed refused it
+    QStringList m_stepTrouble; // what the calls of the step being replayed reported
     QString m_announcedUndoName;
     QString m_announcedRedoName;
 };

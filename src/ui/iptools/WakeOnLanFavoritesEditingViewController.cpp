@@ -12,8 +12,8 @@
 #include "platform/store/UndoManager.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
-#include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
 
@@ -258,6 +258,9 @@ void WakeOnLanFavoritesEditingViewController::setActiveFavorite(ZQFavoriteContai
     m_shownUsername = settings ? settings->sshUsername() : QString();
     m_user->setText(m_shownUsername);
     m_shownPassword = password.value_or(QString());
+    // The field stays empty for a password that could not be read: Save must not take that
+    // for "none".
+    m_passwordUnread = !trouble.isEmpty();
     m_shownStoreInKeychain = live && live->storePasswordInKeychain();
     m_password->setText(m_shownPassword);
     m_keychain->setChecked(m_shownStoreInKeychain);
@@ -319,6 +322,7 @@ void WakeOnLanFavoritesEditingViewController::forgetEditing()
     m_shownUsername.clear();
     m_shownPassword.clear();
     m_shownStoreInKeychain = false;
+    m_passwordUnread = false;
 }
 
 void WakeOnLanFavoritesEditingViewController::updateInterface()
@@ -560,12 +564,14 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
     // The password is the one the sheet showed or the user typed: the keychain is not asked
     // again, where a late unlock prompt or a read that runs out of time would give nothing.
     QString trouble;
+    const bool typed = m_password->text() != m_shownPassword;
     if (liveSettings
-        && (m_password->text() != m_shownPassword
-            || m_keychain->isChecked() != m_shownStoreInKeychain
+        && (typed || m_keychain->isChecked() != m_shownStoreInKeychain
             || m_user->text() != m_shownUsername))
-        trouble = iptools::applyLogin(
-            liveSettings, formerUser, m_keychain->isChecked(), m_password->text());
+        trouble = m_passwordUnread && !typed ? iptools::applyLoginWithUnreadPassword(
+                      liveSettings, formerUser, m_keychain->isChecked())
+                                             : iptools::applyLogin(liveSettings, formerUser,
+                                                 m_keychain->isChecked(), m_password->text());
     forgetEditing();
     emit sheetShouldEnd(true);
     if (!trouble.isEmpty())

@@ -142,6 +142,7 @@ private:
     QString m_shownUsername;
     QString m_shownPassword;
     bool m_shownStoreInKeychain = false;
+    bool m_passwordUnread = false; // the keychain could not be read at opening
     quint64 m_openings = 0; // each opening, Save and Cancel counts one on
     bool m_saving = false; // while Save merges the sheet's own edit
     QMetaObject::Connection m_storeWatch; // the main context's changes, while a favourite shows

@@ -597,14 +597,15 @@ void WakeOnLanViewControllerOSX::sshActionPressed(SSHAction action, QWidget *sen
     }
     startLookingForHost();
     switch (action) {
+    // The password just read goes along: the press asks the keychain once.
     case SSHAction::Sleep:
-        wolSSHCoordinator()->sleepFavorite(s);
+        wolSSHCoordinator()->sleepFavorite(s, password);
         break;
     case SSHAction::Shutdown:
-        wolSSHCoordinator()->shutdownFavorite(s);
+        wolSSHCoordinator()->shutdownFavorite(s, password);
         break;
     case SSHAction::Restart:
-        wolSSHCoordinator()->restartFavorite(s);
+        wolSSHCoordinator()->restartFavorite(s, password);
         break;
     }
 }
@@ -629,17 +630,20 @@ void WakeOnLanViewControllerOSX::customCommandButtonPressed(QWidget *)
         return;
     }
     QPointer<WakeOnLanViewControllerOSX> self(this);
-    ZQSSHCustomCommandViewController::warningWithPositioningView(
-        m_iconView, QString(), QString(), QString(), [self](const QString &command) {
+    ZQSSHCustomCommandViewController::warningWithPositioningView(m_iconView, QString(), QString(),
+        QString(), [self, password, favorite = QPointer<ZQFavoriteWOL>(s)](const QString &command) {
+            // The password read for this favourite; another one shown meanwhile reads its own.
             if (self)
-                self->executeCustomCommand(command);
+                self->executeCustomCommand(
+                    command, self->settings() == favorite ? password : std::nullopt);
         });
 }
 
-void WakeOnLanViewControllerOSX::executeCustomCommand(const QString &command)
+void WakeOnLanViewControllerOSX::executeCustomCommand(
+    const QString &command, const std::optional<QString> &password)
 {
     if (ZQFavoriteWOL *s = settings())
-        wolSSHCoordinator()->executeCustomCommandOnFavorite(s, command);
+        wolSSHCoordinator()->executeCustomCommandOnFavorite(s, command, password);
 }
 
 std::optional<QString> WakeOnLanViewControllerOSX::passwordOfTheActiveFavorite(QWidget *anchor)
@@ -792,8 +796,7 @@ void WakeOnLanViewControllerOSX::operationFinished(const platform::Notification 
     }
     const QVariant exitStatus = notification.userInfo.value(QStringLiteral("exitStatus"));
     if (exitStatus.isValid() && exitStatus.toInt() != 0) {
-        setStatusLine(
-            target, tr("The command ended with exit status %1.").arg(exitStatus.toInt()));
+        setStatusLine(target, tr("The command ended with exit status %1.").arg(exitStatus.toInt()));
         return;
     }
     setStatusLine(target, QString());

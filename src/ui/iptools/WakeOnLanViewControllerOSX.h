@@ -64,7 +64,9 @@ public:
     WakeOnLanMachineStatusViewControllerViewController *wolMachineStatusViewController();
 
     void customCommandButtonPressed(QWidget *sender);
-    void executeCustomCommand(const QString &command);
+    // With the password read when the command was asked for, the keychain is not asked again.
+    void executeCustomCommand(
+        const QString &command, const std::optional<QString> &password = std::nullopt);
     void showEditingView();
     void showWOLMachineStatusPopover(QWidget *sender);
     void connectViaButtonPressed();

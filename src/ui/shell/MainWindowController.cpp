@@ -15,6 +15,7 @@
 #include "ui/widgets/MainToolBarView.h"
 #include "ui/widgets/MainViewSmallBottomBar.h"
 #include "ui/widgets/SearchField.h"
+#include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ZQToolbarItem.h"
 #include "ui/wifi/WiFiScannerInteractionController.h"
 
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QScreen>
@@ -307,8 +309,30 @@ void MainWindowController::undoOrRedo(bool undo)
     if (QWidget *field = focusedTextField(this))
         QMetaObject::invokeMethod(field, undo ? "undo" : "redo");
     else if (platform::store::UndoManager *history
-        = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this))
+        = TarvikX_AppDelegate::instance()->windowWillReturnUndoManager(this)) {
+        const QString name = undo ? history->undoActionName() : history->redoActionName();
+        QString trouble;
+        bool applied = true;
+        const QMetaObject::Connection told
+            = connect(history, &platform::store::UndoManager::stepTrouble, this,
+                [&trouble, &applied](const QString &why, bool done) {
+                    trouble = why;
+                    applied = done;
+                });
         undo ? history->undo() : history->redo();
+        disconnect(told);
+        // Said where the user pressed: a step that was not applied stays in the menu.
+        if (!trouble.isEmpty()) {
+            const QString step = name.isEmpty()
+                ? (undo ? tr("Undo") : tr("Redo"))
+                : (undo ? tr("Undo %1").arg(name) : tr("Redo %1").arg(name));
+            QMessageBox *alert = ZQAlert::showSheetModalForWindow(this,
+                applied ? tr("%1 was done, but not all of it.").arg(step)
+                        : tr("%1 could not be done.").arg(step),
+                trouble, QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+            alert->setObjectName(QStringLiteral("undoTroubleAlert"));
+        }
+    }
     updateUndoMenuItems();
 }
 

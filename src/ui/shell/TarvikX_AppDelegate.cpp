@@ -1,5 +1,6 @@
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include "iptools/FavoritePassword.h"
 #include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/GlobalData.h"
 #include "model/entities/TarvikDataModel.h"
@@ -75,6 +76,8 @@ TarvikX_AppDelegate::TarvikX_AppDelegate(QObject *parent)
         &TarvikX_AppDelegate::presentError);
     connect(m_storeStack.get(), &platform::store::StoreStack::damageFound, this,
         &TarvikX_AppDelegate::presentDamagedStore);
+    connect(m_storeStack.get(), &platform::store::StoreStack::storeFoundSound, this,
+        &TarvikX_AppDelegate::removeKeychainEntriesOfGoneFavorites);
     GlobalData::setStoreStack(m_storeStack.get());
     // Every edit is written at once, and so is every step back or forth: the editors, the
     // name records of the next scan and the wake and SSH actions read the store, and must
@@ -517,6 +520,23 @@ TarvikX_AppDelegate::TerminateReply TarvikX_AppDelegate::applicationShouldTermin
     return TerminateReply::TerminateLater;
 }
 
+void TarvikX_AppDelegate::removeKeychainEntriesOfGoneFavorites()
+{
+    // Once a run, at its start: no favourite removed before it can come back by Undo or Redo
+    // any more. Only over a store read whole and found sound, with no other store set aside
+    // beside it whose favourites the entries may still belong to.
+    if (m_keychainEntriesTidied || m_storeStack->hasStoreSetAside()
+        || !m_storeStack->hasManagedObjectContext())
+        return;
+    // A favourite removed since the start may come back by Undo, with its entry: the next
+    // start tidies up then.
+    const platform::store::UndoManager *history = m_storeStack->undoManager();
+    if (history && (history->canUndo() || history->canRedo()))
+        return;
+    m_keychainEntriesTidied = true;
+    iptools::removeEntriesOfGoneFavorites(m_storeStack->managedObjectContext());
+}
+
 void TarvikX_AppDelegate::loadPreferences()
 {
     platform::UserDefaults::standard().registerBundledDefaults();
@@ -707,8 +727,7 @@ QWidget *TarvikX_AppDelegate::commandWindow()
     return frontmostMainWindowController();
 }
 
-void TarvikX_AppDelegate::sayLinkNotOpened(
-    const QUrl &url, ui::LinkNotOpened why, QWidget *window)
+void TarvikX_AppDelegate::sayLinkNotOpened(const QUrl &url, ui::LinkNotOpened why, QWidget *window)
 {
     ui::showLinkNotOpenedAlert(window, tr("Open Link"), url, why,
         tr("Set up an application for “%1:” links to open it from here.").arg(url.scheme()));

@@ -146,6 +146,9 @@ public:
     // Tells of damage that the store's check found, offering to start a new store in place
     // of the damaged one (which is kept).
     void presentDamagedStore(const platform::store::StoreError &error);
+    // Removes what the keychain still keeps for favourites that are gone for good (once a run,
+    // when the store was found sound).
+    void removeKeychainEntriesOfGoneFavorites();
     // The objects carried into a new store, by the IDs they had in the context that could not
     // save them.
     using CarriedObjects = QHash<platform::store::ObjectID, platform::store::ManagedObject *>;
@@ -225,6 +228,7 @@ private:
     bool m_quitting = false;
     bool m_terminateAlertShown = false;
     bool m_launching = false; // errors wait for the first window
+    bool m_keychainEntriesTidied = false;
     QList<platform::store::StoreError> m_errorsToShow;
     QPointer<QMessageBox> m_damagedStoreAlert;
     // What saves that met the damage could not keep, for a new store should the user start one.

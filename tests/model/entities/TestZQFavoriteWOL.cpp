@@ -184,6 +184,8 @@ void TestZQFavoriteWOL::entriesNamedByEarlierRunsAreStillFound()
     EntityFixture f;
     ZQFavoriteWOL *settings = favourite(*f.ctx, "New Favorite", QString());
     settings->setSshPasswordKey("New Favorite@(null)");
+    // Kept in the keychain, as those runs stored it.
+    settings->setValue("storePasswordInKeychain", true);
     settings->setMacAddress("00:00:0c:12:34:01");
     QVERIFY(f.ctx->save());
     QVERIFY(ZQKeychain::setPassword("s3cret", "Tarvik SSH Login: New Favorite@(null)", "admin"));

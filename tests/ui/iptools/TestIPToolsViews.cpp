@@ -209,6 +209,8 @@ private slots:
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
     void cancelledLoginRunsNothing();
+    void onePressReadsThePasswordOnce_data();
+    void onePressReadsThePasswordOnce();
     void statusLine_data();
     void statusLine();
     void hostKeyQuestionShowsTheFingerprint();
@@ -228,6 +230,7 @@ private slots:
     void editorOpensOnTheHardwareAddress();
     void keychainSwitchAndUndoAgree();
     void userNameChangeIsAStepThatTakesTheEntryAlong();
+    void userNameStepWaitsForItsPassword();
     void openEditorFollowsAnUndoElsewhere();
     void removedFavouriteComesBackWithUndo();
     void openingAGroupIsNoUndoStep();
@@ -242,6 +245,10 @@ private slots:
     void loginChangeNeverLosesThePassword_data();
     void loginChangeNeverLosesThePassword();
     void firstLoginRefusedIsSaidWithItsReason();
+    void unreadPasswordIsNeverRemoved_data();
+    void unreadPasswordIsNeverRemoved();
+    void storageOffWithAFailedRemovalUsesTheTypedPassword_data();
+    void storageOffWithAFailedRemovalUsesTheTypedPassword();
     void failedSaveIsShown_data();
     void failedSaveIsShown();
     void modeFollowsThePalette_data();
@@ -285,6 +292,8 @@ void TestIPToolsViews::closeModals()
 void TestIPToolsViews::cleanup()
 {
     m_keychain->whileNextReadWaits = nullptr;
+    m_keychain->readsFail = false;
+    m_keychain->removesFail = false;
     closeModals();
     for (MainWindowController *w : TarvikX_AppDelegate::instance()->allWindowControllers())
         w->close();
@@ -1116,6 +1125,56 @@ void TestIPToolsViews::cancelledLoginRunsNothing()
     QVERIFY(on->wolFavorite()->sshPassword().isEmpty());
 }
 
+void TestIPToolsViews::onePressReadsThePasswordOnce_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Sleep") << "sleep";
+    QTest::newRow("Shutdown") << "shutdown";
+    QTest::newRow("Restart") << "restart";
+    QTest::newRow("Command") << "command";
+}
+
+// One press of an SSH action asks the keychain for the password once: a keychain that takes its
+// time (an unlock prompt, a daemon that does not answer) is waited on once, not once by the
+// pane and again by the action it starts.
+void TestIPToolsViews::onePressReadsThePasswordOnce()
+{
+    QFETCH(QString, action);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    // No IPv4 address: the action ends right after reading the password, before any connection.
+    ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
+    f->wolFavorite()->setStorePasswordInKeychain(true);
+    f->wolFavorite()->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    view.setActiveFavorite(f);
+    m_keychain->calls = 0;
+    if (action == "sleep") {
+        view.sleepButtonPressed(view.sleepButton());
+    } else if (action == "shutdown") {
+        view.shutdownButtonPressed(view.shutdownButton());
+    } else if (action == "restart") {
+        view.restartButtonPressed(view.restartButton());
+    } else {
+        view.customCommandButtonPressed(nullptr);
+        ZQSSHCustomCommandViewController *commands = nullptr;
+        QTRY_VERIFY(commands = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = w->findChild<ZQSSHCustomCommandViewController *>();
+                    c && w->isVisible())
+                    return c;
+            return static_cast<ZQSSHCustomCommandViewController *>(nullptr);
+        }());
+        commands->commandTF()->setText("uptime");
+        commands->sendCommandButtonPressed();
+    }
+    QMessageBox *alert = waitForAlert("sshErrorAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(), "\"\" is not an IPv4 address.");
+    alert->close();
+    QCOMPARE(m_keychain->calls, 1);
+}
+
 void TestIPToolsViews::statusLine_data()
 {
     QTest::addColumn<QString>("notification");
@@ -1643,6 +1702,100 @@ void TestIPToolsViews::userNameChangeIsAStepThatTakesTheEntryAlong()
     ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
         mainContext()->persistentStoreCoordinator());
     QCOMPARE(stored(reader, f)->sshUsername(), QStringLiteral("admin"));
+}
+
+// A user-name change undone and redone while the keychain fails: the name never goes where its
+// password cannot follow. Such a press leaves the favourite as it was, says why, and the step
+// stays in the Edit menu for when the keychain answers again.
+void TestIPToolsViews::userNameStepWaitsForItsPassword()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "alice");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    settings->setSshPassword("secret");
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    auto entry = [this, &service](const QString &account) {
+        keychain::Status status;
+        return QString::fromUtf8(m_keychain->read(service, account, &status).value_or("none"));
+    };
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(undo && redo);
+    mainContext()->undoManager()->removeAllActions();
+    QWidget *outline = mode->favoritesViewController()->outlineView();
+
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->sshUsernameTextField()->setText("bob");
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+    outline->setFocus();
+    QTRY_VERIFY(outline->hasFocus());
+    QCOMPARE(entry("bob"), "secret");
+
+    struct Press
+    {
+        bool undo;
+        const char *trouble; // "read", "write" or empty
+        const char *user; // the user name afterwards
+        const char *said; // the alert's informative text; empty: none
+    };
+    const Press presses[] = {
+        { true, "read", "bob",
+            "The SSH user of \"pc\" stays bob: its password could not be read from the keychain "
+            "to go along to alice. The keychain said: The user did not unlock the keychain in "
+            "time" },
+        { true, "", "alice", "" },
+        { false, "write", "alice",
+            "The SSH user of \"pc\" stays alice: the keychain did not store its password for "
+            "bob. The keychain said: Access denied" },
+        { false, "read", "alice",
+            "The SSH user of \"pc\" stays alice: its password could not be read from the "
+            "keychain to go along to bob. The keychain said: The user did not unlock the "
+            "keychain in time" },
+        { false, "", "bob", "" },
+    };
+    for (const Press &press : presses) {
+        const QString trouble = QString::fromLatin1(press.trouble);
+        m_keychain->readsFail = trouble == "read";
+        m_keychain->failNextWrite = trouble == "write";
+        QAction *pressed = press.undo ? undo : redo;
+        QCOMPARE(pressed->text(), press.undo ? "Undo Edit Favorite" : "Redo Edit Favorite");
+        QTest::keyClick(outline, Qt::Key_Z,
+            press.undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        m_keychain->readsFail = false;
+        m_keychain->failNextWrite = false;
+        const QString user = QString::fromLatin1(press.user);
+        QCOMPARE(settings->sshUsername(), user);
+        QCOMPARE(entry(user), "secret");
+        QCOMPARE(entry(user == "bob" ? "alice" : "bob"), "none");
+        QCOMPARE(settings->sshPassword(), "secret");
+        if (*press.said) {
+            QMessageBox *alert = waitForAlert("undoTroubleAlert");
+            QVERIFY(alert);
+            QCOMPARE(alert->informativeText(), QString::fromUtf8(press.said));
+            alert->close();
+            // Still offered, under the same name.
+            QVERIFY(pressed->isEnabled());
+        } else {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                QVERIFY(!w->isVisible() || w->objectName() != "undoTroubleAlert");
+        }
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+    }
+    // What the store keeps agrees with the keychain after a restart.
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f)->sshUsername(), QStringLiteral("bob"));
 }
 
 // The favourite editor open on a favourite whose last edit another window's Edit > Undo takes
@@ -2214,6 +2367,13 @@ void TestIPToolsViews::loginChangeNeverLosesThePassword_data()
         << "none"
         << "The keychain did not store the password without a user name: TarvikX keeps it only "
            "until it quits. What the keychain stored for admin stays there.";
+    QTest::newRow("editor, new password refused over the stored one")
+        << false << "secret"
+        << "admin"
+        << "new" << KeychainTrouble::WriteRefused << "secret"
+        << "none"
+        << "The keychain did not store the password for admin: TarvikX keeps it only until it "
+           "quits. The keychain said: Access denied";
     QTest::newRow("editor, kept password cleared") << false << "secret"
                                                    << "admin"
                                                    << "" << KeychainTrouble::None << "none"
@@ -2329,6 +2489,165 @@ void TestIPToolsViews::firstLoginRefusedIsSaidWithItsReason()
                 "quits. The keychain said: Access denied"));
     alert->close();
     QCOMPARE(f->wolFavorite()->sshPassword(), "secret");
+}
+
+void TestIPToolsViews::unreadPasswordIsNeverRemoved_data()
+{
+    QTest::addColumn<QString>("newUser");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("readableAtSave");
+    QTest::addColumn<QString>("admin"); // what the keychain has afterwards; "none": no entry
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("said"); // the start of the alert's text; empty: no alert
+    const QString unmoved = "The SSH password of \"pc\" could not be read from the keychain, so "
+                            "it stays stored there for admin and was not moved to root.";
+    const QString unused = "The SSH password of \"pc\" could not be read from the keychain, so "
+                           "it stays stored there for admin. TarvikX does not use it while "
+                           "\"Store in keychain\" is off";
+    QTest::newRow("new user name, keychain still unreadable at Save")
+        << "root" << true << false << "secret"
+        << "none" << unmoved;
+    QTest::newRow("new user name, keychain unlocked meanwhile") << "root" << true << true << "none"
+                                                                << "secret" << QString();
+    QTest::newRow("keychain unticked") << "admin" << false << false << "secret"
+                                       << "none" << unused;
+    QTest::newRow("keychain unticked, readable at Save") << "admin" << false << true << "secret"
+                                                         << "none" << unused;
+    QTest::newRow("keychain unticked with a new user name") << "root" << false << false << "secret"
+                                                            << "none" << unused;
+}
+
+// The editor opened while the keychain could not be read shows an empty password and says why.
+// Saving it without typing a password never removes or replaces what the keychain holds: a new
+// user name takes the entry along only once it can be read, unticking the keychain leaves the
+// entry where it is, and the user is told what stayed.
+void TestIPToolsViews::unreadPasswordIsNeverRemoved()
+{
+    QFETCH(QString, newUser);
+    QFETCH(bool, keep);
+    QFETCH(bool, readableAtSave);
+    QFETCH(QString, admin);
+    QFETCH(QString, root);
+    QFETCH(QString, said);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    settings->setStorePasswordInKeychain(true);
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    keychain::Status status;
+    m_keychain->remove(service, "root", &status); // what earlier rows left
+    // Stored in an earlier run: the keychain has it, this run's memory does not.
+    QVERIFY(m_keychain->write(service, "admin", "secret", &status));
+    auto entry = [this, &service](const QString &account) {
+        keychain::Status status;
+        return QString::fromUtf8(m_keychain->read(service, account, &status).value_or("none"));
+    };
+    view.setActiveFavorite(f);
+
+    m_keychain->readsFail = true;
+    view.showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+    QCOMPARE(editor->sshPasswordTextField()->text(), "");
+    // The sheet says why the field is empty.
+    QVERIFY(editor->passwordStorageWarningLabel()->text().contains("could not be read"));
+    editor->sshUsernameTextField()->setText(newUser);
+    editor->storeInKeychainCheckbox()->setChecked(keep);
+    m_keychain->readsFail = !readableAtSave;
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    m_keychain->readsFail = false;
+
+    QCOMPARE(settings->sshUsername(), newUser);
+    QCOMPARE(settings->storePasswordInKeychain(), keep);
+    QCOMPARE(entry("admin"), admin);
+    QCOMPARE(entry("root"), root);
+    if (said.isEmpty()) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible() || w->objectName() != "loginKeptElsewhereAlert");
+    } else {
+        QMessageBox *alert = waitForAlert("loginKeptElsewhereAlert");
+        QVERIFY(alert);
+        QVERIFY2(alert->informativeText().startsWith(said), qPrintable(alert->informativeText()));
+        alert->close();
+    }
+    if (keep)
+        return;
+    // With the keychain switched off, what it still holds is never sent in place of a password.
+    QCOMPARE(settings->sshPassword(), "");
+    // Ticked again without a password: the entry left there is the favourite's again, and
+    // still not removed unseen.
+    view.showEditingView();
+    QCOMPARE(editor->sshPasswordTextField()->text(), "");
+    editor->storeInKeychainCheckbox()->setChecked(true);
+    editor->saveButtonPressed();
+    QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    QVERIFY(settings->storePasswordInKeychain());
+    QCOMPARE(entry("admin"), "secret");
+    QCOMPARE(settings->sshPassword(), newUser == "admin" ? "secret" : "");
+}
+
+void TestIPToolsViews::storageOffWithAFailedRemovalUsesTheTypedPassword_data()
+{
+    QTest::addColumn<bool>("loginSheet");
+    QTest::newRow("editor") << false;
+    QTest::newRow("login sheet") << true;
+}
+
+// A new password typed with the keychain switched off, while the keychain refuses to remove the
+// one it holds: the typed password is the one used from now on, the old one stays unused, and
+// the user is told where they confirmed the change.
+void TestIPToolsViews::storageOffWithAFailedRemovalUsesTheTypedPassword()
+{
+    QFETCH(bool, loginSheet);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    // No IPv4 address: the sleep the login sheet runs ends before any connection.
+    ZQFavoriteContainer *f = favourite("pc", true, QString(), "admin");
+    ZQFavoriteWOL *settings = f->wolFavorite();
+    // The editor opens on a password kept in the keychain; the login sheet asks for one of a
+    // favourite that keeps none there (the entry an earlier removal left behind).
+    settings->setStorePasswordInKeychain(!loginSheet);
+    QVERIFY(mainContext()->save());
+    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
+    keychain::Status status;
+    QVERIFY(m_keychain->write(service, "admin", "old", &status));
+    view.setActiveFavorite(f);
+    m_keychain->removesFail = true;
+    if (loginSheet) {
+        view.sleepButtonPressed(view.sleepButton());
+        QVERIFY(view.enterSSHPasswordPanel() && view.enterSSHPasswordPanel()->isVisible());
+        QCOMPARE(view.sshCredentialsPanelPasswordTF()->text(), "");
+        view.sshCredentialsPanelPasswordTF()->setText("new");
+        view.sshCredentialsPanelStoreInKeychainCheckbox()->setChecked(false);
+        view.sshLoginSheetConnectButtonPressed();
+    } else {
+        view.showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view.favoritesEditingViewController();
+        QCOMPARE(editor->sshPasswordTextField()->text(), "old");
+        editor->sshPasswordTextField()->setText("new");
+        editor->storeInKeychainCheckbox()->setChecked(false);
+        editor->saveButtonPressed();
+        QTRY_VERIFY(!view.favoritesEditingPanel()->isVisible());
+    }
+    m_keychain->removesFail = false;
+    QMessageBox *alert = waitForAlert("loginKeptElsewhereAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(),
+        QString("The keychain did not remove the password it stored for admin, which stays there; "
+                "TarvikX does not use it. The keychain said: The collection is locked"));
+    alert->close();
+    QVERIFY(!settings->storePasswordInKeychain());
+    QCOMPARE(settings->sshPassword(), "new");
+    QVERIFY(settings->canSSHConnect());
+    QCOMPARE(
+        QString::fromUtf8(m_keychain->read(service, "admin", &status).value_or("none")), "old");
+    if (loginSheet) {
+        QMessageBox *ended = waitForAlert("sshErrorAlert");
+        QVERIFY(ended);
+        ended->close();
+    }
 }
 
 void TestIPToolsViews::failedSaveIsShown_data()
