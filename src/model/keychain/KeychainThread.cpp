@@ -70,6 +70,12 @@ public:
         , m_deadline(Clock::now() + kAnswerTime)
     { }
 
+    Clock::time_point deadline() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_deadline;
+    }
+
     void stillWorking(std::chrono::milliseconds more) override
     {
         std::lock_guard lock(m_mutex);
@@ -119,7 +125,7 @@ private:
     }
 
     const int m_generation;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     Clock::time_point m_deadline; // guarded by m_mutex
     std::condition_variable m_changed;
     std::optional<Answer> m_answer; // guarded by m_mutex
@@ -149,7 +155,17 @@ Answer ask(const std::shared_ptr<Backend> &backend, const Request &request)
             {}, {} };
     auto reply = std::make_shared<PendingReply>(generation);
     QMetaObject::invokeMethod(
-        context, [backend, request, reply] { backend->start(request, reply); },
+        context,
+        [backend, request, reply] {
+            // A request whose caller stopped waiting while an earlier one held the store (an
+            // unlock prompt on screen) is not started: its caller was told it did not happen.
+            if (Clock::now() >= reply->deadline())
+                return reply->answer({ false,
+                    { kNoAnswerCode,
+                        QCoreApplication::translate("ZQKeychain", "The keychain did not answer.") },
+                    {}, {} });
+            backend->start(request, reply);
+        },
         Qt::QueuedConnection);
     return reply->wait();
 }
