@@ -36,6 +36,7 @@ constexpr char kDefaultAlias[] = "default";
 constexpr char kDefaultCollectionPath[] = "/org/freedesktop/secrets/aliases/default";
 constexpr char kItemInterface[] = "org.freedesktop.Secret.Item";
 constexpr char kCollectionInterface[] = "org.freedesktop.Secret.Collection";
+constexpr char kPromptInterface[] = "org.freedesktop.Secret.Prompt";
 // The attributes every entry carries (the scheme earlier versions wrote, kept so that their
 // entries are found, and new ones found by them).
 constexpr char kSchema[] = "org.qt.keychain";
@@ -47,11 +48,10 @@ constexpr char kTypeAttribute[] = "type";
 constexpr char kBase64Type[] = "base64";
 // A locked collection on disk shows its items' attributes only as hashes, under this prefix.
 constexpr char kHashedPrefix[] = "gkr:compat:hashed:";
-// Our own deadline for an unlock prompt ends this much before the caller's, so that the caller
-// hears why the prompt ended instead of "no answer".
+// Our own wait for an unlock prompt ends this much before the caller's, so that the caller
+// hears why it ended instead of "no answer".
 constexpr std::chrono::milliseconds kMargin { 500 };
-// How long a call cut off at its deadline may take to end (cancelling is local, but a prompt
-// is withdrawn by a call to the service).
+// How long a call cut off at its deadline may take to end.
 constexpr std::chrono::milliseconds kCancelTime { 1000 };
 
 struct ErrorFree
@@ -373,6 +373,7 @@ private:
 
     void drop()
     {
+        forgetPrompt();
         if (m_service)
             g_object_unref(m_service);
         m_service = nullptr;
@@ -417,31 +418,14 @@ private:
         return true;
     }
 
-    // A property of an object of the service, of the given interface.
+    // The properties of an object of the service, of the given interface.
     std::optional<VariantPtr> properties(const QString &path, const char *interface)
     {
-        const QByteArray objectPath = path.toUtf8();
-        bool cutOff = false;
-        const ResultPtr result = await(
-            [this, &objectPath, interface](
-                GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-                g_dbus_connection_call(bus(), g_dbus_proxy_get_name(G_DBUS_PROXY(m_service)),
-                    objectPath.constData(), "org.freedesktop.DBus.Properties", "GetAll",
-                    g_variant_new("(s)", interface), G_VARIANT_TYPE("(a{sv})"),
-                    G_DBUS_CALL_FLAGS_NONE, -1, cancellable, callback, data);
-            },
-            m_until, &cutOff);
-        if (!result) {
-            fail(Trouble::NoAnswer);
+        const auto all = call(path.toUtf8().constData(), "org.freedesktop.DBus.Properties",
+            "GetAll", g_variant_new("(s)", interface), "(a{sv})");
+        if (!all)
             return std::nullopt;
-        }
-        GError *error = nullptr;
-        VariantPtr reply(g_dbus_connection_call_finish(bus(), result.get(), &error));
-        if (!reply) {
-            fail(error, cutOff);
-            return std::nullopt;
-        }
-        return VariantPtr(g_variant_get_child_value(reply.get(), 0));
+        return VariantPtr(g_variant_get_child_value(all->get(), 0));
     }
 
     std::optional<Facts> facts(const QString &path)
@@ -523,40 +507,127 @@ private:
         return true;
     }
 
-    // Unlocks through the service's prompt, which its user gets m_promptTime to answer.
+    // Unlocks through the service's prompt, which its user gets m_promptTime to answer. A
+    // prompt nobody answered in that time stays on screen (withdrawing it makes the keyring
+    // daemon end itself, which the next call would start locked again with a new prompt); the
+    // next request that needs to unlock waits for that one instead of raising a second.
     bool unlock(const QStringList &paths)
     {
-        QList<QByteArray> storage;
-        std::vector<const gchar *> array;
-        for (const QString &path : paths)
-            storage.append(path.toUtf8());
-        for (const QByteArray &path : std::as_const(storage))
-            array.push_back(path.constData());
-        array.push_back(nullptr);
+        if (m_prompt.isEmpty() && !raisePrompt(paths))
+            return false;
+        if (m_prompt.isEmpty()) // unlocked without asking anyone
+            return true;
         m_reply->stillWorking(m_promptTime + kMargin);
-        bool cutOff = false;
-        const ResultPtr result = await(
-            [this, &array](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-                secret_service_unlock_dbus_paths(
-                    m_service, array.data(), cancellable, callback, data);
-            },
-            Clock::now() + m_promptTime, &cutOff);
+        runUntil([this] { return m_promptEnded; }, Clock::now() + m_promptTime);
         // The user took their time; the service itself answers as fast as ever.
         m_reply->stillWorking(kAnswerTime);
         m_until = Clock::now() + kAnswerTime;
-        if (cutOff || !result) {
-            // Cancelling withdrew the prompt.
+        if (!m_promptEnded)
             return fail(Trouble::StayedLocked,
                 QCoreApplication::translate("ZQKeychain",
                     "The keychain stayed locked: nobody answered its unlock prompt."));
+        const bool dismissed = m_promptDismissed;
+        forgetPrompt();
+        return dismissed ? stayedLocked() : true;
+    }
+
+    // Asks the service to unlock; when it needs its user for that, shows its prompt, whose
+    // end arrives on this context (m_promptEnded).
+    bool raisePrompt(const QStringList &paths)
+    {
+        GVariantBuilder objects;
+        g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
+        for (const QString &path : paths)
+            g_variant_builder_add(&objects, "o", path.toUtf8().constData());
+        GVariant *arguments = g_variant_new("(ao)", &objects);
+        const auto unlocked
+            = call(kServicePath, "org.freedesktop.Secret.Service", "Unlock", arguments, "(aoo)");
+        if (!unlocked)
+            return false;
+        const gchar *prompt = nullptr;
+        g_variant_get_child(unlocked->get(), 1, "&o", &prompt);
+        if (!prompt || QByteArray(prompt) == "/")
+            return true;
+        m_prompt = QString::fromUtf8(prompt);
+        m_promptEnded = false;
+        m_promptDismissed = false;
+        m_promptConnection = G_DBUS_CONNECTION(g_object_ref(bus()));
+        m_promptSubscription = g_dbus_connection_signal_subscribe(m_promptConnection, nullptr,
+            kPromptInterface, "Completed", prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            &Client::promptCompleted, this, nullptr);
+        if (!call(prompt, kPromptInterface, "Prompt", g_variant_new("(s)", ""), "()")) {
+            forgetPrompt();
+            return false;
+        }
+        return true;
+    }
+
+    static void promptCompleted(GDBusConnection *, const gchar *, const gchar *, const gchar *,
+        const gchar *, GVariant *parameters, gpointer data)
+    {
+        auto *client = static_cast<Client *>(data);
+        gboolean dismissed = TRUE;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)")))
+            g_variant_get_child(parameters, 0, "b", &dismissed);
+        client->m_promptEnded = true;
+        client->m_promptDismissed = dismissed;
+    }
+
+    void forgetPrompt()
+    {
+        if (m_promptConnection) {
+            g_dbus_connection_signal_unsubscribe(m_promptConnection, m_promptSubscription);
+            g_object_unref(m_promptConnection);
+        }
+        m_promptConnection = nullptr;
+        m_promptSubscription = 0;
+        m_prompt.clear();
+        m_promptEnded = false;
+    }
+
+    // Runs this context until `done` or `until`.
+    void runUntil(const std::function<bool()> &done, Clock::time_point until)
+    {
+        bool late = false;
+        GSource *timer = g_timeout_source_new(millisecondsUntil(until));
+        g_source_set_callback(
+            timer,
+            [](gpointer data) -> gboolean {
+                *static_cast<bool *>(data) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late, nullptr);
+        g_source_attach(timer, m_context);
+        while (!done() && !late)
+            g_main_context_iteration(m_context, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+    }
+
+    // One method call to the service, answered by its deadline; the reply, or nullopt with the
+    // trouble said. Takes `arguments` (floating).
+    std::optional<VariantPtr> call(const char *path, const char *interface, const char *method,
+        GVariant *arguments, const char *replyType)
+    {
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [&](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                g_dbus_connection_call(bus(), g_dbus_proxy_get_name(G_DBUS_PROXY(m_service)), path,
+                    interface, method, arguments, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
+                    -1, cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result) {
+            fail(Trouble::NoAnswer);
+            return std::nullopt;
         }
         GError *error = nullptr;
-        gchar **unlocked = nullptr;
-        secret_service_unlock_dbus_paths_finish(m_service, result.get(), &unlocked, &error);
-        const StrvPtr owned(unlocked);
-        if (error)
-            return fail(error, false);
-        return true;
+        VariantPtr reply(g_dbus_connection_call_finish(bus(), result.get(), &error));
+        if (!reply) {
+            fail(error, cutOff);
+            return std::nullopt;
+        }
+        return reply;
     }
 
     bool stayedLocked()
@@ -813,6 +884,12 @@ private:
     Clock::time_point m_until; // when the running call is cut off
     Trouble m_trouble = Trouble::None;
     QString m_text;
+    // The unlock prompt on screen, and how it ended (set on this context).
+    QString m_prompt;
+    GDBusConnection *m_promptConnection = nullptr;
+    guint m_promptSubscription = 0;
+    bool m_promptEnded = false;
+    bool m_promptDismissed = false;
 };
 
 SecretServiceKeychainBackend::SecretServiceKeychainBackend(std::chrono::milliseconds promptTime)
