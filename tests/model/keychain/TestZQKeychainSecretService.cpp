@@ -128,8 +128,10 @@ bool TestZQKeychainSecretService::inOwnSecretService()
                 QCoreApplication::applicationFilePath(), test });
         QVERIFY(child.waitForFinished(180000));
         const QByteArray output = child.readAll();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            fprintf(stderr, "%s\n", output.constData()); // all of it: a failure message is cut
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-            output.constData());
+            "the test failed in its own Secret Service (its output is above)");
     }();
     return false;
 }
