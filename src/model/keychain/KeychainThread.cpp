@@ -22,22 +22,29 @@ QThread *g_thread = nullptr; // guarded by g_stateMutex
 QObject *g_context = nullptr; // lives on g_thread; guarded by g_stateMutex
 bool g_ended = false; // guarded by g_stateMutex
 
-// Ends the keychain thread with the application: its event loop stops at once; a blocking
-// call of a store ends by its own time-out. A thread that still does not end is left to the
-// end of the process (deleting a running QThread would abort).
+// Ends the keychain thread with the application: its event loop stops at once; a call of a
+// store ends by its own deadline. A store that has not answered a request is not waited for
+// (it may never answer; the program's end would wait in vain). A thread that does not end is
+// left to the end of the process (deleting a running QThread would abort).
 void endThread()
 {
     QThread *thread = nullptr;
     QObject *context = nullptr;
+    bool unanswered = false;
     {
         std::lock_guard lock(g_stateMutex);
         g_ended = true;
         thread = std::exchange(g_thread, nullptr);
         context = std::exchange(g_context, nullptr);
+        unanswered = g_unanswered > 0;
     }
     if (!thread)
         return;
     thread->quit();
+    if (unanswered) {
+        qCInfo(lcKeychain) << "ending without waiting for the keychain, which has not answered";
+        return;
+    }
     if (thread->wait(QDeadlineTimer(kAnswerTime + std::chrono::seconds(1)))) {
         delete context;
         delete thread;

@@ -29,6 +29,7 @@ private slots:
     void lockedKeychainIsNotAnEmptyOne();
     void lockedOnDiskIsUnlockedByItsPrompt_data();
     void lockedOnDiskIsUnlockedByItsPrompt();
+    void lockedOnDiskIsListed();
     void unansweredPromptIsWaitedForOnce();
     void replacedDaemonIsUsedAgain();
     void stoppedKeychainIsGivenUp();
@@ -136,6 +137,17 @@ bool TestZQKeychainSecretService::inOwnSecretService()
     return false;
 }
 
+// Runs the Secret Service's own command-line client; its output.
+static QByteArray secretTool(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess tool;
+    tool.start("secret-tool", arguments);
+    tool.write(input);
+    tool.closeWriteChannel();
+    tool.waitForFinished(20000);
+    return tool.readAllStandardOutput();
+}
+
 // Ends the keyring daemon, and waits until it has left the bus.
 static void stopDaemon()
 {
@@ -230,14 +242,6 @@ void TestZQKeychainSecretService::lockedKeychainIsNotAnEmptyOne()
 // with the update, and going back a version loses none either.
 void TestZQKeychainSecretService::earlierEntriesAreKept()
 {
-    const auto secretTool = [](const QStringList &arguments, const QByteArray &input) {
-        QProcess tool;
-        tool.start("secret-tool", arguments);
-        tool.write(input);
-        tool.closeWriteChannel();
-        tool.waitForFinished(20000);
-        return tool.readAllStandardOutput();
-    };
     secretTool({ "store", "--label", m_service, "xdg:schema", "org.qt.keychain", "server",
                    m_service, "user", "admin", "type", "base64" },
         QByteArray("Pässwort von früher").toBase64());
@@ -305,6 +309,33 @@ void TestZQKeychainSecretService::lockedOnDiskIsUnlockedByItsPrompt()
 
     desktop.tell("answer private\\n");
     QCOMPARE(ZQKeychain::passwordForService(m_service, "admin", &error), "kept");
+}
+
+// The listing of every entry of the program (what tidies up after removed favourites relies
+// on it) in a keyring locked on disk: the entries are found through the unlock prompt, and
+// only the program's own.
+void TestZQKeychainSecretService::lockedOnDiskIsListed()
+{
+    if (!inOwnSecretService())
+        return;
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    secretTool({ "store", "--label", "another program's", "application", "another-program", "user",
+                   "admin" },
+        "not ours");
+    Prompter desktop({ "answer", "private\\n" });
+    QTRY_VERIFY(desktop.output().contains("ready"));
+    stopDaemon();
+    if (QTest::currentTestFailed())
+        return;
+
+    const auto all = ZQKeychain::allAccounts(&error);
+    QVERIFY2(all, qPrintable(error.localizedDescription));
+    QCOMPARE(all->size(), 1);
+    QCOMPARE(all->first().value("svce").toString(), m_service);
+    QCOMPARE(all->first().value("acct").toString(), "admin");
+    QTRY_COMPARE(desktop.prompts(), 1);
 }
 
 // An unlock prompt nobody answers ends the wait at the prompt's time limit, said as such. The
