@@ -32,8 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kBusName[] = "org.freedesktop.secrets";
 constexpr char kServicePath[] = "/org/freedesktop/secrets";
 constexpr char kDefaultAlias[] = "default";
-// Where new items go when the service names no default collection of its own.
-constexpr char kDefaultCollectionPath[] = "/org/freedesktop/secrets/aliases/default";
+constexpr char kServiceInterface[] = "org.freedesktop.Secret.Service";
 constexpr char kItemInterface[] = "org.freedesktop.Secret.Item";
 constexpr char kCollectionInterface[] = "org.freedesktop.Secret.Collection";
 constexpr char kPromptInterface[] = "org.freedesktop.Secret.Prompt";
@@ -513,44 +512,74 @@ private:
     // next request that needs to unlock waits for that one instead of raising a second.
     bool unlock(const QStringList &paths)
     {
-        if (m_prompt.isEmpty() && !raisePrompt(paths))
-            return false;
-        if (m_prompt.isEmpty()) // unlocked without asking anyone
+        if (m_prompt.isEmpty()) {
+            GVariantBuilder objects;
+            g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
+            for (const QString &path : paths)
+                g_variant_builder_add(&objects, "o", path.toUtf8().constData());
+            const auto unlocked = call(kServicePath, kServiceInterface, "Unlock",
+                g_variant_new("(ao)", &objects), "(aoo)");
+            if (!unlocked)
+                return false;
+            const gchar *prompt = nullptr;
+            g_variant_get_child(unlocked->get(), 1, "&o", &prompt);
+            if (!prompt || QByteArray(prompt) == "/") // unlocked without asking anyone
+                return true;
+            if (!showPrompt(prompt))
+                return false;
+        }
+        switch (waitForPrompt()) {
+        case PromptEnd::Answered:
             return true;
-        m_reply->stillWorking(m_promptTime + kMargin);
-        runUntil([this] { return m_promptEnded; }, Clock::now() + m_promptTime);
-        // The user took their time; the service itself answers as fast as ever.
-        m_reply->stillWorking(kAnswerTime);
-        m_until = Clock::now() + kAnswerTime;
-        if (!m_promptEnded)
-            return fail(Trouble::StayedLocked,
-                QCoreApplication::translate("ZQKeychain",
-                    "The keychain stayed locked: nobody answered its unlock prompt."));
-        const bool dismissed = m_promptDismissed;
-        forgetPrompt();
-        return dismissed ? stayedLocked() : true;
+        case PromptEnd::Dismissed:
+            return stayedLocked();
+        case PromptEnd::Unanswered:
+            break;
+        }
+        return fail(Trouble::StayedLocked,
+            QCoreApplication::translate(
+                "ZQKeychain", "The keychain stayed locked: nobody answered its unlock prompt."));
     }
 
-    // Asks the service to unlock; when it needs its user for that, shows its prompt, whose
-    // end arrives on this context (m_promptEnded).
-    bool raisePrompt(const QStringList &paths)
+    // Makes the default collection, where there is none (a new user's first password); the
+    // service asks its user for the new keyring's password.
+    bool createDefaultCollection(QString *collection)
     {
-        GVariantBuilder objects;
-        g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
-        for (const QString &path : paths)
-            g_variant_builder_add(&objects, "o", path.toUtf8().constData());
-        GVariant *arguments = g_variant_new("(ao)", &objects);
-        const auto unlocked
-            = call(kServicePath, "org.freedesktop.Secret.Service", "Unlock", arguments, "(aoo)");
-        if (!unlocked)
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+            g_variant_new_string("Default keyring"));
+        const auto created = call(kServicePath, kServiceInterface, "CreateCollection",
+            g_variant_new("(a{sv}s)", &properties, kDefaultAlias), "(oo)");
+        if (!created)
             return false;
+        const gchar *path = nullptr;
         const gchar *prompt = nullptr;
-        g_variant_get_child(unlocked->get(), 1, "&o", &prompt);
-        if (!prompt || QByteArray(prompt) == "/")
+        g_variant_get(created->get(), "(&o&o)", &path, &prompt);
+        if (path && QByteArray(path) != "/") {
+            *collection = QString::fromUtf8(path);
             return true;
+        }
+        if (!prompt || QByteArray(prompt) == "/")
+            return fail(Trouble::Failed,
+                QCoreApplication::translate("ZQKeychain", "it has no keyring to store in"));
+        if (!showPrompt(prompt))
+            return false;
+        const PromptEnd end = waitForPrompt(collection);
+        if (end == PromptEnd::Answered && !collection->isEmpty())
+            return true;
+        return fail(Trouble::Failed,
+            QCoreApplication::translate("ZQKeychain",
+                "it has no keyring to store in, and none was made (its prompt was not answered)"));
+    }
+
+    // Shows a prompt of the service, whose end arrives on this context (m_promptEnded).
+    bool showPrompt(const char *prompt)
+    {
         m_prompt = QString::fromUtf8(prompt);
         m_promptEnded = false;
         m_promptDismissed = false;
+        m_promptResult.clear();
         m_promptConnection = G_DBUS_CONNECTION(g_object_ref(bus()));
         m_promptSubscription = g_dbus_connection_signal_subscribe(m_promptConnection, nullptr,
             kPromptInterface, "Completed", prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -562,13 +591,43 @@ private:
         return true;
     }
 
+    enum class PromptEnd
+    {
+        Answered,
+        Dismissed,
+        Unanswered
+    };
+
+    // Waits for the prompt on screen, up to m_promptTime; `result`, when given, hears the
+    // object path it answered with.
+    PromptEnd waitForPrompt(QString *result = nullptr)
+    {
+        m_reply->stillWorking(m_promptTime + kMargin);
+        runUntil([this] { return m_promptEnded; }, Clock::now() + m_promptTime);
+        // The user took their time; the service itself answers as fast as ever.
+        m_reply->stillWorking(kAnswerTime);
+        m_until = Clock::now() + kAnswerTime;
+        if (!m_promptEnded)
+            return PromptEnd::Unanswered;
+        const bool dismissed = m_promptDismissed;
+        if (result)
+            *result = m_promptResult;
+        forgetPrompt();
+        return dismissed ? PromptEnd::Dismissed : PromptEnd::Answered;
+    }
+
     static void promptCompleted(GDBusConnection *, const gchar *, const gchar *, const gchar *,
         const gchar *, GVariant *parameters, gpointer data)
     {
         auto *client = static_cast<Client *>(data);
         gboolean dismissed = TRUE;
-        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)")))
-            g_variant_get_child(parameters, 0, "b", &dismissed);
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)"))) {
+            GVariant *result = nullptr;
+            g_variant_get(parameters, "(bv)", &dismissed, &result);
+            const VariantPtr owned(result);
+            if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_OBJECT_PATH))
+                client->m_promptResult = QString::fromUtf8(g_variant_get_string(result, nullptr));
+        }
         client->m_promptEnded = true;
         client->m_promptDismissed = dismissed;
     }
@@ -746,6 +805,13 @@ private:
         const auto earlier = findUnlocked(query, false, DefaultCollection::Unlock);
         if (!earlier)
             return false;
+        QString collection;
+        bool locked = false;
+        if (!defaultCollection(&collection, &locked))
+            return false;
+        if (collection.isEmpty() && !createDefaultCollection(&collection))
+            return false;
+        const QByteArray collectionPath = collection.toUtf8();
         const QString service = query.value(kServiceAttribute);
         GVariantBuilder attributes;
         g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
@@ -767,9 +833,9 @@ private:
         // Replaces an item with the same attributes in the same step: when this fails, the old
         // password is still there.
         const ResultPtr result = await(
-            [this, &properties, &value](
+            [this, &collectionPath, &properties, &value](
                 GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
-                secret_service_create_item_dbus_path(m_service, kDefaultCollectionPath,
+                secret_service_create_item_dbus_path(m_service, collectionPath.constData(),
                     properties.get(), value.get(), SECRET_ITEM_CREATE_REPLACE, cancellable,
                     callback, data);
             },
@@ -890,6 +956,7 @@ private:
     guint m_promptSubscription = 0;
     bool m_promptEnded = false;
     bool m_promptDismissed = false;
+    QString m_promptResult; // the object the prompt answered with
 };
 
 SecretServiceKeychainBackend::SecretServiceKeychainBackend(std::chrono::milliseconds promptTime)

@@ -31,6 +31,7 @@ private slots:
     void lockedOnDiskIsUnlockedByItsPrompt();
     void lockedOnDiskIsListed();
     void unansweredPromptIsWaitedForOnce();
+    void firstPasswordMakesTheKeyring();
     void replacedDaemonIsUsedAgain();
     void stoppedKeychainIsGivenUp();
 
@@ -383,6 +384,27 @@ void TestZQKeychainSecretService::unansweredPromptIsWaitedForOnce()
     QCOMPARE(ZQKeychain::passwordForService(m_service, "admin", &error), "kept");
     QVERIFY2(error.code == 0, qPrintable(error.localizedDescription));
     QCOMPARE(desktop.prompts(), 1);
+}
+
+// A new user's first password, in a Secret Service without any keyring yet: the keyring is made
+// (the service asks for its password), and the password stored in it.
+void TestZQKeychainSecretService::firstPasswordMakesTheKeyring()
+{
+    if (!inOwnSecretService())
+        return;
+    Prompter desktop({ "answer", "new keyring\\n" });
+    QTRY_VERIFY(desktop.output().contains("ready"));
+    stopDaemon();
+    if (QTest::currentTestFailed())
+        return;
+    QDir keyrings(qEnvironmentVariable("XDG_DATA_HOME") + "/keyrings");
+    QVERIFY(keyrings.removeRecursively());
+
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("first", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QCOMPARE(ZQKeychain::passwordForService(m_service, "admin"), "first");
+    QTRY_VERIFY(desktop.prompts() >= 1);
 }
 
 // A keyring daemon replaced while the program runs (killed and started again) is used again at
