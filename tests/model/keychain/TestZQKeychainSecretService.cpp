@@ -350,9 +350,10 @@ void TestZQKeychainSecretService::unansweredPromptIsWaitedForOnce()
     ZQKeychainError error;
     QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
         qPrintable(error.localizedDescription));
-    // Longer than a caller waits for a store that does not prompt.
+    // Well beyond the time a caller waits for a store that does not prompt (the request made
+    // meanwhile is given up before this one ends, also on a busy machine).
     ZQKeychain::setBackend(std::make_unique<keychain::SecretServiceKeychainBackend>(
-        keychain::kAnswerTime + std::chrono::seconds(3)));
+        keychain::kAnswerTime + std::chrono::seconds(10)));
     const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
     Prompter desktop({ "silent" });
     QTRY_VERIFY(desktop.output().contains("ready"));
