@@ -267,7 +267,8 @@ private:
         }
         return { false,
             { kFailedCode,
-                QCoreApplication::translate("ZQKeychain", "The keychain refused: %1").arg(m_text) },
+                m_text.isEmpty() ? QCoreApplication::translate("ZQKeychain", "The keychain failed.")
+                                 : m_text },
             {}, {} };
     }
 
@@ -291,7 +292,9 @@ private:
         const StringPtr remote(g_dbus_error_get_remote_error(error.get()));
         const QByteArray remoteName(remote ? remote.get() : "");
         g_dbus_error_strip_remote_error(error.get());
-        const QString message = QString::fromUtf8(error->message);
+        const QString message
+            = QCoreApplication::translate("ZQKeychain", "The keychain refused: %1")
+                  .arg(QString::fromUtf8(error->message));
         if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)
             || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
             || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)
@@ -562,7 +565,8 @@ private:
         }
         if (!prompt || QByteArray(prompt) == "/")
             return fail(Trouble::Failed,
-                QCoreApplication::translate("ZQKeychain", "it has no keyring to store in"));
+                QCoreApplication::translate(
+                    "ZQKeychain", "The keychain has no keyring to store the password in."));
         if (!showPrompt(prompt))
             return false;
         const PromptEnd end = waitForPrompt(collection);
@@ -570,7 +574,8 @@ private:
             return true;
         return fail(Trouble::Failed,
             QCoreApplication::translate("ZQKeychain",
-                "it has no keyring to store in, and none was made (its prompt was not answered)"));
+                "The keychain has no keyring to store the password in, and none was made: its "
+                "prompt was not answered."));
     }
 
     // Shows a prompt of the service, whose end arrives on this context (m_promptEnded).
@@ -792,7 +797,8 @@ private:
                 = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded) {
                 fail(Trouble::Failed,
-                    QCoreApplication::translate("ZQKeychain", "the stored password is damaged"));
+                    QCoreApplication::translate(
+                        "ZQKeychain", "The password stored in the keychain is damaged."));
                 return std::nullopt;
             }
             data = *decoded;
