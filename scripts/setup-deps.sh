@@ -15,7 +15,7 @@ program=(
     qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins
     qt6-l10n-tools libgl-dev libqt6opengl6-dev libxkbcommon-dev libvulkan-dev
     libsqlite3-dev libssh2-1-dev libnl-3-dev libnl-route-3-dev libnl-genl-3-dev libc-ares-dev
-    qtkeychain-qt6-dev libplist-dev libplist++-dev libmstch-dev
+    libsecret-1-dev libplist-dev libplist++-dev libmstch-dev
     # tables and icons
     ieee-data netbase papirus-icon-theme
     # the program's run-time helpers; python3 also generates tables at build time; links
@@ -34,6 +34,8 @@ tests=(
     poppler-utils
     # headless windows and the Secret Service for tests
     xvfb xauth dbus dbus-x11 gnome-keyring libsecret-1-0 libsecret-tools
+    # a stand-in for the desktop's unlock prompter (keychain tests)
+    python3-gi gir1.2-glib-2.0 python3-cryptography
     xdotool scrot  # hand trials: drive a program under Xvfb, capture its screen
 )
 

@@ -50,6 +50,11 @@ class Reply
 public:
     virtual ~Reply() = default;
 
+    // When the caller stops waiting (later once the store says it is still at work). A store
+    // gives up what it has not done by then: nothing of a request runs after its caller was
+    // answered.
+    virtual std::chrono::steady_clock::time_point deadline() const = 0;
+
     // The store is still at work, for a reason that may take this long from now (an unlock
     // prompt on screen waits for its user): the caller waits that long before giving up.
     virtual void stillWorking(std::chrono::milliseconds more) = 0;
@@ -67,7 +72,8 @@ public:
     virtual bool isPersistent() const = 0;
     // Starts the request on the keychain thread and answers it through `reply`, before it
     // returns or later from that thread's event loop.
-    //  - Read: the stored data, or not ok (also when there is no such item).
+    //  - Read: the stored data, or not ok (also when there is no such item: then, and only
+    //    then, with the not-found code).
     //  - Write: stores data under (service, account), replacing an existing item in the same
     //    step: when the write fails, the old item is still there.
     //  - Remove: not ok when there was no such item or it could not be removed.

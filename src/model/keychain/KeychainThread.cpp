@@ -22,22 +22,29 @@ QThread *g_thread = nullptr; // guarded by g_stateMutex
 QObject *g_context = nullptr; // lives on g_thread; guarded by g_stateMutex
 bool g_ended = false; // guarded by g_stateMutex
 
-// Ends the keychain thread with the application: its event loop stops at once; a blocking
-// call of a store ends by its own time-out. A thread that still does not end is left to the
-// end of the process (deleting a running QThread would abort).
+// Ends the keychain thread with the application: its event loop stops at once; a call of a
+// store ends by its own deadline. A store that has not answered a request is not waited for
+// (it may never answer; the program's end would wait in vain). A thread that does not end is
+// left to the end of the process (deleting a running QThread would abort).
 void endThread()
 {
     QThread *thread = nullptr;
     QObject *context = nullptr;
+    bool unanswered = false;
     {
         std::lock_guard lock(g_stateMutex);
         g_ended = true;
         thread = std::exchange(g_thread, nullptr);
         context = std::exchange(g_context, nullptr);
+        unanswered = g_unanswered > 0;
     }
     if (!thread)
         return;
     thread->quit();
+    if (unanswered) {
+        qCInfo(lcKeychain) << "ending without waiting for the keychain, which has not answered";
+        return;
+    }
     if (thread->wait(QDeadlineTimer(kAnswerTime + std::chrono::seconds(1)))) {
         delete context;
         delete thread;
@@ -69,6 +76,12 @@ public:
         : m_generation(generation)
         , m_deadline(Clock::now() + kAnswerTime)
     { }
+
+    Clock::time_point deadline() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_deadline;
+    }
 
     void stillWorking(std::chrono::milliseconds more) override
     {
@@ -119,7 +132,7 @@ private:
     }
 
     const int m_generation;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     Clock::time_point m_deadline; // guarded by m_mutex
     std::condition_variable m_changed;
     std::optional<Answer> m_answer; // guarded by m_mutex
@@ -149,7 +162,17 @@ Answer ask(const std::shared_ptr<Backend> &backend, const Request &request)
             {}, {} };
     auto reply = std::make_shared<PendingReply>(generation);
     QMetaObject::invokeMethod(
-        context, [backend, request, reply] { backend->start(request, reply); },
+        context,
+        [backend, request, reply] {
+            // A request whose caller stopped waiting while an earlier one held the store (an
+            // unlock prompt on screen) is not started: its caller was told it did not happen.
+            if (Clock::now() >= reply->deadline())
+                return reply->answer({ false,
+                    { kNoAnswerCode,
+                        QCoreApplication::translate("ZQKeychain", "The keychain did not answer.") },
+                    {}, {} });
+            backend->start(request, reply);
+        },
         Qt::QueuedConnection);
     return reply->wait();
 }

@@ -17,6 +17,13 @@ constexpr std::chrono::milliseconds kPromptTime { 60000 };
 
 // The status of a request that got no answer in time.
 constexpr int kNoAnswerCode = -1002;
+// The status of a request that needed the keychain unlocked, when its unlock prompt was
+// dismissed or nobody answered it.
+constexpr int kStayedLockedCode = -1003;
+// The status of a request the keychain refused or failed, in its own words.
+constexpr int kFailedCode = -1004;
+// The status of a request for an item that is not there (in an unlocked keychain).
+constexpr int kNotFoundCode = 1;
 
 // Asks the store on the keychain's own thread and waits for its answer on the calling thread,
 // which runs nothing else meanwhile (no event loop, so no click, timer or merge of the program

@@ -1,13 +1,15 @@
 #include "model/keychain/MemoryKeychainBackend.h"
 
+#include "model/keychain/KeychainThread.h"
+
 #include <QCoreApplication>
 
 namespace keychain {
 
 Status MemoryKeychainBackend::notFound()
 {
-    // The same code the Secret Service store reports for a missing entry.
-    return { 1, QCoreApplication::translate("ZQKeychain", "The password was not found.") };
+    return { kNotFoundCode,
+        QCoreApplication::translate("ZQKeychain", "The password was not found.") };
 }
 
 std::optional<QByteArray> MemoryKeychainBackend::read(

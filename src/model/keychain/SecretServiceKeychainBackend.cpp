@@ -1,342 +1,992 @@
 #include "model/keychain/SecretServiceKeychainBackend.h"
 
-#include "model/keychain/KeychainThread.h"
 #include "platform/Logging.h"
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <QCoreApplication>
-#include <QDBusArgument>
+#include <QCryptographicHash>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
+#include <QDBusReply>
+#include <QMap>
+#include <QStringList>
+
+// GLib names a structure member `signals`, a word Qt defines.
+#pragma push_macro("signals")
+#undef signals
+// The calls by object path (search, unlock, read, create, delete) are the library's lower layer:
+// stable for years, but marked as open to change.
+#define SECRET_API_SUBJECT_TO_CHANGE
+#include <libsecret/secret.h>
+#pragma pop_macro("signals")
 
 namespace keychain {
 
 namespace {
 
-const QString kSecretsService = QStringLiteral("org.freedesktop.secrets");
-const QString kSecretsPath = QStringLiteral("/org/freedesktop/secrets");
-const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
-const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
-// The schema and attribute names under which QtKeychain files its items.
-const QString kSchema = QStringLiteral("org.qt.keychain");
-const QString kServiceAttribute = QStringLiteral("server");
-const QString kAccountAttribute = QStringLiteral("user");
+using Clock = std::chrono::steady_clock;
 
-using StringMap = QMap<QString, QString>;
-using Paths = QList<QDBusObjectPath>;
+constexpr char kBusName[] = "org.freedesktop.secrets";
+constexpr char kServicePath[] = "/org/freedesktop/secrets";
+constexpr char kDefaultAlias[] = "default";
+constexpr char kServiceInterface[] = "org.freedesktop.Secret.Service";
+constexpr char kItemInterface[] = "org.freedesktop.Secret.Item";
+constexpr char kCollectionInterface[] = "org.freedesktop.Secret.Collection";
+constexpr char kPromptInterface[] = "org.freedesktop.Secret.Prompt";
+// The attributes every entry carries (the scheme earlier versions wrote, kept so that their
+// entries are found, and new ones found by them).
+constexpr char kSchema[] = "org.qt.keychain";
+constexpr char kSchemaAttribute[] = "xdg:schema";
+constexpr char kServiceAttribute[] = "server";
+constexpr char kAccountAttribute[] = "user";
+constexpr char kTypeAttribute[] = "type";
+// The secret is written in Base64, as text.
+constexpr char kBase64Type[] = "base64";
+// A locked collection on disk shows its items' attributes only as hashes, under this prefix.
+constexpr char kHashedPrefix[] = "gkr:compat:hashed:";
+// Our own wait for an unlock prompt ends this much before the caller's, so that the caller
+// hears why it ended instead of "no answer".
+constexpr std::chrono::milliseconds kMargin { 500 };
+// How long a call cut off at its deadline may take to end.
+constexpr std::chrono::milliseconds kCancelTime { 1000 };
 
-void registerTypes()
+struct ErrorFree
 {
-    static const int registered = [] {
-        qDBusRegisterMetaType<StringMap>();
-        return 0;
-    }();
-    Q_UNUSED(registered);
-}
-
-// The keychain thread's own connection to the session bus: the program's other D-Bus traffic
-// never waits behind it, nor it behind them. Kept to the end of the process.
-QDBusConnection bus()
+    void operator()(GError *error) const { g_error_free(error); }
+};
+struct ObjectUnref
 {
-    static const auto *connection = new QDBusConnection(QDBusConnection::connectToBus(
-        QDBusConnection::SessionBus, QStringLiteral("tarvik-keychain")));
-    return *connection;
-}
-
-Answer failure(int code, const QString &description)
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct VariantUnref
 {
-    return { false, { code, description }, {}, {} };
-}
-
-Answer noAnswer()
+    void operator()(GVariant *variant) const { g_variant_unref(variant); }
+};
+struct HashUnref
 {
-    return failure(
-        kNoAnswerCode, QCoreApplication::translate("ZQKeychain", "The keychain did not answer."));
-}
-
-// A call the keychain thread waits for, as long as a store that answers at all takes.
-QDBusMessage callSecrets(const QString &path, const QString &interface, const QString &method,
-    const QVariantList &arguments)
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+struct StrvFree
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kSecretsService, path, interface, method);
-    call.setArguments(arguments);
-    return bus().call(call, QDBus::Block, int(kAnswerTime.count()));
-}
-
-bool isUnanswered(const QDBusMessage &reply)
+    void operator()(gchar **strings) const { g_strfreev(strings); }
+};
+struct GFree
 {
-    return reply.type() == QDBusMessage::ErrorMessage
-        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply")
-            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
-}
-
-QVariant itemProperty(const QString &path, const QString &name)
+    void operator()(gpointer data) const { g_free(data); }
+};
+struct ValueUnref
 {
-    const QDBusMessage reply = callSecrets(path, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"), { QStringLiteral("org.freedesktop.Secret.Item"), name });
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    return reply.arguments().first().value<QDBusVariant>().variant();
-}
-
-// The locked items filed under (service, account); nullopt when the store did not answer.
-std::optional<Paths> lockedItems(const QString &service, const QString &account)
-{
-    const StringMap query { { QStringLiteral("xdg:schema"), kSchema },
-        { kServiceAttribute, service }, { kAccountAttribute, account } };
-    const QDBusMessage found = callSecrets(kSecretsPath, kServiceInterface,
-        QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
-    if (isUnanswered(found))
-        return std::nullopt;
-    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
-        return Paths {}; // the job itself says what is wrong
-    return qdbus_cast<Paths>(found.arguments().at(1).value<QDBusArgument>());
-}
-
-// The collection new items go to; nullopt when the store did not answer.
-std::optional<Paths> defaultCollection()
-{
-    const QDBusMessage alias = callSecrets(kSecretsPath, kServiceInterface,
-        QStringLiteral("ReadAlias"), { QStringLiteral("default") });
-    if (isUnanswered(alias))
-        return std::nullopt;
-    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty())
-        return Paths {};
-    const QDBusObjectPath path = alias.arguments().first().value<QDBusObjectPath>();
-    if (path.path().isEmpty() || path.path() == QLatin1String("/"))
-        return Paths {};
-    return Paths { path };
-}
-
-// One unlock prompt of the Secret Service on screen: hears how it ends, or withdraws it when
-// nobody answers it in time. Deletes itself once it is over.
-class PromptWait : public QObject
-{
-    Q_OBJECT
-
-public:
-    PromptWait(const QString &prompt, std::shared_ptr<Reply> reply, std::function<void()> next)
-        : m_prompt(prompt)
-        , m_reply(std::move(reply))
-        , m_next(std::move(next))
-    {
-        // clang-format off
-        bus().connect(kSecretsService, m_prompt, kPromptInterface, QStringLiteral("Completed"),
-            this, SLOT(completedWith(bool,QDBusVariant)));
-        // clang-format on
-        QTimer::singleShot(kPromptTime, this, [this] {
-            callSecrets(m_prompt, kPromptInterface, QStringLiteral("Dismiss"), {});
-            end(failure(QKeychain::OtherError,
-                QCoreApplication::translate("ZQKeychain",
-                    "The keychain did not answer: nobody answered its unlock prompt.")));
-        });
-    }
-
-    // False when the prompt could not be shown (the reply has heard why).
-    bool show()
-    {
-        const QDBusMessage shown
-            = callSecrets(m_prompt, kPromptInterface, QStringLiteral("Prompt"), { QString() });
-        if (shown.type() != QDBusMessage::ReplyMessage) {
-            end(failure(QKeychain::AccessDenied,
-                QCoreApplication::translate("ZQKeychain",
-                    "The keychain is locked, and its unlock prompt could not be shown.")));
-            return false;
-        }
-        if (!m_over)
-            m_reply->stillWorking(kPromptTime);
-        return true;
-    }
-
-public slots:
-    void completedWith(bool dismissed, const QDBusVariant &)
-    {
-        if (dismissed) {
-            end(failure(QKeychain::AccessDenied,
-                QCoreApplication::translate(
-                    "ZQKeychain", "The keychain stayed locked: its unlock prompt was dismissed.")));
-            return;
-        }
-        // The user took their time; the store itself answers as fast as ever.
-        m_reply->stillWorking(kAnswerTime);
-        const std::function<void()> next = m_next;
-        end(std::nullopt);
-        next();
-    }
-
-private:
-    void end(std::optional<Answer> answer)
-    {
-        if (m_over)
-            return;
-        m_over = true;
-        // clang-format off
-        bus().disconnect(kSecretsService, m_prompt, kPromptInterface, QStringLiteral("Completed"),
-            this, SLOT(completedWith(bool,QDBusVariant)));
-        // clang-format on
-        if (answer)
-            m_reply->answer(*answer);
-        deleteLater();
-    }
-
-    const QString m_prompt;
-    const std::shared_ptr<Reply> m_reply;
-    const std::function<void()> m_next;
-    bool m_over = false;
+    void operator()(SecretValue *value) const { secret_value_unref(value); }
 };
 
-// QtKeychain lets the Secret Service library unlock a locked item by a prompt of its own, and
-// that library reports a dismissed prompt as "no such item", and keeps a prompt nobody
-// answered on screen after our time-out (the next read adds a second one). So what is locked
-// is unlocked here first, by a prompt this program holds: dismissed, it is said as such;
-// unanswered, it is withdrawn. `next` runs once nothing is locked any more; otherwise the
-// reply hears why.
-void unlockThen(const std::optional<Paths> &locked, const std::shared_ptr<Reply> &reply,
-    std::function<void()> next)
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using ResultPtr = std::unique_ptr<GAsyncResult, ObjectUnref>;
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+using StrvPtr = std::unique_ptr<gchar *, StrvFree>;
+using StringPtr = std::unique_ptr<gchar, GFree>;
+
+using Attributes = QMap<QString, QString>;
+// Starts one asynchronous call with the cancellable, to end in the callback with the data.
+using Begin = std::function<void(GCancellable *, GAsyncReadyCallback, gpointer)>;
+
+QStringList toList(gchar **strings)
 {
-    if (!locked)
-        return reply->answer(noAnswer());
-    if (locked->isEmpty())
-        return next();
-    const QDBusMessage unlocked = callSecrets(kSecretsPath, kServiceInterface,
-        QStringLiteral("Unlock"), { QVariant::fromValue(*locked) });
-    if (isUnanswered(unlocked))
-        return reply->answer(noAnswer());
-    if (unlocked.type() != QDBusMessage::ReplyMessage || unlocked.arguments().size() < 2)
-        return next(); // the job itself says what is wrong
-    const QString prompt = unlocked.arguments().at(1).value<QDBusObjectPath>().path();
-    if (prompt.isEmpty() || prompt == QLatin1String("/"))
-        return next();
-    (new PromptWait(prompt, reply, std::move(next)))->show();
+    QStringList list;
+    for (gchar **s = strings; s && *s; ++s)
+        list.append(QString::fromUtf8(*s));
+    return list;
 }
 
-Answer jobAnswer(const QKeychain::Job *job)
+// One call on its way: the callback fills in the result, or, when the wait was abandoned,
+// cleans up after itself.
+struct Pending
 {
-    if (!job)
-        return noAnswer();
-    if (job->error() != QKeychain::NoError)
-        return failure(job->error(), job->errorString());
-    return { true, {}, {}, {} };
-}
+    GAsyncResult *result = nullptr;
+    bool abandoned = false;
+};
 
-// Runs a QtKeychain job on this thread's event loop; `done` hears how it ended, or a null job
-// when it has not ended in time. The job deletes itself when it finishes, also when that is
-// after the time-out, and then reaches nothing of this request.
-void runJob(QKeychain::Job *job, std::function<void(QKeychain::Job *)> done)
+void finished(GObject *, GAsyncResult *result, gpointer data)
 {
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    auto *wait = new QObject;
-    QTimer::singleShot(kAnswerTime, wait, [wait, done] {
-        done(nullptr);
-        wait->deleteLater();
-    });
-    QObject::connect(job, &QKeychain::Job::finished, wait, [wait, done](QKeychain::Job *ended) {
-        done(ended);
-        wait->deleteLater();
-    });
-    job->start();
-}
-
-void readItem(
-    const QString &service, const QString &account, std::function<void(const Answer &)> done)
-{
-    auto *job = new QKeychain::ReadPasswordJob(service);
-    job->setKey(account);
-    runJob(job, [done](QKeychain::Job *ended) {
-        Answer answer = jobAnswer(ended);
-        if (answer.ok)
-            answer.data = static_cast<QKeychain::ReadPasswordJob *>(ended)->binaryData();
-        done(answer);
-    });
-}
-
-Answer items(const QString &service)
-{
-    StringMap query { { QStringLiteral("xdg:schema"), kSchema } };
-    if (!service.isNull())
-        query.insert(kServiceAttribute, service);
-    const QDBusMessage reply = callSecrets(kSecretsPath, kServiceInterface,
-        QStringLiteral("SearchItems"), { QVariant::fromValue(query) });
-    if (isUnanswered(reply))
-        return noAnswer();
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
-        return failure(QKeychain::OtherError, reply.errorMessage());
-    Answer answer { true, {}, {}, {} };
-    for (const QVariant &paths : reply.arguments()) {
-        const auto items = qdbus_cast<Paths>(paths.value<QDBusArgument>());
-        for (const QDBusObjectPath &item : items) {
-            const auto attributes = qdbus_cast<StringMap>(
-                itemProperty(item.path(), "Attributes").value<QDBusArgument>());
-            answer.items.append({ { "svce", attributes.value(kServiceAttribute) },
-                { "acct", attributes.value(kAccountAttribute) },
-                { "labl", itemProperty(item.path(), "Label").toString() } });
-        }
+    auto *pending = static_cast<Pending *>(data);
+    if (pending->abandoned) {
+        delete pending;
+        return;
     }
-    return answer;
+    pending->result = G_ASYNC_RESULT(g_object_ref(result));
+}
+
+struct Cut
+{
+    GCancellable *cancellable;
+    bool *cutOff;
+};
+
+gboolean cutOffCall(gpointer data)
+{
+    auto *cut = static_cast<Cut *>(data);
+    *cut->cutOff = true;
+    g_cancellable_cancel(cut->cancellable);
+    return G_SOURCE_REMOVE;
+}
+
+guint millisecondsUntil(Clock::time_point until)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+    return guint(std::clamp<qint64>(left, 0, 3600 * 1000));
+}
+
+QString noAnswerText()
+{
+    return QCoreApplication::translate("ZQKeychain", "The keychain did not answer.");
 }
 
 } // namespace
+
+// The conversation with the Secret Service. Lives on the keychain thread (one request at a
+// time); the main context is its own and runs only while a request does.
+class SecretServiceKeychainBackend::Client
+{
+public:
+    explicit Client(std::chrono::milliseconds promptTime)
+        : m_promptTime(promptTime)
+        , m_context(g_main_context_new())
+    { }
+
+    ~Client()
+    {
+        drop();
+        g_main_context_unref(m_context);
+    }
+
+    void run(const Request &request, Reply &reply)
+    {
+        g_main_context_push_thread_default(m_context);
+        m_reply = &reply;
+        m_until = reply.deadline();
+        // What happened since the last request: the service's bus owner may have changed.
+        while (g_main_context_iteration(m_context, FALSE)) { }
+        if (m_service && owner() != m_owner)
+            drop();
+        Answer answer;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            m_trouble = Trouble::None;
+            answer = perform(request);
+            if (answer.ok || m_trouble != Trouble::SessionGone)
+                break;
+            // A daemon that was replaced no longer knows our session or its objects.
+            qCInfo(lcKeychain) << "the keychain's session is gone; opening a new one";
+            drop();
+        }
+        if (!answer.ok && m_trouble == Trouble::NoAnswer) {
+            // The caller hears "no answer" at its deadline, and every later caller at once,
+            // until this answer: it waits until the service answers again.
+            qCWarning(lcKeychain) << "the keychain did not answer; waiting until it does";
+            waitForService();
+        }
+        m_reply = nullptr;
+        g_main_context_pop_thread_default(m_context);
+        reply.answer(answer);
+    }
+
+private:
+    enum class Trouble
+    {
+        None,
+        NoAnswer,
+        SessionGone,
+        StayedLocked,
+        NotFound,
+        Failed
+    };
+
+    // Whether the default collection must be unlocked too: never, always (a write goes there),
+    // or when nothing was found (a locked store may hide what it holds).
+    enum class DefaultCollection
+    {
+        Leave,
+        Unlock,
+        UnlockWhenNothingFound
+    };
+
+    struct Facts
+    {
+        Attributes attributes;
+        QString label;
+        quint64 modified = 0;
+    };
+
+    Answer perform(const Request &request)
+    {
+        Answer answer;
+        if (!open())
+            return failure();
+        const Attributes query { { kServiceAttribute, request.service },
+            { kAccountAttribute, request.account } };
+        switch (request.kind) {
+        case Request::Kind::Read:
+            if (auto data = read(query)) {
+                answer.ok = true;
+                answer.data = *data;
+            }
+            break;
+        case Request::Kind::Write:
+            answer.ok = write(query, request.data);
+            break;
+        case Request::Kind::Remove:
+            answer.ok = remove(query);
+            break;
+        case Request::Kind::Items:
+            if (auto items = this->items(request.service)) {
+                answer.ok = true;
+                answer.items = *items;
+            }
+            break;
+        }
+        return answer.ok ? answer : failure();
+    }
+
+    Answer failure() const
+    {
+        switch (m_trouble) {
+        case Trouble::NoAnswer:
+            return { false, { kNoAnswerCode, noAnswerText() }, {}, {} };
+        case Trouble::StayedLocked:
+            return { false, { kStayedLockedCode, m_text }, {}, {} };
+        case Trouble::NotFound:
+            return { false,
+                { kNotFoundCode,
+                    QCoreApplication::translate("ZQKeychain", "The password was not found.") },
+                {}, {} };
+        case Trouble::None:
+        case Trouble::SessionGone:
+        case Trouble::Failed:
+            break;
+        }
+        return { false,
+            { kFailedCode,
+                m_text.isEmpty() ? QCoreApplication::translate("ZQKeychain", "The keychain failed.")
+                                 : m_text },
+            {}, {} };
+    }
+
+    bool fail(Trouble trouble, const QString &text = {})
+    {
+        m_trouble = trouble;
+        m_text = text;
+        return false;
+    }
+
+    // Says what went wrong with a call, from its error (owned) and whether we cut it off.
+    bool fail(GError *raw, bool cutOff)
+    {
+        const ErrorPtr error(raw);
+        if (cutOff || !error || g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)
+            || g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT))
+            return fail(Trouble::NoAnswer);
+        const StringPtr remote(g_dbus_error_get_remote_error(error.get()));
+        const QByteArray remoteName(remote ? remote.get() : "");
+        g_dbus_error_strip_remote_error(error.get());
+        const QString message
+            = QCoreApplication::translate("ZQKeychain", "The keychain refused: %1")
+                  .arg(QString::fromUtf8(error->message));
+        if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT)
+            || g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)
+            || remoteName == "org.freedesktop.Secret.Error.NoSession"
+            || remoteName == "org.freedesktop.Secret.Error.NoSuchObject"
+            || remoteName == "org.freedesktop.DBus.Error.UnknownObject")
+            return fail(Trouble::SessionGone, message);
+        if (g_error_matches(error.get(), SECRET_ERROR, SECRET_ERROR_IS_LOCKED)
+            || remoteName == "org.freedesktop.Secret.Error.IsLocked")
+            return fail(Trouble::StayedLocked,
+                QCoreApplication::translate("ZQKeychain", "The keychain is locked."));
+        return fail(Trouble::Failed, message);
+    }
+
+    // Runs one call on this context until it ends. At `until` it is cut off (cancelled), and
+    // ends soon after; one that still does not end is left to end on its own: null result.
+    ResultPtr await(const Begin &begin, Clock::time_point until, bool *cutOff)
+    {
+        const std::unique_ptr<GCancellable, ObjectUnref> cancellable(g_cancellable_new());
+        auto *pending = new Pending;
+        *cutOff = false;
+        begin(cancellable.get(), &finished, pending);
+        Cut cut { cancellable.get(), cutOff };
+        GSource *timer = g_timeout_source_new(millisecondsUntil(until));
+        g_source_set_callback(timer, &cutOffCall, &cut, nullptr);
+        g_source_attach(timer, m_context);
+        std::optional<Clock::time_point> giveUp;
+        while (!pending->result) {
+            if (*cutOff && !giveUp)
+                giveUp = Clock::now() + kCancelTime;
+            if (giveUp && Clock::now() >= *giveUp)
+                break;
+            if (giveUp) {
+                GSource *wake = g_timeout_source_new(millisecondsUntil(*giveUp));
+                g_source_set_callback(
+                    wake, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+                g_source_attach(wake, m_context);
+                g_main_context_iteration(m_context, TRUE);
+                g_source_destroy(wake);
+                g_source_unref(wake);
+            } else {
+                g_main_context_iteration(m_context, TRUE);
+            }
+        }
+        g_source_destroy(timer);
+        g_source_unref(timer);
+        if (!pending->result) {
+            pending->abandoned = true;
+            return nullptr;
+        }
+        ResultPtr result(pending->result);
+        delete pending;
+        return result;
+    }
+
+    bool open()
+    {
+        if (m_service)
+            return true;
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                    cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result)
+            return fail(Trouble::NoAnswer);
+        GError *error = nullptr;
+        m_service = secret_service_open_finish(result.get(), &error);
+        if (!m_service)
+            return fail(error, cutOff);
+        m_owner = owner();
+        return true;
+    }
+
+    void drop()
+    {
+        forgetPrompt();
+        if (m_service)
+            g_object_unref(m_service);
+        m_service = nullptr;
+        m_owner.clear();
+    }
+
+    QString owner() const
+    {
+        const StringPtr name(g_dbus_proxy_get_name_owner(G_DBUS_PROXY(m_service)));
+        return name ? QString::fromUtf8(name.get()) : QString();
+    }
+
+    GDBusConnection *bus() const { return g_dbus_proxy_get_connection(G_DBUS_PROXY(m_service)); }
+
+    // The paths of the items whose attributes include `query`, unlocked and locked.
+    bool search(const Attributes &query, QStringList *unlocked, QStringList *locked)
+    {
+        const std::unique_ptr<GHashTable, HashUnref> table(
+            g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free));
+        for (auto it = query.cbegin(); it != query.cend(); ++it)
+            g_hash_table_insert(table.get(), g_strdup(it.key().toUtf8().constData()),
+                g_strdup(it.value().toUtf8().constData()));
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [this, &table](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                secret_service_search_for_dbus_paths(
+                    m_service, nullptr, table.get(), cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result)
+            return fail(Trouble::NoAnswer);
+        GError *error = nullptr;
+        gchar **unlockedPaths = nullptr;
+        gchar **lockedPaths = nullptr;
+        if (!secret_service_search_for_dbus_paths_finish(
+                m_service, result.get(), &unlockedPaths, &lockedPaths, &error))
+            return fail(error, cutOff);
+        const StrvPtr ownedUnlocked(unlockedPaths);
+        const StrvPtr ownedLocked(lockedPaths);
+        *unlocked = toList(unlockedPaths);
+        *locked = toList(lockedPaths);
+        return true;
+    }
+
+    // The properties of an object of the service, of the given interface.
+    std::optional<VariantPtr> properties(const QString &path, const char *interface)
+    {
+        const auto all = call(path.toUtf8().constData(), "org.freedesktop.DBus.Properties",
+            "GetAll", g_variant_new("(s)", interface), "(a{sv})");
+        if (!all)
+            return std::nullopt;
+        return VariantPtr(g_variant_get_child_value(all->get(), 0));
+    }
+
+    std::optional<Facts> facts(const QString &path)
+    {
+        const auto all = properties(path, kItemInterface);
+        if (!all)
+            return std::nullopt;
+        Facts facts;
+        if (const VariantPtr attributes {
+                g_variant_lookup_value(all->get(), "Attributes", G_VARIANT_TYPE("a{ss}")) }) {
+            GVariantIter iter;
+            g_variant_iter_init(&iter, attributes.get());
+            const gchar *key = nullptr;
+            const gchar *value = nullptr;
+            while (g_variant_iter_next(&iter, "{&s&s}", &key, &value))
+                facts.attributes.insert(QString::fromUtf8(key), QString::fromUtf8(value));
+        }
+        const gchar *label = nullptr;
+        if (g_variant_lookup(all->get(), "Label", "&s", &label))
+            facts.label = QString::fromUtf8(label);
+        guint64 modified = 0;
+        if (g_variant_lookup(all->get(), "Modified", "t", &modified))
+            facts.modified = modified;
+        return facts;
+    }
+
+    // Whether an item is one of ours, also while its collection is locked (then only hashes of
+    // its attributes show).
+    static bool isOurs(const Facts &facts)
+    {
+        static const QString hashed = QString::fromLatin1(
+            QCryptographicHash::hash(kSchema, QCryptographicHash::Md5).toHex());
+        return facts.attributes.value(kSchemaAttribute) == QLatin1String(kSchema)
+            || facts.attributes.value(QLatin1String(kHashedPrefix) + kSchemaAttribute) == hashed;
+    }
+
+    bool keepOurs(QStringList *paths)
+    {
+        QStringList ours;
+        for (const QString &path : std::as_const(*paths)) {
+            const auto found = facts(path);
+            if (!found)
+                return false;
+            if (isOurs(*found))
+                ours.append(path);
+        }
+        *paths = ours;
+        return true;
+    }
+
+    // The default collection, and whether it is locked; an empty path when there is none.
+    bool defaultCollection(QString *path, bool *locked)
+    {
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [this](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                secret_service_read_alias_dbus_path(
+                    m_service, kDefaultAlias, cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result)
+            return fail(Trouble::NoAnswer);
+        GError *error = nullptr;
+        const StringPtr collection(
+            secret_service_read_alias_dbus_path_finish(m_service, result.get(), &error));
+        if (error)
+            return fail(error, cutOff);
+        path->clear();
+        *locked = false;
+        if (!collection || QByteArray(collection.get()) == "/")
+            return true;
+        *path = QString::fromUtf8(collection.get());
+        const auto all = properties(*path, kCollectionInterface);
+        if (!all)
+            return false;
+        gboolean isLocked = FALSE;
+        g_variant_lookup(all->get(), "Locked", "b", &isLocked);
+        *locked = isLocked;
+        return true;
+    }
+
+    // Unlocks through the service's prompt, which its user gets m_promptTime to answer. A
+    // prompt nobody answered in that time stays on screen (withdrawing it makes the keyring
+    // daemon end itself, which the next call would start locked again with a new prompt); the
+    // next request that needs to unlock waits for that one instead of raising a second.
+    bool unlock(const QStringList &paths)
+    {
+        if (m_prompt.isEmpty()) {
+            GVariantBuilder objects;
+            g_variant_builder_init(&objects, G_VARIANT_TYPE("ao"));
+            for (const QString &path : paths)
+                g_variant_builder_add(&objects, "o", path.toUtf8().constData());
+            const auto unlocked = call(kServicePath, kServiceInterface, "Unlock",
+                g_variant_new("(ao)", &objects), "(aoo)");
+            if (!unlocked)
+                return false;
+            const gchar *prompt = nullptr;
+            g_variant_get_child(unlocked->get(), 1, "&o", &prompt);
+            if (!prompt || QByteArray(prompt) == "/") // unlocked without asking anyone
+                return true;
+            if (!showPrompt(prompt))
+                return false;
+        }
+        switch (waitForPrompt()) {
+        case PromptEnd::Answered:
+            return true;
+        case PromptEnd::Dismissed:
+            return stayedLocked();
+        case PromptEnd::Unanswered:
+            break;
+        }
+        return fail(Trouble::StayedLocked,
+            QCoreApplication::translate(
+                "ZQKeychain", "The keychain stayed locked: nobody answered its unlock prompt."));
+    }
+
+    // Makes the default collection, where there is none (a new user's first password); the
+    // service asks its user for the new keyring's password.
+    bool createDefaultCollection(QString *collection)
+    {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+            g_variant_new_string("Default keyring"));
+        const auto created = call(kServicePath, kServiceInterface, "CreateCollection",
+            g_variant_new("(a{sv}s)", &properties, kDefaultAlias), "(oo)");
+        if (!created)
+            return false;
+        const gchar *path = nullptr;
+        const gchar *prompt = nullptr;
+        g_variant_get(created->get(), "(&o&o)", &path, &prompt);
+        if (path && QByteArray(path) != "/") {
+            *collection = QString::fromUtf8(path);
+            return true;
+        }
+        if (!prompt || QByteArray(prompt) == "/")
+            return fail(Trouble::Failed,
+                QCoreApplication::translate(
+                    "ZQKeychain", "The keychain has no keyring to store the password in."));
+        if (!showPrompt(prompt))
+            return false;
+        const PromptEnd end = waitForPrompt(collection);
+        if (end == PromptEnd::Answered && !collection->isEmpty())
+            return true;
+        return fail(Trouble::Failed,
+            QCoreApplication::translate("ZQKeychain",
+                "The keychain has no keyring to store the password in, and none was made: its "
+                "prompt was not answered."));
+    }
+
+    // Shows a prompt of the service, whose end arrives on this context (m_promptEnded).
+    bool showPrompt(const char *prompt)
+    {
+        m_prompt = QString::fromUtf8(prompt);
+        m_promptEnded = false;
+        m_promptDismissed = false;
+        m_promptResult.clear();
+        m_promptConnection = G_DBUS_CONNECTION(g_object_ref(bus()));
+        m_promptSubscription = g_dbus_connection_signal_subscribe(m_promptConnection, nullptr,
+            kPromptInterface, "Completed", prompt, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            &Client::promptCompleted, this, nullptr);
+        if (!call(prompt, kPromptInterface, "Prompt", g_variant_new("(s)", ""), "()")) {
+            forgetPrompt();
+            return false;
+        }
+        return true;
+    }
+
+    enum class PromptEnd
+    {
+        Answered,
+        Dismissed,
+        Unanswered
+    };
+
+    // Waits for the prompt on screen, up to m_promptTime; `result`, when given, hears the
+    // object path it answered with.
+    PromptEnd waitForPrompt(QString *result = nullptr)
+    {
+        m_reply->stillWorking(m_promptTime + kMargin);
+        runUntil([this] { return m_promptEnded; }, Clock::now() + m_promptTime);
+        // The user took their time; the service itself answers as fast as ever.
+        m_reply->stillWorking(kAnswerTime);
+        m_until = Clock::now() + kAnswerTime;
+        if (!m_promptEnded)
+            return PromptEnd::Unanswered;
+        const bool dismissed = m_promptDismissed;
+        if (result)
+            *result = m_promptResult;
+        forgetPrompt();
+        return dismissed ? PromptEnd::Dismissed : PromptEnd::Answered;
+    }
+
+    static void promptCompleted(GDBusConnection *, const gchar *, const gchar *, const gchar *,
+        const gchar *, GVariant *parameters, gpointer data)
+    {
+        auto *client = static_cast<Client *>(data);
+        gboolean dismissed = TRUE;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)"))) {
+            GVariant *result = nullptr;
+            g_variant_get(parameters, "(bv)", &dismissed, &result);
+            const VariantPtr owned(result);
+            if (result && g_variant_is_of_type(result, G_VARIANT_TYPE_OBJECT_PATH))
+                client->m_promptResult = QString::fromUtf8(g_variant_get_string(result, nullptr));
+        }
+        client->m_promptEnded = true;
+        client->m_promptDismissed = dismissed;
+    }
+
+    void forgetPrompt()
+    {
+        if (m_promptConnection) {
+            g_dbus_connection_signal_unsubscribe(m_promptConnection, m_promptSubscription);
+            g_object_unref(m_promptConnection);
+        }
+        m_promptConnection = nullptr;
+        m_promptSubscription = 0;
+        m_prompt.clear();
+        m_promptEnded = false;
+    }
+
+    // Runs this context until `done` or `until`.
+    void runUntil(const std::function<bool()> &done, Clock::time_point until)
+    {
+        bool late = false;
+        GSource *timer = g_timeout_source_new(millisecondsUntil(until));
+        g_source_set_callback(
+            timer,
+            [](gpointer data) -> gboolean {
+                *static_cast<bool *>(data) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &late, nullptr);
+        g_source_attach(timer, m_context);
+        while (!done() && !late)
+            g_main_context_iteration(m_context, TRUE);
+        g_source_destroy(timer);
+        g_source_unref(timer);
+    }
+
+    // One method call to the service, answered by its deadline; the reply, or nullopt with the
+    // trouble said. Takes `arguments` (floating).
+    std::optional<VariantPtr> call(const char *path, const char *interface, const char *method,
+        GVariant *arguments, const char *replyType)
+    {
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [&](GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                g_dbus_connection_call(bus(), g_dbus_proxy_get_name(G_DBUS_PROXY(m_service)), path,
+                    interface, method, arguments, G_VARIANT_TYPE(replyType), G_DBUS_CALL_FLAGS_NONE,
+                    -1, cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result) {
+            fail(Trouble::NoAnswer);
+            return std::nullopt;
+        }
+        GError *error = nullptr;
+        VariantPtr reply(g_dbus_connection_call_finish(bus(), result.get(), &error));
+        if (!reply) {
+            fail(error, cutOff);
+            return std::nullopt;
+        }
+        return reply;
+    }
+
+    bool stayedLocked()
+    {
+        return fail(Trouble::StayedLocked,
+            QCoreApplication::translate(
+                "ZQKeychain", "The keychain stayed locked: its unlock prompt was dismissed."));
+    }
+
+    // The unlocked paths of every item filed under `query` (with `oursOnly`, only of those
+    // carrying our schema), once what was locked of them is unlocked through one prompt.
+    std::optional<QStringList> findUnlocked(
+        const Attributes &query, bool oursOnly, DefaultCollection defaultCollection)
+    {
+        QStringList unlocked;
+        QStringList locked;
+        if (!search(query, &unlocked, &locked) || (oursOnly && !keepOurs(&locked)))
+            return std::nullopt;
+        QStringList toUnlock = locked;
+        QString collection;
+        if (defaultCollection == DefaultCollection::Unlock
+            || (defaultCollection == DefaultCollection::UnlockWhenNothingFound && unlocked.isEmpty()
+                && locked.isEmpty())) {
+            bool collectionLocked = false;
+            if (!this->defaultCollection(&collection, &collectionLocked))
+                return std::nullopt;
+            if (collectionLocked)
+                toUnlock.append(collection);
+        }
+        if (toUnlock.isEmpty())
+            return unlocked;
+        if (!unlock(toUnlock))
+            return std::nullopt;
+        // A dismissed prompt unlocks nothing, and says so only by what is still locked.
+        if (!search(query, &unlocked, &locked) || (oursOnly && !keepOurs(&locked)))
+            return std::nullopt;
+        if (!locked.isEmpty()) {
+            stayedLocked();
+            return std::nullopt;
+        }
+        if (!collection.isEmpty()) {
+            bool collectionLocked = false;
+            QString again;
+            if (!this->defaultCollection(&again, &collectionLocked))
+                return std::nullopt;
+            if (collectionLocked) {
+                stayedLocked();
+                return std::nullopt;
+            }
+        }
+        return unlocked;
+    }
+
+    std::optional<QByteArray> read(const Attributes &query)
+    {
+        const auto paths = findUnlocked(query, false, DefaultCollection::UnlockWhenNothingFound);
+        if (!paths)
+            return std::nullopt;
+        if (paths->isEmpty()) {
+            fail(Trouble::NotFound);
+            return std::nullopt;
+        }
+        // Of several (written by other programs, or in several collections), the newest.
+        QString newest;
+        Facts newestFacts;
+        for (const QString &path : *paths) {
+            const auto found = facts(path);
+            if (!found)
+                return std::nullopt;
+            if (newest.isEmpty() || found->modified > newestFacts.modified) {
+                newest = path;
+                newestFacts = *found;
+            }
+        }
+        const QByteArray itemPath = newest.toUtf8();
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [this, &itemPath](
+                GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                secret_service_get_secret_for_dbus_path(
+                    m_service, itemPath.constData(), cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result) {
+            fail(Trouble::NoAnswer);
+            return std::nullopt;
+        }
+        GError *error = nullptr;
+        const std::unique_ptr<SecretValue, ValueUnref> value(
+            secret_service_get_secret_for_dbus_path_finish(m_service, result.get(), &error));
+        if (!value) {
+            if (!error) // the item went away meanwhile
+                fail(Trouble::NotFound);
+            else
+                fail(error, cutOff);
+            return std::nullopt;
+        }
+        gsize length = 0;
+        const gchar *bytes = secret_value_get(value.get(), &length);
+        QByteArray data(bytes ? bytes : "", qsizetype(length));
+        if (newestFacts.attributes.value(kTypeAttribute) == QLatin1String(kBase64Type)) {
+            auto decoded
+                = QByteArray::fromBase64Encoding(data, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded) {
+                fail(Trouble::Failed,
+                    QCoreApplication::translate(
+                        "ZQKeychain", "The password stored in the keychain is damaged."));
+                return std::nullopt;
+            }
+            data = *decoded;
+        }
+        return data;
+    }
+
+    bool write(const Attributes &query, const QByteArray &data)
+    {
+        const auto earlier = findUnlocked(query, false, DefaultCollection::Unlock);
+        if (!earlier)
+            return false;
+        QString collection;
+        bool locked = false;
+        if (!defaultCollection(&collection, &locked))
+            return false;
+        if (collection.isEmpty() && !createDefaultCollection(&collection))
+            return false;
+        const QByteArray collectionPath = collection.toUtf8();
+        const QString service = query.value(kServiceAttribute);
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", kSchemaAttribute, kSchema);
+        g_variant_builder_add(&attributes, "{ss}", kServiceAttribute, service.toUtf8().constData());
+        g_variant_builder_add(&attributes, "{ss}", kAccountAttribute,
+            query.value(kAccountAttribute).toUtf8().constData());
+        g_variant_builder_add(&attributes, "{ss}", kTypeAttribute, kBase64Type);
+        const std::unique_ptr<GHashTable, HashUnref> properties(g_hash_table_new_full(
+            g_str_hash, g_str_equal, g_free, reinterpret_cast<GDestroyNotify>(g_variant_unref)));
+        g_hash_table_insert(properties.get(), g_strdup("org.freedesktop.Secret.Item.Label"),
+            g_variant_ref_sink(g_variant_new_string(service.toUtf8().constData())));
+        g_hash_table_insert(properties.get(), g_strdup("org.freedesktop.Secret.Item.Attributes"),
+            g_variant_ref_sink(g_variant_builder_end(&attributes)));
+        const QByteArray encoded = data.toBase64();
+        const std::unique_ptr<SecretValue, ValueUnref> value(
+            secret_value_new(encoded.constData(), encoded.size(), "text/plain"));
+        bool cutOff = false;
+        // Replaces an item with the same attributes in the same step: when this fails, the old
+        // password is still there.
+        const ResultPtr result = await(
+            [this, &collectionPath, &properties, &value](
+                GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                secret_service_create_item_dbus_path(m_service, collectionPath.constData(),
+                    properties.get(), value.get(), SECRET_ITEM_CREATE_REPLACE, cancellable,
+                    callback, data);
+            },
+            m_until, &cutOff);
+        if (!result)
+            return fail(Trouble::NoAnswer);
+        GError *error = nullptr;
+        const StringPtr created(
+            secret_service_create_item_dbus_path_finish(m_service, result.get(), &error));
+        if (!created)
+            return fail(error, cutOff);
+        // Copies elsewhere (another collection, another writer's attributes) would be read in
+        // its place when newer; they go. One that cannot go is older than the new item.
+        for (const QString &path : *earlier) {
+            if (path != QString::fromUtf8(created.get()) && !deleteItem(path))
+                qCWarning(lcKeychain) << "an older copy of a password stays in the keychain";
+        }
+        m_trouble = Trouble::None;
+        return true;
+    }
+
+    bool deleteItem(const QString &path)
+    {
+        const QByteArray itemPath = path.toUtf8();
+        bool cutOff = false;
+        const ResultPtr result = await(
+            [this, &itemPath](
+                GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                secret_service_delete_item_dbus_path(
+                    m_service, itemPath.constData(), cancellable, callback, data);
+            },
+            m_until, &cutOff);
+        if (!result)
+            return fail(Trouble::NoAnswer);
+        GError *error = nullptr;
+        if (!secret_service_delete_item_dbus_path_finish(m_service, result.get(), &error))
+            return fail(error, cutOff);
+        return true;
+    }
+
+    bool remove(const Attributes &query)
+    {
+        const auto paths = findUnlocked(query, false, DefaultCollection::UnlockWhenNothingFound);
+        if (!paths)
+            return false;
+        if (paths->isEmpty())
+            return fail(Trouble::NotFound);
+        for (const QString &path : *paths) {
+            if (!deleteItem(path))
+                return false;
+        }
+        return true;
+    }
+
+    std::optional<QList<QVariantMap>> items(const QString &service)
+    {
+        // Every item of ours, or those of one service.
+        const bool all = service.isNull();
+        const Attributes query
+            = all ? Attributes {} : Attributes { { kServiceAttribute, service } };
+        const auto paths = findUnlocked(query, all, DefaultCollection::Leave);
+        if (!paths)
+            return std::nullopt;
+        QList<QVariantMap> items;
+        for (const QString &path : *paths) {
+            const auto found = facts(path);
+            if (!found)
+                return std::nullopt;
+            if (all && !isOurs(*found))
+                continue;
+            items.append({ { "svce", found->attributes.value(kServiceAttribute) },
+                { "acct", found->attributes.value(kAccountAttribute) }, { "labl", found->label } });
+        }
+        return items;
+    }
+
+    // Waits until the service answers anything at all (or is gone from the bus).
+    void waitForService()
+    {
+        std::unique_ptr<GDBusConnection, ObjectUnref> connection(m_service
+                ? G_DBUS_CONNECTION(g_object_ref(bus()))
+                : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+        if (!connection)
+            return;
+        for (;;) {
+            bool cutOff = false;
+            const ResultPtr result = await(
+                [&connection](
+                    GCancellable *cancellable, GAsyncReadyCallback callback, gpointer data) {
+                    g_dbus_connection_call(connection.get(), kBusName, kServicePath,
+                        "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr,
+                        G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, cancellable, callback, data);
+                },
+                Clock::now() + std::chrono::hours(1), &cutOff);
+            if (!result)
+                continue;
+            GError *raw = nullptr;
+            const VariantPtr reply(
+                g_dbus_connection_call_finish(connection.get(), result.get(), &raw));
+            const ErrorPtr error(raw);
+            if (!cutOff && !g_error_matches(error.get(), G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY)
+                && !g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+                return;
+        }
+    }
+
+    const std::chrono::milliseconds m_promptTime;
+    GMainContext *const m_context;
+    SecretService *m_service = nullptr;
+    QString m_owner; // the bus owner m_service's session belongs to
+    Reply *m_reply = nullptr; // of the request running
+    Clock::time_point m_until; // when the running call is cut off
+    Trouble m_trouble = Trouble::None;
+    QString m_text;
+    // The unlock prompt on screen, and how it ended (set on this context).
+    QString m_prompt;
+    GDBusConnection *m_promptConnection = nullptr;
+    guint m_promptSubscription = 0;
+    bool m_promptEnded = false;
+    bool m_promptDismissed = false;
+    QString m_promptResult; // the object the prompt answered with
+};
+
+SecretServiceKeychainBackend::SecretServiceKeychainBackend(std::chrono::milliseconds promptTime)
+    : m_client(std::make_unique<Client>(promptTime))
+{ }
+
+SecretServiceKeychainBackend::~SecretServiceKeychainBackend() = default;
 
 bool SecretServiceKeychainBackend::isAvailable()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return false;
-    if (bus.interface()->isServiceRegistered(kSecretsService))
+    const QString name = QString::fromLatin1(kBusName);
+    if (bus.interface()->isServiceRegistered(name))
         return true;
     const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
-    return activatable.isValid() && activatable.value().contains(kSecretsService);
+    return activatable.isValid() && activatable.value().contains(name);
 }
 
 void SecretServiceKeychainBackend::start(
     const Request &request, const std::shared_ptr<Reply> &reply)
 {
-    registerTypes();
-    const QString service = request.service;
-    const QString account = request.account;
-    const auto answer = [reply](const Answer &answer) { reply->answer(answer); };
-    switch (request.kind) {
-    case Request::Kind::Read:
-        unlockThen(lockedItems(service, account), reply,
-            [service, account, answer] { readItem(service, account, answer); });
-        break;
-    case Request::Kind::Write:
-        // The Secret Service replaces an item with the same attributes in the one call that
-        // stores the new secret, so a failed write leaves the old password in place.
-        unlockThen(defaultCollection(), reply, [service, account, data = request.data, answer] {
-            auto *job = new QKeychain::WritePasswordJob(service);
-            job->setKey(account);
-            job->setBinaryData(data);
-            runJob(job, [answer](QKeychain::Job *ended) { answer(jobAnswer(ended)); });
-        });
-        break;
-    case Request::Kind::Remove:
-        // Clearing an absent item succeeds in the Secret Service; callers must hear "not
-        // found", so the item is read first.
-        unlockThen(lockedItems(service, account), reply, [service, account, answer] {
-            readItem(service, account, [service, account, answer](const Answer &found) {
-                if (!found.ok)
-                    return answer(found);
-                auto *job = new QKeychain::DeletePasswordJob(service);
-                job->setKey(account);
-                runJob(job, [answer](QKeychain::Job *ended) { answer(jobAnswer(ended)); });
-            });
-        });
-        break;
-    case Request::Kind::Items:
-        reply->answer(items(request.service));
-        break;
-    }
+    m_client->run(request, *reply);
 }
 
 } // namespace keychain
-
-#include "SecretServiceKeychainBackend.moc"

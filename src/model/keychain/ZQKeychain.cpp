@@ -11,6 +11,9 @@
 
 const QString ZQKeychain::kErrorDomain = QStringLiteral("ZQKeychainErrorDomain");
 static_assert(ZQKeychain::kNoAnswerCode == keychain::kNoAnswerCode);
+static_assert(ZQKeychain::kStayedLockedCode == keychain::kStayedLockedCode);
+static_assert(ZQKeychain::kFailedCode == keychain::kFailedCode);
+static_assert(ZQKeychain::kNotFoundCode == keychain::kNotFoundCode);
 
 namespace {
 

@@ -33,10 +33,15 @@ public:
     static const QString kErrorDomain;
     // A service or account was missing.
     static constexpr int kInvalidArgumentsCode = -1001;
-    // There was no such password: the store itself did not fail.
+    // There was no such password: the store answered so, with nothing locked in the way. The
+    // only failure that means "nothing stored"; every other one means "could not tell".
     static constexpr int kNotFoundCode = 1;
     // The keychain did not answer in time (or has not answered an earlier request yet).
     static constexpr int kNoAnswerCode = -1002;
+    // The keychain is locked, and stayed so: its unlock prompt was dismissed or not answered.
+    static constexpr int kStayedLockedCode = -1003;
+    // The keychain refused or failed the request; the description gives its reason.
+    static constexpr int kFailedCode = -1004;
 
     // False when passwords are kept in memory only and are gone when the program ends.
     static bool remembersPasswords();

@@ -1,5 +1,6 @@
-# The keychain stands on QtKeychain over the Secret Service, and on Qt D-Bus for the parts of
-# the Secret Service that QtKeychain does not reach (whether one is there, listing items).
-find_package(Qt6Keychain REQUIRED)
+# The keychain talks to the Secret Service through its own client library, libsecret; Qt D-Bus
+# only asks the session bus whether a Secret Service is there.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(Qt6 REQUIRED COMPONENTS DBus)
-target_link_libraries(tarvik_model PRIVATE Qt6Keychain::Qt6Keychain Qt6::DBus)
+target_link_libraries(tarvik_model PRIVATE PkgConfig::LIBSECRET Qt6::DBus)

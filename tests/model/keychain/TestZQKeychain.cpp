@@ -22,6 +22,7 @@ private slots:
     void withoutSecretServiceInMemoryOnly();
     void silentKeychainIsGivenUp();
     void unlockPromptIsWaitedFor();
+    void programEndsWithoutWaitingForASilentKeychain();
 
 private:
     FakeKeychainBackend *m_fake = nullptr; // owned by ZQKeychain
@@ -180,10 +181,32 @@ void TestZQKeychain::unlockPromptIsWaitedFor()
         qPrintable(error.localizedDescription));
 }
 
+// A program that ends while the keychain owes it an answer (Ctrl+Q once a call was given up)
+// does not wait for it once more on its way out.
+void TestZQKeychain::programEndsWithoutWaitingForASilentKeychain()
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(), { "--end-while-unanswered" });
+    QVERIFY(program.waitForFinished(60000));
+    const QByteArray output = program.readAll();
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(output.contains("ending without waiting for the keychain"), output.constData());
+}
+
 int main(int argc, char **argv)
 {
     // No session bus, so no Secret Service, whatever the surroundings offer.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarvik-test-bus");
+    if (argc == 2 && qstrcmp(argv[1], "--end-while-unanswered") == 0) {
+        // A program whose one keychain call was given up, then ends.
+        QLoggingCategory::setFilterRules("tarvik.*.info=true");
+        QCoreApplication app(argc, argv);
+        ZQKeychain::setBackend(std::make_unique<SilentKeychainBackend>());
+        ZQKeychainError error;
+        ZQKeychain::passwordForService("svc", "admin", &error);
+        return error.code == ZQKeychain::kNoAnswerCode ? 0 : 1;
+    }
     QCoreApplication app(argc, argv);
     TestZQKeychain test;
     return QTest::qExec(&test, argc, argv);
