@@ -4,6 +4,7 @@
 #include "iptools/IpToolsLogging.h"
 #include "iptools/TypedSubnetMask.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/env/ZQIconInterface.h"
@@ -12,8 +13,8 @@
 #include "platform/store/UndoManager.h"
 #include "ui/editor/EditNameAndIconManager.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
-#include "ui/widgets/ZQAlert.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ZQAlert.h"
 
 #include <algorithm>
 
@@ -325,7 +326,7 @@ void WakeOnLanFavoritesEditingViewController::updateInterface()
 {
     ZQFavoriteContainer *f = m_activeFavorite;
     ZQFavoriteWOL *settings = f ? f->wolFavorite() : nullptr;
-    m_nameLabel->setText(f ? f->name() : QString());
+    m_nameLabel->setText(f ? model::escapedForDisplay(f->name()) : QString());
     m_iconButton->setIcon(
         f ? QIcon(ZQIconInterface::icnsImageForImageName(f->iconName())) : QIcon());
     const bool internet = settings && settings->connectViaInternetEnabled();

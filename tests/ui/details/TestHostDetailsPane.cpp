@@ -201,12 +201,12 @@ void TestHostDetailsPane::namesFromTheNetworkReadAsTheyAre()
     nas->networkOverViewDisplayContainer()->setName(QStringLiteral("Evil\nWeb\u202etxet"));
     nas->setNetbiosName(QStringLiteral("NAS\u202eX\t"));
     pane.setNetworkHost(nas);
-    QCOMPARE(pane.nameTextField()->labelText(), QStringLiteral("Evil\\nWeb\\u202etxet"));
+    QCOMPARE(pane.nameTextField()->labelText(), QStringLiteral("Evil\\x0aWeb\\u202etxet"));
     QStringList netbios;
     for (const auto &row : pane.additionalInfoElements())
         if (row.mainText == QStringLiteral("NetBIOS detected"))
             netbios << row.subText;
-    QCOMPARE(netbios, QStringList { QStringLiteral("NAS\\u202eX\\t") });
+    QCOMPARE(netbios, QStringList { QStringLiteral("NAS\\u202eX\\x09") });
     QCOMPARE(nas->netbiosName(), QStringLiteral("NAS\u202eX\t"));
 }
 

@@ -205,6 +205,7 @@ private slots:
     void menuWakeNamesTheFavouriteAsItIsNow();
     void longNameNeverWidensTheWindow_data();
     void longNameNeverWidensTheWindow();
+    void namesFromTheNetworkReadAsInTheHostList();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -996,6 +997,48 @@ void TestIPToolsViews::longNameNeverWidensTheWindow()
     // Cut where it is shown, and whole in its tip.
     QLabel *shown = where == "status line" ? wol->statusLabel() : wol->nameLabel();
     QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()));
+}
+
+// A last scan's host that the network named with a line break and a direction override, and
+// one the user named with a backslash: the outline's row and its tip, the pane's name and its
+// "Waking" line show them as the host list does, one line that reads as it is ("admin<U+202E>
+// gnp.exe" would read "adminexe.png").
+void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
+{
+    const QString fromNetwork = QString::fromUtf8("admin\u202egnp.exe\nlab");
+    const QString typed = QStringLiteral("Office\\Share PC");
+    // In the outline's order, by name.
+    const QStringList shown { typed, QStringLiteral("admin\\u202egnp.exe\\x0alab") };
+    storeScan({ fromNetwork, typed }, QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    QTRY_COMPARE(shownUnderLastScan(pane), shown);
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+
+    const QAbstractItemModel *rows = pane->outlineView()->model();
+    QModelIndex lastScan;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->index(r, 0).data().toString() == QLatin1String("Last Scan"))
+            lastScan = rows->index(r, 0);
+    }
+    QVERIFY(lastScan.isValid());
+    for (int r = 0; r < rows->rowCount(lastScan); ++r) {
+        const QModelIndex row = rows->index(r, 0, lastScan);
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), Qt::convertFromPlainText(shown.at(r)));
+        auto *f
+            = qobject_cast<ZQFavoriteContainer *>(row.data(Tree::ContainerRole).value<QObject *>());
+        QVERIFY(f);
+        pane->selectContainer(f);
+        QCOMPARE(wol->activeFavorite(), f);
+        QCOMPARE(wol->nameLabel()->text(), shown.at(r));
+        platform::NotificationCenter::defaultCenter().post(
+            ZQWOLSSHCoordinator::kNotificationWakeStarted, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) } });
+        QCOMPARE(wol->statusLabel()->text(), QStringLiteral("Waking %1...").arg(shown.at(r)));
+    }
 }
 
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()
