@@ -32,6 +32,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQOutlineView.h"
@@ -206,6 +207,8 @@ private slots:
     void longNameNeverWidensTheWindow_data();
     void longNameNeverWidensTheWindow();
     void namesFromTheNetworkReadAsInTheHostList();
+    void longNameKeepsTheSheetsWidth();
+    void longNameIsCutInTheWakeMenu();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -1039,6 +1042,68 @@ void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
             { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) } });
         QCOMPARE(wol->statusLabel()->text(), QStringLiteral("Waking %1...").arg(shown.at(r)));
     }
+}
+
+// A favourite of 180 characters: the editor sheet keeps the width it has for a short name, so
+// Save and Cancel stay inside the window it covers, and the name is cut there, whole in its tip.
+void TestIPToolsViews::longNameKeepsTheSheetsWidth()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.7");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    const auto sheetWidth = [&] {
+        wol->showEditingView();
+        QDialog *sheet = wol->favoritesEditingPanel();
+        if (!QTest::qWaitFor([sheet] { return sheet->isVisible(); }))
+            return -1;
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int width = sheet->width();
+        sheet->reject();
+        return width;
+    };
+    const int usual = sheetWidth();
+    QVERIFY(usual > 0);
+
+    const QString name = QStringLiteral("Office NAS ") + QString(169, QLatin1Char('x'));
+    QCOMPARE(name.size(), 180);
+    f->setName(name);
+    QVERIFY(mainContext()->save());
+    QCOMPARE(sheetWidth(), usual);
+    QVERIFY2(usual <= window->width(), qPrintable(QString::number(usual)));
+    auto *label = qobject_cast<ElidedLabel *>(wol->favoritesEditingViewController()->nameLabel());
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+}
+
+// File > Wake On LAN cuts a favourite's long name to a menu's width, with the whole name in the
+// item's tip: the menu no longer covers the window it drops from.
+void TestIPToolsViews::longNameIsCutInTheWakeMenu()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QString name = QStringLiteral("Office NAS ") + QString(169, QLatin1Char('x'));
+    favourite(name, false, "192.0.2.7");
+    QVERIFY(mainContext()->save());
+    QMenu *menu = window->findChild<QMenu *>("wolSubmenu");
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 1);
+    QAction *item = menu->actions().at(0);
+    QVERIFY2(menu->sizeHint().width() <= window->width() / 2,
+        qPrintable(QString::number(menu->sizeHint().width())));
+    QVERIFY(item->text().startsWith(QStringLiteral("Office NAS xxx")));
+    QVERIFY(item->text().endsWith(QChar(0x2026)));
+    QVERIFY(menu->toolTipsVisible());
+    QCOMPARE(item->toolTip(), Qt::convertFromPlainText(name));
 }
 
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()
