@@ -9,12 +9,14 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainModeSelectorViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/shell/ZQViewController.h"
+#include "ui/widgets/ZQToolbar.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <algorithm>
@@ -53,6 +55,7 @@ private slots:
     void closedWindowTellsItsModeAndTellsItAgainWhenBack();
     void toolbarTipsShowOverTheItems_data();
     void toolbarTipsShowOverTheItems();
+    void baseStationSettingsNeedAStation();
     void unknownModeLeavesTheWindowAlone();
     void keyboardThroughTheModeBar();
     void modeButtonKeepsItsStateImage();
@@ -332,6 +335,28 @@ void TestMainWindow::toolbarTipsShowOverTheItems()
     QVERIFY(view);
     QVERIFY(!item->toolTip().isEmpty());
     QCOMPARE(view->toolTip(), item->toolTip());
+}
+
+// The base-station mode's Settings edits the selected station: with none (none found here,
+// without a network) the button is off, where the other modes' Settings stay on.
+void TestMainWindow::baseStationSettingsNeedAStation()
+{
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(2);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto settingsButton = [w] {
+        QAction *item = w->toolbarOfWindow()->itemWithIdentifier("MySettingsToolbarItem");
+        return item ? w->toolbarOfWindow()->widgetForAction(item) : nullptr;
+    };
+    QVERIFY(settingsButton());
+    QVERIFY(!w->zedAdedIzuvuInteractionController()->selectedAPWDevice());
+    QVERIFY(!settingsButton()->isEnabled());
+    for (const int other : { 1, 4, 0 }) {
+        w->setWindowToDisplayMode(other);
+        QVERIFY2(
+            settingsButton() && settingsButton()->isEnabled(), qPrintable(QString::number(other)));
+    }
+    w->setWindowToDisplayMode(2);
+    QVERIFY(!settingsButton()->isEnabled());
 }
 
 void TestMainWindow::unknownModeLeavesTheWindowAlone()

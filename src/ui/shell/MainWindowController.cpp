@@ -359,8 +359,14 @@ BonjourBrowserInteractionController *MainWindowController::bonjourBrowserInterac
 
 ZedAdedIzuvuInteractionController *MainWindowController::zedAdedIzuvuInteractionController()
 {
-    if (!m_baseStation)
+    if (!m_baseStation) {
         m_baseStation = new ZedAdedIzuvuInteractionController;
+        connect(m_baseStation, &ZedAdedIzuvuInteractionController::stationSelectionChanged, this,
+            [this] {
+                if (m_settingsItem)
+                    m_settingsItem->validate();
+            });
+    }
     return m_baseStation;
 }
 
@@ -589,6 +595,15 @@ ZQToolbarItem *MainWindowController::leftOffsetSpaceToolbarItem()
         m_leftOffsetItem->setDefaultWidget(spacer);
     }
     return m_leftOffsetItem;
+}
+
+std::optional<bool> MainWindowController::validateToolbarItem(QAction *item)
+{
+    // The base-station mode's Settings edits the selected station's community: with none
+    // selected there is nothing for it to open.
+    if (item && item == m_settingsItem && m_toolbars[2] && m_currentToolbar == m_toolbars[2])
+        return m_baseStation && m_baseStation->selectedAPWDevice();
+    return std::nullopt;
 }
 
 void MainWindowController::networkScannerScanSettingsButtonPressed()
