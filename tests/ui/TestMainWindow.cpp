@@ -55,7 +55,8 @@ private slots:
     void closedWindowTellsItsModeAndTellsItAgainWhenBack();
     void toolbarTipsShowOverTheItems_data();
     void toolbarTipsShowOverTheItems();
-    void baseStationSettingsNeedAStation();
+    void settingsOnlyWhereTheyOpenSomething_data();
+    void settingsOnlyWhereTheyOpenSomething();
     void unknownModeLeavesTheWindowAlone();
     void keyboardThroughTheModeBar();
     void modeButtonKeepsItsStateImage();
@@ -337,26 +338,40 @@ void TestMainWindow::toolbarTipsShowOverTheItems()
     QCOMPARE(view->toolTip(), item->toolTip());
 }
 
-// The base-station mode's Settings edits the selected station: with none (none found here,
-// without a network) the button is off, where the other modes' Settings stay on.
-void TestMainWindow::baseStationSettingsNeedAStation()
+void TestMainWindow::settingsOnlyWhereTheyOpenSomething_data()
 {
-    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(2);
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("network scanner: the scan settings") << 0 << true;
+    QTest::newRow("Bonjour browser: the domains") << 1 << true;
+    // Without a network no station is found, so none is selected.
+    QTest::newRow("base stations, none selected") << 2 << false;
+    QTest::newRow("IP tools, no favourite selected") << 3 << false;
+    // The Wi-Fi scanner has no settings of its own to open.
+    QTest::newRow("Wi-Fi scanner") << 4 << false;
+}
+
+// The window's Settings button is on only where a press opens something: the base-station
+// mode's edits the selected station, and the Wi-Fi scanner's has nothing to open. Each mode
+// reached from another answers for itself.
+void TestMainWindow::settingsOnlyWhereTheyOpenSomething()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, enabled);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(mode);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     const auto settingsButton = [w] {
         QAction *item = w->toolbarOfWindow()->itemWithIdentifier("MySettingsToolbarItem");
         return item ? w->toolbarOfWindow()->widgetForAction(item) : nullptr;
     };
     QVERIFY(settingsButton());
-    QVERIFY(!w->zedAdedIzuvuInteractionController()->selectedAPWDevice());
-    QVERIFY(!settingsButton()->isEnabled());
-    for (const int other : { 1, 4, 0 }) {
+    QCOMPARE(settingsButton()->isEnabled(), enabled);
+    for (int other = 0; other < MainWindowController::ModeCount; ++other) {
         w->setWindowToDisplayMode(other);
-        QVERIFY2(
-            settingsButton() && settingsButton()->isEnabled(), qPrintable(QString::number(other)));
+        w->setWindowToDisplayMode(mode);
+        QVERIFY(settingsButton());
+        QVERIFY2(settingsButton()->isEnabled() == enabled, qPrintable(QString::number(other)));
     }
-    w->setWindowToDisplayMode(2);
-    QVERIFY(!settingsButton()->isEnabled());
 }
 
 void TestMainWindow::unknownModeLeavesTheWindowAlone()

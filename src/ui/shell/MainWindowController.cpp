@@ -599,10 +599,15 @@ ZQToolbarItem *MainWindowController::leftOffsetSpaceToolbarItem()
 
 std::optional<bool> MainWindowController::validateToolbarItem(QAction *item)
 {
+    if (!item || item != m_settingsItem || !m_currentToolbar)
+        return std::nullopt;
     // The base-station mode's Settings edits the selected station's community: with none
     // selected there is nothing for it to open.
-    if (item && item == m_settingsItem && m_toolbars[2] && m_currentToolbar == m_toolbars[2])
+    if (m_currentToolbar == m_toolbars[2])
         return m_baseStation && m_baseStation->selectedAPWDevice();
+    // The Wi-Fi scanner has no settings of its own: a press would open nothing.
+    if (m_currentToolbar == m_toolbars[4])
+        return false;
     return std::nullopt;
 }
 
