@@ -1012,6 +1012,8 @@ void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
     const QString typed = QStringLiteral("Office\\Share PC");
     // In the outline's order, by name.
     const QStringList shown { typed, QStringLiteral("admin\\u202egnp.exe\\x0alab") };
+    // What the outline's rename field holds: what a rename keeps.
+    const QStringList edited { typed, QStringLiteral("admingnp.exe lab") };
     storeScan({ fromNetwork, typed }, QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
     MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -1037,6 +1039,13 @@ void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
         pane->selectContainer(f);
         QCOMPARE(wol->activeFavorite(), f);
         QCOMPARE(wol->nameLabel()->text(), shown.at(r));
+        pane->outlineView()->setFocus();
+        QTest::keyClick(pane->outlineView(), Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        QCOMPARE(editor->text(), edited.at(r));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(f->name(), r ? fromNetwork : typed);
         platform::NotificationCenter::defaultCenter().post(
             ZQWOLSSHCoordinator::kNotificationWakeStarted, nullptr,
             { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) } });
