@@ -76,7 +76,7 @@ private:
     QString m_bonjourDomain;
     bool m_byHost = false;
     BonjourListModel m_services { BonjourListModel::Field::Name };
-    BonjourListModel m_hosts { BonjourListModel::Field::Name };
+    BonjourListModel m_hosts { BonjourListModel::Field::HostName };
     BonjourListModel m_instancesByHost { BonjourListModel::Field::Type };
     QMap<QString, QMap<QString, platform::dnssd::ServiceInstance>> m_hostServices;
     QString m_selectedHost;

@@ -73,7 +73,9 @@ QString BonjourListModel::shownText(int row) const
     if (row < 0 || row >= m_rows.size())
         return {};
     const auto &entry = m_rows.at(row);
-    const QString raw = m_shown == Field::Name ? entry.name : entry.type;
+    const QString raw = m_shown == Field::Type ? entry.type : entry.name;
+    if (m_shown == Field::HostName)
+        return hostNameText(raw);
     return displayText(m_described ? serviceTypeDescription(raw) : raw);
 }
 
@@ -98,7 +100,7 @@ QVariant BonjourListModel::data(const QModelIndex &index, int role) const
     case TypeRole:
         return entry.type;
     case SortRole:
-        return m_shown == Field::Name ? entry.name : entry.type;
+        return m_shown == Field::Type ? entry.type : entry.name;
     case DescribedRole:
         return m_described;
     default:

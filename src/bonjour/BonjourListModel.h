@@ -28,6 +28,7 @@ public:
     {
         Name,
         Type,
+        HostName, // the name, a host name as the name service writes it
     };
 
     explicit BonjourListModel(Field shown = Field::Name, QObject *parent = nullptr);

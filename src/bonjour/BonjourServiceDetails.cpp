@@ -32,7 +32,10 @@ QList<DetailRow> detailRows(const QString &name, const QString &type, const QStr
     header(BonjourServiceDetails::tr("DNS-SD Name:"));
     value(type);
     header(BonjourServiceDetails::tr("Host:"));
-    value(hostName.isEmpty() ? QStringLiteral("(null)") : hostName);
+    if (hostName.isEmpty())
+        value(QStringLiteral("(null)"));
+    else
+        rows.append({ hostNameText(hostName), false });
     header(BonjourServiceDetails::tr("Service Addresses:"));
     for (const QHostAddress &address : addresses)
         value(addressText(address));

@@ -13,6 +13,11 @@ QString displayText(const QString &text)
     return model::escapedForDisplay(text);
 }
 
+QString hostNameText(const QString &hostName)
+{
+    return model::hostNameForDisplay(hostName);
+}
+
 QString describedServiceType(const QString &type)
 {
     const QString label = type.section(QLatin1Char('.'), 0, 0);

@@ -7,9 +7,12 @@
 namespace bonjour {
 
 // One line of plain text: control and format characters (line breaks, direction overrides)
-// are shown as escapes ("\n", "\t", "\x1b", "\u202e") and a backslash as "\\", so a name
-// cannot break, fake or turn a row (model::escapedForDisplay).
+// are shown as escapes ("\x0a", "\x1b", "\u202e"), so a name cannot break, fake or turn a
+// row; the rest reads as it stands (model::escapedForDisplay).
 QString displayText(const QString &text);
+// A host name as the name service writes it ("Box\007.local."), shown in the same form:
+// "Box\x07.local." (model::hostNameForDisplay).
+QString hostNameText(const QString &hostName);
 
 // The description of a service type from the types table, found by the text before the first
 // "." ("_http" and "_http._tcp." alike); the value itself when the table does not describe it.

@@ -861,12 +861,14 @@ QVariant IPToolsFavoritesTreeController::data(const QModelIndex &index, int role
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        // The last scan's names come from the network: one line that reads as it is.
+        return model::escapedForDisplay(c->name());
     case Qt::EditRole:
-        return c->name();
+        // The field holds what a rename keeps.
+        return model::cleanedName(c->name());
     case Qt::ToolTipRole:
-        // Plain text: the last scan's names come from the network, and a tip would take a
-        // name that starts with a tag for markup.
-        return Qt::convertFromPlainText(c->name());
+        // Plain text: a tip would take a name that starts with a tag for markup.
+        return Qt::convertFromPlainText(model::escapedForDisplay(c->name()));
     case ContainerRole:
         return QVariant::fromValue<QObject *>(c);
     case DetailRole:

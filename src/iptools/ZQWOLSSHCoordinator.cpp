@@ -3,6 +3,7 @@
 #include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "platform/Dispatch.h"
@@ -183,7 +184,8 @@ void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite, WakeReport repor
 {
     ZQWakeOutcome outcome;
     const ZQFavoriteContainer *node = favorite ? favorite->container() : nullptr;
-    outcome.name = node ? node->name() : QString();
+    // Told to the user as lists show it: the name may have come from the network.
+    outcome.name = node ? model::escapedForDisplay(node->name()) : QString();
     FavoriteCopy copy;
     if (!copyFavorite(favorite, &copy)) {
         qCWarning(lcIpTools, "Wake: the favourite is not saved, nothing sent");
@@ -265,7 +267,7 @@ void ZQWOLSSHCoordinator::endWake(const QUrl &uri, ZQWakeOutcome outcome, const 
     ZQFavoriteWOL *favorite = favoriteForURI(uri.toString());
     // Renamed while its address was looked up or its packets went: told as it is named now.
     if (const ZQFavoriteContainer *node = favorite ? favorite->container() : nullptr)
-        outcome.name = node->name();
+        outcome.name = model::escapedForDisplay(node->name());
     if (outcome.sent) {
         if (favorite)
             center.post(kNotificationWakeStarted, nullptr,

@@ -64,6 +64,8 @@ private slots:
     void draggedRowIsItsShownText();
     void tipIsTheShownTextNotMarkup();
 
+    void hostNamesAreEscapedOnce_data();
+    void hostNamesAreEscapedOnce();
     void detailRowIndices_data();
     void detailRowIndices();
     void txtRowsInRecordOrder_data();
@@ -111,17 +113,31 @@ void TestBonjourModel::displayTextIsOneEscapedLine_data()
     QTest::newRow("plain") << "Office Printer"
                            << "Office Printer";
     QTest::newRow("line break") << "a\nb\r"
-                                << "a\\nb\\r";
-    QTest::newRow("escape and tab") << QString("x\x1b[31m\ty") << "x\\x1b[31m\\ty";
+                                << "a\\x0ab\\x0d";
+    QTest::newRow("escape and tab") << QString("x\x1b[31m\ty") << "x\\x1b[31m\\x09y";
+    // A backslash stands as it is, typed or from the network, unless what follows it reads as
+    // an escape: then its run is doubled, so every shown text reads back to one text.
     QTest::newRow("backslash") << "a\\nb"
-                               << "a\\\\nb";
+                               << "a\\nb";
+    QTest::newRow("backslash of a share") << "Office\\Share PC"
+                                          << "Office\\Share PC";
+    QTest::newRow("backslashes of a path") << "\\\\nas\\temp\\"
+                                           << "\\\\nas\\temp\\";
+    QTest::newRow("text that reads as an escape") << "a\\x41 \\u202e \\U000e0041"
+                                                  << "a\\\\x41 \\\\u202e \\\\U000e0041";
+    QTest::newRow("too short to read as one") << "\\x4 \\u20 \\xg1"
+                                              << "\\x4 \\u20 \\xg1";
+    QTest::newRow("backslash before an escape") << "a\\\n"
+                                                << "a\\\\\\x0a";
+    QTest::newRow("two backslashes before text like one") << "\\\\x41"
+                                                          << "\\\\\\\\x41";
     QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b"
                                     << "a\\u2028b";
     QTest::newRow("unicode kept") << QString::fromUtf8("Büro ☕") << QString::fromUtf8("Büro ☕");
     // Direction characters would turn the rest of the row around: "Web<U+202E>txet" reads
     // "Webtext".
-    QTest::newRow("direction override") << QString::fromUtf8("Evil\nWeb\u202etxet")
-                                        << "Evil\\nWeb\\u202etxet";
+    QTest::newRow("direction override")
+        << QString::fromUtf8("Evil\nWeb\u202etxet") << "Evil\\x0aWeb\\u202etxet";
     QTest::newRow("invisible and marks")
         << QString::fromUtf8("a\u200bb\u200fc\u2066d") << "a\\u200bb\\u200fc\\u2066d";
     QTest::newRow("outside the basic plane")
@@ -310,7 +326,7 @@ void TestBonjourModel::detailRowIndices()
     QFETCH(int, txtHeader);
     const QList<DetailRow> rows = detailRows(QStringLiteral("Lab\nPrinter"),
         QStringLiteral("_ipp._tcp."), QStringLiteral("h3.local."), addresses, 631, {});
-    QStringList expected { "#Service Name:", "Lab\\nPrinter",
+    QStringList expected { "#Service Name:", "Lab\\x0aPrinter",
         "#Service Type:", "Internet Printing (IPP)", "#DNS-SD Name:", "_ipp._tcp.",
         "#Host:", "h3.local.", "#Service Addresses:" };
     for (const QHostAddress &a : addresses)
@@ -333,6 +349,34 @@ void TestBonjourModel::detailRowIndices()
     QCOMPARE(addressText(QHostAddress()), QStringLiteral("(null)"));
 }
 
+void TestBonjourModel::hostNamesAreEscapedOnce_data()
+{
+    QTest::addColumn<QString>("hostName"); // as the name service writes it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("control byte") << "Lab\\007Box.local."
+                                  << "Lab\\x07Box.local.";
+    QTest::newRow("backslash in a label") << "Office\\\\Share.local."
+                                          << "Office\\Share.local.";
+    QTest::newRow("dot in a label") << "a\\.b.local."
+                                    << "a\\x2eb.local.";
+    QTest::newRow("direction override")
+        << QString::fromUtf8("web\u202e.local.") << "web\\u202e.local.";
+    QTest::newRow("plain") << "h3.local."
+                           << "h3.local.";
+}
+
+// A host name holds the name service's own escapes ("\007", "\\", "\."): shown, each label
+// reads as any name from the network does, escaped once, as the host list shows it.
+void TestBonjourModel::hostNamesAreEscapedOnce()
+{
+    QFETCH(QString, hostName);
+    QFETCH(QString, shown);
+    const QList<DetailRow> rows
+        = detailRows(QStringLiteral("Web"), QStringLiteral("_http._tcp."), hostName, {}, 80, {});
+    QCOMPARE(rows.at(6).text, QStringLiteral("Host:"));
+    QCOMPARE(rows.at(7).text, shown);
+}
+
 void TestBonjourModel::txtRowsInRecordOrder_data()
 {
     QTest::addColumn<QByteArray>("data");
@@ -341,7 +385,7 @@ void TestBonjourModel::txtRowsInRecordOrder_data()
         << txt({ "a=1", "b", "c=" }) << QStringList { "a = 1", "b", "c = " };
     QTest::newRow("record order kept") << txt({ "z=1", "a=2" }) << QStringList { "z = 1", "a = 2" };
     QTest::newRow("not UTF-8") << txt({ "k=\xff\xfe" }) << QStringList { "k = (null)" };
-    QTest::newRow("control characters") << txt({ "k=a\nb" }) << QStringList { "k = a\\nb" };
+    QTest::newRow("control characters") << txt({ "k=a\nb" }) << QStringList { "k = a\\x0ab" };
     QTest::newRow("no data") << QByteArray() << QStringList {};
     QTest::newRow("empty record") << QByteArray(1, '\0') << QStringList {};
 }

@@ -754,7 +754,7 @@ void TestHostList::namesFromTheNetworkReadAsTheyAre()
 {
     QFETCH(QString, list);
     const QString name = QStringLiteral("Evil\nWeb\u202etxet");
-    const QString shown = QStringLiteral("Evil\\nWeb\\u202etxet");
+    const QString shown = QStringLiteral("Evil\\x0aWeb\\u202etxet");
     uitest::DrawnTexts surface;
     QPainter painter(&surface);
     QStyleOptionViewItem option;

@@ -9,12 +9,14 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreStack.h"
 #include "ui/IsolatedTestMain.h"
+#include "ui/basestation/ZedAdedIzuvuInteractionController.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainModeSelectorViewController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 #include "ui/shell/ZQViewController.h"
+#include "ui/widgets/ZQToolbar.h"
 #include "ui/widgets/ZQToolbarItem.h"
 
 #include <algorithm>
@@ -53,6 +55,8 @@ private slots:
     void closedWindowTellsItsModeAndTellsItAgainWhenBack();
     void toolbarTipsShowOverTheItems_data();
     void toolbarTipsShowOverTheItems();
+    void settingsOnlyWhereTheyOpenSomething_data();
+    void settingsOnlyWhereTheyOpenSomething();
     void unknownModeLeavesTheWindowAlone();
     void keyboardThroughTheModeBar();
     void modeButtonKeepsItsStateImage();
@@ -332,6 +336,42 @@ void TestMainWindow::toolbarTipsShowOverTheItems()
     QVERIFY(view);
     QVERIFY(!item->toolTip().isEmpty());
     QCOMPARE(view->toolTip(), item->toolTip());
+}
+
+void TestMainWindow::settingsOnlyWhereTheyOpenSomething_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("network scanner: the scan settings") << 0 << true;
+    QTest::newRow("Bonjour browser: the domains") << 1 << true;
+    // Without a network no station is found, so none is selected.
+    QTest::newRow("base stations, none selected") << 2 << false;
+    QTest::newRow("IP tools, no favourite selected") << 3 << false;
+    // The Wi-Fi scanner has no settings of its own to open.
+    QTest::newRow("Wi-Fi scanner") << 4 << false;
+}
+
+// The window's Settings button is on only where a press opens something: the base-station
+// mode's edits the selected station, and the Wi-Fi scanner's has nothing to open. Each mode
+// reached from another answers for itself.
+void TestMainWindow::settingsOnlyWhereTheyOpenSomething()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, enabled);
+    MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(mode);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const auto settingsButton = [w] {
+        QAction *item = w->toolbarOfWindow()->itemWithIdentifier("MySettingsToolbarItem");
+        return item ? w->toolbarOfWindow()->widgetForAction(item) : nullptr;
+    };
+    QVERIFY(settingsButton());
+    QCOMPARE(settingsButton()->isEnabled(), enabled);
+    for (int other = 0; other < MainWindowController::ModeCount; ++other) {
+        w->setWindowToDisplayMode(other);
+        w->setWindowToDisplayMode(mode);
+        QVERIFY(settingsButton());
+        QVERIFY2(settingsButton()->isEnabled() == enabled, qPrintable(QString::number(other)));
+    }
 }
 
 void TestMainWindow::unknownModeLeavesTheWindowAlone()

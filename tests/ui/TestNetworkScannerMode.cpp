@@ -1200,25 +1200,39 @@ void TestNetworkScannerMode::leftArrowGoesToTheModeBar()
 
 void TestNetworkScannerMode::wakeOnLan_data()
 {
+    QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("subnet");
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("broadcast");
-    QTest::newRow("the network's mask") << "255.0.0.0"
+    QTest::addColumn<QString>("said"); // why nothing was sent, in an alert on the window
+    QTest::newRow("the network's mask") << "127.0.0.5"
+                                        << "255.0.0.0"
                                         << "00:11:32:00:00:21"
-                                        << "127.255.255.255";
-    QTest::newRow("no mask stored: a /24") << ""
+                                        << "127.255.255.255" << QString();
+    QTest::newRow("no mask stored: a /24") << "127.0.0.5"
+                                           << ""
                                            << "00:11:32:00:00:21"
-                                           << "127.0.0.255";
-    QTest::newRow("no MAC: nothing sent") << "255.0.0.0"
+                                           << "127.0.0.255" << QString();
+    QTest::newRow("no MAC: nothing sent") << "127.0.0.5"
+                                          << "255.0.0.0"
                                           << ""
-                                          << "";
+                                          << ""
+                                          << "sleeper cannot be woken without a MAC address.";
+    // The test's own namespace has no route but lo's.
+    QTest::newRow("no way out: nothing sent") << "192.0.2.5"
+                                              << "255.255.255.0"
+                                              << "00:11:32:00:00:21"
+                                              << ""
+                                              << "The wake packet could not be sent.";
 }
 
 void TestNetworkScannerMode::wakeOnLan()
 {
+    QFETCH(QString, ip);
     QFETCH(QString, subnet);
     QFETCH(QString, mac);
     QFETCH(QString, broadcast);
+    QFETCH(QString, said);
     // Loopback of the test's own namespace: the wake-up goes to the broadcast address of the
     // host's address under its network's mask, and lo hands it to the listener.
     QUdpSocket listener;
@@ -1226,19 +1240,35 @@ void TestNetworkScannerMode::wakeOnLan()
     ManagedObjectContext *ctx = context();
     auto *network = ctx->insertNewObject<ZQNetwork>();
     network->setSubnet(subnet);
-    ZQNetworkScan *scan
-        = makeScan(network, { { "sleeper", "Synology", "127.0.0.5", 5, "00:11:32:00:00:21", 0 } });
-    giveAddresses(scan->hosts().value(0), "127.0.0.5", mac);
+    const QByteArray ipText = ip.toLatin1();
+    ZQNetworkScan *scan = makeScan(
+        network, { { "sleeper", "Synology", ipText.constData(), 5, "00:11:32:00:00:21", 0 } });
+    giveAddresses(scan->hosts().value(0), ip, mac);
     remember(scan);
     MainWindowController *w = openWindow();
     ScanInteractionController *mode = w->scanInteractionController();
     mode->setClickedRow(0);
-    mode->wakeUpHostButtonPressed();
+    // As the host list's menu runs it.
+    QAction *wake = nullptr;
+    for (QAction *item : mode->hostMenu()->actions()) {
+        if (item->text() == QLatin1String("Wake On LAN"))
+            wake = item;
+    }
+    QVERIFY(wake);
+    wake->trigger();
+    QMessageBox *alert = uitest::openAlert(QStringLiteral("wakeOutcomeAlert"));
     if (broadcast.isEmpty()) {
         // Sends on lo land at once: a packet sent would be waiting already.
         QVERIFY(!listener.hasPendingDatagrams());
+        // Told on the window where the menu was chosen.
+        QVERIFY(alert);
+        QCOMPARE(alert->parentWidget(), w);
+        QCOMPARE(alert->text(), QStringLiteral("Nothing was sent to sleeper."));
+        QCOMPARE(alert->informativeText(), said);
+        alert->close();
         return;
     }
+    QVERIFY(!alert);
     QByteArray magic(6, char(0xff));
     const QByteArray hardware = QByteArray::fromHex(mac.toLatin1().replace(':', ""));
     for (int i = 0; i < 16; ++i)

@@ -5,14 +5,18 @@
 namespace model {
 
 // A name as the user gives it to a host, a favourite, a client or a group: line breaks and
-// tabs become spaces, other control characters go. They arrive by pasting, and would
-// otherwise reach the lists, the CSV export and the report.
+// tabs become spaces; other control characters and format characters (direction overrides
+// and marks, zero-width and invisible characters) go. They arrive by pasting or with a name
+// from the network taken over as it stands, and would otherwise reach the lists, the CSV export
+// and the report. What is left is shown as it stands by escapedForDisplay.
 QString cleanedName(const QString &typed);
 
 // How escapedForDisplay writes a character it escapes.
 enum class EscapeForm
 {
-    // "\n", "\r", "\t", "\x1b", "\u202e", "\U000e0001"; a backslash itself as "\\".
+    // The code point in hex: "\x0a", "\x1b", "\u202e", "\U000e0001". A backslash stands as
+    // it is, except a run of them right before an escape or before text that reads like one
+    // ("\x41" typed as such), which is doubled: "\\x41".
     Backslash,
     // The character's UTF-8 bytes as a link escapes them: "%0A", "%E2%80%AE".
     Percent,
@@ -21,7 +25,15 @@ enum class EscapeForm
 // A text from the network or the user as one line that reads as it is: line breaks, other
 // control characters and format characters (direction overrides and marks, zero-width and
 // invisible characters) are shown as escapes, so a name can neither break its row nor turn the
-// text around it ("Web<U+202E>txet" would read "Webtext").
+// text around it ("Web<U+202E>txet" would read "Webtext"). Everything else is shown as it
+// stands, so a name the user typed reads as typed, and every shown text still reads back to
+// one text only.
 QString escapedForDisplay(const QString &text, EscapeForm form = EscapeForm::Backslash);
+
+// A host name in the written form of the name service ("Lab\007Box.local.", where "\007",
+// "\." and "\\" escape a label's own bytes) shown as escapedForDisplay shows any name: each
+// label's own text, a dot inside a label as "\x2e". A text that is no such name is shown as
+// it stands, escaped.
+QString hostNameForDisplay(const QString &name);
 
 } // namespace model

@@ -143,7 +143,7 @@ BonjourDetailRows bonjourDetailRows(const ZQNetService *service, const QStringLi
     group(tr("DNS-SD Name:"));
     out.rows << shown(type);
     group(tr("Host:"));
-    out.rows << (service ? shown(service->hostName()) : QString());
+    out.rows << (service ? model::hostNameForDisplay(service->hostName()) : QString());
     group(tr("Service Addresses:"));
     if (service) {
         for (const ZQIPAddress *address : service->sortedAddresses())

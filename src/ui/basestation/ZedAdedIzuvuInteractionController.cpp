@@ -187,6 +187,7 @@ void ZedAdedIzuvuInteractionController::zqViewWillAppear(bool)
     hideAirportTypeUnsupportedView();
     m_selectedDevice = nullptr;
     m_model->clear();
+    emit stationSelectionChanged();
     if (!m_discovery->initBonjourScan()) {
         qWarning("Error initializing Bonjour scan");
         return;
@@ -259,6 +260,7 @@ int ZedAdedIzuvuInteractionController::indexOfRowForAPWDevice(
 
 void ZedAdedIzuvuInteractionController::tableViewSelectionDidChange()
 {
+    emit stationSelectionChanged();
     ZedAdedIzuvuDevice *now = selectedAPWDevice();
     ZedAdedIzuvuDevice *current = m_selectedDevice;
     if (now) {

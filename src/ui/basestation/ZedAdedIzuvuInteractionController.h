@@ -79,6 +79,10 @@ public:
     void deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
         APWDeviceSettingsViewController *sheet, ZedAdedIzuvuDevice *device) override;
 
+signals:
+    // The list's selection changed: the window's Settings item edits the selected station.
+    void stationSelectionChanged();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -8,8 +8,8 @@
 #include "ui/editor/IconChooserEntryCollectionItem.h"
 #include "ui/editor/IconSetItemsModel.h"
 #include "ui/editor/ImageForStringValueTransformer.h"
-#include "ui/widgets/ErrorTextLabel.h"
 #include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/ErrorTextLabel.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -182,7 +182,9 @@ void EditNameAndIconViewController::buildCategorySelectorPopUpButton()
 void EditNameAndIconViewController::updateUIWithNameAndIcon(
     const QString &name, const QString &iconName)
 {
-    m_nameTextField->setText(name);
+    // The field holds what OK stores: a name from the network loses what a typed one cannot
+    // hold (line breaks, direction overrides).
+    m_nameTextField->setText(model::cleanedName(name));
     m_initialIconName = iconName;
     m_dropProblemLabel->hide();
     clearIconSelection();
@@ -197,20 +199,21 @@ void EditNameAndIconViewController::setAlternativeNames(
 {
     m_alternativeNamesVisible = visible;
     m_alternativeNames->setVisible(visible);
-    m_bonjourNameLabel->setText(bonjourName);
-    m_netBIOSNameLabel->setText(netBIOSName);
+    m_bonjourName = bonjourName;
+    m_netBIOSName = netBIOSName;
+    // Names from the network: one line that reads as it is.
+    m_bonjourNameLabel->setText(model::escapedForDisplay(bonjourName));
+    m_netBIOSNameLabel->setText(model::escapedForDisplay(netBIOSName));
 }
 
 QString EditNameAndIconViewController::bonjourNameOfNetHost() const
 {
-    const QString text = m_bonjourNameLabel->text();
-    return text.isEmpty() ? QString() : text;
+    return m_bonjourName.isEmpty() ? QString() : m_bonjourName;
 }
 
 QString EditNameAndIconViewController::netBIOSNameOfNetHost() const
 {
-    const QString text = m_netBIOSNameLabel->text();
-    return text.isEmpty() ? QString() : text;
+    return m_netBIOSName.isEmpty() ? QString() : m_netBIOSName;
 }
 
 void EditNameAndIconViewController::viewWillAppear()
@@ -335,8 +338,12 @@ void EditNameAndIconViewController::showIconMenu(const QPoint &position)
 
 void EditNameAndIconViewController::confirmButtonPressed()
 {
-    if (m_nameTextField->text().isEmpty())
+    // However the field was filled, the name stored holds nothing that turns or breaks a line.
+    const QString name = model::cleanedName(m_nameTextField->text());
+    if (name.isEmpty())
         m_nameTextField->setText(tr("No device name"));
+    else if (name != m_nameTextField->text())
+        m_nameTextField->setText(name);
     if (m_delegate)
         m_delegate->editNameIconVCDidSelectNewIconDeviceName(
             this, iconNameToConfirm(), m_nameTextField->text());

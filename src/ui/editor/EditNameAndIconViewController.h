@@ -98,6 +98,8 @@ private:
     QWidget *m_alternativeNames;
     QLabel *m_bonjourNameLabel;
     QLabel *m_netBIOSNameLabel;
+    QString m_bonjourName; // as the host holds it; the label shows it escaped
+    QString m_netBIOSName;
     QComboBox *m_iconCategoryPopUpButton;
     QLabel *m_iconSetDescriptor;
     QToolButton *m_previousSetButton;

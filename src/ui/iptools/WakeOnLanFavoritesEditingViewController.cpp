@@ -4,6 +4,7 @@
 #include "iptools/IpToolsLogging.h"
 #include "iptools/TypedSubnetMask.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/env/ZQIconInterface.h"
@@ -329,7 +330,7 @@ void WakeOnLanFavoritesEditingViewController::updateInterface()
 {
     ZQFavoriteContainer *f = m_activeFavorite;
     ZQFavoriteWOL *settings = f ? f->wolFavorite() : nullptr;
-    m_nameLabel->setText(f ? f->name() : QString());
+    m_nameLabel->setText(f ? model::escapedForDisplay(f->name()) : QString());
     m_iconButton->setIcon(
         f ? QIcon(ZQIconInterface::icnsImageForImageName(f->iconName())) : QIcon());
     const bool internet = settings && settings->connectViaInternetEnabled();

@@ -3,6 +3,7 @@
 #include "iptools/FavoritePassword.h"
 #include "iptools/IpToolsLogging.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "platform/NotificationCenter.h"
@@ -37,6 +38,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A favourite's name as the pane and its messages show it: the last scan's names come from the
+// network.
+QString shownName(const ZQFavoriteContainer *favorite)
+{
+    return favorite ? model::escapedForDisplay(favorite->name()) : QString();
+}
 
 constexpr int kWakeResetMs = 3000;
 
@@ -320,7 +328,7 @@ void WakeOnLanViewControllerOSX::setActiveFavorite(ZQFavoriteContainer *favorite
     m_favoriteConnections.clear();
     if (favorite) {
         m_favoriteConnections << connect(favorite, &ZQFavoriteContainer::nameChanged, this,
-            [this] { m_nameLabel->setText(m_activeFavorite->name()); });
+            [this] { m_nameLabel->setText(shownName(m_activeFavorite)); });
         m_favoriteConnections << connect(favorite, &ZQFavoriteContainer::iconNameChanged, this,
             [this] { m_iconView->setIconName(m_activeFavorite->iconName()); });
         if (platform::store::ManagedObjectContext *context = favorite->managedObjectContext())
@@ -385,7 +393,7 @@ void WakeOnLanViewControllerOSX::showFavoriteValues()
     ZQFavoriteContainer *f = m_activeFavorite;
     ZQFavoriteWOL *s = settings();
     m_iconView->setIconName(f ? f->iconName() : QString());
-    m_nameLabel->setText(f ? f->name() : QString());
+    m_nameLabel->setText(shownName(f));
     m_vendorLabel->setText(f ? f->vendor() : QString());
     const double ssh = s && s->sshEnabled() ? 1.0 : 0.5;
     for (QWidget *w : { static_cast<QWidget *>(m_sleepButton),
@@ -548,7 +556,7 @@ void WakeOnLanViewControllerOSX::wakeStarted(const platform::Notification &notif
     }
     target->setIsPerformingWOL(true);
     ZQFavoriteContainer *container = target->container();
-    const QString said = tr("Waking %1...").arg(container ? container->name() : QString());
+    const QString said = tr("Waking %1...").arg(shownName(container));
     setStatusLine(target, said);
     timer->setProperty("said", said);
     timer->start(kWakeResetMs);
@@ -807,9 +815,8 @@ void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorErrorDuringSSHWithMessage(
 {
     ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
     m_lastAlert = ZQAlert::showSheetModalForWindow(window(),
-        tr("An error occured while connecting to %1...")
-            .arg(container ? container->name() : QString()),
-        message, QMessageBox::Critical, QString(), { tr("Ups...") }, {}, {});
+        tr("An error occured while connecting to %1...").arg(shownName(container)), message,
+        QMessageBox::Critical, QString(), { tr("Ups...") }, {}, {});
     m_lastAlert->setObjectName(QStringLiteral("sshErrorAlert"));
     setStatusLine(wolFavorite, QString());
     if (!wolFavorite)
@@ -820,7 +827,7 @@ void WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorActionStillRunning(
     ZQWOLSSHCoordinator *, ZQFavoriteWOL *wolFavorite, int operationType)
 {
     ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
-    const QString name = container ? container->name() : QString();
+    const QString name = shownName(container);
     QString action;
     switch (operationType) {
     case ZQRemoteLoginInterface::Sleep:
@@ -857,7 +864,7 @@ bool WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSH
     std::function<void(bool)> answer)
 {
     ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
-    const QString name = container ? container->name() : host;
+    const QString name = container ? shownName(container) : host;
     auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
     m_lastAlert = ZQAlert::showSheetModalForWindow(
         window(), tr("The identity of %1 is not known yet.").arg(name),

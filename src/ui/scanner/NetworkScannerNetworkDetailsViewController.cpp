@@ -1,5 +1,6 @@
 #include "ui/scanner/NetworkScannerNetworkDetailsViewController.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
@@ -167,7 +168,9 @@ void NetworkScannerNetworkDetailsViewController::prepareUI()
         const QString mac = interface && interface->macAddress()
             ? interface->macAddress()->addressString()
             : QString();
-        m_gatewayStringTF->setText(tr("Gateway: %1").arg(row ? row->name() : QString()));
+        // The gateway's name may be the one the network gave it: one line, as the list shows it.
+        m_gatewayStringTF->setText(
+            tr("Gateway: %1").arg(row ? model::escapedForDisplay(row->name()) : QString()));
         m_gatewayDescriptionTF->setText(
             QStringLiteral("%1 - %2").arg(row ? row->hostIP() : QString(), mac));
     } else {

@@ -1,9 +1,12 @@
 #include "ui/scanner/ScanInteractionController.h"
 
+#include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/SaveContext.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetwork.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "model/entities/ZQUniqueHostInstance.h"
 #include "model/env/ZQDeviceInfoAggregator.h"
@@ -489,7 +492,8 @@ bool ScanInteractionController::saveNewScanIDInDefaults(ZQNetworkScan *scan)
             showSaveFailure(QStringLiteral("saveScan"));
         return false;
     }
-    platform::UserDefaults::standard().setValue(GlobalData::lastNetworkScanKey(), context->uriForObject(scan));
+    platform::UserDefaults::standard().setValue(
+        GlobalData::lastNetworkScanKey(), context->uriForObject(scan));
     return true;
 }
 
@@ -673,14 +677,30 @@ void ScanInteractionController::wakeUpHostButtonPressed()
     ZQNetHost *host = hostForClickedRow();
     if (!host)
         return;
-    const QString mac = host->primaryMACAddressString();
-    if (mac.isEmpty())
+    // Told as File > Wake On LAN tells it; a packet that left needs no word here.
+    ZQWakeOutcome outcome;
+    const ZQNetworkOverviewHostDisplayContainer *row = host->networkOverViewDisplayContainer();
+    outcome.name = model::escapedForDisplay(row ? row->name() : host->primaryIPAddressString());
+    outcome.macAddress = host->primaryMACAddressString();
+    if (!host->macAddressIsKnown()) {
+        outcome.message = ZQWOLSSHCoordinator::tr("%1 cannot be woken without a MAC address.")
+                              .arg(outcome.name);
+    } else {
+        ZQNetworkScan *scan = host->parentScan();
+        QString subnet
+            = scan && scan->parentNetwork() ? scan->parentNetwork()->subnet() : QString();
+        if (subnet.isEmpty())
+            subnet = QStringLiteral("255.255.255.0");
+        outcome.sent = ZQWakeOnLanExecutor::wakeHostLocallyWithMACAddress(
+            outcome.macAddress, host->primaryIPAddressString(), subnet);
+        if (!outcome.sent)
+            outcome.message = ZQWOLSSHCoordinator::tr("The wake packet could not be sent.");
+    }
+    if (outcome.sent)
         return;
-    ZQNetworkScan *scan = host->parentScan();
-    QString subnet = scan && scan->parentNetwork() ? scan->parentNetwork()->subnet() : QString();
-    if (subnet.isEmpty())
-        subnet = QStringLiteral("255.255.255.0");
-    ZQWakeOnLanExecutor::wakeHostLocallyWithMACAddress(mac, host->primaryIPAddressString(), subnet);
+    QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), outcome.headline(),
+        outcome.details(), QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+    box->setObjectName(QStringLiteral("wakeOutcomeAlert"));
 }
 
 void ScanInteractionController::deleteSelectedHost()

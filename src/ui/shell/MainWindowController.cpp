@@ -383,8 +383,14 @@ BonjourBrowserInteractionController *MainWindowController::bonjourBrowserInterac
 
 ZedAdedIzuvuInteractionController *MainWindowController::zedAdedIzuvuInteractionController()
 {
-    if (!m_baseStation)
+    if (!m_baseStation) {
         m_baseStation = new ZedAdedIzuvuInteractionController;
+        connect(m_baseStation, &ZedAdedIzuvuInteractionController::stationSelectionChanged, this,
+            [this] {
+                if (m_settingsItem)
+                    m_settingsItem->validate();
+            });
+    }
     return m_baseStation;
 }
 
@@ -613,6 +619,20 @@ ZQToolbarItem *MainWindowController::leftOffsetSpaceToolbarItem()
         m_leftOffsetItem->setDefaultWidget(spacer);
     }
     return m_leftOffsetItem;
+}
+
+std::optional<bool> MainWindowController::validateToolbarItem(QAction *item)
+{
+    if (!item || item != m_settingsItem || !m_currentToolbar)
+        return std::nullopt;
+    // The base-station mode's Settings edits the selected station's community: with none
+    // selected there is nothing for it to open.
+    if (m_currentToolbar == m_toolbars[2])
+        return m_baseStation && m_baseStation->selectedAPWDevice();
+    // The Wi-Fi scanner has no settings of its own: a press would open nothing.
+    if (m_currentToolbar == m_toolbars[4])
+        return false;
+    return std::nullopt;
 }
 
 void MainWindowController::networkScannerScanSettingsButtonPressed()

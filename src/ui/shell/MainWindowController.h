@@ -130,6 +130,7 @@ public:
     QStringList toolbarDefaultItemIdentifiers(ZQToolbar *toolbar) override;
     QAction *toolbarItemForItemIdentifier(
         ZQToolbar *toolbar, const QString &identifier, bool insert) override;
+    std::optional<bool> validateToolbarItem(QAction *item) override;
 
     // ScanInteractionControllerDelegate
     void scanInteractionControllerDidStartScan(ScanInteractionController *controller) override;

@@ -3,6 +3,7 @@
 #include "iptools/FavoritePassword.h"
 #include "iptools/ZQWOLSSHCoordinator.h"
 #include "model/entities/GlobalData.h"
+#include "model/entities/NameText.h"
 #include "model/entities/TarvikDataModel.h"
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoritesInterface.h"
@@ -20,6 +21,7 @@
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/widgets/DesktopLinks.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/ImageStore.h"
 #include "ui/widgets/LinkNotOpenedAlert.h"
 #include "ui/widgets/ZQAlert.h"
@@ -922,6 +924,7 @@ void TarvikX_AppDelegate::menuNeedsUpdate(QMenu *menu)
     if (!menu || menu->objectName() != QLatin1String("wolSubmenu"))
         return;
     menu->clear();
+    menu->setToolTipsVisible(true);
     // Only favourites: a group has no address to wake.
     QList<ZQFavoriteContainer *> favorites;
     for (ZQFavoriteContainer *c : ZQFavoritesInterface::allWOLFavoritesForContext(
@@ -936,10 +939,13 @@ void TarvikX_AppDelegate::menuNeedsUpdate(QMenu *menu)
     m_dockFavoritesCacheArray.clear();
     for (int tag = 0; tag < favorites.size(); ++tag) {
         m_dockFavoritesCacheArray << favorites[tag];
-        // The name as it stands: an ampersand is no shortcut marker here.
-        QString title = favorites[tag]->name();
+        // The name as lists show it, cut to a menu's width and whole in the item's tip; an
+        // ampersand is no shortcut marker here.
+        const QString name = model::escapedForDisplay(favorites[tag]->name());
+        QString title = elidedMenuText(name, menu->font());
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *item = menu->addAction(title);
+        item->setToolTip(Qt::convertFromPlainText(name));
         item->setData(tag);
         connect(item, &QAction::triggered, this, [this, item] { triggerDockMenuWOL(item); });
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDialog>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QScreen>
@@ -40,9 +41,21 @@ QSize ElidedLabel::minimumSizeHint() const
 QSize ElidedLabel::sizeHint() const
 {
     QSize whole = QLabel::sizeHint();
+    // A sheet or dialog takes the width its fields ask for, and the label is cut to what is
+    // left: sized to a long name, it would push its buttons out of the window it covers.
+    const QWidget *shownIn = window();
+    if (shownIn != this
+        && (qobject_cast<const QDialog *>(shownIn) || shownIn->windowType() == Qt::Sheet))
+        return { minimumSizeHint().width(), whole.height() };
     if (const QScreen *shown = screen())
         whole.setWidth(std::min(whole.width(), shown->availableGeometry().width() / 2));
     return whole;
+}
+
+QString elidedMenuText(const QString &text, const QFont &font)
+{
+    const QFontMetrics metrics(font);
+    return metrics.elidedText(text, Qt::ElideRight, metrics.averageCharWidth() * kMenuTextChars);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *event)
@@ -56,8 +69,8 @@ void ElidedLabel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     drawFrame(&painter);
     style()->drawItemText(&painter, textRect(),
-        int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(), isEnabled(),
-        shown, foregroundRole());
+        int(QStyle::visualAlignment(layoutDirection(), alignment())), palette(), isEnabled(), shown,
+        foregroundRole());
 }
 
 bool ElidedLabel::event(QEvent *event)

@@ -239,10 +239,10 @@ void TestHostDetailsData::bonjourRowsShowEscapes()
     service->setPort(80);
     const auto rows = hostdetails::bonjourDetailRows(
         service, { QString::fromUtf8("path = /\u202egnp.exe"), QStringLiteral("a\tb") });
-    QCOMPARE(rows.rows.value(1), QStringLiteral("Evil\\nWeb\\u202etxet"));
+    QCOMPARE(rows.rows.value(1), QStringLiteral("Evil\\x0aWeb\\u202etxet"));
     QCOMPARE(rows.rows.value(7), QStringLiteral("web\\u200f.local."));
     QCOMPARE(rows.rows.mid(rows.rows.size() - 2),
-        QStringList({ QStringLiteral("path = /\\u202egnp.exe"), QStringLiteral("a\\tb") }));
+        QStringList({ QStringLiteral("path = /\\u202egnp.exe"), QStringLiteral("a\\x09b") }));
 }
 
 void TestHostDetailsData::txtLinesInRecordOrder()

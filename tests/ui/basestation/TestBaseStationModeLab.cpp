@@ -20,6 +20,7 @@
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/ZQSpinningProgressIndicator.h"
 #include "ui/widgets/ZQTextFieldAsButtonView.h"
+#include "ui/widgets/ZQToolbar.h"
 
 #include <QAreaSeries>
 #include <QDir>
@@ -730,6 +731,38 @@ private slots:
         QCOMPARE(w->currentSearchField()->placeholderText(), own);
         QVERIFY(own != QStringLiteral("All"));
         w->close();
+    }
+
+    // The window's Settings edits the selected station's community: off while the lab's
+    // stations are listed but none is selected, on for a selected one, off again without.
+    void settingsFollowTheSelectedStation()
+    {
+        MainWindowController *w = MainWindowController::spawnNewMainWindowWithMode(2);
+        const auto closing = qScopeGuard([w] { w->close(); });
+        ZedAdedIzuvuInteractionController *mode = w->zedAdedIzuvuInteractionController();
+        QAction *item = w->toolbarOfWindow()->itemWithIdentifier("MySettingsToolbarItem");
+        QVERIFY(item);
+        QWidget *button = w->toolbarOfWindow()->widgetForAction(item);
+        QVERIFY(button);
+        QSortFilterProxyModel *rows = mode->apwRoutersArrayController();
+        int row = -1;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                for (row = 0; row < rows->rowCount(); ++row) {
+                    if (rows->index(row, 0).data().toString() == kStation)
+                        return true;
+                }
+                return false;
+            },
+            20000));
+        QVERIFY(!mode->selectedAPWDevice());
+        QVERIFY(!button->isEnabled());
+        mode->routerWatchEntrysTable()->setCurrentIndex(rows->index(row, 0));
+        QVERIFY(mode->selectedAPWDevice());
+        QVERIFY(button->isEnabled());
+        mode->routerWatchEntrysTable()->clearSelection();
+        QVERIFY(!mode->selectedAPWDevice());
+        QVERIFY(!button->isEnabled());
     }
 
     void throughputAndClientsTabsFollowTheStation()

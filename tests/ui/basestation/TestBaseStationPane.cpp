@@ -163,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("shown");
         QTest::newRow("a line break and a direction override")
-            << QStringLiteral("Evil\nWeb\u202etxet") << QStringLiteral("“Evil\\nWeb\\u202etxet”");
+            << QStringLiteral("Evil\nWeb\u202etxet") << QStringLiteral("“Evil\\x0aWeb\\u202etxet”");
         // Nowhere in it where Qt may wrap a line.
         const QString longName = QString("Livingroom_Basestation_").repeated(6);
         QTest::newRow("a long name") << longName << QStringLiteral("“%1”").arg(longName);

@@ -92,6 +92,7 @@ private slots:
     void popUpAndLabelFollowTheDomains();
     void searchFollowsTheBrowseMode();
     void modesFollowTheSettingInEveryWindow();
+    void hostNamesReadAsInTheHostList();
     void focusMovesBetweenColumns();
     void selectionIsStrongWhereTheKeyboardIs();
     void closedPopUpStepsOverTheManageItem_data();
@@ -211,6 +212,21 @@ void TestBonjourBrowserMode::searchFollowsTheBrowseMode()
     QVERIFY(mode.serviceViewController()->selectedHost().isEmpty());
     QVERIFY(shownRows(mode.secondColumnTable()).isEmpty());
     QVERIFY(!mode.serviceDetailsViewController()->serviceToWatch());
+}
+
+// Browsed by host, the host column shows each host's name as the host list shows a name from
+// the network: a control byte the name service wrote as "\007" reads "\x07", escaped once,
+// and a backslash in a label stands alone.
+void TestBonjourBrowserMode::hostNamesReadAsInTheHostList()
+{
+    BonjourBrowserInteractionController mode(*m_defaults);
+    emit mode.browseModeControl()->activated(1);
+    BonjourServiceColumn *column = mode.serviceViewController();
+    column->resolvedService("Shell", "_ssh._tcp.", "local.", "Lab\\007Box.local.");
+    column->resolvedService("Web", "_http._tcp.", "local.", "Office\\\\Share.local.");
+    column->resolvedService("Files", "_smb._tcp.", "local.", "a\\.b.local.");
+    QCOMPARE(shownRows(mode.firstColumnTable()),
+        QStringList({ "a\\x2eb", "Lab\\x07Box", "Office\\Share" }));
 }
 
 // The browse and display modes are settings: a change made in one window's browser, or to the

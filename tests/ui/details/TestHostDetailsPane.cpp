@@ -100,6 +100,8 @@ private slots:
     void noteIsStoredOnTheMacRecord();
     void hostWithoutMacKeepsNotesAndEditorClosed();
     void servicesAndTheirDetails();
+    void bonjourConnectOffersOnlyALink_data();
+    void bonjourConnectOffersOnlyALink();
     void portScanOfThePortHost();
     void stopAndHostChangeDuringAScan();
     void stopShowsTheScanAsItEnded();
@@ -201,12 +203,12 @@ void TestHostDetailsPane::namesFromTheNetworkReadAsTheyAre()
     nas->networkOverViewDisplayContainer()->setName(QStringLiteral("Evil\nWeb\u202etxet"));
     nas->setNetbiosName(QStringLiteral("NAS\u202eX\t"));
     pane.setNetworkHost(nas);
-    QCOMPARE(pane.nameTextField()->labelText(), QStringLiteral("Evil\\nWeb\\u202etxet"));
+    QCOMPARE(pane.nameTextField()->labelText(), QStringLiteral("Evil\\x0aWeb\\u202etxet"));
     QStringList netbios;
     for (const auto &row : pane.additionalInfoElements())
         if (row.mainText == QStringLiteral("NetBIOS detected"))
             netbios << row.subText;
-    QCOMPARE(netbios, QStringList { QStringLiteral("NAS\\u202eX\\t") });
+    QCOMPARE(netbios, QStringList { QStringLiteral("NAS\\u202eX\\x09") });
     QCOMPARE(nas->netbiosName(), QStringLiteral("NAS\u202eX\t"));
 }
 
@@ -382,6 +384,47 @@ void TestHostDetailsPane::servicesAndTheirDetails()
     QCOMPARE(services->warningViewController()->warningLabel()->text(),
         QStringLiteral("No Bonjour Services Found"));
     QVERIFY(services->warningViewController()->actionButton()->isHidden());
+}
+
+void TestHostDetailsPane::bonjourConnectOffersOnlyALink_data()
+{
+    QTest::addColumn<QString>("hostName"); // as the name service writes it
+    QTest::addColumn<QString>("shownHost");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("a host name") << "web.local."
+                                 << "web.local." << true;
+    QTest::newRow("a space in a label") << "web\\032box.local."
+                                        << "web box.local." << false;
+    QTest::newRow("a control byte in a label") << "web\\007.local."
+                                               << "web\\x07.local." << false;
+}
+
+// The Bonjour popover's Connect is on only for what it would open, as the browser's is: a host
+// name that makes no link leaves the field empty and the button off until a link is typed. The
+// host row shows the name escaped once, as the host list would.
+void TestHostDetailsPane::bonjourConnectOffersOnlyALink()
+{
+    QFETCH(QString, hostName);
+    QFETCH(QString, shownHost);
+    QFETCH(bool, offered);
+    auto *service = mainContext()->insertNewObject<ZQNetService>();
+    service->setName(QStringLiteral("Web"));
+    service->setType(QStringLiteral("_http._tcp."));
+    service->setHostName(hostName);
+    service->setPort(80);
+    HostDetailsServicesBonjourDetailsViewController details;
+    details.setServiceToWatch(service);
+    details.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&details));
+    QCOMPARE(details.rowDataArray().value(7), shownHost);
+    QVERIFY(details.connectToServiceView()->isVisibleTo(&details));
+    QCOMPARE(details.connectURLTF()->text().isEmpty(), !offered);
+    QCOMPARE(details.connectButton()->isEnabled(), offered);
+    details.connectURLTF()->setText(QStringLiteral("http://198.51.100.21:80"));
+    QVERIFY(details.connectButton()->isEnabled());
+    details.connectURLTF()->setText(QStringLiteral("not an address"));
+    QVERIFY(!details.connectButton()->isEnabled());
+    mainContext()->deleteObject(service);
 }
 
 void TestHostDetailsPane::portScanOfThePortHost()

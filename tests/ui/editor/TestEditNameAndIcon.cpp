@@ -92,8 +92,10 @@ private slots:
     void cleanup();
     void confirmations_data();
     void confirmations();
+    void hostRenamedFromTheHostList_data();
     void hostRenamedFromTheHostList();
     void hostNamesFromTheNetworkArePlainText();
+    void namesFromTheNetworkReadAsTheyAreAndAreNotKept();
     void pastedNameLosesControlCharacters_data();
     void pastedNameLosesControlCharacters();
     void secondHostKeepsItsIconInNoSet();
@@ -375,8 +377,18 @@ void TestEditNameAndIcon::confirmations()
     }
 }
 
+void TestEditNameAndIcon::hostRenamedFromTheHostList_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("plain") << "Family NAS";
+    // A name the user typed is shown as typed: one backslash, in the list and the details.
+    QTest::newRow("backslash") << "Office\\Share PC";
+    QTest::newRow("backslashes of a share") << "\\\\nas\\backup";
+}
+
 void TestEditNameAndIcon::hostRenamedFromTheHostList()
 {
+    QFETCH(QString, typed);
     ZQNetHost *host = storeHost(QStringLiteral("nas"), QStringLiteral("pc_default_type"),
         QStringLiteral("00:11:32:aa:bb:02"));
     QVERIFY(host);
@@ -393,21 +405,20 @@ void TestEditNameAndIcon::hostRenamedFromTheHostList()
     QWidget *anchor = mode->hostDetailViewController()->shadedIconView();
     QVERIFY(manager()->popover()->y() >= anchor->mapToGlobal(QPoint(0, anchor->height())).y());
 
-    content()->nameTextField()->setText(QStringLiteral("Family NAS"));
+    content()->nameTextField()->setText(typed);
     chooseIcon(QStringLiteral("com.apple.time-capsule"));
     QTest::mouseClick(content()->confirmButton(), Qt::LeftButton);
 
     CurrentScanArrayController *list = mode->currentScanArrayController();
-    QTRY_COMPARE(list->data(list->index(0), Qt::DisplayRole).toString(), QString("Family NAS"));
+    QTRY_COMPARE(list->data(list->index(0), Qt::DisplayRole).toString(), typed);
     QCOMPARE(list->recordAtRow(0)->icon(), QString("com.apple.time-capsule"));
-    QTRY_COMPARE(
-        mode->hostDetailViewController()->nameTextField()->labelText(), QString("Family NAS"));
+    QTRY_COMPARE(mode->hostDetailViewController()->nameTextField()->labelText(), typed);
     // Stored, not only merged.
     ManagedObjectContext fresh(ManagedObjectContext::ConcurrencyType::MainQueue,
         mainContext()->persistentStoreCoordinator());
     auto *reloaded = qobject_cast<ZQNetHost *>(fresh.objectWithURI(uriOf(host)));
     QVERIFY(reloaded);
-    QCOMPARE(reloaded->networkOverViewDisplayContainer()->name(), QString("Family NAS"));
+    QCOMPARE(reloaded->networkOverViewDisplayContainer()->name(), typed);
 }
 
 void TestEditNameAndIcon::pastedNameLosesControlCharacters_data()
@@ -418,6 +429,9 @@ void TestEditNameAndIcon::pastedNameLosesControlCharacters_data()
     QTest::newRow("line breaks and tabs")
         << QString("Office\nPrinter\tTwo\r\nThree\u2028Four") << "Office Printer Two Three Four";
     QTest::newRow("delete and C1 controls") << QString("x\x7f\u009by") << "xy";
+    // Format characters turn or hide text: "admin<U+202E>gnp.exe" reads "adminexe.png".
+    QTest::newRow("direction override") << QString("admin\u202egnp.exe") << "admingnp.exe";
+    QTest::newRow("zero-width and isolates") << QString("ad\u200bmin\u2066x\u2069") << "adminx";
     QTest::newRow("letters of any script stay") << QString("Küche ☕ 台所") << "Küche ☕ 台所";
 }
 
@@ -461,6 +475,33 @@ void TestEditNameAndIcon::hostNamesFromTheNetworkArePlainText()
         }
     }
     QCOMPARE(shown, 2);
+}
+
+// A host the network named with a line break and a direction override: the Bonjour and NetBIOS
+// rows show the names escaped, as the host list does; the name field holds what OK keeps, and
+// OK keeps nothing that breaks or turns the name.
+void TestEditNameAndIcon::namesFromTheNetworkReadAsTheyAreAndAreNotKept()
+{
+    ZQNetHost *host = storeHost(QString::fromUtf8("Evil\nWeb\u202etxet"),
+        QStringLiteral("pc_default_type"), QStringLiteral("00:11:32:aa:bb:04"));
+    QVERIFY(host);
+    host->setBonjourName(QString::fromUtf8("box\u202e\x07.local"));
+    host->setNetbiosName(QStringLiteral("NAS\tX"));
+    QVERIFY(mainContext()->save());
+    QVERIFY(EditNameAndIconManager::showEditingPopoverWithNetHostID(uriOf(host), nullptr, nullptr));
+    QStringList rows;
+    for (QLabel *label : content()->findChildren<QLabel *>()) {
+        const QString text = label->text();
+        if (text.startsWith(QLatin1String("box")) || text.startsWith(QLatin1String("NAS")))
+            rows << text;
+    }
+    rows.sort();
+    QCOMPARE(rows, QStringList({ "NAS\\x09X", "box\\u202e\\x07.local" }));
+    QCOMPARE(content()->bonjourNameOfNetHost(), QString::fromUtf8("box\u202e\x07.local"));
+    QCOMPARE(content()->nameTextField()->text(), QStringLiteral("Evil Webtxet"));
+
+    QTest::mouseClick(content()->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(host->networkOverViewDisplayContainer()->name(), QStringLiteral("Evil Webtxet"));
 }
 
 void TestEditNameAndIcon::secondHostKeepsItsIconInNoSet()

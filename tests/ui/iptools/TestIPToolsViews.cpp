@@ -32,6 +32,7 @@
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/NoSelectionInfoViewController.h"
 #include "ui/widgets/Popover.h"
 #include "ui/widgets/ZQOutlineView.h"
@@ -205,6 +206,9 @@ private slots:
     void menuWakeNamesTheFavouriteAsItIsNow();
     void longNameNeverWidensTheWindow_data();
     void longNameNeverWidensTheWindow();
+    void namesFromTheNetworkReadAsInTheHostList();
+    void longNameKeepsTheSheetsWidth();
+    void longNameIsCutInTheWakeMenu();
     void onlyTheLeftButtonRunsAnAction_data();
     void onlyTheLeftButtonRunsAnAction();
     void sshOffWarnsAndMissingLoginAsks();
@@ -1005,6 +1009,119 @@ void TestIPToolsViews::longNameNeverWidensTheWindow()
     // Cut where it is shown, and whole in its tip.
     QLabel *shown = where == "status line" ? wol->statusLabel() : wol->nameLabel();
     QVERIFY(shown->width() < shown->fontMetrics().horizontalAdvance(shown->text()));
+}
+
+// A last scan's host that the network named with a line break and a direction override, and
+// one the user named with a backslash: the outline's row and its tip, the pane's name and its
+// "Waking" line show them as the host list does, one line that reads as it is ("admin<U+202E>
+// gnp.exe" would read "adminexe.png").
+void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
+{
+    const QString fromNetwork = QString::fromUtf8("admin\u202egnp.exe\nlab");
+    const QString typed = QStringLiteral("Office\\Share PC");
+    // In the outline's order, by name.
+    const QStringList shown { typed, QStringLiteral("admin\\u202egnp.exe\\x0alab") };
+    // What the outline's rename field holds: what a rename keeps.
+    const QStringList edited { typed, QStringLiteral("admingnp.exe lab") };
+    storeScan({ fromNetwork, typed }, QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    QTRY_COMPARE(shownUnderLastScan(pane), shown);
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+
+    const QAbstractItemModel *rows = pane->outlineView()->model();
+    QModelIndex lastScan;
+    for (int r = 0; r < rows->rowCount(); ++r) {
+        if (rows->index(r, 0).data().toString() == QLatin1String("Last Scan"))
+            lastScan = rows->index(r, 0);
+    }
+    QVERIFY(lastScan.isValid());
+    for (int r = 0; r < rows->rowCount(lastScan); ++r) {
+        const QModelIndex row = rows->index(r, 0, lastScan);
+        QCOMPARE(row.data(Qt::ToolTipRole).toString(), Qt::convertFromPlainText(shown.at(r)));
+        auto *f
+            = qobject_cast<ZQFavoriteContainer *>(row.data(Tree::ContainerRole).value<QObject *>());
+        QVERIFY(f);
+        pane->selectContainer(f);
+        QCOMPARE(wol->activeFavorite(), f);
+        QCOMPARE(wol->nameLabel()->text(), shown.at(r));
+        pane->outlineView()->setFocus();
+        QTest::keyClick(pane->outlineView(), Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = qobject_cast<QLineEdit *>(QApplication::focusWidget())));
+        QCOMPARE(editor->text(), edited.at(r));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(f->name(), r ? fromNetwork : typed);
+        platform::NotificationCenter::defaultCenter().post(
+            ZQWOLSSHCoordinator::kNotificationWakeStarted, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) } });
+        QCOMPARE(wol->statusLabel()->text(), QStringLiteral("Waking %1...").arg(shown.at(r)));
+    }
+}
+
+// A favourite of 180 characters: the editor sheet keeps the width it has for a short name, so
+// Save and Cancel stay inside the window it covers, and the name is cut there, whole in its tip.
+void TestIPToolsViews::longNameKeepsTheSheetsWidth()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    WakeOnLanViewControllerOSX *wol = mode->wolViewController();
+    ZQFavoriteContainer *f = favourite("nas", false, "192.0.2.7");
+    QVERIFY(mainContext()->save());
+    mode->favoritesViewController()->treeController()->rearrangeObjects();
+    mode->favoritesViewController()->selectContainer(f);
+    const auto sheetWidth = [&] {
+        wol->showEditingView();
+        QDialog *sheet = wol->favoritesEditingPanel();
+        if (!QTest::qWaitFor([sheet] { return sheet->isVisible(); }))
+            return -1;
+        for (int round = 0; round < 20; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int width = sheet->width();
+        sheet->reject();
+        return width;
+    };
+    const int usual = sheetWidth();
+    QVERIFY(usual > 0);
+
+    const QString name = QStringLiteral("Office NAS ") + QString(169, QLatin1Char('x'));
+    QCOMPARE(name.size(), 180);
+    f->setName(name);
+    QVERIFY(mainContext()->save());
+    QCOMPARE(sheetWidth(), usual);
+    QVERIFY2(usual <= window->width(), qPrintable(QString::number(usual)));
+    auto *label = qobject_cast<ElidedLabel *>(wol->favoritesEditingViewController()->nameLabel());
+    QVERIFY(label);
+    QCOMPARE(label->text(), name);
+    QVERIFY(label->shownText().endsWith(QChar(0x2026)));
+}
+
+// File > Wake On LAN cuts a favourite's long name to a menu's width, with the whole name in the
+// item's tip: the menu no longer covers the window it drops from.
+void TestIPToolsViews::longNameIsCutInTheWakeMenu()
+{
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    window->resize(1000, 700);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QString name = QStringLiteral("Office NAS ") + QString(169, QLatin1Char('x'));
+    favourite(name, false, "192.0.2.7");
+    QVERIFY(mainContext()->save());
+    QMenu *menu = window->findChild<QMenu *>("wolSubmenu");
+    QVERIFY(menu);
+    emit menu->aboutToShow();
+    QCOMPARE(menu->actions().size(), 1);
+    QAction *item = menu->actions().at(0);
+    QVERIFY2(menu->sizeHint().width() <= window->width() / 2,
+        qPrintable(QString::number(menu->sizeHint().width())));
+    QVERIFY(item->text().startsWith(QStringLiteral("Office NAS xxx")));
+    QVERIFY(item->text().endsWith(QChar(0x2026)));
+    QVERIFY(menu->toolTipsVisible());
+    QCOMPARE(item->toolTip(), Qt::convertFromPlainText(name));
 }
 
 void TestIPToolsViews::onlyTheLeftButtonRunsAnAction_data()

@@ -75,9 +75,8 @@ void TestNetworkDetails::relativeDates()
     QFETCH(QString, text);
     CommonDatesDateFormatteriPhone formatter;
     formatter.setNow([now] { return now; });
-    const QString expected = text == QLatin1String("short")
-        ? platform::shortDateShortTime(date.toDateTime())
-        : text;
+    const QString expected
+        = text == QLatin1String("short") ? platform::shortDateShortTime(date.toDateTime()) : text;
     QCOMPARE(formatter.stringForObjectValue(date), expected);
     QCOMPARE(formatter.stringForObjectValue(date).isNull(), text.isEmpty());
 }
@@ -181,6 +180,13 @@ void TestNetworkDetails::networkTexts()
     QCOMPARE(details.startIPTF()->text(), QString("198.51.100.1"));
     QCOMPARE(details.endIPTF()->text(), QString("198.51.100.254"));
     QCOMPARE(details.subnetIPTF()->text(), QString("255.255.255.0"));
+
+    // A gateway the network named with a line break and a direction override reads as the host
+    // list shows it.
+    details.popover()->close();
+    row->setName(QString::fromUtf8("gw\u202e\n1"));
+    details.showDetailsPopoverWithPositioningView(&anchor);
+    QCOMPARE(details.gatewayStringTF()->text(), QString("Gateway: gw\\u202e\\x0a1"));
 
     // Without a gateway.
     details.popover()->close();

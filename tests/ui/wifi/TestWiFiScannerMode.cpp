@@ -243,7 +243,7 @@ void TestWiFiScannerMode::networkNameReadsAsItIs()
     select(name);
     auto *title = m_mode->wifiScannerDetailController()->findChild<ElidedLabel *>();
     QVERIFY(title);
-    QCOMPARE(title->text(), QStringLiteral("Evil\\nWeb\\u202etxet"));
+    QCOMPARE(title->text(), QStringLiteral("Evil\\x0aWeb\\u202etxet"));
 }
 
 void TestWiFiScannerMode::networkNotSeenIsGrey()

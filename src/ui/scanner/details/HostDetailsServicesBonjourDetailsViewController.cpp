@@ -35,6 +35,15 @@ protected:
     QStringList mimeTypes() const override { return { QStringLiteral("text/plain") }; }
 };
 
+// What stands in the field is opened as typed, but only as an address with a scheme: an empty
+// or unparsable text (a host name that makes no link) opens nothing.
+bool opensALink(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    return !text.isEmpty() && url.isValid() && !url.scheme().isEmpty();
+}
+
 } // namespace
 
 HostDetailsServicesBonjourDetailsViewController::HostDetailsServicesBonjourDetailsViewController(
@@ -64,6 +73,10 @@ HostDetailsServicesBonjourDetailsViewController::HostDetailsServicesBonjourDetai
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
     connect(m_connectButton, &QPushButton::clicked, this,
         &HostDetailsServicesBonjourDetailsViewController::connectToServiceButtonPressed);
+    // Connect is offered only for what it would open, as the Bonjour browser offers it.
+    connect(m_connectURLTF, &QLineEdit::textChanged, this,
+        [this](const QString &text) { m_connectButton->setEnabled(opensALink(text)); });
+    m_connectButton->setEnabled(false);
     // Return is the Connect button's key wherever the focus is in the popover.
     auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
     enter->setContext(Qt::WidgetWithChildrenShortcut);
@@ -159,11 +172,8 @@ void HostDetailsServicesBonjourDetailsViewController::connectToServiceButtonPres
 {
     if (!m_serviceToWatch || !ZQNetHostHelpers::canConnectWithServiceType(m_serviceToWatch->type()))
         return;
-    // What stands in the field is opened as typed, but only as an address with a scheme: an
-    // empty or unparsable text opens nothing.
     const QString text = m_connectURLTF->text().trimmed();
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+    if (!opensALink(text))
         return;
     if (m_urlOpener)
         m_urlOpener(text);
