@@ -221,55 +221,60 @@ int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
         qCWarning(lcKeychain) << "the favourites could not be read; no entry is removed";
         return 0;
     }
-    ZQKeychainError failure;
-    const std::optional<QList<QVariantMap>> items = ZQKeychain::allAccounts(&failure);
-    if (!items) {
-        qCWarning(lcKeychain) << "the keychain did not list its entries; none is removed:"
-                              << failure.code;
+    QStringList inUse;
+    for (ZQFavoriteWOL *settings : favorites)
+        if (const QString key = settings->keychainKey(); !key.isEmpty() && !inUse.contains(key))
+            inUse << key;
+    // Every key this store's favourites hold is its own from now on (also one written before
+    // keys were remembered), for when its favourite goes.
+    const QStringList known = ZQFavoriteWOL::keychainKeysOfStore(store);
+    QStringList keep = inUse;
+    QSet<QString> gone;
+    for (const QString &key : known)
+        if (!inUse.contains(key))
+            gone.insert(key);
+    // Most starts have nothing to tidy and ask the keychain nothing.
+    if (gone.isEmpty()) {
+        if (QSet<QString>(keep.cbegin(), keep.cend()) != QSet<QString>(known.cbegin(), known.cend()))
+            ZQFavoriteWOL::setKeychainKeysOfStore(store, keep);
         return 0;
     }
-    QSet<QString> inUse;
-    for (ZQFavoriteWOL *settings : favorites)
-        if (const QString key = settings->keychainKey(); !key.isEmpty())
-            inUse.insert(key);
-    const QString prefix = ZQFavoriteWOL::keychainServiceForKey(QString());
-    const QStringList known = ZQFavoriteWOL::keychainKeysOfStore(store);
-    QSet<QString> remembered;
+    // Tidying up is nothing the user asked for: a locked keychain is not unlocked for it (no
+    // prompt at the start), and waits for a start that finds it open.
+    ZQKeychainError failure;
+    const std::optional<QList<QVariantMap>> items
+        = ZQKeychain::allAccounts(&failure, ZQKeychain::Prompt::Never);
     int removed = 0;
-    for (const QVariantMap &item : *items) {
-        const QString service = item.value(QStringLiteral("svce")).toString();
-        const QString account = item.value(QStringLiteral("acct")).toString();
-        if (!service.startsWith(prefix) || account.isEmpty())
-            continue;
-        const QString key = service.mid(prefix.size());
-        // An entry in use, possibly written before keys were remembered: known from now on,
-        // for when its favourite goes.
-        if (inUse.contains(key)) {
-            remembered.insert(key);
-            continue;
-        }
-        // Only what this store's favourites wrote: another store's entries are not its own.
-        if (!known.contains(key))
-            continue;
-        ZQKeychainError error;
-        if (ZQKeychain::deletePasswordForService(service, account, &error)
-            || error.code == ZQKeychain::kNotFoundCode) {
-            ++removed;
-        } else {
-            qCWarning(lcKeychain) << "an entry of a removed favourite stays:" << error.code;
-            remembered.insert(key); // tried again at the next start
+    QSet<QString> stays;
+    if (!items) {
+        qCInfo(lcKeychain) << "the keychain did not list its entries; none is removed now:"
+                           << failure.code;
+        stays = gone;
+    } else {
+        const QString prefix = ZQFavoriteWOL::keychainServiceForKey(QString());
+        for (const QVariantMap &item : *items) {
+            const QString service = item.value(QStringLiteral("svce")).toString();
+            const QString account = item.value(QStringLiteral("acct")).toString();
+            if (!service.startsWith(prefix) || account.isEmpty())
+                continue;
+            // Only what this store's favourites wrote: another store's entries are not its own.
+            const QString key = service.mid(prefix.size());
+            if (!gone.contains(key))
+                continue;
+            ZQKeychainError error;
+            if (ZQKeychain::deletePasswordForService(service, account, &error)
+                || error.code == ZQKeychain::kNotFoundCode) {
+                ++removed;
+            } else {
+                qCWarning(lcKeychain) << "an entry of a removed favourite stays:" << error.code;
+                stays.insert(key); // tried again at the next start
+            }
         }
     }
-    // Kept: the keys of favourites still there, and of entries that would not go.
-    QStringList keep;
     for (const QString &key : known)
-        if (inUse.contains(key) || remembered.contains(key))
+        if (stays.contains(key))
             keep << key;
-    for (const QString &key : std::as_const(remembered))
-        if (!keep.contains(key))
-            keep << key;
-    if (keep != known)
-        ZQFavoriteWOL::setKeychainKeysOfStore(store, keep);
+    ZQFavoriteWOL::setKeychainKeysOfStore(store, keep);
     return removed;
 }
 

@@ -56,12 +56,13 @@ platform::store::UndoStep keychainEntryFollowsUserName(
 
 // Removes the keychain entries of favourites that are gone for good from the store `context`
 // reads: the SSH login entries this store's favourites wrote (ZQFavoriteWOL remembers their
-// keys by store) whose key no favourite there has any more. Two favourites of one name and MAC
-// address share an entry: it stays while either is stored. Entries of other stores, and those
-// written before keys were remembered, stay (the latter are remembered from now on while their
-// favourite is there). Nothing is removed when the favourites or the keychain's list cannot be
-// read. For a store that was found sound, with no store set aside beside it, while nothing can
-// bring a deleted favourite back. Answers how many entries went.
+// keys by store, and every key a favourite there holds is remembered at each start) whose key
+// no favourite there has any more. Two favourites of one name and MAC address share an entry:
+// it stays while either is stored. Entries of other stores stay. The keychain is asked only
+// when a remembered key has gone, and never puts up its unlock prompt for this: nothing is
+// removed when the favourites or the keychain's list cannot be read, and the next start tries
+// again. For a store that was found sound, with no store set aside beside it, while nothing
+// can bring a deleted favourite back. Answers how many entries went.
 int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context);
 
 } // namespace iptools

@@ -33,6 +33,7 @@ struct Request
     QString service;
     QString account;
     QByteArray data; // what a write stores
+    bool mayUnlock = true; // false: what is locked fails the request, no prompt is shown
 };
 
 // A store's answer to one request.
@@ -79,6 +80,8 @@ public:
     //  - Remove: not ok when there was no such item or it could not be removed.
     //  - Items: the attributes of every item of the service (every item for a null service):
     //    "svce", "acct" and "labl".
+    // A store that would have to ask its user to unlock it for a request that may not unlock
+    // fails it with the stayed-locked code instead.
     virtual void start(const Request &request, const std::shared_ptr<Reply> &reply) = 0;
 };
 

@@ -165,6 +165,7 @@ public:
     {
         g_main_context_push_thread_default(m_context);
         m_reply = &reply;
+        m_mayUnlock = request.mayUnlock;
         m_until = reply.deadline();
         // What happened since the last request: the service's bus owner may have changed.
         while (g_main_context_iteration(m_context, FALSE)) { }
@@ -723,6 +724,11 @@ private:
         }
         if (toUnlock.isEmpty())
             return unlocked;
+        if (!m_mayUnlock) {
+            fail(Trouble::StayedLocked,
+                QCoreApplication::translate("ZQKeychain", "The keychain is locked."));
+            return std::nullopt;
+        }
         if (!unlock(toUnlock))
             return std::nullopt;
         // A dismissed prompt unlocks nothing, and says so only by what is still locked.
@@ -949,6 +955,7 @@ private:
     }
 
     const std::chrono::milliseconds m_promptTime;
+    bool m_mayUnlock = true; // the running request's own
     GMainContext *const m_context;
     SecretService *m_service = nullptr;
     QString m_owner; // the bus owner m_service's session belongs to

@@ -115,10 +115,10 @@ bool ZQKeychain::deletePasswordForService(
 }
 
 std::optional<QList<QVariantMap>> ZQKeychain::accountsForService(
-    const QString &service, ZQKeychainError *error)
+    const QString &service, ZQKeychainError *error, Prompt prompt)
 {
-    const keychain::Answer answer
-        = keychain::ask(backend(), { keychain::Request::Kind::Items, service, {}, {} });
+    const keychain::Answer answer = keychain::ask(backend(),
+        { keychain::Request::Kind::Items, service, {}, {}, prompt == Prompt::Allowed });
     if (!answer.ok) {
         failed(error, answer.status);
         return std::nullopt;
@@ -126,9 +126,9 @@ std::optional<QList<QVariantMap>> ZQKeychain::accountsForService(
     return answer.items;
 }
 
-std::optional<QList<QVariantMap>> ZQKeychain::allAccounts(ZQKeychainError *error)
+std::optional<QList<QVariantMap>> ZQKeychain::allAccounts(ZQKeychainError *error, Prompt prompt)
 {
-    return accountsForService(QString(), error);
+    return accountsForService(QString(), error, prompt);
 }
 
 void ZQKeychain::setBackend(std::unique_ptr<keychain::Backend> replacement)

@@ -60,11 +60,21 @@ public:
     // False when there was no such password or it could not be removed.
     static bool deletePasswordForService(
         const QString &service, const QString &account, ZQKeychainError *error = nullptr);
+    // Whether a call may put the keychain's unlock prompt on screen. Work the user did not ask
+    // for (tidying up at the start) never does: a locked keychain then fails it with
+    // kStayedLockedCode at once.
+    enum class Prompt
+    {
+        Allowed,
+        Never
+    };
+
     // The attributes ("svce", "acct", "labl") of every password of the service, or of every
     // password for a null service.
-    static std::optional<QList<QVariantMap>> accountsForService(
-        const QString &service, ZQKeychainError *error = nullptr);
-    static std::optional<QList<QVariantMap>> allAccounts(ZQKeychainError *error = nullptr);
+    static std::optional<QList<QVariantMap>> accountsForService(const QString &service,
+        ZQKeychainError *error = nullptr, Prompt prompt = Prompt::Allowed);
+    static std::optional<QList<QVariantMap>> allAccounts(
+        ZQKeychainError *error = nullptr, Prompt prompt = Prompt::Allowed);
 
     // Replaces the store the calls go to (tests use a fake); null returns to the default
     // choice, made again on the next call.

@@ -312,9 +312,9 @@ void TestZQKeychainSecretService::lockedOnDiskIsUnlockedByItsPrompt()
     QCOMPARE(ZQKeychain::passwordForService(m_service, "admin", &error), "kept");
 }
 
-// The listing of every entry of the program (what tidies up after removed favourites relies
-// on it) in a keyring locked on disk: the entries are found through the unlock prompt, and
-// only the program's own.
+// The listing of every entry of the program in a keyring locked on disk: the entries are
+// found through the unlock prompt, and only the program's own; a listing that may not prompt
+// (what tidies up after removed favourites) says the keyring is locked.
 void TestZQKeychainSecretService::lockedOnDiskIsListed()
 {
     if (!inOwnSecretService())
@@ -331,6 +331,12 @@ void TestZQKeychainSecretService::lockedOnDiskIsListed()
     if (QTest::currentTestFailed())
         return;
 
+    // Tidying up at the start may not ask: it fails at once, with nothing unlocked (the
+    // prompter here answers every prompt it is shown).
+    QVERIFY(!ZQKeychain::allAccounts(&error, ZQKeychain::Prompt::Never));
+    QCOMPARE(error.code, ZQKeychain::kStayedLockedCode);
+
+    error = {};
     const auto all = ZQKeychain::allAccounts(&error);
     QVERIFY2(all, qPrintable(error.localizedDescription));
     QCOMPARE(all->size(), 1);
