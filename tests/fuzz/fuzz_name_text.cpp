@@ -19,6 +19,10 @@ void check(bool condition)
 
 bool changesHowTheLineReads(char32_t c)
 {
+    // The zero-width joiner and non-joiner only choose how neighbouring letters join: words of
+    // several scripts and emoji sequences ("👩‍💻") need them, and they turn nothing.
+    if (c == 0x200c || c == 0x200d)
+        return false;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:

@@ -433,6 +433,11 @@ void TestEditNameAndIcon::pastedNameLosesControlCharacters_data()
     QTest::newRow("direction override") << QString("admin\u202egnp.exe") << "admingnp.exe";
     QTest::newRow("zero-width and isolates") << QString("ad\u200bmin\u2066x\u2069") << "adminx";
     QTest::newRow("letters of any script stay") << QString("Küche ☕ 台所") << "Küche ☕ 台所";
+    // Joiners shape words (Persian) and emoji; they turn nothing.
+    QTest::newRow("joiners stay") << QString("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645")
+                                  << QString("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645");
+    QTest::newRow("emoji sequence stays")
+        << QString("dev \U0001f469\u200d\U0001f4bb") << QString("dev \U0001f469\u200d\U0001f4bb");
 }
 
 void TestEditNameAndIcon::pastedNameLosesControlCharacters()
