@@ -11,6 +11,7 @@ if(Qt6_FOUND AND TARGET Qt6::Gui)
     list(FILTER basestation_fuzz_model EXCLUDE REGEX "ZedAdedIzuvu(Device|Discovery)\\.cpp$")
     file(GLOB basestation_fuzz_dnssd CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/platform/dnssd/*.cpp)
     set(basestation_fuzz_platform
+        ${PROJECT_SOURCE_DIR}/src/platform/ChildProcess.cpp
         ${PROJECT_SOURCE_DIR}/src/platform/Dispatch.cpp
         ${PROJECT_SOURCE_DIR}/src/platform/Logging.cpp
         ${PROJECT_SOURCE_DIR}/src/platform/NotificationCenter.cpp
