@@ -63,8 +63,10 @@ public:
     // Records `step`, already done, as one step of its own (named as NamedUndoStep says).
     void recordStep(UndoStep step);
     // Adds `call`, already done, to the step being recorded: it is taken back and done again
-    // with that step's rows, for what follows them outside the store.
-    void recordAlongside(UndoStep call);
+    // with that step's rows, for what follows them outside the store. A call that `decides`
+    // alone says whether the step can still bring something back (what the user would see of
+    // it): the rows it goes with may come back where nobody sees them.
+    void recordAlongside(UndoStep call, bool decides = false);
     void removeAllActions();
     // Takes out the steps on top of either stack that could bring nothing back any more, so
     // that what the menu names next is a step a press applies.
@@ -120,6 +122,7 @@ private:
         QList<QPointer<ManagedObject>> order;
         std::shared_ptr<const UndoStep> call;
         bool undone = false;
+        bool decides = false; // a call that alone says whether its group can apply
     };
     struct Group : std::vector<Change>
     {
