@@ -42,7 +42,8 @@ private slots:
     void cleanup();
     void deletedHostFoundAgainByAScan_data();
     void deletedHostFoundAgainByAScan();
-    void scanMissingADeletedHostLeavesItsStep();
+    void scanMissingADeletedHost_data();
+    void scanMissingADeletedHost();
 
 private:
     static constexpr int ScanTimeoutMs = 120000;
@@ -246,13 +247,21 @@ void TestUndoAcrossScansLab::deletedHostFoundAgainByAScan()
     }
 }
 
-// A scan that misses a device the user deleted and brought back: the network's last scan did
-// not see it, so the overview dims it, and Redo Delete Host stays offered (the scan rewrote
-// what it owns, not the user's step). The port-scan host is taken off the lab's wire for the
-// scans that miss it.
-void TestUndoAcrossScansLab::scanMissingADeletedHostLeavesItsStep()
+void TestUndoAcrossScansLab::scanMissingADeletedHost_data()
+{
+    QTest::addColumn<bool>("undoneFirst"); // Undo Delete Host before the scan, not after
+    QTest::newRow("undone after the scan") << false;
+    QTest::newRow("undone before the scan") << true;
+}
+
+// A scan that misses a device the user deleted (the port-scan host, taken off the lab's wire).
+// Undo Delete Host after it: the row is back and the overview dims it, as the network's last
+// scan did not see it. Undo before it: Redo Delete Host stays offered after the scan (which
+// rewrote what it owns, not the user's step), and takes the row out again.
+void TestUndoAcrossScansLab::scanMissingADeletedHost()
 {
     TARVIK_REQUIRE_LAB();
+    QFETCH(bool, undoneFirst);
     QString error;
     QVERIFY2(lab::Lab::useVariant(QStringLiteral("base"), &error), qPrintable(error));
     auto *delegate = TarvikX_AppDelegate::instance();
@@ -291,25 +300,38 @@ void TestUndoAcrossScansLab::scanMissingADeletedHostLeavesItsStep()
             rows += host->primaryIPAddressString() == device.ip;
         return rows;
     };
-    auto takeDown = [&] {
-        QCOMPARE(lab::Lab::runIn(device.ns, { "ip", "link", "set", "eth0", "down" }).exitCode, 0);
-        lab::Lab::runIn({}, { "ip", "neigh", "flush", "to", device.ip });
-    };
     QWidget *keyboard = mode->zqInitialFirstResponder();
-    auto press = [&](bool undo, const QString &step) {
+    auto press = [&](bool undo) {
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         keyboard->setFocus();
         QTRY_VERIFY(keyboard->hasFocus());
         QAction *item = editItem(w, undo ? "undoMenuItem" : "redoMenuItem");
-        const QString verb = undo ? QStringLiteral("Undo ") : QStringLiteral("Redo ");
-        QVERIFY2(item->isEnabled(), qPrintable(verb + step + " is not offered"));
-        QCOMPARE(item->text(), verb + step);
+        const QString named = (undo ? QStringLiteral("Undo ") : QStringLiteral("Redo "))
+            + QStringLiteral("Delete Host");
+        QVERIFY2(item->isEnabled(), qPrintable(named + " is not offered"));
+        QCOMPARE(item->text(), named);
         QTest::keyClick(keyboard, Qt::Key_Z,
             undo ? Qt::KeyboardModifiers(Qt::ControlModifier)
                  : Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_COMPARE(editItem(w, undo ? "redoMenuItem" : "undoMenuItem")->text(),
-            (undo ? QStringLiteral("Redo ") : QStringLiteral("Undo ")) + step);
+            (undo ? QStringLiteral("Redo ") : QStringLiteral("Undo "))
+                + QStringLiteral("Delete Host"));
+    };
+    // The scan that misses the device: off the wire, and forgotten by the client's cache.
+    auto scanWithoutIt = [&] {
+        QCOMPARE(lab::Lab::runIn(device.ns, { "ip", "link", "set", "eth0", "down" }).exitCode, 0);
+        lab::Lab::runIn({}, { "ip", "neigh", "flush", "to", device.ip });
+        scan(w);
+        QCOMPARE(rowOf(), -1);
+    };
+    // Where the overview (All Hosts) lists the device: -1 when it does not.
+    auto overviewRow = [&] {
+        mode->setNetworkOverviewMode(true);
+        const int row = rowOf();
+        const ZQNetHost *shown = row >= 0 ? list->recordAtRow(row)->parentNetHost() : nullptr;
+        mode->setNetworkOverviewMode(false);
+        return shown ? delegate->managedObjectContext()->uriForObject(shown) : QUrl();
     };
 
     mode->setClickedRow(rowOf());
@@ -317,34 +339,36 @@ void TestUndoAcrossScansLab::scanMissingADeletedHostLeavesItsStep()
         if (item->text() == QStringLiteral("Delete Host"))
             item->trigger();
     QCOMPARE(rowOf(), -1);
-    takeDown();
+    if (undoneFirst) {
+        press(true);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(rowOf() >= 0);
+    }
+    scanWithoutIt();
     if (QTest::currentTestFailed())
         return;
-    scan(w);
-    QCOMPARE(rowOf(), -1);
-    press(true, QStringLiteral("Delete Host"));
-    if (QTest::currentTestFailed())
+    if (!undoneFirst) {
+        press(true);
+        if (QTest::currentTestFailed())
+            return;
+        // Back in its scan and in the overview, dimmed: the last scan did not see it.
+        auto *back
+            = qobject_cast<ZQNetHost *>(delegate->managedObjectContext()->objectWithURI(found));
+        QVERIFY2(back, "Undo did not bring the row back");
+        QCOMPARE(deviceRows(), 1);
+        QVERIFY2(
+            !network->isHostOnline(back), "the device counts as seen by the scan that missed it");
+        QCOMPARE(overviewRow(), found);
         return;
-    // Back in its scan and in the overview, dimmed: the last scan did not see it.
-    auto *back = qobject_cast<ZQNetHost *>(delegate->managedObjectContext()->objectWithURI(found));
-    QVERIFY2(back, "Undo did not bring the row back");
-    QCOMPARE(deviceRows(), 1);
-    QVERIFY2(!network->isHostOnline(back), "the device counts as seen by the scan that missed it");
-    mode->setNetworkOverviewMode(true);
-    QVERIFY(rowOf() >= 0);
-    QCOMPARE(list->recordAtRow(rowOf())->parentNetHost(), back);
-    mode->setNetworkOverviewMode(false);
-
-    scan(w);
-    QCOMPARE(rowOf(), -1);
-    press(false, QStringLiteral("Delete Host"));
+    }
+    QCOMPARE(overviewRow(), found);
+    press(false);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(!delegate->managedObjectContext()->objectWithURI(found));
     QCOMPARE(deviceRows(), 0);
-    mode->setNetworkOverviewMode(true);
-    QCOMPARE(rowOf(), -1);
-    mode->setNetworkOverviewMode(false);
+    QCOMPARE(overviewRow(), QUrl());
 }
 
 TARVIK_ISOLATED_TEST_MAIN(TestUndoAcrossScansLab)

@@ -9,7 +9,8 @@
 // TARVIK_UNDO_SEQUENCE_STEPS sets how many steps in all (2000 by default),
 // TARVIK_UNDO_SEQUENCE_SEED the first seed (each sequence takes the next). A failure prints its
 // seed and the shortest sequence found that still fails; TARVIK_UNDO_SEQUENCE runs a printed
-// sequence alone.
+// sequence alone (with IP tools on screen when TARVIK_UNDO_SEQUENCE_TOOLS is set, as the
+// failure says it was).
 
 #include "basestation/APBSClient.h"
 #include "iptools/IPToolsFavoritesTreeController.h"
@@ -183,7 +184,9 @@ private slots:
 private:
     static QList<Op> parse(const QString &text);
     // Runs the sequence from an empty store; answers the first failure ("" when none).
-    QString run(const QList<Op> &ops);
+    // With `toolsShown`, the IP tools window is on screen, so its "Last Scan" follows every
+    // scan and every change of the last scan's hosts (and check() compares it with them).
+    QString run(const QList<Op> &ops, bool toolsShown = true);
     QString perform(const Op &op);
     // What must hold after every step, whatever the step: the window shows the store, nothing
     // is listed twice or orphaned, the keychain follows the store.
@@ -666,7 +669,7 @@ QString TestUndoSequences::check()
     }
     // "Last Scan" of the open IP tools pane lists the hosts of the last scan as they are now,
     // after each press too.
-    if (!m_scanURIs.isEmpty()
+    if (!m_scanURIs.isEmpty() && m_tools->isVisible()
         && !m_tools->ipToolsViewController()
                 ->favoritesViewController()
                 ->treeController()
@@ -891,7 +894,7 @@ QStringList TestUndoSequences::storeLines()
     return lines;
 }
 
-QString TestUndoSequences::run(const QList<Op> &ops)
+QString TestUndoSequences::run(const QList<Op> &ops, bool toolsShown)
 {
     auto *delegate = TarvikX_AppDelegate::instance();
     for (MainWindowController *w : delegate->allWindowControllers())
@@ -922,6 +925,8 @@ QString TestUndoSequences::run(const QList<Op> &ops)
     m_redo.clear();
     m_scanner = MainWindowController::spawnNewMainWindowWithMode(0);
     m_tools = MainWindowController::spawnNewMainWindowWithMode(3);
+    if (!toolsShown)
+        m_tools->hide();
     m_tools->ipToolsViewController()
         ->favoritesViewController()
         ->treeController()
@@ -1034,7 +1039,8 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
         : 75;
     // A sequence as a failure prints it, run alone.
     if (const QString given = qEnvironmentVariable("TARVIK_UNDO_SEQUENCE"); !given.isEmpty()) {
-        const QString failure = run(parse(given));
+        const QString failure
+            = run(parse(given), qEnvironmentVariableIsSet("TARVIK_UNDO_SEQUENCE_TOOLS"));
         qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
@@ -1043,7 +1049,10 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
     for (int done = 0, n = 0; done < total; done += kLength, ++n) {
         const quint32 seed = firstSeed + quint32(n);
         QList<Op> ops = generate(seed, kLength);
-        QString failure = run(ops);
+        // One sequence in four with IP tools on screen: each rebuild of its "Last Scan" takes
+        // a worker's store read, which would double the run if every sequence had it.
+        const bool toolsShown = seed % 4 == 0;
+        QString failure = run(ops, toolsShown);
         if (failure.isEmpty())
             continue;
         // The shortest sequence that still fails: steps left out one at a time while it does.
@@ -1052,7 +1061,7 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
             for (qsizetype i = ops.size() - 1; i >= 0; --i) {
                 QList<Op> fewer = ops;
                 fewer.removeAt(i);
-                if (const QString again = run(fewer); !again.isEmpty()) {
+                if (const QString again = run(fewer, toolsShown); !again.isEmpty()) {
                     ops = fewer;
                     failure = again;
                     shorter = true;
@@ -1063,8 +1072,9 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
         for (const Op &op : std::as_const(ops))
             steps << op.text();
         qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
-        QFAIL(qPrintable(QStringLiteral("seed %1: %2\n   sequence: %3")
+        QFAIL(qPrintable(QStringLiteral("seed %1%2: %3\n   sequence: %4")
                              .arg(seed)
+                             .arg(toolsShown ? QStringLiteral(" (IP tools shown)") : QString())
                              .arg(failure, steps.join(QStringLiteral(", ")))));
     }
 }
