@@ -634,6 +634,8 @@ QString TestUndoSequences::check()
         return QStringLiteral("the favourites outline shows %1, which the store does not hold")
             .arg(outline.firstKey());
     // One row per device in its network; no orphans; the newest scan's hosts keep their MACs.
+    // What the network keeps of its scans follows them, whatever was undone: each device's row
+    // is its newest host, and the devices seen by the last scan are those of the newest scan.
     for (const ZQNetwork *network : reader.fetch<ZQNetwork>()) {
         QHash<QString, int> rows;
         for (const ZQNetHost *host : network->netHostsInNetwork())
@@ -641,6 +643,36 @@ QString TestUndoSequences::check()
                 if (++rows[reader.uriForObject(device).toString()] > 1)
                     return QStringLiteral("the network lists the device of %1 twice")
                         .arg(host->primaryMACAddressString());
+        const ZQNetworkScan *last = network->lastScanOfNetwork();
+        for (const ZQUniqueHostInstance *device : network->uniqueHostsInNetwork()) {
+            const ZQNetHost *newest = nullptr;
+            bool seenLast = false;
+            for (const ZQNetHost *host : device->netHostInstances()) {
+                const ZQNetworkScan *scan = host->parentScan();
+                if (!scan || scan->parentNetwork() != network)
+                    continue;
+                if (!newest || scan->scanDate() > newest->parentScan()->scanDate())
+                    newest = host;
+                seenLast = seenLast || scan == last;
+            }
+            const QString mac
+                = device->macAddress() ? device->macAddress()->addressString() : QString();
+            // Of two hosts of one card in the newest scan, either may be the row.
+            const ZQNetHost *row = nullptr;
+            for (const ZQNetHost *host : device->netHostInstances())
+                if (host->parentNetwork() == network)
+                    row = host;
+            if (newest
+                && (!row || row->parentScan()->scanDate() != newest->parentScan()->scanDate()))
+                return QStringLiteral("the network's row of %1 is not its newest host").arg(mac);
+            const QList<ZQUniqueHostInstance *> online = network->uniqueHostsInLastScan();
+            if (std::any_of(online.begin(), online.end(),
+                    [device](const ZQUniqueHostInstance *d) { return d == device; })
+                != seenLast)
+                return seenLast
+                    ? QStringLiteral("%1, found by the last scan, is not online").arg(mac)
+                    : QStringLiteral("%1 counts as seen by a scan that missed it").arg(mac);
+        }
     }
     for (const ZQNetworkOverviewHostDisplayContainer *row :
         reader.fetch<ZQNetworkOverviewHostDisplayContainer>())
