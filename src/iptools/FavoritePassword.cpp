@@ -40,6 +40,18 @@ std::optional<QString> readSshPassword(ZQFavoriteWOL *favorite, QString *trouble
     return password;
 }
 
+QString loginRefusal(const ZQFavoriteWOL *favorite)
+{
+    const ZQFavoriteContainer *node = favorite ? favorite->container() : nullptr;
+    if (!node || !node->isChildOfLastScanContainer())
+        return {};
+    return QCoreApplication::translate("iptools",
+        "\"%1\" is an entry of Last Scan, which each scan makes anew from what it finds: a "
+        "login given to it would be gone after the next scan. Drag it to Favorites and give "
+        "the login to the favorite there.")
+        .arg(node->name());
+}
+
 QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &formerUser)
 {
     if (!favorite || !favorite->keychainRefusedPassword())

@@ -46,6 +46,11 @@ QString applyLogin(
 // nothing did).
 QString applyLoginWithUnreadPassword(ZQFavoriteWOL *favorite, const QString &formerUser, bool keep);
 
+// Why the favourite keeps no SSH login, for the user; empty when it can keep one. An entry of
+// "Last Scan" is made anew by each scan from what the scan found, so a login given to it would
+// go with the next scan (and leave its keychain entry behind).
+QString loginRefusal(const ZQFavoriteWOL *favorite);
+
 // The part of a user-name change that Undo and Redo take along with the stored name: the
 // keychain entry of the favourite's settings (`settings`, by URI) moves from the name the step
 // leaves behind to the one it brings back, when the favourite keeps its password there. When

@@ -7,6 +7,7 @@
 #include "model/entities/ZQFavoriteContainer.h"
 #include "model/entities/ZQFavoriteWOL.h"
 #include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
 #include "platform/Dispatch.h"
 #include "platform/store/EntityDescription.h"
@@ -64,6 +65,20 @@ bool touchesFavourites(const SaveChanges &changes)
     return false;
 }
 
+bool touchesHostRows(const SaveChanges &changes)
+{
+    for (const QList<platform::store::ObjectID> *list :
+        { &changes.inserted, &changes.updated, &changes.deleted }) {
+        for (const platform::store::ObjectID &id : *list) {
+            const QString name = id.entity() ? id.entity()->name : QString();
+            if (name == QLatin1String("ZQNetHost")
+                || name == QLatin1String("ZQNetworkOverviewHostDisplayContainer"))
+                return true;
+        }
+    }
+    return false;
+}
+
 // One rebuild of "Last Scan" at a time per context, whichever tree of it asked: two at once
 // would each make the root and its favourites. Main thread only.
 QHash<const ManagedObjectContext *, QPointer<IPToolsFavoritesTreeController>> &lastScanRebuilds()
@@ -92,6 +107,14 @@ void IPToolsFavoritesTreeController::setManagedObjectContext(ManagedObjectContex
             [this](const SaveChanges &changes) {
                 if (touchesFavourites(changes))
                     rearrangeObjects();
+                if (touchesHostRows(changes))
+                    emit hostRowsChanged();
+            });
+        // The context's own saves too: a host deleted or renamed in the window.
+        connect(
+            m_context, &ManagedObjectContext::didSave, this, [this](const SaveChanges &changes) {
+                if (touchesHostRows(changes))
+                    emit hostRowsChanged();
             });
         // The records go with their context (the store deleted): the tree must not keep them.
         connect(m_context, &QObject::destroyed, this, [this] {
@@ -229,8 +252,22 @@ bool IPToolsFavoritesTreeController::isLastScanFavoriteDataUpToDate(ZQFavoriteCo
     if (children.isEmpty())
         return false;
     const QString wanted = scanDateIdentifier(scan->scanDate());
-    return std::any_of(children.begin(), children.end(),
-        [&](ZQFavoriteContainer *child) { return child->identifier() == wanted; });
+    // Built from that scan, and from its hosts as they are now: Undo and Redo of a host's
+    // deletion or name change what the scan lists.
+    QStringList listed;
+    for (ZQFavoriteContainer *child : children)
+        if (child->identifier() == wanted)
+            listed << child->name();
+    if (listed.isEmpty())
+        return false;
+    QStringList hosts;
+    for (ZQNetHost *host : scan->hosts()) {
+        const ZQNetworkOverviewHostDisplayContainer *row = host->networkOverViewDisplayContainer();
+        hosts << (row ? row->name() : QString());
+    }
+    listed.sort();
+    hosts.sort();
+    return listed == hosts;
 }
 
 void IPToolsFavoritesTreeController::createLastScanFavoritesContainers()

@@ -145,6 +145,9 @@ public:
 signals:
     // The rebuilt "Last Scan" reached this context (or the rebuild found nothing to do).
     void lastScanRebuildFinished();
+    // Hosts or their rows changed in the context (a scan merged, a host deleted or renamed,
+    // Undo or Redo of that): "Last Scan" may list what its scan no longer holds.
+    void hostRowsChanged();
     // Copies were made, but the keychain failed their passwords: what the user must be told,
     // one text per copy.
     void copiedWithKeychainTrouble(const QStringList &troubles);

@@ -201,10 +201,13 @@ std::shared_ptr<platform::store::ManagedObjectModel> tarvikDataModel()
             QStringLiteral("gatewayForNetwork"))
         .toMany(QStringLiteral("uniqueHostsInNetwork"), QStringLiteral("ZQUniqueHostInstance"),
             QStringLiteral("parentNetworks"))
+        .notUndoable()
         .toMany(QStringLiteral("netHostsInNetwork"), QStringLiteral("ZQNetHost"),
             QStringLiteral("parentNetwork"))
+        .notUndoable()
         .toMany(QStringLiteral("uniqueHostsInLastScan"), QStringLiteral("ZQUniqueHostInstance"),
             QStringLiteral("parentNetHostsInLastScan"))
+        .notUndoable()
         .toOne(QStringLiteral("wifiNetwork"), QStringLiteral("ZQWiFiNetwork"),
             QStringLiteral("parentNetwork"), Cascade)
         .toOne(QStringLiteral("note"), QStringLiteral("ZQNetHostNote"),

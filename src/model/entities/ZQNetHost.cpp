@@ -370,6 +370,50 @@ platform::store::SaveChanges ZQNetHost::applyNaming(
     return changed;
 }
 
+platform::store::SaveChanges ZQNetHost::applyNote(platform::store::ManagedObjectContext *context,
+    const QString &mac, const std::optional<QString> &text, bool tryOnly)
+{
+    platform::store::SaveChanges changed;
+    if (!context || mac.isEmpty())
+        return changed;
+    ZQMACAddress *anchor = nullptr;
+    ZQNetHostNote *note = nullptr;
+    for (ZQMACAddress *record : context->fetch<ZQMACAddress>(
+             platform::store::Key(QStringLiteral("addressString")) == mac)) {
+        if (!anchor)
+            anchor = record;
+        if (!note && record->note()) {
+            note = record->note();
+            anchor = record;
+        }
+    }
+    if (!anchor)
+        return changed;
+    if (!text) {
+        if (!note)
+            return changed;
+        changed.deleted << note->objectID();
+        if (!tryOnly) {
+            anchor->setNote(nullptr);
+            context->deleteObject(note);
+        }
+        return changed;
+    }
+    if (!note) {
+        changed.updated << anchor->objectID();
+        if (tryOnly)
+            return changed;
+        note = context->insertNewObject<ZQNetHostNote>();
+        anchor->setNote(note);
+        changed.inserted << note->objectID();
+    } else if (note->text() != *text) {
+        changed.updated << note->objectID();
+    }
+    if (!tryOnly)
+        note->setText(*text);
+    return changed;
+}
+
 QList<ZQIPAddress *> ZQNetHost::sortedIPv6AddressesGrabbedFromBonjour() const
 {
     QList<ZQIPAddress *> all;

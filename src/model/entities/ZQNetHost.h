@@ -146,6 +146,11 @@ public:
     // record). Answers what changed; with `tryOnly`, what would change, changing nothing.
     static platform::store::SaveChanges applyNaming(platform::store::ManagedObjectContext *context,
         const ZQHostNaming &naming, bool tryOnly = false);
+    // Gives the device of that MAC address the note `text`, or none (nullopt), in `context`:
+    // the note lives on the address's record, whichever scan found the device. Answers what
+    // changed; with `tryOnly`, what would change, changing nothing.
+    static platform::store::SaveChanges applyNote(platform::store::ManagedObjectContext *context,
+        const QString &mac, const std::optional<QString> &text, bool tryOnly = false);
 
     // The IPv6 addresses of all Bonjour services, sorted by text, equal ones once.
     QList<ZQIPAddress *> sortedIPv6AddressesGrabbedFromBonjour() const;

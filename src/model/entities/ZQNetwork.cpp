@@ -10,6 +10,9 @@
 #include "model/entities/ZQUniqueHostInstance.h"
 #include "model/entities/ZQWiFiNetwork.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/UndoManager.h"
+
+#include <optional>
 
 QList<ZQNetworkScan *> ZQNetwork::scans() const
 {
@@ -234,23 +237,129 @@ void ZQNetwork::deleteNetHostFromNetwork(ZQNetHost *host)
     if (!host || host->managedObjectContext() != managedObjectContext())
         return;
     platform::store::ManagedObjectContext *context = managedObjectContext();
-    if (ZQUniqueHostInstance *device = host->uniqueHostInstance()) {
-        removeUniqueHostsInLastScanObject(device);
-        // The device's row goes with it even when the host came from an older scan; a row
-        // left behind would keep showing the deleted device and come back twice later.
-        for (ZQNetHost *row : device->netHostInstances())
-            if (row->parentNetwork() == this)
-                removeNetHostsInNetworkObject(row);
-        removeUniqueHostsInNetworkObject(device);
+    ZQUniqueHostInstance *device = host->uniqueHostInstance();
+    ZQMACAddress *mac = host->primaryMACAddress();
+    if (platform::store::UndoManager *undo = context->undoManager()) {
+        // Recorded before the host's rows, so that Undo runs it once the row is back and Redo
+        // runs it before the row goes again.
+        const ZQHostNaming named = host->naming();
+        std::optional<QString> note;
+        if (const ZQNetHostNote *kept = mac ? mac->note() : nullptr)
+            note = kept->text();
+        ZQHostNaming unnamed;
+        unnamed.mac = named.mac;
+        unnamed.since = named.since;
+        const QUrl networkURI = context->uriForObject(this);
+        const QUrl deviceURI = device ? context->uriForObject(device) : QUrl();
+        const QUrl hostURI = named.host;
+        const platform::store::ObjectID hostID = host->objectID();
+        const QUrl scanURI
+            = host->parentScan() ? context->uriForObject(host->parentScan()) : QUrl();
+        undo->recordAlongside(
+            [named, unnamed, note, networkURI, deviceURI, hostURI, hostID, scanURI](
+                platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
+                platform::store::SaveChanges changed
+                    = ZQNetHost::applyNaming(context, undo ? named : unnamed, tryOnly);
+                const platform::store::SaveChanges noted
+                    = ZQNetHost::applyNote(context, named.mac, undo ? note : std::nullopt, tryOnly);
+                changed.inserted += noted.inserted;
+                changed.updated += noted.updated;
+                changed.deleted += noted.deleted;
+                auto *network = qobject_cast<ZQNetwork *>(context->objectWithURI(networkURI));
+                auto *device = qobject_cast<ZQUniqueHostInstance *>(
+                    deviceURI.isEmpty() ? nullptr : context->objectWithURI(deviceURI));
+                const bool placed
+                    = network && device && !network->isDeleted() && !device->isDeleted();
+                // The row itself counts where the user sees it: as the device's row in the
+                // network's overview, which a newer scan that found the device takes over. A row
+                // that would come back or go only in an older scan's list changes nothing shown.
+                auto *scan = qobject_cast<ZQNetworkScan *>(
+                    scanURI.isEmpty() ? nullptr : context->objectWithURI(scanURI));
+                auto *now = qobject_cast<ZQNetHost *>(context->objectWithURI(hostURI));
+                if (scan && !scan->isDeleted() && (undo ? !now : now && !now->isDeleted())) {
+                    bool shown = true;
+                    if (placed)
+                        for (const ZQNetHost *other : device->netHostInstances())
+                            if (other != now && !other->isDeleted() && other->parentScan()
+                                && other->parentScan()->parentNetwork() == network
+                                && other->parentScan()->scanDate() > named.since)
+                                shown = false;
+                    if (shown)
+                        changed.updated << hostID;
+                }
+                if (tryOnly || !placed)
+                    return changed;
+                const ZQNetHost *leaving = undo ? nullptr : now;
+                // Undone: one of the network's devices again. Done again: out of it, unless a scan
+                // made since found it (it counts as new to the network then).
+                bool member = undo;
+                if (!undo)
+                    for (const ZQNetHost *other : device->netHostInstances())
+                        if (other != leaving && !other->isDeleted() && other->parentScan()
+                            && other->parentScan()->parentNetwork() == network
+                            && other->parentScan()->scanDate() > named.since)
+                            member = true;
+                network->placeDevice(device, member, leaving);
+                changed.updated << network->objectID();
+                return changed;
+            },
+            true);
     }
-    removeNetHostsInNetworkObject(host);
-    if (ZQMACAddress *mac = host->primaryMACAddress()) {
-        if (ZQHostDisplayFormatter *formatter = mac->userFormatter())
-            context->deleteObject(formatter);
-        if (ZQNetHostNote *note = mac->note())
-            context->deleteObject(note);
+    {
+        // The sets are the network's own, kept by each scan; the name and note go with the
+        // step above, by the address.
+        const platform::store::UnrecordedChanges quiet(context);
+        if (device) {
+            removeUniqueHostsInLastScanObject(device);
+            // The device's row goes with it even when the host came from an older scan; a row
+            // left behind would keep showing the deleted device and come back twice later.
+            for (ZQNetHost *row : device->netHostInstances())
+                if (row->parentNetwork() == this)
+                    removeNetHostsInNetworkObject(row);
+            removeUniqueHostsInNetworkObject(device);
+        }
+        removeNetHostsInNetworkObject(host);
+        if (mac) {
+            if (ZQHostDisplayFormatter *formatter = mac->userFormatter())
+                context->deleteObject(formatter);
+            if (ZQNetHostNote *note = mac->note())
+                context->deleteObject(note);
+        }
     }
     context->deleteObject(host);
+}
+
+void ZQNetwork::placeDevice(ZQUniqueHostInstance *device, bool member, const ZQNetHost *leaving)
+{
+    if (!device)
+        return;
+    ZQNetHost *newest = nullptr;
+    bool seenLast = false;
+    if (member) {
+        const ZQNetworkScan *last = lastScanOfNetwork();
+        for (ZQNetHost *host : device->netHostInstances()) {
+            const ZQNetworkScan *scan = host->parentScan();
+            if (host == leaving || host->isDeleted() || !scan || scan->parentNetwork() != this)
+                continue;
+            if (!newest || scan->scanDate() > newest->parentScan()->scanDate())
+                newest = host;
+            seenLast = seenLast || scan == last;
+        }
+    }
+    if (member && !toManyContains(QStringLiteral("uniqueHostsInNetwork"), device))
+        addUniqueHostsInNetworkObject(device);
+    else if (!member && toManyContains(QStringLiteral("uniqueHostsInNetwork"), device))
+        removeUniqueHostsInNetworkObject(device);
+    for (ZQNetHost *row : device->netHostInstances())
+        if (row->parentNetwork() == this && row != newest)
+            removeNetHostsInNetworkObject(row);
+    if (newest && newest->parentNetwork() != this)
+        addNetHostsInNetworkObject(newest);
+    const bool listed = toManyContains(QStringLiteral("uniqueHostsInLastScan"), device);
+    if (seenLast && !listed)
+        addUniqueHostsInLastScanObject(device);
+    else if (!seenLast && listed)
+        removeUniqueHostsInLastScanObject(device);
 }
 
 QList<ZQNetworkScan *> ZQNetwork::allScansWithGeopositions() const

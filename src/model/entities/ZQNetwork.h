@@ -82,7 +82,18 @@ public:
     // Deletes the host from the scan history: its device leaves the network's sets (so a
     // later scan counts it as new), the MAC address loses the user's name, icon and note, and
     // the host is deleted. The device and MAC records stay.
+    //
+    // With an undo manager on the context, it is one step of the user's, taken back by what
+    // the user acted on: the host's row comes back in its scan, the name, icon and note come
+    // back onto the device of that address (also onto a host of it a newer scan found), and
+    // the device is placed in the network's sets as its scans say. Redo deletes the row,
+    // name and note again. A scan in between takes nothing of it out.
     void deleteNetHostFromNetwork(ZQNetHost *host);
+    // Puts the device in the network's sets as the scans say: with `member`, it is one of the
+    // network's devices, its row is its newest host, and it was seen by the last scan when
+    // the newest scan holds a host of it; without, it is in none of the sets. `leaving` (a
+    // host about to be deleted) counts as gone already.
+    void placeDevice(ZQUniqueHostInstance *device, bool member, const ZQNetHost *leaving = nullptr);
     // The row of the device in this network; nil when it has none.
     ZQNetHost *newestNetHostForUniqueHost(const ZQUniqueHostInstance *device) const;
     // The scans that carry a location (empty when none does).

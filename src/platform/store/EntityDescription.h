@@ -96,6 +96,9 @@ struct RelationshipDescription
     bool toMany = false;
     bool ordered = false; // to-many only: members keep the order they were added in
     DeleteRule deleteRule = DeleteRule::Nullify;
+    // Kept up to date by whoever owns what it is derived from: never recorded for undo, and
+    // a merge that changes it overrules no step (set with its inverse).
+    bool undoable = true;
     int index = -1; // position among the entity's relationships
     int toManySlot = -1; // to-many: position among the entity's to-many relationships
 

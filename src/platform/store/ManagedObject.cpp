@@ -565,7 +565,7 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
                 ManagedObject *other = m_context->objectWithID(previous);
                 other->ensureKeys(ColumnSet::relationship(r.index));
                 if (other->m_toOne[size_t(r.index)] == newId) {
-                    if (UndoManager *undo = undoOf(this))
+                    if (UndoManager *undo = r.undoable ? undoOf(this) : nullptr)
                         undo->record({ UndoManager::Change::Kind::ToOne, other, r.name, {}, dest });
                     other->rawSetToOne(r, {});
                     other->markChanged(other->keyIndex(r));
@@ -577,7 +577,7 @@ void ManagedObject::setToOne(const RelationshipDescription &r, ManagedObject *de
             dest->emitChange(inv.name, -1);
         }
     }
-    if (UndoManager *undo = undoOf(this))
+    if (UndoManager *undo = r.undoable ? undoOf(this) : nullptr)
         undo->record({ UndoManager::Change::Kind::ToOne, this, r.name, {},
             oldId.isNull() ? nullptr : m_context->objectWithID(oldId), dest });
     rawSetToOne(r, newId);
@@ -605,7 +605,7 @@ void ManagedObject::addToMany(const RelationshipDescription &r, ManagedObject *m
         return;
     member->rawInsertMember(inv, objectID());
     noteJoinChange(r, member->objectID(), true);
-    if (UndoManager *undo = undoOf(this))
+    if (UndoManager *undo = r.undoable ? undoOf(this) : nullptr)
         undo->record({ UndoManager::Change::Kind::Member, this, r.name, {}, {}, member, true });
     markChanged(keyIndex(r));
     member->markChanged(member->keyIndex(inv));
@@ -630,7 +630,7 @@ void ManagedObject::removeFromMany(const RelationshipDescription &r, ManagedObje
         return;
     member->rawRemoveMember(inv, objectID());
     noteJoinChange(r, member->objectID(), false);
-    if (UndoManager *undo = undoOf(this))
+    if (UndoManager *undo = r.undoable ? undoOf(this) : nullptr)
         undo->record({ UndoManager::Change::Kind::Member, this, r.name, {}, {}, member, false });
     markChanged(keyIndex(r));
     member->markChanged(member->keyIndex(inv));
@@ -657,7 +657,7 @@ void ManagedObject::setToMany(
                 order << o->objectID();
         QList<ObjectID> &ids = m_toMany[size_t(r.toManySlot)].ids;
         if (ids != order && ids.size() == order.size()) {
-            if (UndoManager *undo = undoOf(this)) {
+            if (UndoManager *undo = r.undoable ? undoOf(this) : nullptr) {
                 UndoManager::Change change { UndoManager::Change::Kind::Order, this, r.name };
                 for (const ObjectID &id : std::as_const(ids))
                     change.order << m_context->objectWithID(id);

@@ -1583,7 +1583,8 @@ void ManagedObjectContext::refreshRecorded(
             if (a->undoable && size_t(a->index) < values.size())
                 m_undoManager->record(
                     { UndoManager::Change::Kind::Attribute, o, key, values[size_t(a->index)] });
-        } else if (const RelationshipDescription *r = e->relationship(key); r && !r->toMany) {
+        } else if (const RelationshipDescription *r = e->relationship(key);
+                   r && !r->toMany && r->undoable) {
             // A to-many set changes with the to-one of its members, which undo sets back.
             const ObjectID from = size_t(r->index) < destinations.size()
                 ? destinations[size_t(r->index)]

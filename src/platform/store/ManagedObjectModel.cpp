@@ -44,6 +44,7 @@ ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::attribute(
     a.index = int(m_entity.attributes.size());
     m_entity.keys.insert(name, a.index);
     m_entity.attributes.push_back(std::move(a));
+    m_lastIsRelationship = false;
     return *this;
 }
 
@@ -57,6 +58,10 @@ ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::transient(
 
 ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::notUndoable()
 {
+    if (m_lastIsRelationship) {
+        m_entity.relationships.back().undoable = false;
+        return *this;
+    }
     Q_ASSERT(!m_entity.attributes.empty());
     m_entity.attributes.back().undoable = false;
     return *this;
@@ -95,6 +100,7 @@ ManagedObjectModel::EntityBuilder &ManagedObjectModel::EntityBuilder::relationsh
     r.index = int(m_entity.relationships.size());
     m_entity.keys.insert(name, -r.index - 1);
     m_entity.relationships.push_back(std::move(r));
+    m_lastIsRelationship = true;
     return *this;
 }
 
@@ -155,6 +161,8 @@ bool ManagedObjectModel::finish(QString *error)
                 && r.deleteRule == DeleteRule::Cascade
                 && r.inverse->deleteRule != DeleteRule::Cascade;
             r.indexed = !r.toMany && !ownsOneToOne;
+            if (!r.inverse->undoable)
+                r.undoable = false;
             if (r.ordered && r.inverse->toMany)
                 return fail(QStringLiteral("%1.%2: ordered many-to-many is not supported")
                                 .arg(e.name, r.name));

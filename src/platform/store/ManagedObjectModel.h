@@ -38,7 +38,10 @@ public:
             const QString &name, AttributeType type, const QVariant &defaultValue = {});
         EntityBuilder &transient(
             const QString &name, AttributeType type, const QVariant &defaultValue = {});
-        // The attribute added last is left alone by undo and redo.
+        // The attribute or relationship added last is left alone by undo and redo. A
+        // relationship so marked (both its sides) is one that others keep up to date from
+        // what they own (a network's device sets, kept by each scan): no step records it, and
+        // a merge that changes it takes no step out.
         EntityBuilder &notUndoable();
         EntityBuilder &toOne(const QString &name, const QString &destination,
             const QString &inverse, DeleteRule rule = DeleteRule::Nullify);
@@ -51,6 +54,7 @@ public:
         EntityBuilder &relationship(const QString &name, const QString &destination,
             const QString &inverse, bool toMany, bool ordered, DeleteRule rule);
         EntityDescription &m_entity;
+        bool m_lastIsRelationship = false;
     };
 
     // `version` goes into the store file; a store written by a newer version is not opened.

@@ -277,12 +277,13 @@ void UndoManager::recordStep(UndoStep step)
     announce(undoBefore, redoBefore);
 }
 
-void UndoManager::recordAlongside(UndoStep call)
+void UndoManager::recordAlongside(UndoStep call, bool decides)
 {
     if (!call)
         return;
     Change change(Change::Kind::Call, nullptr);
     change.call = std::make_shared<const UndoStep>(std::move(call));
+    change.decides = decides;
     record(std::move(change));
 }
 
@@ -425,17 +426,21 @@ void UndoManager::dropStepsOverruledBy(const Merged &merged)
 {
     if (!canUndo() && !canRedo())
         return;
-    auto changedKey = [&](const ManagedObject *o, const QString &key) {
-        if (merged.unread.contains(o))
-            return true;
-        const auto it = merged.keys.constFind(o);
-        return it != merged.keys.cend() && it->contains(key);
-    };
+    // Objects the group being judged deletes: the store no longer holds them, so no other
+    // context can have linked them anywhere since, whatever it did to the other side.
+    const QSet<const ManagedObject *> *deleted = nullptr;
+    auto changedKey
+        = [&](const ManagedObject *o, const QString &key, const ManagedObject *linked = nullptr) {
+              if (merged.unread.contains(o) && !(linked && deleted->contains(linked)))
+                  return true;
+              const auto it = merged.keys.constFind(o);
+              return it != merged.keys.cend() && it->contains(key);
+          };
     // The merge took `member` into or out of `o`'s `key`.
     auto moved = [&](const ManagedObject *o, const QString &key, const ManagedObject *member) {
         if (!o || !member)
             return false;
-        if (merged.unread.contains(o))
+        if (merged.unread.contains(o) && !deleted->contains(member))
             return true;
         const auto it = merged.members.constFind(o);
         if (it == merged.members.cend())
@@ -461,15 +466,28 @@ void UndoManager::dropStepsOverruledBy(const Merged &merged)
             if (!c.from || !r || !r->inverse)
                 return false;
             return r->inverse->toMany ? moved(c.from.data(), r->inverse->name, o)
-                                      : changedKey(c.from.data(), r->inverse->name);
+                                      : changedKey(c.from.data(), r->inverse->name, o);
         case Change::Kind::Member:
             // The merge joined or took out this very member (the device found again by a
             // scan), seen from either side: replaying it would list it twice or drop it.
             return moved(o, c.key, c.to.data())
                 || (r && r->inverse && moved(c.to.data(), r->inverse->name, o));
-        case Change::Kind::Insert:
-            // Undoing it would delete what the merge wrote into it.
-            return merged.updated.contains(o);
+        case Change::Kind::Insert: {
+            // Undoing it would delete what the merge wrote into it; links that others keep
+            // from what they own (they take it out of theirs themselves) do not count.
+            if (merged.unread.contains(o))
+                return true;
+            auto undoable = [o](const QString &key) {
+                const RelationshipDescription *link = o->entity()->relationship(key);
+                return !link || link->undoable;
+            };
+            const auto keys = merged.keys.constFind(o);
+            if (keys != merged.keys.cend() && std::any_of(keys->begin(), keys->end(), undoable))
+                return true;
+            const auto members = merged.members.constFind(o);
+            return members != merged.members.cend()
+                && std::any_of(members->keyBegin(), members->keyEnd(), undoable);
+        }
         case Change::Kind::Delete:
         case Change::Kind::Call:
             // A deleted object is no longer anyone's to change; a call goes the user's way
@@ -478,16 +496,27 @@ void UndoManager::dropStepsOverruledBy(const Merged &merged)
         }
         return false;
     };
-    auto prune = [&](std::vector<Group> &groups) {
-        std::erase_if(
-            groups, [&](const Group &g) { return std::any_of(g.begin(), g.end(), overruled); });
+    auto deletedBy = [](const Group &g) {
+        QSet<const ManagedObject *> gone;
+        for (const Change &c : g)
+            if (c.kind == Change::Kind::Delete && c.object)
+                gone.insert(c.object);
+        return gone;
     };
+    auto overrules = [&](const Group &g) {
+        const QSet<const ManagedObject *> gone = deletedBy(g);
+        deleted = &gone;
+        const bool any = std::any_of(g.begin(), g.end(), overruled);
+        deleted = nullptr;
+        return any;
+    };
+    auto prune = [&](std::vector<Group> &groups) { std::erase_if(groups, overrules); };
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
     if (!merged.isEmpty()) {
         prune(m_undo);
         prune(m_redo);
-        if (std::any_of(m_open.begin(), m_open.end(), overruled))
+        if (overrules(m_open))
             m_open = {};
     }
     // What the merge deleted may have been all a step could bring back.
@@ -512,8 +541,10 @@ void UndoManager::dropStepsThatCannotApply()
 bool UndoManager::canApply(const Group &group)
 {
     const QSet<const ManagedObject *> back = broughtBack(group);
-    return std::any_of(
-        group.begin(), group.end(), [&](const Change &c) { return changeApplies(c, back); });
+    const bool decided
+        = std::any_of(group.begin(), group.end(), [](const Change &c) { return c.decides; });
+    return std::any_of(group.begin(), group.end(),
+        [&](const Change &c) { return (!decided || c.decides) && changeApplies(c, back); });
 }
 
 bool UndoManager::changeApplies(const Change &c, const QSet<const ManagedObject *> &back)

@@ -64,8 +64,10 @@ public:
     // Records `step`, already done, as one step of its own (named as NamedUndoStep says).
     void recordStep(UndoStep step);
     // Adds `call`, already done, to the step being recorded: it is taken back and done again
-    // with that step's rows, for what follows them outside the store.
-    void recordAlongside(UndoStep call);
+    // with that step's rows, for what follows them outside the store. A call that `decides`
+    // alone says whether the step can still bring something back (what the user would see of
+    // it): the rows it goes with may come back where nobody sees them.
+    void recordAlongside(UndoStep call, bool decides = false);
     void removeAllActions();
     // For a step's call while Undo or Redo replays it: what the step takes along outside the
     // store cannot go along now. The press then leaves everything as it was (what the step
@@ -131,6 +133,7 @@ private:
         QList<QPointer<ManagedObject>> order;
         std::shared_ptr<const UndoStep> call;
         bool undone = false;
+        bool decides = false; // a call that alone says whether its group can apply
     };
     struct Group : std::vector<Change>
     {

@@ -198,6 +198,16 @@ IPToolsFavoritesViewController::IPToolsFavoritesViewController(QWidget *parent)
             if (key == GlobalData::lastNetworkScanKey() && isVisible())
                 m_treeController->followLastScan();
         });
+    // The hosts of the last scan change (one deleted, renamed, or back with Undo): the pane's
+    // "Last Scan" is made from that scan again, never replayed by Undo. Queued: the rebuild
+    // saves the context, which must not happen inside the save or the step that told of it.
+    connect(
+        m_treeController.get(), &IPToolsFavoritesTreeController::hostRowsChanged, this,
+        [this] {
+            if (isVisible())
+                m_treeController->followLastScan();
+        },
+        Qt::QueuedConnection);
 }
 
 IPToolsFavoritesViewController::~IPToolsFavoritesViewController()

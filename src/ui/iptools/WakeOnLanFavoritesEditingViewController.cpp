@@ -504,6 +504,21 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
         }
     }
     setFocus(); // ends editing in the fields
+    // A login only where it is kept: the sheet stays open with what was typed.
+    {
+        ManagedObjectContext *main = GlobalData::sharedInstance()->managedObjectContext();
+        auto *live = main ? qobject_cast<ZQFavoriteContainer *>(main->objectWithURI(m_activeURI))
+                          : nullptr;
+        const ZQFavoriteWOL *stored = live ? live->wolFavorite() : nullptr;
+        const QString refusal = iptools::loginRefusal(stored);
+        const bool loginGiven = (stored && m_sshEnabled->isChecked() != stored->sshEnabled())
+            || m_user->text() != m_shownUsername || m_password->text() != m_shownPassword
+            || m_keychain->isChecked() != m_shownStoreInKeychain;
+        if (!refusal.isEmpty() && loginGiven) {
+            showInvalid(tr("No Login for Last Scan"), refusal);
+            return;
+        }
+    }
 
     // Only what differs is written: a field left as it was (empty where the record holds
     // nothing at all) is no edit, and so no step for Edit > Undo.

@@ -724,6 +724,15 @@ void WakeOnLanViewControllerOSX::sshLoginSheetConnectButtonPressed()
     if (!s)
         return;
     m_enterSSHPasswordPanel->setFocus();
+    if (const QString refusal = iptools::loginRefusal(s); !refusal.isEmpty()) {
+        // Nothing is stored; the action waiting for the login does not run.
+        m_delayedSSHCommandBlock = nullptr;
+        m_enterSSHPasswordPanel->reject();
+        QMessageBox *box = ZQAlert::showSheetModalForWindow(window(), tr("No Login for Last Scan"),
+            refusal, QMessageBox::Warning, QString(), { tr("OK") }, {}, {});
+        box->setObjectName(QStringLiteral("loginRefusedAlert"));
+        return;
+    }
     const QString formerUser = s->sshUsername();
     const QString newUser = m_sheetUser->text();
     platform::store::ManagedObjectContext *main = s->managedObjectContext();

@@ -244,6 +244,7 @@ private slots:
     void undoTakesTheVendorWithItsAddress();
     void editorAndActionsReadWhatUndoLeft();
     void undoKeepsNoOrphanOfARebuiltLastScan();
+    void lastScanEntryTakesNoLogin();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
@@ -2310,6 +2311,84 @@ void TestIPToolsViews::editorAndActionsReadWhatUndoLeft()
 // the second back: it does not come back as a row of its own between the headings, in the
 // outline or in the store, nor do its settings on their own; that step, bringing nothing back,
 // is passed over, and the same Ctrl+Z brings back the user's own favourite.
+// An entry of "Last Scan" is made anew by each scan: a login given to it, in the editor or in
+// the login sheet, is refused with the reason, before anything is stored. No step to undo, no
+// keychain entry, and the next scan lists the entry as before.
+void TestIPToolsViews::lastScanEntryTakesNoLogin()
+{
+    const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    storeScan({ "nas" }, first);
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "nas" }));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    ZQFavoriteContainer *entry
+        = Tree::fixedContainer(mainContext(), ZQFavoriteContainer::LastScanSubtype)
+              ->children()
+              .value(0);
+    QVERIFY(entry && entry->wolFavorite());
+    pane->selectContainer(entry);
+    mainContext()->undoManager()->removeAllActions();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+    auto nothingKept = [&] {
+        ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+            mainContext()->persistentStoreCoordinator());
+        ZQFavoriteWOL *kept = stored(reader, entry);
+        QVERIFY(kept);
+        QCOMPARE(kept->sshUsername(), QString());
+        const QString key = kept->value(QStringLiteral("sshPasswordKey")).toString();
+        if (!key.isEmpty())
+            QCOMPARE(ZQKeychain::accountsForService(ZQFavoriteWOL::keychainServiceForKey(key))
+                         .value_or(QList<QVariantMap>())
+                         .size(),
+                0);
+        QVERIFY2(!undo->isEnabled(), qPrintable(undo->text()));
+    };
+
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->sshEnabledCheckbox()->setChecked(true);
+    editor->sshUsernameTextField()->setText(QStringLiteral("admin"));
+    editor->sshPasswordTextField()->setText(QStringLiteral("secret"));
+    editor->storeInKeychainCheckbox()->setChecked(true);
+    editor->saveButtonPressed();
+    QMessageBox *alert = waitForAlert(QStringLiteral("editorInvalidAlert"));
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), QStringLiteral("No Login for Last Scan"));
+    QVERIFY2(alert->informativeText().contains(QStringLiteral("Drag it to Favorites")),
+        qPrintable(alert->informativeText()));
+    alert->close();
+    QVERIFY(view->favoritesEditingPanel()->isVisible());
+    editor->cancelButtonPressed();
+    nothingKept();
+
+    // An entry that has SSH on (stored so by an older version) asks for the login when an
+    // action needs it; the login sheet refuses it alike, and the action does not run.
+    {
+        const platform::store::UnrecordedChanges quiet(mainContext());
+        entry->wolFavorite()->setSshEnabled(true);
+        QVERIFY(mainContext()->save());
+    }
+    view->sleepButtonPressed(view->sleepButton());
+    QVERIFY(view->enterSSHPasswordPanel() && view->enterSSHPasswordPanel()->isVisible());
+    view->sshCredentialsPanelUsernameTF()->setText(QStringLiteral("admin"));
+    view->sshCredentialsPanelPasswordTF()->setText(QStringLiteral("secret"));
+    view->sshCredentialsPanelStoreInKeychainCheckbox()->setChecked(true);
+    view->sshLoginSheetConnectButtonPressed();
+    alert = waitForAlert(QStringLiteral("loginRefusedAlert"));
+    QVERIFY(alert);
+    QVERIFY(alert->informativeText().contains(QStringLiteral("\"nas\"")));
+    alert->close();
+    QVERIFY(!view->enterSSHPasswordPanel()->isVisible());
+    QVERIFY(!view->hasDelayedSSHCommand());
+    nothingKept();
+    window->close();
+}
+
 void TestIPToolsViews::undoKeepsNoOrphanOfARebuiltLastScan()
 {
     const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);

@@ -1,11 +1,16 @@
 // Seeded random sequences of the user's steps, scans merged from a background context as a
 // finished scan is, and Edit > Undo and Redo, each through the calls the window's actions make.
-// A small model of what the user did says what each press must bring back; after every step the
-// window, the store and the model must agree (see check()).
+// A small model of what the user did is the oracle: it decides on its own which of the user's
+// steps can still bring something back, so after every step (scans included) the Edit menu
+// must name its top steps (greyed only where it has none), and it predicts what each press
+// leaves in the store, the rows of scans made since the step included (see run()). The window,
+// the store and the keychain must also agree after every step (see check()).
 //
 // TARVIK_UNDO_SEQUENCE_STEPS sets how many steps in all (2000 by default),
 // TARVIK_UNDO_SEQUENCE_SEED the first seed (each sequence takes the next). A failure prints its
-// seed and the shortest sequence found that still fails.
+// seed and the shortest sequence found that still fails; TARVIK_UNDO_SEQUENCE runs a printed
+// sequence alone (with IP tools on screen when TARVIK_UNDO_SEQUENCE_TOOLS is set, as the
+// failure says it was).
 
 #include "basestation/APBSClient.h"
 #include "iptools/IPToolsFavoritesTreeController.h"
@@ -116,19 +121,29 @@ QString macOf(int device)
 // MAC, the rows of each scan by host, the device rows of the network, the favourites.
 using Facts = QMap<QString, QString>;
 
-struct Step
+// What the model knows of a row of a scan, by its key in Facts.
+struct RowInfo
 {
-    QString name;
-    QMap<QString, QPair<QString, QString>> diff; // key: (before, after); "" is absent
-    int scans = 0; // how many scans there were when the user made it
-    // A scan that finds this MAC may take the step out: it deleted the device (Delete Host).
-    // Whether it does depends on what the scan joined (the host of one of two addresses of a
-    // card may stay deletable); either way, no press may list the device twice.
-    QString goneWhenFound;
-    bool mayBeGone = false;
-    Kind kind = Kind::Scan;
+    QString mac; // of its host; empty without one
+    QString scanned; // the name and icon the scanner gives it without a name record
+    int scan = -1; // which scan (by the order they were made)
 };
 
+// One of the user's steps, as the model keeps it: what it acted on, and what it set.
+struct Step
+{
+    Kind kind = Kind::Scan;
+    QString name; // as Edit > Undo and Redo name it
+    // Favourites, which only the user changes: key -> (before, after); "" is absent.
+    QMap<QString, QPair<QString, QString>> diff;
+    // The name-and-icon record, the note and the row of a device (by MAC).
+    QString mac;
+    QString row; // the row the user acted on (rename, reset, Delete Host); may be empty
+    int scan = -1; // that row's scan; for a client's rename, the newest scan then
+    QString recordBefore, recordAfter; // "name|icon"; "" is no record
+    QString noteBefore, noteAfter;
+    QString rowBefore, rowAfter;
+};
 QAction *editItem(MainWindowController *w, const char *name)
 {
     for (QAction *top : w->menuBar()->actions()) {
@@ -143,11 +158,14 @@ QAction *editItem(MainWindowController *w, const char *name)
     return nullptr;
 }
 
-void settle()
+// Queued merges (the name editor's), the zero timer that ends an undo step, and the rebuild
+// of "Last Scan" that a scan or a press starts in the open IP tools pane.
+void settle(const IPToolsFavoritesTreeController *tree)
 {
-    // Queued merges (the name editor's) and the zero timer that ends an undo step.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    if (tree && tree->isRebuildingLastScan())
+        (void)QTest::qWaitFor([tree] { return !tree->isRebuildingLastScan(); }, 20000);
 }
 
 } // namespace
@@ -159,13 +177,20 @@ class TestUndoSequences : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void sequencesAroundScans_data();
+    void sequencesAroundScans();
     void randomSequencesKeepUndoTrue();
 
 private:
+    static QList<Op> parse(const QString &text);
     // Runs the sequence from an empty store; answers the first failure ("" when none).
-    QString run(const QList<Op> &ops);
+    // With `toolsShown`, the IP tools window is on screen, so its "Last Scan" follows every
+    // scan and every change of the last scan's hosts (and check() compares it with them).
+    QString run(const QList<Op> &ops, bool toolsShown = true);
     QString perform(const Op &op);
-    QString check(const Op &op, const Facts &before, const Facts &after);
+    // What must hold after every step, whatever the step: the window shows the store, nothing
+    // is listed twice or orphaned, the keychain follows the store.
+    QString check();
     Facts facts();
     QStringList storeLines();
     void scan(const Op &op);
@@ -176,11 +201,20 @@ private:
     MainWindowController *m_scanner = nullptr;
     MainWindowController *m_tools = nullptr;
     QList<QUrl> m_scanURIs; // in the order they were made
+    // The model: what a press would leave (undo: take the step back), and whether that
+    // changes anything the user sees.
+    Facts predicted(const Step &step, bool undo, const Facts &now, bool *applies) const;
+    // The step the user's action made, from what it changed; false when it made none.
+    bool stepOf(const Op &op, const Facts &before, const Facts &after, Step *step) const;
+    // Takes out the model's top steps that can bring nothing back, as the history must.
+    void dropSpentSteps(const Facts &now);
+    QString menuAgrees();
+
     QList<Step> m_undo;
     QList<Step> m_redo;
     int m_counter = 0; // names and texts typed, each new
-    QSet<QString> m_scannedMacs;
-    QString m_opMac; // what the step just made holds for goneWhenFound
+    QString m_opMac; // the MAC of the host a Delete Host took out
+    QHash<QString, RowInfo> m_rows; // every row facts() has seen, by key
 };
 
 void TestUndoSequences::initTestCase()
@@ -294,20 +328,13 @@ void TestUndoSequences::scan(const Op &op)
             interface->setMacAddress(
                 merger.zqMACAddressEntityForMACAddressString(macOf(device), &scanContext));
     };
-    QSet<QString> answering;
-    for (int device = 0; device < kDevices; ++device)
-        if (op.a & (1 << device))
-            answering << macOf(device);
-    answering.remove(QString());
-    for (QList<Step> *steps : { &m_undo, &m_redo })
-        for (Step &step : *steps)
-            step.mayBeGone = step.mayBeGone || answering.contains(step.goneWhenFound);
-    m_scannedMacs.unite(answering);
     for (int device = 0; device < kDevices; ++device)
         if (op.a & (1 << device))
             addHost(device, 20 + device + ((op.b & 1) && device % 2 ? 100 : 0));
     if (op.b & 2)
         addHost(0, 90);
+    // As a real scan finishes: the vendors written into the MAC records, the rows named.
+    merger.lookupVendorAndModelForScan(found);
     merger.createDisplayDummysForNetworkScan(found, &scanContext);
     QList<ZQNetwork *> networks = scanContext.fetch<ZQNetwork>();
     ZQNetwork *network
@@ -316,8 +343,11 @@ void TestUndoSequences::scan(const Op &op)
     if (!scanContext.save())
         return;
     m_scanURIs << scanContext.uriForObject(found);
-    m_scanner->scanInteractionController()->displayScan(qobject_cast<ZQNetworkScan *>(
+    // The window then saves its context, remembers the scan as the last one and shows it.
+    ScanInteractionController *mode = m_scanner->scanInteractionController();
+    mode->saveNewScanIDInDefaults(qobject_cast<ZQNetworkScan *>(
         delegate->managedObjectContext()->objectWithURI(m_scanURIs.last())));
+    mode->displayScan(mode->getLastSavedScan());
 }
 
 QString TestUndoSequences::perform(const Op &op)
@@ -484,7 +514,7 @@ QString TestUndoSequences::perform(const Op &op)
         break;
     }
     }
-    settle();
+    settle(m_tools->ipToolsViewController()->favoritesViewController()->treeController());
     return {};
 }
 
@@ -507,13 +537,20 @@ Facts TestUndoSequences::facts()
         if (!scan)
             continue;
         for (const ZQNetHost *host : scan->hosts())
-            if (const auto *row = host->networkOverViewDisplayContainer())
-                f[QStringLiteral("row:%1:%2").arg(i).arg(reader.uriForObject(host).toString())]
-                    = row->name() + QLatin1Char('|') + row->icon();
+            if (const auto *row = host->networkOverViewDisplayContainer()) {
+                const QString key
+                    = QStringLiteral("row:%1:%2").arg(i).arg(reader.uriForObject(host).toString());
+                f[key] = row->name() + QLatin1Char('|') + row->icon();
+                m_rows[key] = { host->primaryMACAddressString(),
+                    host->plainName() + QLatin1Char('|') + host->fallbackIcon(), i };
+            }
     }
     for (const ZQFavoriteContainer *fav : reader.fetch<ZQFavoriteContainer>()) {
         if (!fav->parentContainer() && fav->favoritesType() != ZQFavoriteContainer::FavoriteType)
             continue; // a root
+        // Made anew from the last scan, which check() compares it with.
+        if (fav->isChildOfLastScanContainer())
+            continue;
         const ZQFavoriteWOL *wol = fav->wolFavorite();
         f[QStringLiteral("fav:") + reader.uriForObject(fav).toString()]
             = QStringList { fav->name(),
@@ -526,7 +563,7 @@ Facts TestUndoSequences::facts()
     return f;
 }
 
-QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts &after)
+QString TestUndoSequences::check()
 {
     auto *delegate = TarvikX_AppDelegate::instance();
     ManagedObjectContext *main = delegate->managedObjectContext();
@@ -597,6 +634,8 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
         return QStringLiteral("the favourites outline shows %1, which the store does not hold")
             .arg(outline.firstKey());
     // One row per device in its network; no orphans; the newest scan's hosts keep their MACs.
+    // What the network keeps of its scans follows them, whatever was undone: each device's row
+    // is its newest host, and the devices seen by the last scan are those of the newest scan.
     for (const ZQNetwork *network : reader.fetch<ZQNetwork>()) {
         QHash<QString, int> rows;
         for (const ZQNetHost *host : network->netHostsInNetwork())
@@ -604,6 +643,36 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
                 if (++rows[reader.uriForObject(device).toString()] > 1)
                     return QStringLiteral("the network lists the device of %1 twice")
                         .arg(host->primaryMACAddressString());
+        const ZQNetworkScan *last = network->lastScanOfNetwork();
+        for (const ZQUniqueHostInstance *device : network->uniqueHostsInNetwork()) {
+            const ZQNetHost *newest = nullptr;
+            bool seenLast = false;
+            for (const ZQNetHost *host : device->netHostInstances()) {
+                const ZQNetworkScan *scan = host->parentScan();
+                if (!scan || scan->parentNetwork() != network)
+                    continue;
+                if (!newest || scan->scanDate() > newest->parentScan()->scanDate())
+                    newest = host;
+                seenLast = seenLast || scan == last;
+            }
+            const QString mac
+                = device->macAddress() ? device->macAddress()->addressString() : QString();
+            // Of two hosts of one card in the newest scan, either may be the row.
+            const ZQNetHost *row = nullptr;
+            for (const ZQNetHost *host : device->netHostInstances())
+                if (host->parentNetwork() == network)
+                    row = host;
+            if (newest
+                && (!row || row->parentScan()->scanDate() != newest->parentScan()->scanDate()))
+                return QStringLiteral("the network's row of %1 is not its newest host").arg(mac);
+            const QList<ZQUniqueHostInstance *> online = network->uniqueHostsInLastScan();
+            if (std::any_of(online.begin(), online.end(),
+                    [device](const ZQUniqueHostInstance *d) { return d == device; })
+                != seenLast)
+                return seenLast
+                    ? QStringLiteral("%1, found by the last scan, is not online").arg(mac)
+                    : QStringLiteral("%1 counts as seen by a scan that missed it").arg(mac);
+        }
     }
     for (const ZQNetworkOverviewHostDisplayContainer *row :
         reader.fetch<ZQNetworkOverviewHostDisplayContainer>())
@@ -630,6 +699,29 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
                     return QStringLiteral("the newest scan's host %1 lost its MAC record")
                         .arg(host->primaryIPAddressString());
     }
+    // "Last Scan" of the open IP tools pane lists the hosts of the last scan as they are now,
+    // after each press too.
+    if (!m_scanURIs.isEmpty() && m_tools->isVisible()
+        && !m_tools->ipToolsViewController()
+                ->favoritesViewController()
+                ->treeController()
+                ->isRebuildingLastScan()) {
+        QStringList listed;
+        for (const ZQFavoriteContainer *fav : reader.fetch<ZQFavoriteContainer>())
+            if (fav->parentContainer() && !fav->parentContainer()->parentContainer()
+                && fav->isChildOfLastScanContainer())
+                listed << fav->name();
+        QStringList hosts;
+        if (auto *newest = qobject_cast<ZQNetworkScan *>(reader.objectWithURI(m_scanURIs.last())))
+            for (const ZQNetHost *host : newest->hosts())
+                if (const auto *row = host->networkOverViewDisplayContainer())
+                    hosts << row->name();
+        listed.sort();
+        hosts.sort();
+        if (listed != hosts)
+            return QStringLiteral("Last Scan lists %1, the last scan %2")
+                .arg(listed.join(QLatin1Char(',')), hosts.join(QLatin1Char(',')));
+    }
     // The keychain keeps each password under the user name the store holds, and only there.
     QMap<QString, QStringList> users; // by keychain service
     for (ZQFavoriteWOL *wol : reader.fetch<ZQFavoriteWOL>()) {
@@ -650,23 +742,177 @@ QString TestUndoSequences::check(const Op &op, const Facts &before, const Facts 
                 .arg(it->join(QLatin1Char(',')), accounts.join(QLatin1Char(',')));
     }
 
-    // The model.
-    const bool press = op.kind == Kind::Undo || op.kind == Kind::Redo;
-    if (!press) {
-        if (op.kind == Kind::Scan || after == before)
-            return {};
-        QAction *undo = editItem(m_scanner, "undoMenuItem");
-        if (editItem(m_scanner, "redoMenuItem")->isEnabled())
-            return QStringLiteral("a new step left something to redo");
-        Step step { undo->text().mid(5), {}, int(m_scanURIs.size()), m_opMac, false, op.kind };
-        QSet<QString> keys(before.keyBegin(), before.keyEnd());
-        keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
-        for (const QString &k : std::as_const(keys))
-            if (before.value(k) != after.value(k))
-                step.diff[k] = { before.value(k), after.value(k) };
-        m_undo << step;
-        m_redo.clear();
-        return {};
+    return {};
+}
+
+namespace {
+
+// What a row shows when the device's record (or no record, "") names it, as a scan names it.
+QString namedBy(const QString &record, const QString &scanned)
+{
+    if (record.isEmpty())
+        return scanned;
+    const QString name = record.section(QLatin1Char('|'), 0, 0);
+    const QString icon = record.section(QLatin1Char('|'), 1);
+    return (name.isEmpty() ? scanned.section(QLatin1Char('|'), 0, 0) : name) + QLatin1Char('|')
+        + (icon.isEmpty() ? scanned.section(QLatin1Char('|'), 1) : icon);
+}
+
+void put(Facts &facts, const QString &key, const QString &value)
+{
+    if (value.isEmpty())
+        facts.remove(key);
+    else
+        facts[key] = value;
+}
+
+QString stepName(Kind kind, const Op &op)
+{
+    switch (kind) {
+    case Kind::Rename:
+    case Kind::Reset:
+    case Kind::RenameClient:
+        return QStringLiteral("Edit Name and Icon");
+    case Kind::Note:
+        return QStringLiteral("Edit Note");
+    case Kind::DeleteHost:
+        return QStringLiteral("Delete Host");
+    case Kind::AddFavorite:
+    case Kind::DropCopy:
+        return QStringLiteral("Add Favorite");
+    case Kind::AddGroup:
+        return QStringLiteral("Add Group");
+    case Kind::FavoriteAddress:
+    case Kind::FavoriteUser:
+        return QStringLiteral("Edit Favorite");
+    case Kind::RemoveFavorite:
+        return op.b % 3 == 0 ? QStringLiteral("Remove Group") : QStringLiteral("Remove Favorite");
+    case Kind::MoveFavorite:
+        return QStringLiteral("Move Favorite");
+    case Kind::Scan:
+    case Kind::Undo:
+    case Kind::Redo:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+bool TestUndoSequences::stepOf(
+    const Op &op, const Facts &before, const Facts &after, Step *step) const
+{
+    if (op.kind == Kind::Scan || op.kind == Kind::Undo || op.kind == Kind::Redo || after == before)
+        return false;
+    step->kind = op.kind;
+    step->name = stepName(op.kind, op);
+    QSet<QString> keys(before.keyBegin(), before.keyEnd());
+    keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
+    QString changedRow;
+    for (const QString &k : std::as_const(keys)) {
+        if (before.value(k) == after.value(k))
+            continue;
+        step->diff[k] = { before.value(k), after.value(k) };
+        if (k.startsWith(QStringLiteral("name:")) || k.startsWith(QStringLiteral("note:")))
+            step->mac = k.mid(5);
+        else if (k.startsWith(QStringLiteral("row:")))
+            changedRow = k;
+    }
+    switch (op.kind) {
+    case Kind::Rename:
+    case Kind::Reset:
+    case Kind::DeleteHost:
+        // A rename that left the row as it was (a reset of a row that shows the scanned
+        // name) changed the device's record only: of the scan shown, the newest.
+        step->row = changedRow;
+        step->scan
+            = changedRow.isEmpty() ? int(m_scanURIs.size()) - 1 : m_rows.value(changedRow).scan;
+        if (op.kind == Kind::DeleteHost)
+            step->mac = m_opMac;
+        else if (!changedRow.isEmpty())
+            step->mac = m_rows.value(changedRow).mac;
+        step->rowBefore = before.value(changedRow);
+        step->rowAfter = after.value(changedRow);
+        break;
+    case Kind::RenameClient:
+        step->scan = int(m_scanURIs.size()) - 1;
+        break;
+    default:
+        return true; // favourites: the keys it changed
+    }
+    step->recordBefore = before.value(QStringLiteral("name:") + step->mac);
+    step->recordAfter = after.value(QStringLiteral("name:") + step->mac);
+    step->noteBefore = before.value(QStringLiteral("note:") + step->mac);
+    step->noteAfter = after.value(QStringLiteral("note:") + step->mac);
+    step->diff.clear();
+    return true;
+}
+
+Facts TestUndoSequences::predicted(
+    const Step &step, bool undo, const Facts &now, bool *applies) const
+{
+    Facts f = now;
+    if (!step.diff.isEmpty()) {
+        for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
+            put(f, it.key(), undo ? it->first : it->second);
+        *applies = f != now;
+        return f;
+    }
+    const bool named = step.kind != Kind::Note;
+    const QString record = undo ? step.recordBefore : step.recordAfter;
+    // The rows of scans made after the step's scan name the device from its record; the
+    // step's own row shows what the user left (a row a later step deleted stays so).
+    bool shown = true; // the row acted on is the device's newest
+    if (!step.mac.isEmpty()) {
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            if (!it.key().startsWith(QStringLiteral("row:")))
+                continue;
+            const RowInfo info = m_rows.value(it.key());
+            if (info.mac != step.mac || info.scan <= step.scan)
+                continue;
+            shown = false;
+            if (named)
+                put(f, it.key(), namedBy(record, info.scanned));
+        }
+        if (named)
+            put(f, QStringLiteral("name:") + step.mac, record);
+        if (step.kind == Kind::Note || step.kind == Kind::DeleteHost)
+            put(f, QStringLiteral("note:") + step.mac, undo ? step.noteBefore : step.noteAfter);
+    }
+    if (step.kind == Kind::DeleteHost) {
+        // The row itself counts only where the user sees it: as the device's newest row.
+        const bool rowChanges = now.contains(step.row) != undo;
+        *applies = f != now || (rowChanges && shown);
+        put(f, step.row, undo ? step.rowBefore : QString());
+        return f;
+    }
+    if (!step.row.isEmpty() && now.contains(step.row))
+        put(f, step.row, undo ? step.rowBefore : step.rowAfter);
+    *applies = f != now;
+    return f;
+}
+
+void TestUndoSequences::dropSpentSteps(const Facts &now)
+{
+    for (const bool undo : { true, false }) {
+        QList<Step> &steps = undo ? m_undo : m_redo;
+        bool applies = false;
+        while (!steps.isEmpty() && (predicted(steps.last(), undo, now, &applies), !applies))
+            steps.removeLast();
+    }
+}
+
+QString TestUndoSequences::menuAgrees()
+{
+    for (const bool undo : { true, false }) {
+        const QList<Step> &steps = undo ? m_undo : m_redo;
+        QAction *item = editItem(m_scanner, undo ? "undoMenuItem" : "redoMenuItem");
+        const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+        const QString wanted = steps.isEmpty() ? verb : verb + QLatin1Char(' ') + steps.last().name;
+        if (item->isEnabled() != !steps.isEmpty() || item->text() != wanted)
+            return QStringLiteral("the menu offers %1%2, the user left %3")
+                .arg(item->text(), item->isEnabled() ? QString() : QStringLiteral(" (greyed)"),
+                    steps.isEmpty() ? QStringLiteral("nothing to ") + verb.toLower() : wanted);
     }
     return {};
 }
@@ -680,7 +926,7 @@ QStringList TestUndoSequences::storeLines()
     return lines;
 }
 
-QString TestUndoSequences::run(const QList<Op> &ops)
+QString TestUndoSequences::run(const QList<Op> &ops, bool toolsShown)
 {
     auto *delegate = TarvikX_AppDelegate::instance();
     for (MainWindowController *w : delegate->allWindowControllers())
@@ -694,7 +940,8 @@ QString TestUndoSequences::run(const QList<Op> &ops)
         favorite->setName(QStringLiteral("recent%1").arg(i));
         favorite->setSortIndex(i);
         ZQFavoriteWOL *settings = favorite->wolFavorite();
-        settings->setMacAddress(QStringLiteral("00:00:0c:34:56:%1").arg(i, 2, 10, QLatin1Char('0')));
+        settings->setMacAddress(
+            QStringLiteral("00:00:0c:34:56:%1").arg(i, 2, 10, QLatin1Char('0')));
         settings->setSshEnabled(true);
         settings->setSshUsername(QStringLiteral("admin%1").arg(i));
         settings->setStorePasswordInKeychain(true);
@@ -705,105 +952,113 @@ QString TestUndoSequences::run(const QList<Op> &ops)
     if (!main->save())
         return QStringLiteral("the favourites of \"Recent\" were not stored");
     m_scanURIs.clear();
-    m_scannedMacs.clear();
+    m_rows.clear();
     m_undo.clear();
     m_redo.clear();
     m_scanner = MainWindowController::spawnNewMainWindowWithMode(0);
     m_tools = MainWindowController::spawnNewMainWindowWithMode(3);
+    if (!toolsShown)
+        m_tools->hide();
     m_tools->ipToolsViewController()
         ->favoritesViewController()
         ->treeController()
         ->rearrangeObjects();
-    settle();
+    settle(m_tools->ipToolsViewController()->favoritesViewController()->treeController());
     delegate->managedObjectContext()->undoManager()->removeAllActions();
 
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const Op &op = ops[i];
         const bool press = op.kind == Kind::Undo || op.kind == Kind::Redo;
-        const char *side = op.kind == Kind::Undo ? "undoMenuItem" : "redoMenuItem";
-        const QString named = press ? editItem(m_scanner, side)->text() : QString();
-        const bool enabled = press && editItem(m_scanner, side)->isEnabled();
+        const bool undo = op.kind == Kind::Undo;
         const Facts before = facts();
         if (QString failed = perform(op); !failed.isEmpty())
             return QStringLiteral("step %1 %2: %3").arg(i).arg(op.text(), failed);
         const Facts after = facts();
-        QString failed = check(op, before, after);
-        if (failed.isEmpty() && press && enabled) {
-            // The step named is the step applied, it changes what it names and nothing else,
-            // and the other side names it next.
-            const bool undo = op.kind == Kind::Undo;
-            const QString name = named.mid(5);
-            const QString other
-                = editItem(m_scanner, undo ? "redoMenuItem" : "undoMenuItem")->text();
+        QString failed = check();
+        if (failed.isEmpty() && press) {
+            // The menu named the model's top step (checked after the step before), and the
+            // press left what the model says it leaves.
             QList<Step> &from = undo ? m_undo : m_redo;
             QList<Step> &to = undo ? m_redo : m_undo;
-            // Steps the history took out (a scan overruled them, or left them nothing to
-            // bring back) are passed over.
-            auto holds = [&](const Step &step) {
-                // A step whose every key already shows what it would bring back, or is a row
-                // gone where the step does not make rows anew, can bring nothing back: the
-                // history takes it out.
-                const bool makes = undo
-                    ? step.kind == Kind::DeleteHost || step.kind == Kind::RemoveFavorite
-                    : step.kind == Kind::AddFavorite || step.kind == Kind::AddGroup
-                        || step.kind == Kind::DropCopy;
-                for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
-                    if (before.value(it.key()) != (undo ? it->first : it->second)
-                        && (makes || before.contains(it.key())
-                            || !it.key().startsWith(QStringLiteral("row:"))))
-                        return true;
-                return false;
-            };
-            // A step a scan may have taken out was the one applied only if the press did what
-            // it would do.
-            auto applied = [&](const Step &step) {
-                for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
-                    if (before.value(it.key()) == (undo ? it->second : it->first)
-                        && after.value(it.key()) != (undo ? it->first : it->second))
-                        return false;
-                return true;
-            };
-            while (!from.isEmpty()
-                && (from.last().name != name || !holds(from.last())
-                    || (from.last().mayBeGone && !applied(from.last()))))
-                from.removeLast();
-            if (other != (undo ? QStringLiteral("Redo ") : QStringLiteral("Undo ")) + name)
-                failed
-                    = QStringLiteral("%1 applied, and the menu then offers %2").arg(named, other);
-            else if (after == before)
-                failed = QStringLiteral("%1 changed nothing").arg(named);
-            else if (from.isEmpty())
-                failed = QStringLiteral("%1 is no step the user left").arg(named);
-            else {
-                Step step = from.takeLast();
-                for (auto it = step.diff.cbegin(); it != step.diff.cend() && failed.isEmpty();
-                     ++it) {
-                    const QString &was = undo ? it->second : it->first;
-                    const QString &back = undo ? it->first : it->second;
-                    if (before.value(it.key()) == was && after.value(it.key()) != back)
-                        failed = QStringLiteral("%1 left %2 as \"%3\", not \"%4\"")
-                                     .arg(named, it.key(), after.value(it.key()), back);
-                }
-                QSet<QString> keys(before.keyBegin(), before.keyEnd());
-                keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
-                for (const QString &k : std::as_const(keys)) {
-                    if (!failed.isEmpty() || step.diff.contains(k)
-                        || before.value(k) == after.value(k))
-                        continue;
-                    // Rows of scans made since the step are named from the record it changed.
-                    if (k.startsWith(QStringLiteral("row:"))
-                        && k.section(QLatin1Char(':'), 1, 1).toInt() >= step.scans)
-                        continue;
-                    failed = QStringLiteral("%1 also changed %2 from \"%3\" to \"%4\"")
-                                 .arg(named, k, before.value(k), after.value(k));
-                }
-                to << step;
+            Facts wanted = before;
+            const QString named = from.isEmpty()
+                ? QStringLiteral("the greyed ")
+                    + (undo ? QStringLiteral("Undo") : QStringLiteral("Redo"))
+                : (undo ? QStringLiteral("Undo ") : QStringLiteral("Redo ")) + from.last().name;
+            if (!from.isEmpty()) {
+                bool applies = false;
+                wanted = predicted(from.last(), undo, before, &applies);
+                to << from.takeLast();
             }
+            QSet<QString> keys(wanted.keyBegin(), wanted.keyEnd());
+            keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
+            QStringList keyList(keys.begin(), keys.end());
+            keyList.sort();
+            for (const QString &k : std::as_const(keyList)) {
+                if (wanted.value(k) == after.value(k))
+                    continue;
+                failed = QStringLiteral("%1 left %2 as \"%3\", not \"%4\" (it was \"%5\")")
+                             .arg(named, k, after.value(k), wanted.value(k), before.value(k));
+                break;
+            }
+        } else if (failed.isEmpty()) {
+            Step step;
+            if (stepOf(op, before, after, &step)) {
+                m_undo << step;
+                m_redo.clear();
+            }
+        }
+        if (failed.isEmpty()) {
+            dropSpentSteps(after);
+            failed = menuAgrees();
         }
         if (!failed.isEmpty())
             return QStringLiteral("step %1 %2: %3").arg(i).arg(op.text(), failed);
     }
     return {};
+}
+
+QList<Op> TestUndoSequences::parse(const QString &text)
+{
+    QList<Op> ops;
+    static const QRegularExpression step(QStringLiteral("([a-z ]+)\\((\\d+),(\\d+)\\)"));
+    for (auto it = step.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (int k = 0; k < kKinds; ++k)
+            if (m.captured(1).trimmed() == QLatin1String(kindName(Kind(k))))
+                ops.append({ Kind(k), m.captured(2).toInt(), m.captured(3).toInt() });
+    }
+    return ops;
+}
+
+void TestUndoSequences::sequencesAroundScans_data()
+{
+    QTest::addColumn<QString>("sequence");
+    // Row 0 of a scan of all six devices is device 0 (10.0.0.20); scan(62,0) misses it.
+    QTest::newRow("named, noted and deleted, then found again")
+        << "scan(63,0), rename(0,0), note(0,0), delete host(0,0), scan(63,0), undo(0,0), "
+           "redo(0,0), undo(0,0), undo(0,0), undo(0,0), redo(0,0)";
+    QTest::newRow("deleted, undone, then a scan that misses it")
+        << "scan(63,0), delete host(0,0), undo(0,0), scan(62,0), redo(0,0), undo(0,0)";
+    QTest::newRow("deleted, a scan that misses it, then undone")
+        << "scan(63,0), note(0,0), delete host(0,0), scan(62,0), undo(0,0), scan(63,0), "
+           "redo(0,0), undo(0,0)";
+    QTest::newRow("a client's rename below a deleted host")
+        << "scan(31,15), rename client(20,5), scan(55,12), scan(55,13), delete host(5,13), "
+           "scan(63,5), undo(0,0), undo(0,0), redo(0,0)";
+    QTest::newRow("one card with two addresses")
+        << "scan(1,2), rename(0,0), delete host(1,0), scan(1,2), undo(0,0), undo(0,0), redo(0,0)";
+}
+
+// Sequences of the user's steps around scans that find a device again or miss it, each step
+// checked by the model as in the random sequences.
+void TestUndoSequences::sequencesAroundScans()
+{
+    QFETCH(QString, sequence);
+    const QList<Op> ops = parse(sequence);
+    QVERIFY(!ops.isEmpty());
+    const QString failure = run(ops);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestUndoSequences::randomSequencesKeepUndoTrue()
@@ -816,15 +1071,8 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
         : 75;
     // A sequence as a failure prints it, run alone.
     if (const QString given = qEnvironmentVariable("TARVIK_UNDO_SEQUENCE"); !given.isEmpty()) {
-        QList<Op> ops;
-        static const QRegularExpression step(QStringLiteral("([a-z ]+)\\((\\d+),(\\d+)\\)"));
-        for (auto it = step.globalMatch(given); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            for (int k = 0; k < kKinds; ++k)
-                if (m.captured(1).trimmed() == QLatin1String(kindName(Kind(k))))
-                    ops.append({ Kind(k), m.captured(2).toInt(), m.captured(3).toInt() });
-        }
-        const QString failure = run(ops);
+        const QString failure
+            = run(parse(given), qEnvironmentVariableIsSet("TARVIK_UNDO_SEQUENCE_TOOLS"));
         qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         return;
@@ -833,7 +1081,10 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
     for (int done = 0, n = 0; done < total; done += kLength, ++n) {
         const quint32 seed = firstSeed + quint32(n);
         QList<Op> ops = generate(seed, kLength);
-        QString failure = run(ops);
+        // One sequence in four with IP tools on screen: each rebuild of its "Last Scan" takes
+        // a worker's store read, which would double the run if every sequence had it.
+        const bool toolsShown = seed % 4 == 0;
+        QString failure = run(ops, toolsShown);
         if (failure.isEmpty())
             continue;
         // The shortest sequence that still fails: steps left out one at a time while it does.
@@ -842,7 +1093,7 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
             for (qsizetype i = ops.size() - 1; i >= 0; --i) {
                 QList<Op> fewer = ops;
                 fewer.removeAt(i);
-                if (const QString again = run(fewer); !again.isEmpty()) {
+                if (const QString again = run(fewer, toolsShown); !again.isEmpty()) {
                     ops = fewer;
                     failure = again;
                     shorter = true;
@@ -853,8 +1104,9 @@ void TestUndoSequences::randomSequencesKeepUndoTrue()
         for (const Op &op : std::as_const(ops))
             steps << op.text();
         qWarning().noquote() << "store:" << storeLines().join(QStringLiteral("; "));
-        QFAIL(qPrintable(QStringLiteral("seed %1: %2\n   sequence: %3")
+        QFAIL(qPrintable(QStringLiteral("seed %1%2: %3\n   sequence: %4")
                              .arg(seed)
+                             .arg(toolsShown ? QStringLiteral(" (IP tools shown)") : QString())
                              .arg(failure, steps.join(QStringLiteral(", ")))));
     }
 }

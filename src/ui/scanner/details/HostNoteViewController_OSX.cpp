@@ -9,6 +9,8 @@
 #include "platform/store/UndoManager.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
 
+#include <optional>
+
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -41,13 +43,34 @@ bool HostNoteViewController_OSX::viewWillDisappear()
     if (mac && m_textView->toPlainText() != m_shownText) {
         platform::store::ManagedObjectContext *context
             = GlobalData::sharedInstance()->managedObjectContext();
+        const QString address = mac->addressString();
+        std::optional<QString> before;
+        if (const ZQNetHostNote *note = mac->note())
+            before = note->text();
+        const std::optional<QString> after = m_textView->toPlainText();
+        // The note belongs to the device of the address, whichever scan found it: its step
+        // takes it back there, where a scan made since leaves it. The shared record of hosts
+        // without an address keeps its note's rows as the step.
+        const bool byAddress = !address.isEmpty();
         const platform::store::NamedUndoStep step(context, tr("Edit Note"));
-        ZQNetHostNote *note = mac->note();
-        if (!note) {
-            note = context->insertNewObject<ZQNetHostNote>();
-            mac->setNote(note);
+        {
+            std::optional<platform::store::UnrecordedChanges> quiet;
+            if (byAddress)
+                quiet.emplace(context);
+            ZQNetHostNote *note = mac->note();
+            if (!note) {
+                note = context->insertNewObject<ZQNetHostNote>();
+                mac->setNote(note);
+            }
+            note->setText(*after);
         }
-        note->setText(m_textView->toPlainText());
+        platform::store::UndoManager *undo = context ? context->undoManager() : nullptr;
+        if (undo && byAddress) {
+            undo->recordStep([address, before, after](platform::store::ManagedObjectContext *here,
+                                 bool undone, bool tryOnly) {
+                return ZQNetHost::applyNote(here, address, undone ? before : after, tryOnly);
+            });
+        }
         platform::store::StoreError error;
         saved = context->save(&error);
         if (!saved)
