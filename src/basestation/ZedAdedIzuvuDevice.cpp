@@ -34,6 +34,27 @@ QString communityAccount(const QString &identifier)
     return MACAddressFormatterValueTransformer::transformedValue(identifier);
 }
 
+// What an older version left in the settings for the station, in the clear: empty when it
+// holds nothing usable, nullopt when there is nothing.
+std::optional<QString> clearTextCommunity(const QString &identifier)
+{
+    const QVariantMap table
+        = platform::UserDefaults::standard().value(c::kCommunitiesSetting).toMap();
+    const auto found = table.constFind(identifier);
+    if (found == table.cend())
+        return std::nullopt;
+    const QString community = found->toString();
+    return community == QLatin1String("(null)") ? QString("") : community;
+}
+
+void dropClearTextCommunity(const QString &identifier)
+{
+    auto &defaults = platform::UserDefaults::standard();
+    QVariantMap table = defaults.value(c::kCommunitiesSetting).toMap();
+    if (table.remove(identifier) > 0)
+        defaults.setValue(c::kCommunitiesSetting, table);
+}
+
 // These take what they need of the station by value: they serve a station whose device is
 // gone as well.
 QString storedCommunity(const QString identifier, ZQKeychainError *error)
@@ -54,21 +75,18 @@ QString storedCommunity(const QString identifier, ZQKeychainError *error)
         return QString();
     }
     if (stored.isEmpty()) {
-        // A community an older version left in the clear moves to the keychain. While the
-        // keychain refuses it, it stays where it is rather than being lost.
-        auto &defaults = platform::UserDefaults::standard();
-        QVariantMap table = defaults.value(c::kCommunitiesSetting).toMap();
-        if (table.contains(identifier)) {
-            const QString legacy = table.value(identifier).toString();
-            const bool usable = !legacy.isEmpty() && legacy != QLatin1String("(null)");
-            if (usable && !ZQKeychain::setPassword(legacy, c::kCommunityKeychainService, account))
-                return legacy;
-            if (usable)
-                stored = legacy;
-            table = defaults.value(c::kCommunitiesSetting).toMap();
-            table.remove(identifier);
-            defaults.setValue(c::kCommunitiesSetting, table);
+        // A community an older version left in the clear moves to the keychain. It leaves the
+        // settings only once a keychain that keeps it across runs holds it: one that refuses
+        // it, or keeps it in memory alone, would lose it when the program quits.
+        const std::optional<QString> legacy = clearTextCommunity(identifier);
+        if (legacy && !legacy->isEmpty()) {
+            if (!ZQKeychain::remembersPasswords()
+                || !ZQKeychain::setPassword(*legacy, c::kCommunityKeychainService, account))
+                return *legacy;
+            stored = *legacy;
         }
+        if (legacy)
+            dropClearTextCommunity(identifier);
     }
     return stored.isEmpty() ? ZedAdedIzuvuDevice::defaultCommunityString() : stored;
 }
@@ -81,6 +99,10 @@ bool storeCommunity(const QString identifier, const QString community, ZQKeychai
         ? ZQKeychain::deletePasswordForService(c::kCommunityKeychainService, account, &refused)
             || refused.code == ZQKeychain::kNotFoundCode
         : ZQKeychain::setPassword(community, c::kCommunityKeychainService, account, &refused);
+    // What the user chose replaces a community an older version left in the clear, also where
+    // the keychain does not keep the new one: left there, the old one would come back at the
+    // next start.
+    dropClearTextCommunity(identifier);
     if (done) {
         communitiesForThisRun().remove(account);
         return true;

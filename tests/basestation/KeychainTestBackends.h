@@ -22,6 +22,14 @@ public:
     }
 };
 
+// The same refusal from a keychain that keeps what it holds across runs (a Secret Service
+// whose collection is locked or denies the program).
+class RefusingLastingKeychainBackend : public RefusingKeychainBackend
+{
+public:
+    bool isPersistent() const override { return true; }
+};
+
 // A keychain in the trouble the desktop's store gets into: a read or a removal that fails
 // (locked, the unlock prompt dismissed, no answer), and a read that keeps the caller waiting,
 // as during an unlock prompt. What the user does meanwhile (`whileReading`, `whileWriting`)

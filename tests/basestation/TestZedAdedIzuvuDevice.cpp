@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/dnssd/TxtRecord.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -63,6 +64,32 @@ struct CommunityReadFailures : ZedAdedIzuvuDeviceDelegate
         reasons << error.localizedDescription;
     }
 };
+
+// A station whose community an older version kept in the settings, and its keychain account.
+const QString kLegacyStation = QStringLiteral("00-11-32-00-00-71");
+const QString kLegacyAccount = QStringLiteral("00:11:32:00:00:71");
+
+// Starts a run of the program as far as the keychain goes: a keychain client of its own, over
+// the store the name gives ("memory": none that lasts; "secret service": the session's;
+// "refusing": one that lasts but refuses to store).
+bool startRun(const QString &keychain)
+{
+    if (keychain == QLatin1String("memory"))
+        ZQKeychain::setBackend(std::make_unique<keychain::MemoryKeychainBackend>());
+    else if (keychain == QLatin1String("refusing"))
+        ZQKeychain::setBackend(std::make_unique<RefusingLastingKeychainBackend>());
+    else
+        ZQKeychain::setBackend(nullptr);
+    return ZQKeychain::remembersPasswords() == (keychain != QLatin1String("memory"));
+}
+
+// Leaves nothing of the station behind: not in the session's keychain, not in the settings,
+// not kept for the rest of this run.
+void forgetLegacyStation()
+{
+    ZedAdedIzuvuDevice::setSnmpCommunityStringForStation(kLegacyStation, QString());
+    platform::UserDefaults::standard().remove(c::kCommunitiesSetting);
+}
 
 } // namespace
 
@@ -218,19 +245,96 @@ private slots:
         QCOMPARE(makeDevice()->snmpCommunityString(), QStringLiteral("lab-default"));
     }
 
-    void clearTextCommunityMovesToTheKeychain()
+    // A community an older version left in the settings, in the clear, leaves them only once
+    // a keychain that keeps it across runs holds it. Without a Secret Service (passwords in
+    // memory only), or with one that refuses it, it stays there and is used from there, in
+    // this run and the next.
+    void clearTextCommunityStaysUntilAKeychainKeepsIt_data()
     {
-        platform::UserDefaults::standard().setValue(c::kCommunitiesSetting,
-            QVariantMap { { "00-11-32-00-00-31", "old" }, { "00-11-32-00-00-41", "(null)" } });
+        QTest::addColumn<QString>("keychain");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("memory only") << "memory" << false;
+        QTest::newRow("the session's Secret Service") << "secret service" << true;
+        QTest::newRow("refused") << "refusing" << false;
+    }
+
+    void clearTextCommunityStaysUntilAKeychainKeepsIt()
+    {
+        QFETCH(QString, keychain);
+        QFETCH(bool, moves);
+        QVERIFY(startRun(keychain));
+        const auto tidy = qScopeGuard([] { forgetLegacyStation(); });
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setValue(c::kCommunitiesSetting,
+            QVariantMap { { kLegacyStation, "old" }, { "00-11-32-00-00-72", "(null)" } });
         auto a = makeDevice();
-        a->interpretTXTData(txt({ "waMA=00-11-32-00-00-31" }));
+        a->interpretTXTData(txt({ "waMA=" + kLegacyStation }));
         QCOMPARE(a->snmpCommunityString(), QStringLiteral("old"));
-        QCOMPARE(ZQKeychain::passwordForService(c::kCommunityKeychainService, "00:11:32:00:00:31"),
-            QStringLiteral("old"));
+        QCOMPARE(defaults.value(c::kCommunitiesSetting).toMap().contains(kLegacyStation), !moves);
+        if (moves) {
+            QCOMPARE(ZQKeychain::passwordForService(c::kCommunityKeychainService, kLegacyAccount),
+                QStringLiteral("old"));
+        }
+        // "(null)" is no community: it goes in any case, and the default is used.
         auto b = makeDevice();
-        b->interpretTXTData(txt({ "waMA=00-11-32-00-00-41" }));
+        b->interpretTXTData(txt({ "waMA=00-11-32-00-00-72" }));
         QCOMPARE(b->snmpCommunityString(), QStringLiteral("vorbel"));
-        QVERIFY(platform::UserDefaults::standard().value(c::kCommunitiesSetting).toMap().isEmpty());
+        QVERIFY(!defaults.value(c::kCommunitiesSetting).toMap().contains("00-11-32-00-00-72"));
+
+        // The next run, with a keychain client of its own, still finds it.
+        QVERIFY(startRun(keychain));
+        auto again = makeDevice();
+        again->interpretTXTData(txt({ "waMA=" + kLegacyStation }));
+        QCOMPARE(again->snmpCommunityString(), QStringLiteral("old"));
+        QCOMPARE(defaults.value(c::kCommunitiesSetting).toMap().contains(kLegacyStation), !moves);
+    }
+
+    // A community the user sets (or clears) replaces the one an older version left in the
+    // clear, wherever the new one is kept: the old one never comes back in a later run.
+    void newCommunityReplacesTheClearTextOne_data()
+    {
+        QTest::addColumn<QString>("keychain");
+        QTest::addColumn<QString>("community");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("nextRun");
+        QTest::newRow("memory only") << "memory"
+                                     << "new" << true << "vorbel";
+        QTest::newRow("memory only, cleared") << "memory"
+                                              << "" << true << "vorbel";
+        QTest::newRow("the session's Secret Service") << "secret service"
+                                                      << "new" << true << "new";
+        QTest::newRow("the session's Secret Service, cleared") << "secret service"
+                                                               << "" << true << "vorbel";
+        // Used for the rest of this run (which the test cannot leave): what the next run
+        // finds is not asked here.
+        QTest::newRow("refused") << "refusing"
+                                 << "new" << false << "";
+    }
+
+    void newCommunityReplacesTheClearTextOne()
+    {
+        QFETCH(QString, keychain);
+        QFETCH(QString, community);
+        QFETCH(bool, stored);
+        QFETCH(QString, nextRun);
+        QVERIFY(startRun(keychain));
+        const auto tidy = qScopeGuard([] { forgetLegacyStation(); });
+        auto &defaults = platform::UserDefaults::standard();
+        defaults.setValue(c::kCommunitiesSetting, QVariantMap { { kLegacyStation, "old" } });
+        auto a = makeDevice();
+        a->interpretTXTData(txt({ "syAP=114,waMA=" + kLegacyStation }));
+        QCOMPARE(a->snmpCommunityString(), QStringLiteral("old"));
+
+        QCOMPARE(a->setSnmpCommunityString(community), stored);
+        const QString now = community.isEmpty() ? QStringLiteral("vorbel") : community;
+        QCOMPARE(a->snmpCommunityString(), now);
+        QVERIFY(!defaults.value(c::kCommunitiesSetting).toMap().contains(kLegacyStation));
+        if (nextRun.isEmpty())
+            return;
+        QVERIFY(startRun(keychain));
+        auto again = makeDevice();
+        again->interpretTXTData(txt({ "waMA=" + kLegacyStation }));
+        QCOMPARE(again->snmpCommunityString(), nextRun);
     }
 
     // A keychain that refuses: the community set is used for this run, and a clear-text one
