@@ -301,10 +301,12 @@ void ZedAdedIzuvuDevice::startInfoGathering()
     ZQKeychainError error;
     const QString community = snmpCommunityString(&error);
     if (community.isNull()) {
+        m_trouble = Trouble::CommunityUnread;
         if (m_delegate)
             m_delegate->zedAdedIzuvuDeviceCouldNotReadCommunity(this, error);
         return;
     }
+    m_trouble = Trouble::None;
     m_startCommunity = community;
     const bool started = deviceRepresentation()->start();
     m_startCommunity.reset();
@@ -317,6 +319,7 @@ void ZedAdedIzuvuDevice::startInfoGathering()
 void ZedAdedIzuvuDevice::stopInfoGathering()
 {
     deviceRepresentation()->stop();
+    m_trouble = Trouble::None;
     const bool wasVerified = m_snmpConnectionVerified;
     m_snmpConnectionVerified = false;
     m_analyzingFinished = false;
@@ -356,6 +359,8 @@ void ZedAdedIzuvuDevice::apbsRepresentationDidFinishInterfaceAnalysis(APBSRepres
 void ZedAdedIzuvuDevice::apbsRepresentationVeryfiedSNMPConnection(APBSRepresentation *)
 {
     m_snmpConnectionVerified = true;
+    // A late answer to the last try, after the connection was given up, ends that too.
+    m_trouble = Trouble::None;
     emit snmpConnectionVerifiedChanged(true);
     if (m_delegate)
         m_delegate->zedAdedIzuvuDeviceDidVerifySNMPConnection(this);
@@ -363,6 +368,7 @@ void ZedAdedIzuvuDevice::apbsRepresentationVeryfiedSNMPConnection(APBSRepresenta
 
 void ZedAdedIzuvuDevice::apbsRepresentationGaveUpVeryfyingSNMPConnection(APBSRepresentation *)
 {
+    m_trouble = Trouble::GaveUp;
     if (m_delegate)
         m_delegate->zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(this);
 }

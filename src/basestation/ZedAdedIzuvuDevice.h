@@ -91,6 +91,16 @@ public:
     void startInfoGathering();
     void stopInfoGathering();
     bool isMonitoring() const;
+    // Why the station, asked to be polled, is not: its connection was given up, or its
+    // community could not be read. Over once the station answers, or its polling is stopped
+    // or started again.
+    enum class Trouble
+    {
+        None,
+        GaveUp,
+        CommunityUnread
+    };
+    Trouble trouble() const { return m_trouble; }
     // Whether a model is one of this station's: made for the same service in the same domain.
     // A station found anew (the mode shown again, the station announced again) gets a new
     // device with a model of its own; an older model may still be held elsewhere.
@@ -180,6 +190,7 @@ private:
     bool m_hasErrors = false;
     bool m_snmpConnectionVerified = false;
     bool m_analyzingFinished = false;
+    Trouble m_trouble = Trouble::None;
     QString m_bonjourName;
     QString m_macAddress2_4Ghz;
     QString m_channel2_4Ghz;

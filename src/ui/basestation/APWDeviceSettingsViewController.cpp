@@ -131,6 +131,16 @@ void APWDeviceSettingsViewController::showReason(const QString &reason)
         resize(width(), needed);
 }
 
+void APWDeviceSettingsViewController::stationAnswered(ZedAdedIzuvuDevice *device)
+{
+    if (!isVisible() || !device || device != m_apwDevice || !m_errorMode)
+        return;
+    m_errorMode = false;
+    m_confirmButton->setText(tr("Save"));
+    m_reasonTF->clear();
+    m_reasonTF->hide();
+}
+
 void APWDeviceSettingsViewController::cancelDeviceSettingsPanel()
 {
     reject();
@@ -153,6 +163,9 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
         return;
     }
     const bool changed = text != m_shownCommunity;
+    // After a failed connection "Retry" tries again even with the same community, and so does
+    // "Save" for a station that failed while the sheet was open: it would stay given up.
+    const bool retry = m_errorMode || device->trouble() != ZedAdedIzuvuDevice::Trouble::None;
     if (changed) {
         // Nothing of the program runs while the keychain stores it (a close of this sheet, or
         // another station's request, comes after): the answer is this station's.
@@ -176,8 +189,7 @@ void APWDeviceSettingsViewController::saveDeviceSettingsPanel()
     } else {
         accept();
     }
-    // After a failed connection "Retry" tries again even with the same community.
-    if ((changed || m_errorMode) && m_delegate)
+    if ((changed || retry) && m_delegate)
         m_delegate->deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
             this, device);
 }

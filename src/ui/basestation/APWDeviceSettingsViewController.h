@@ -40,6 +40,9 @@ public:
     // with the field empty.
     void showSettingsPanelForUnreadCommunity(
         ZedAdedIzuvuDevice *device, QWidget *window, const ZQKeychainError &error);
+    // The station answered after all: open in alert mode for it, the sheet no longer says it
+    // did not, and saving an unchanged community no longer tries again.
+    void stationAnswered(ZedAdedIzuvuDevice *device);
     void cancelDeviceSettingsPanel();
     void saveDeviceSettingsPanel();
 

@@ -407,6 +407,10 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceDidVerifySNMPConnectio
         return;
     m_detail->updateDisplay();
     hideNoSelectionView();
+    // A late answer after the connection was given up: the sheet open for it no longer says
+    // the station did not answer.
+    if (m_settings)
+        m_settings->stationAnswered(device);
 }
 
 void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceGaveUpVerifingSNMPConnection(
@@ -415,7 +419,7 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceGaveUpVerifingSNMPConn
     // No longer connecting: the pane says what happened while the sheet asks for the community.
     if (device == m_selectedDevice)
         showNoSelectionViewWithMessage(tr("The base station does not answer."));
-    requestSheet({ device, true, std::nullopt });
+    requestSheet({ device, false, true, std::nullopt });
 }
 
 void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceCouldNotReadCommunity(
@@ -426,7 +430,7 @@ void ZedAdedIzuvuInteractionController::zedAdedIzuvuDeviceCouldNotReadCommunity(
         return;
     showNoSelectionViewWithMessage(
         tr("The SNMP community of the base station could not be read from the keychain."));
-    requestSheet({ device, true, error });
+    requestSheet({ device, false, true, error });
 }
 
 APWDeviceSettingsViewController *ZedAdedIzuvuInteractionController::deviceSettingsViewController()
@@ -449,7 +453,10 @@ void ZedAdedIzuvuInteractionController::requestSheet(SheetRequest request)
     // other station). A station asks once; its newest request stands.
     for (auto queued = m_sheetRequests.begin(); queued != m_sheetRequests.end(); ++queued) {
         if (queued->device == request.device) {
-            request.alertMode = request.alertMode || queued->alertMode;
+            request.userAsked = request.userAsked || queued->userAsked;
+            request.forTrouble = request.forTrouble || queued->forTrouble;
+            if (!request.unreadCommunity)
+                request.unreadCommunity = queued->unreadCommunity;
             m_sheetRequests.erase(queued);
             break;
         }
@@ -485,13 +492,20 @@ void ZedAdedIzuvuInteractionController::presentNextSheet()
         m_sheetRequests.pop_front();
         if (!request.device)
             continue;
+        // The station's trouble is told only while it lasts: a station that answered late, was
+        // tried again or is no longer polled (another one was chosen) asks for nothing, unless
+        // the user asked too.
+        const ZedAdedIzuvuDevice::Trouble trouble = request.device->trouble();
+        const bool alertMode = request.forTrouble && trouble != ZedAdedIzuvuDevice::Trouble::None;
+        if (!alertMode && !request.userAsked)
+            continue;
         bool presented = true;
-        if (request.unreadCommunity)
+        if (alertMode && trouble == ZedAdedIzuvuDevice::Trouble::CommunityUnread
+            && request.unreadCommunity)
             sheet->showSettingsPanelForUnreadCommunity(
                 request.device, window(), *request.unreadCommunity);
         else
-            presented
-                = sheet->showSettingsPanelForDevice(request.device, window(), request.alertMode);
+            presented = sheet->showSettingsPanelForDevice(request.device, window(), alertMode);
         if (!self)
             return;
         // The sheet found open after the read keeps what it shows; this station waits its
@@ -513,7 +527,22 @@ void ZedAdedIzuvuInteractionController::showDeviceSettingsPanel()
 void ZedAdedIzuvuInteractionController::showDeviceSettingsPanelForDevice(
     ZedAdedIzuvuDevice *device, bool alertMode)
 {
-    requestSheet({ device, alertMode, std::nullopt });
+    requestSheet({ device, !alertMode, alertMode, std::nullopt });
+}
+
+void ZedAdedIzuvuInteractionController::withdrawTroubleSheet(const ZedAdedIzuvuDevice *device)
+{
+    for (auto queued = m_sheetRequests.begin(); queued != m_sheetRequests.end();) {
+        if (queued->device == device && !queued->userAsked) {
+            queued = m_sheetRequests.erase(queued);
+            continue;
+        }
+        if (queued->device == device) {
+            queued->forTrouble = false;
+            queued->unreadCommunity.reset();
+        }
+        ++queued;
+    }
 }
 
 void ZedAdedIzuvuInteractionController::routerTableEditConfigForAPWDevice(int row)
@@ -531,6 +560,10 @@ void ZedAdedIzuvuInteractionController::
     deviceSettingsViewControllerDidChangeSettingsAfterFailedConnectionForDevice(
         APWDeviceSettingsViewController *sheet, ZedAdedIzuvuDevice *device)
 {
+    // Saved or tried again: the failure the station told while the sheet was open is no
+    // longer the news; should the station fail again, it tells so again.
+    if (device)
+        withdrawTroubleSheet(device);
     if (!m_selectedDevice)
         return;
     // A station that left while its sheet was open and is shown again by a new device: the

@@ -92,15 +92,18 @@ private:
     void deviceResolved(ZedAdedIzuvuDevice *device);
     // Starts polling the device from the event loop, if it is still the one selected then.
     void startGatheringSoon(ZedAdedIzuvuDevice *device);
-    // What the community sheet was asked to show; a community the keychain could not give
-    // comes with why.
+    // What the community sheet was asked to show: by the user, or by the station for its
+    // trouble (a connection given up, a community the keychain could not give, with why).
     struct SheetRequest
     {
         QPointer<ZedAdedIzuvuDevice> device;
-        bool alertMode = false;
+        bool userAsked = false;
+        bool forTrouble = false; // shown only while the station's trouble lasts
         std::optional<ZQKeychainError> unreadCommunity;
     };
     void requestSheet(SheetRequest request);
+    // The station was tried again: what it asked for its trouble is no longer asked.
+    void withdrawTroubleSheet(const ZedAdedIzuvuDevice *device);
     void presentSheetSoon();
     void presentNextSheet();
     void showAirportTypeUnsupportedView();

@@ -1,8 +1,10 @@
 #include "../IsolatedTestMain.h"
 #include "basestation/APBSRepresentation.h"
+#include "basestation/APBSStateEngine.h"
 #include "basestation/APWConfigurationURL.h"
 #include "basestation/KeychainTestBackends.h"
 #include "basestation/MACAddressFormatterValueTransformer.h"
+#include "basestation/ManualClock.h"
 #include "basestation/ZedAdedIzuvuDiscovery.h"
 #include "lab/Lab.h"
 #include "model/keychain/ZQKeychain.h"
@@ -112,19 +114,63 @@ bool drawsItsHistory(APWThroughputPlotView *chart)
         == model.points(APWThroughputChartModel::kOutPlot);
 }
 
+// The engines' own clock, except that a try of the connection does not time out by itself:
+// the test ends the tries (as their five seconds would), so a connection is given up when the
+// test says, and not while the test is still setting things up.
+class HeldTriesClock : public APBSEngineClock
+{
+public:
+    std::unique_ptr<APBSOneShot> schedule(double seconds, std::function<void()> action) override
+    {
+        if (seconds == APBSStateEngine::kValidationTimeout)
+            return m_tries.schedule(seconds, std::move(action));
+        return APBSEngineClock::system()->schedule(seconds, std::move(action));
+    }
+
+    // Times out every try of the connection, until the engine gives it up.
+    bool giveUp()
+    {
+        for (int tries = 0; tries < APBSStateEngine::kValidationTries; ++tries) {
+            if (!QTest::qWaitFor([this] { return m_tries.pendingCount() > 0; }, 10000))
+                return false;
+            m_tries.advance(APBSStateEngine::kValidationTimeout);
+        }
+        return m_tries.pendingCount() == 0;
+    }
+
+private:
+    ManualClock m_tries;
+};
+
+// Counts how often a widget is shown.
+struct Shows : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++count;
+        return false;
+    }
+};
+
 struct Mode
 {
     ZedAdedIzuvuInteractionController mode;
     QList<QUrl> opened;
 
-    Mode()
+    // The stations' engines run on the clock given, if any; it must outlive the mode.
+    explicit Mode(APBSEngineClock *clock = nullptr)
     {
-        mode.discovery()->setDeviceSetUp([](ZedAdedIzuvuDevice *device) {
+        mode.discovery()->setDeviceSetUp([clock](ZedAdedIzuvuDevice *device) {
             device->setSavedNameAndIconLookup([](const QString &) { return std::nullopt; });
-            device->setRepresentationSetUp([](APBSRepresentation *apbs) {
+            device->setRepresentationSetUp([clock](APBSRepresentation *apbs) {
                 APBSClientNaming naming;
                 naming.vendorForMAC = [](const QString &) { return QString(); };
                 apbs->setClientNaming(naming);
+                if (clock)
+                    apbs->setStateEngineSetUp(
+                        [clock](APBSStateEngine *engine) { engine->setClock(clock); });
             });
         });
         mode.zedAdedIzuvuDetailController()->setUrlOpener([this](const QUrl &url) {
@@ -540,20 +586,7 @@ private slots:
         QPointer<ZedAdedIzuvuDevice> second = m.device(kStation);
         APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
         // How often the sheet is opened.
-        int opened = 0;
-        struct Shows : QObject
-        {
-            int *count;
-            explicit Shows(int *c)
-                : count(c)
-            { }
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Show)
-                    ++*count;
-                return false;
-            }
-        } shows(&opened);
+        Shows shows;
         sheet->installEventFilter(&shows);
         bool asked = false;
         keychain->whileReading = [&] {
@@ -567,12 +600,12 @@ private slots:
         QTRY_VERIFY(keychain->reads > reads && asked && sheet->isVisible());
         QCoreApplication::sendPostedEvents();
         QCOMPARE(sheet->apwDevice(), first.data());
-        QCOMPARE(opened, 1);
+        QCOMPARE(shows.count, 1);
         keychain->whileReading = nullptr;
 
         sheet->cancelDeviceSettingsPanel();
         QTRY_VERIFY(sheet->isVisible() && sheet->apwDevice() == second);
-        QCOMPARE(opened, 2);
+        QCOMPARE(shows.count, 2);
         sheet->cancelDeviceSettingsPanel();
     }
 
@@ -975,6 +1008,140 @@ private slots:
         QCOMPARE(ZQKeychain::passwordForService(QStringLiteral("Tarvik Base Station Community"),
                      QStringLiteral("00:15:6d:00:00:01")),
             community());
+    }
+
+    // The user opens the station's sheet (no community stored: the default is not the
+    // station's) and keeps it open while the connection is given up. Saved with the right
+    // community, the sheet connects the station, and the failure told meanwhile is not told
+    // after it; saved unchanged, the station is tried again. Cancelled, the failure, which
+    // still holds, is told.
+    void failureToldBehindTheOpenSheetGoesWithItsSave_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("Save with the right community") << "save" << true;
+        QTest::newRow("Save unchanged") << "save unchanged" << false;
+        QTest::newRow("Cancel") << "cancel" << false;
+    }
+
+    void failureToldBehindTheOpenSheetGoesWithItsSave()
+    {
+        QFETCH(QString, press);
+        QFETCH(bool, connects);
+        HeldTriesClock clock;
+        Mode m(&clock);
+        QVERIFY(m.listed());
+        ZedAdedIzuvuDevice *router = m.device(kStation);
+        QVERIFY(router->setSnmpCommunityString(QString()));
+        m.select(kStation);
+        QVERIFY(router->isMonitoring());
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        Shows shows;
+        sheet->installEventFilter(&shows);
+        m.mode.showDeviceSettingsPanel();
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Save"));
+        QVERIFY(clock.giveUp());
+        QVERIFY2(m.placeholderText().contains(QStringLiteral("does not answer")),
+            qPrintable(m.placeholderText()));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(sheet->apwDevice(), router);
+        QCOMPARE(shows.count, 1);
+
+        if (press == QLatin1String("cancel")) {
+            sheet->cancelDeviceSettingsPanel();
+            QTRY_VERIFY(sheet->isVisible());
+            QCOMPARE(shows.count, 2);
+            QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Retry"));
+            QVERIFY(sheet->reasonTF()->text().contains(QStringLiteral("did not answer")));
+            sheet->cancelDeviceSettingsPanel();
+            return;
+        }
+        if (press == QLatin1String("save"))
+            sheet->communityStringTF()->setText(community());
+        sheet->confirmButton()->click();
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(m.placeholderText(), QStringLiteral("Connecting ..."));
+        if (connects) {
+            QTRY_VERIFY_WITH_TIMEOUT(router->snmpConnectionVerified(), 10000);
+            QTRY_VERIFY(!m.placeholderShown());
+            QCOMPARE(m.mode.zedAdedIzuvuDetailController()->systemStatusTF()->text(),
+                QStringLiteral("Normal"));
+        } else {
+            // Tried again: the failure comes once more, and is told once more.
+            QTRY_VERIFY(router->isMonitoring());
+            QVERIFY(clock.giveUp());
+            QTRY_VERIFY(sheet->isVisible());
+            QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Retry"));
+        }
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(sheet->isVisible(), !connects);
+        QCOMPARE(shows.count, connects ? 1 : 2);
+        screenshot(
+            &m.mode, QStringLiteral("failure-behind-sheet-") + QString(press).replace(' ', '-'));
+        if (sheet->isVisible())
+            sheet->cancelDeviceSettingsPanel();
+    }
+
+    // A station that answers after its connection was given up (busy a while: its answers to
+    // the last tries come late) no longer fails: the failure's sheet waiting behind another
+    // station's is not shown, and one open for it no longer says the station did not answer.
+    void lateAnswerWithdrawsTheFailure_data()
+    {
+        QTest::addColumn<bool>("behindAnotherSheet");
+        QTest::newRow("waiting behind another station's sheet") << true;
+        QTest::newRow("open") << false;
+    }
+
+    void lateAnswerWithdrawsTheFailure()
+    {
+        QFETCH(bool, behindAnotherSheet);
+        HeldTriesClock clock;
+        Mode m(&clock);
+        QVERIFY(m.listed());
+        QTRY_VERIFY(m.device(kExpress) && m.device(kExpress)->isResolved());
+        ZedAdedIzuvuDevice *router = m.device(kStation);
+        QVERIFY(router->setSnmpCommunityString(community()));
+        APWDeviceSettingsViewController *sheet = m.mode.deviceSettingsViewController();
+        Shows shows;
+        sheet->installEventFilter(&shows);
+        QVERIFY(station(QStringLiteral("pause")));
+        // The station answers again for the tests after this one, whatever happens here.
+        auto resume = qScopeGuard([] { station(QStringLiteral("resume")); });
+        m.select(kStation);
+        QVERIFY(router->isMonitoring());
+        if (behindAnotherSheet) {
+            m.mode.routerTableEditConfigForAPWDevice(m.rowOf(kExpress));
+            QTRY_VERIFY(sheet->isVisible());
+        }
+        QVERIFY(clock.giveUp());
+        QTRY_VERIFY(sheet->isVisible());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(sheet->apwDevice(), behindAnotherSheet ? m.device(kExpress) : router);
+        QCOMPARE(sheet->confirmButton()->text(),
+            behindAnotherSheet ? QStringLiteral("Save") : QStringLiteral("Retry"));
+
+        resume.dismiss();
+        QVERIFY(station(QStringLiteral("resume")));
+        QTRY_VERIFY_WITH_TIMEOUT(router->snmpConnectionVerified(), 10000);
+        QTRY_VERIFY(!m.placeholderShown());
+        if (behindAnotherSheet) {
+            sheet->cancelDeviceSettingsPanel();
+            QCoreApplication::sendPostedEvents();
+            QVERIFY(!sheet->isVisible());
+            QCOMPARE(shows.count, 1);
+            return;
+        }
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->confirmButton()->text(), QStringLiteral("Save"));
+        QVERIFY(!sheet->reasonTF()->isVisible());
+        // Nothing changed, nothing to try again: the station stays polled as it is.
+        sheet->confirmButton()->click();
+        QVERIFY(!sheet->isVisible());
+        QVERIFY(!m.placeholderShown());
+        QVERIFY(router->snmpConnectionVerified());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!sheet->isVisible());
     }
 
     // A right click on another station's row only opens that row's menu, as the window system
