@@ -312,7 +312,8 @@ void TestNetworkScanExport::namesReadAsInTheWindow_data()
     QTest::newRow("right-to-left override") << QString("evil\u202etxet") << "evil\\u202etxet";
     QTest::newRow("isolates") << QString("\u2066nas\u2069 2") << "\\u2066nas\\u2069 2";
     QTest::newRow("right-to-left mark") << QString("nas\u200f") << "nas\\u200f";
-    QTest::newRow("byte-order mark") << QString("\ufeffnas") << "\\ufeffnas";
+    // QStringLiteral: a text made from UTF-8 loses a byte-order mark at its start.
+    QTest::newRow("byte-order mark") << QStringLiteral("\ufeffnas") << "\\ufeffnas";
     // Would clear the terminal that shows the file.
     QTest::newRow("escape byte") << QString("nas\x1b[2J") << "nas\\x1b[2J";
     QTest::newRow("line break") << QString("nas\nlab") << "nas\\x0alab";
