@@ -530,8 +530,9 @@ private:
     }
 
     // The locked collections that may hold what a search did not find: the default one, and
-    // every other that shows no items while it is locked (a password manager's locked
-    // database). One that shows its items while locked (a keyring locked on disk) was searched.
+    // every other that shows no items, or items without attributes, while it is locked (a
+    // password manager's locked database). One whose items show their attributes while it is
+    // locked (a keyring locked on disk shows their hashes) was searched.
     bool hidingCollections(QStringList *paths)
     {
         QString standard;
@@ -554,9 +555,20 @@ private:
                 return false;
             gboolean locked = FALSE;
             g_variant_lookup(all->get(), "Locked", "b", &locked);
+            if (!locked)
+                continue;
             const VariantPtr items { g_variant_lookup_value(
                 all->get(), "Items", G_VARIANT_TYPE("ao")) };
-            if (locked && (!items || g_variant_n_children(items.get()) == 0))
+            bool searched = false;
+            if (items && g_variant_n_children(items.get()) > 0) {
+                const gchar *first = nullptr;
+                g_variant_get_child(items.get(), 0, "&o", &first);
+                const auto found = facts(QString::fromUtf8(first));
+                if (!found)
+                    return false;
+                searched = !found->attributes.isEmpty();
+            }
+            if (!searched)
                 paths->append(path);
         }
         return true;
