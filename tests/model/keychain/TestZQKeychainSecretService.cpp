@@ -54,8 +54,8 @@ private:
     // True when this runs on a session bus of its own; otherwise runs the current test (and
     // row) again on one, with `service` as its Secret Service, and answers false.
     bool inOwnSecretService(Service service = Service::Keyring);
-    // The attributes of an entry of ours for `account`, as JSON for the stand-in.
-    QString ours(const QString &account = QStringLiteral("admin")) const;
+    // The attributes of our entry for admin, as JSON for the stand-in.
+    QString ours() const;
 
     const QString m_service = QStringLiteral("Tarvik SSH Login: %1")
                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -227,12 +227,11 @@ bool TestZQKeychainSecretService::inOwnSecretService(Service service)
     return false;
 }
 
-QString TestZQKeychainSecretService::ours(const QString &account) const
+QString TestZQKeychainSecretService::ours() const
 {
-    return QString::fromUtf8(QJsonDocument(
-        QJsonObject { { "xdg:schema", "org.qt.keychain" }, { "server", m_service },
-            { "user",
-                account } }).toJson(QJsonDocument::Compact));
+    const QJsonObject attributes { { "xdg:schema", "org.qt.keychain" }, { "server", m_service },
+        { "user", "admin" } };
+    return QString::fromUtf8(QJsonDocument(attributes).toJson(QJsonDocument::Compact));
 }
 
 // Runs the Secret Service's own command-line client; its output.
@@ -392,9 +391,10 @@ void TestZQKeychainSecretService::onlyOurOwnEntryChanges()
 {
     if (!inOwnSecretService(Service::StandIn))
         return;
-    const QString theirs = QString::fromUtf8(QJsonDocument(
-        QJsonObject { { "server", m_service }, { "user", "admin" },
-            { "application", "another" } }).toJson(QJsonDocument::Compact));
+    const QJsonObject theirAttributes { { "server", m_service }, { "user", "admin" },
+        { "application", "another" } };
+    const QString theirs
+        = QString::fromUtf8(QJsonDocument(theirAttributes).toJson(QJsonDocument::Compact));
     StandIn service(QString(R"({"collections": [
         {"name": "login", "alias": "default", "items": [
             {"attributes": %1, "secret": "kept"}, {"attributes": %2, "secret": "theirs"}]},
@@ -654,11 +654,12 @@ void TestZQKeychainSecretService::replacedDaemonIsUsedAgain()
 }
 
 // A Secret Service that stopped answering (its daemon stopped) costs one wait: the usual one,
-// also when it stops once its unlock prompt was answered (the prompt's wait is the user's), or
-// while the prompt is on screen, which is then not said to have gone unanswered. The calls
-// after it fail at once until it answers again. A write given up on never happens later, also
-// one that got past its search and its unlock (the old password stays), and once the service
-// answers it is used as before.
+// also when it stops as its unlock prompt is answered or while the prompt is on screen (the
+// prompt's wait is the user's, not the service's), which is then not said to have gone
+// unanswered. The calls after it fail at once until it answers again. A write given up on never
+// happens later, also one that got past its search to its unlock prompt (the old password
+// stays), and once the service answers it is used as before. (After the prompt's end, the
+// caller's wait is the usual one again: TestZQKeychain::answeredPromptGivesTheUsualWaitAgain.)
 void TestZQKeychainSecretService::stoppedKeychainIsGivenUp_data()
 {
     QTest::addColumn<QString>("stopped"); // "now", or the prompter's --stop-daemon
@@ -666,10 +667,10 @@ void TestZQKeychainSecretService::stoppedKeychainIsGivenUp_data()
 
     QTest::newRow("write, before it") << "now"
                                       << "write";
-    QTest::newRow("write, once its unlock prompt was answered") << "answered"
-                                                                << "write";
-    QTest::newRow("read, once its unlock prompt was answered") << "answered"
-                                                               << "read";
+    QTest::newRow("write, as its unlock prompt is answered") << "answered"
+                                                             << "write";
+    QTest::newRow("read, as its unlock prompt is answered") << "answered"
+                                                            << "read";
     QTest::newRow("read, while its unlock prompt is up") << "prompt"
                                                          << "read";
 }

@@ -13,9 +13,8 @@ exchange in the 1536-bit IKE group, HKDF-SHA256, AES-128-CBC with PKCS#7 padding
 
     --stop-daemon prompt                 (after the mode) stops the keyring daemon (SIGSTOP)
                                          when it shows its first prompt, which stays unanswered
-    --stop-daemon answered               stops the daemon once its first prompt was answered:
-                                         when the daemon ends the prompting, before it hears
-                                         that ended (it has unlocked, and not said so yet)
+    --stop-daemon answered               stops the daemon as its first password prompt is
+                                         answered: the answer waits in the stopped daemon
 
 A line on stdin ("answer PASSWORD", "dismiss", "silent") changes how prompts are met from then
 on, the one left unanswered on screen included; "mode WORD" on stdout says it was taken.
@@ -169,6 +168,8 @@ class Prompter:
         if self.mode == "dismiss" or self.prompts > 3:
             self.ready(caller, path, "no")
         elif kind == "password":
+            # The answer then waits in the stopped daemon, which has not acted on it.
+            self.stop(caller, "answered")
             self.ready(caller, path, "yes", self.password)
         else:
             self.ready(caller, path, "yes")
@@ -196,8 +197,6 @@ class Prompter:
             self.meet(sender, path, kind)
         elif method == "StopPrompting":
             (path,) = parameters.unpack()
-            # Before the daemon hears the prompting ended: it has unlocked, and not yet said so.
-            self.stop(sender, "answered")
             invocation.return_value(None)
             self.exchanges.pop((sender, path), None)
             self.unanswered.pop((sender, path), None)
