@@ -274,7 +274,8 @@ int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
             if (!gone.contains(key))
                 continue;
             ZQKeychainError error;
-            if (ZQKeychain::deletePasswordForService(service, account, &error)
+            if (ZQKeychain::deletePasswordForService(
+                    service, account, &error, ZQKeychain::Prompt::Never)
                 || error.code == ZQKeychain::kNotFoundCode) {
                 ++removed;
             } else {

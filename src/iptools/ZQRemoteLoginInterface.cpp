@@ -1,6 +1,7 @@
 #include "iptools/ZQRemoteLoginInterface.h"
 
 #include "iptools/IpToolsLogging.h"
+#include "model/entities/NameText.h"
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
 
@@ -29,32 +30,39 @@ QString tr(const char *text)
     return QCoreApplication::translate("ZQRemoteLoginInterface", text);
 }
 
+// The host as the user typed it or a look-up gave it, as every message shows a name: nothing
+// in it turns the message around.
+QString shown(const QString &host)
+{
+    return model::escapedForDisplay(host);
+}
+
 QString notConnectedMessage(const QString &host)
 {
     return tr("Could not connect to %1. This works only with computers running OSX. Make sure "
               "'Remote Login' is enabled in your Sharing Preference Pane")
-        .arg(host);
+        .arg(shown(host));
 }
 
 QString notAnsweringMessage(const QString &host)
 {
     return tr("The host %1 did not answer in time. It accepted the connection but did not go "
               "on with the remote login.")
-        .arg(host);
+        .arg(shown(host));
 }
 
 QString stoppedAnsweringMessage(const QString &host)
 {
     return tr("The host %1 stopped answering while the command ran. The command may not have "
               "finished.")
-        .arg(host);
+        .arg(shown(host));
 }
 
 QString timedOutMessage(const QString &host)
 {
     return tr("Could not connect to %1. Connection timed out. This works only with computers "
               "running OSX. Make sure 'Remote Login' is enabled in your Sharing Preference Pane")
-        .arg(host);
+        .arg(shown(host));
 }
 
 // The host closed the connection, or it broke.
@@ -477,10 +485,10 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
             presentErrorMessageToDelegate(waitedForTheUser
                     ? tr("The connection to %1 closed while waiting for the answer about its "
                          "key. Nothing was sent to the host; try again.")
-                          .arg(m_hostIP)
+                          .arg(shown(m_hostIP))
                     : tr("The connection to %1 closed during the remote login; the command was "
                          "not sent.")
-                          .arg(m_hostIP));
+                          .arg(shown(m_hostIP)));
         else
             presentErrorMessageToDelegate(message);
     };
@@ -494,7 +502,7 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         wipe(secret.password);
         libssh2_session_free(s.session);
         closeSocket();
-        reportFailure(rc, tr("Failure establishing SSH session with %1.").arg(m_hostIP));
+        reportFailure(rc, tr("Failure establishing SSH session with %1.").arg(shown(m_hostIP)));
         return false;
     }
 
@@ -555,7 +563,7 @@ bool ZQRemoteLoginInterface::sendCommand(const QByteArray &address, const QByteA
         qCInfo(lcIpTools, "Error starting the command: %d", rc);
         if (s.channel)
             libssh2_channel_free(s.channel);
-        reportFailure(rc, tr("Could not run the command on %1.").arg(m_hostIP));
+        reportFailure(rc, tr("Could not run the command on %1.").arg(shown(m_hostIP)));
         finish();
         return false;
     }
@@ -697,7 +705,7 @@ ZQRemoteLoginInterface::HostKeyVerdict ZQRemoteLoginInterface::checkHostKey(Sess
     const char *sha256 = libssh2_hostkey_hash(s.session, LIBSSH2_HOSTKEY_HASH_SHA256);
     if (!key || !sha256) {
         presentErrorMessageToDelegate(
-            tr("Failure establishing SSH session with %1.").arg(m_hostIP));
+            tr("Failure establishing SSH session with %1.").arg(shown(m_hostIP)));
         return HostKeyVerdict::Refused;
     }
     const QString fingerprint = QStringLiteral("SHA256:")
@@ -736,9 +744,8 @@ ZQRemoteLoginInterface::HostKeyVerdict ZQRemoteLoginInterface::checkHostKey(Sess
             tr("The SSH host key of %1 (port %2) has changed: it is not the key stored for it in "
                "%3. Nothing was sent to the host. If the host's key was changed on purpose, "
                "remove its line from that file and try again.")
-                .arg(m_hostIP)
-                .arg(m_port)
-                .arg(QDir::toNativeSeparators(m_knownHostsPath)));
+                .arg(shown(m_hostIP), QString::number(m_port),
+                    QDir::toNativeSeparators(m_knownHostsPath)));
         return HostKeyVerdict::Refused;
     case LIBSSH2_KNOWNHOST_CHECK_NOTFOUND:
         break;
@@ -755,8 +762,7 @@ ZQRemoteLoginInterface::HostKeyVerdict ZQRemoteLoginInterface::checkHostKey(Sess
             presentErrorMessageToDelegate(
                 tr("The SSH host key of %1 (port %2) is not known and was not accepted; nothing "
                    "was sent to the host.")
-                    .arg(m_hostIP)
-                    .arg(m_port));
+                    .arg(shown(m_hostIP), QString::number(m_port)));
         return HostKeyVerdict::Refused;
     }
 
@@ -786,7 +792,7 @@ ZQRemoteLoginInterface::HostKeyVerdict ZQRemoteLoginInterface::checkHostKey(Sess
     if (!stored) {
         presentErrorMessageToDelegate(
             tr("The SSH host key of %1 could not be stored in %2.")
-                .arg(m_hostIP, QDir::toNativeSeparators(m_knownHostsPath)));
+                .arg(shown(m_hostIP), QDir::toNativeSeparators(m_knownHostsPath)));
         return HostKeyVerdict::Refused;
     }
     return HostKeyVerdict::Accepted;

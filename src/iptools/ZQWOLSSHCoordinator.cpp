@@ -176,8 +176,7 @@ QString ZQWakeOutcome::details() const
             .arg(macAddress);
     return ZQWOLSSHCoordinator::tr(
         "The wake packet for %1 was sent on the local network and to %2, port %3.")
-        .arg(macAddress, internetAddress)
-        .arg(internetPort);
+        .arg(macAddress, model::escapedForDisplay(internetAddress), QString::number(internetPort));
 }
 
 void ZQWOLSSHCoordinator::wakeFavorite(ZQFavoriteWOL *favorite, WakeReport report)
@@ -374,7 +373,8 @@ void ZQWOLSSHCoordinator::runSSHAction(ZQFavoriteWOL *favorite, int operationTyp
     if (!isIPv4(copy.host))
         platform::NotificationCenter::defaultCenter().post(kNotificationSSHOperationChangedStatus,
             nullptr,
-            { { QStringLiteral("status"), tr("Looking up the address of %1...").arg(copy.host) },
+            { { QStringLiteral("status"),
+                  tr("Looking up the address of %1...").arg(model::escapedForDisplay(copy.host)) },
                 { QStringLiteral("target"), QVariant::fromValue(favorite) } });
     // The copy from the store has no password kept in memory only: the caller's favourite has.
     lookUpIPv4(copy.host,

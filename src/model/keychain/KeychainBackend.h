@@ -51,14 +51,17 @@ class Reply
 public:
     virtual ~Reply() = default;
 
-    // When the caller stops waiting (later once the store says it is still at work). A store
+    // When the caller stops waiting (moved when the store says it is still at work). A store
     // gives up what it has not done by then: nothing of a request runs after its caller was
     // answered.
     virtual std::chrono::steady_clock::time_point deadline() const = 0;
 
     // The store is still at work, for a reason that may take this long from now (an unlock
-    // prompt on screen waits for its user): the caller waits that long before giving up.
-    virtual void stillWorking(std::chrono::milliseconds more) = 0;
+    // prompt on screen waits for its user): the caller waits that long before giving up, and
+    // no longer (zero: the store knows it will not answer in time, the caller stops waiting at
+    // once). False when the caller has stopped waiting already: then nothing more of the
+    // request may be done, above all no prompt put on screen for nobody.
+    virtual bool stillWorking(std::chrono::milliseconds more) = 0;
     virtual void answer(Answer answer) = 0;
 };
 

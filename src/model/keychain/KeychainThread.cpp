@@ -83,11 +83,14 @@ public:
         return m_deadline;
     }
 
-    void stillWorking(std::chrono::milliseconds more) override
+    bool stillWorking(std::chrono::milliseconds more) override
     {
         std::lock_guard lock(m_mutex);
-        m_deadline = std::max(m_deadline, Clock::now() + more);
+        if (m_answer || m_givenUp)
+            return false;
+        m_deadline = Clock::now() + more;
         m_changed.notify_all();
+        return true;
     }
 
     void answer(Answer answer) override

@@ -27,10 +27,10 @@ constexpr int kNotFoundCode = 1;
 
 // Asks the store on the keychain's own thread and waits for its answer on the calling thread,
 // which runs nothing else meanwhile (no event loop, so no click, timer or merge of the program
-// acts on what the caller holds). The wait ends with the answer, or kAnswerTime after the store
-// last said it was at work: then the answer is "no answer" (kNoAnswerCode), and until the
-// store answers that request, every further request gets the same answer at once, so a store
-// that hangs costs one wait, not one per click.
+// acts on what the caller holds). The wait ends with the answer, or kAnswerTime after the
+// request, or when the time the store last said it needs from then is up: then the answer is
+// "no answer" (kNoAnswerCode), and until the store answers that request, every further request
+// gets the same answer at once, so a store that hangs costs one wait, not one per click.
 Answer ask(const std::shared_ptr<Backend> &backend, const Request &request);
 
 // Forgets the requests a store never answered (the store is being replaced).

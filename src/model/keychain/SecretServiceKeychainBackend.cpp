@@ -157,7 +157,12 @@ public:
 
     ~Client()
     {
+        g_main_context_push_thread_default(m_context);
         drop();
+        // What is still on its way on this context (a call that was cut off, the session's
+        // end) finishes here, so nothing of it outlives the client.
+        while (g_main_context_iteration(m_context, FALSE)) { }
+        g_main_context_pop_thread_default(m_context);
         g_main_context_unref(m_context);
     }
 
@@ -182,8 +187,10 @@ public:
             drop();
         }
         if (!answer.ok && m_trouble == Trouble::NoAnswer) {
-            // The caller hears "no answer" at its deadline, and every later caller at once,
-            // until this answer: it waits until the service answers again.
+            // The caller hears "no answer" now (also when its deadline is still far off, as
+            // while a prompt was on screen), and every later caller at once, until this
+            // answer: it waits until the service answers again.
+            reply.stillWorking(std::chrono::milliseconds(0));
             qCWarning(lcKeychain) << "the keychain did not answer; waiting until it does";
             waitForService();
         }
@@ -203,13 +210,15 @@ private:
         Failed
     };
 
-    // Whether the default collection must be unlocked too: never, always (a write goes there),
-    // or when nothing was found (a locked store may hide what it holds).
-    enum class DefaultCollection
+    // Where a request looks for our items. A read looks everywhere, and unlocks what may hide
+    // the item when nothing was found; a write or a removal changes only our own collection
+    // (the default one), which it unlocks; a listing looks everywhere and unlocks only what it
+    // found locked.
+    enum class Scope
     {
-        Leave,
-        Unlock,
-        UnlockWhenNothingFound
+        Read,
+        Change,
+        List
     };
 
     struct Facts
@@ -455,27 +464,113 @@ private:
         return facts;
     }
 
-    // Whether an item is one of ours, also while its collection is locked (then only hashes of
-    // its attributes show).
-    static bool isOurs(const Facts &facts)
+    // Whether an item's attribute reads `value`: as itself, or, while its collection is
+    // locked on disk, as the hash that is all that shows of it then.
+    static bool carries(const Attributes &attributes, const QString &name, const QString &value)
     {
-        static const QString hashed = QString::fromLatin1(
-            QCryptographicHash::hash(kSchema, QCryptographicHash::Md5).toHex());
-        return facts.attributes.value(kSchemaAttribute) == QLatin1String(kSchema)
-            || facts.attributes.value(QLatin1String(kHashedPrefix) + kSchemaAttribute) == hashed;
+        const auto hashed = attributes.constFind(QLatin1String(kHashedPrefix) + name);
+        if (hashed != attributes.cend())
+            return *hashed
+                == QString::fromLatin1(
+                    QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Md5).toHex());
+        const auto plain = attributes.constFind(name);
+        return plain != attributes.cend() && *plain == value;
     }
 
-    bool keepOurs(QStringList *paths)
+    // Whether an item is one of ours filed under `query`: it carries our schema and every
+    // attribute of the query. Another program's item with the same server and user is not
+    // (a search by those finds it too), whatever else it carries.
+    static bool isOurs(const Facts &facts, const Attributes &query)
+    {
+        if (!carries(facts.attributes, kSchemaAttribute, kSchema))
+            return false;
+        for (auto it = query.cbegin(); it != query.cend(); ++it) {
+            if (!carries(facts.attributes, it.key(), it.value()))
+                return false;
+        }
+        return true;
+    }
+
+    // Keeps of `paths` our items filed under `query`, in `collection` only when one is given.
+    bool keepOurs(QStringList *paths, const Attributes &query, const QString &collection)
     {
         QStringList ours;
         for (const QString &path : std::as_const(*paths)) {
+            if (!collection.isEmpty() && !path.startsWith(collection + QLatin1Char('/')))
+                continue;
             const auto found = facts(path);
             if (!found)
                 return false;
-            if (isOurs(*found))
+            if (isOurs(*found, query))
                 ours.append(path);
         }
         *paths = ours;
+        return true;
+    }
+
+    // Our items filed under `query` (in `collection` only, when one is given), unlocked and
+    // locked. The search goes by server and user alone: in a collection locked on disk the
+    // schema does not show as itself.
+    bool searchOurs(const Attributes &query, const QString &collection, QStringList *unlocked,
+        QStringList *locked)
+    {
+        return search(query, unlocked, locked) && keepOurs(unlocked, query, collection)
+            && keepOurs(locked, query, collection);
+    }
+
+    bool collectionLocked(const QString &path, bool *locked)
+    {
+        const auto all = properties(path, kCollectionInterface);
+        if (!all)
+            return false;
+        gboolean isLocked = FALSE;
+        g_variant_lookup(all->get(), "Locked", "b", &isLocked);
+        *locked = isLocked;
+        return true;
+    }
+
+    // The locked collections that may hold what a search did not find: the default one, and
+    // every other that shows no items, or items without attributes, while it is locked (a
+    // password manager's locked database). One whose items show their attributes while it is
+    // locked (a keyring locked on disk shows their hashes) was searched.
+    bool hidingCollections(QStringList *paths)
+    {
+        QString standard;
+        bool standardLocked = false;
+        if (!defaultCollection(&standard, &standardLocked))
+            return false;
+        if (standardLocked)
+            paths->append(standard);
+        const auto service = properties(QString::fromLatin1(kServicePath), kServiceInterface);
+        if (!service)
+            return false;
+        const VariantPtr collections { g_variant_lookup_value(
+            service->get(), "Collections", G_VARIANT_TYPE("ao")) };
+        StrvPtr list(collections ? g_variant_dup_objv(collections.get(), nullptr) : nullptr);
+        for (const QString &path : toList(list.get())) {
+            if (path == standard)
+                continue;
+            const auto all = properties(path, kCollectionInterface);
+            if (!all)
+                return false;
+            gboolean locked = FALSE;
+            g_variant_lookup(all->get(), "Locked", "b", &locked);
+            if (!locked)
+                continue;
+            const VariantPtr items { g_variant_lookup_value(
+                all->get(), "Items", G_VARIANT_TYPE("ao")) };
+            bool searched = false;
+            if (items && g_variant_n_children(items.get()) > 0) {
+                const gchar *first = nullptr;
+                g_variant_get_child(items.get(), 0, "&o", &first);
+                const auto found = facts(QString::fromUtf8(first));
+                if (!found)
+                    return false;
+                searched = !found->attributes.isEmpty();
+            }
+            if (!searched)
+                paths->append(path);
+        }
         return true;
     }
 
@@ -501,13 +596,7 @@ private:
         if (!collection || QByteArray(collection.get()) == "/")
             return true;
         *path = QString::fromUtf8(collection.get());
-        const auto all = properties(*path, kCollectionInterface);
-        if (!all)
-            return false;
-        gboolean isLocked = FALSE;
-        g_variant_lookup(all->get(), "Locked", "b", &isLocked);
-        *locked = isLocked;
-        return true;
+        return collectionLocked(*path, locked);
     }
 
     // Unlocks through the service's prompt, which its user gets m_promptTime to answer. A
@@ -531,12 +620,16 @@ private:
                 return true;
             if (!showPrompt(prompt))
                 return false;
+        } else if (!waitsForItsUser()) {
+            return false;
         }
         switch (waitForPrompt()) {
         case PromptEnd::Answered:
             return true;
         case PromptEnd::Dismissed:
             return stayedLocked();
+        case PromptEnd::NoAnswer:
+            return fail(Trouble::NoAnswer);
         case PromptEnd::Unanswered:
             break;
         }
@@ -573,15 +666,30 @@ private:
         const PromptEnd end = waitForPrompt(collection);
         if (end == PromptEnd::Answered && !collection->isEmpty())
             return true;
+        if (end == PromptEnd::NoAnswer)
+            return fail(Trouble::NoAnswer);
         return fail(Trouble::Failed,
             QCoreApplication::translate("ZQKeychain",
                 "The keychain has no keyring to store the password in, and none was made: its "
                 "prompt was not answered."));
     }
 
-    // Shows a prompt of the service, whose end arrives on this context (m_promptEnded).
+    // The caller waits for the user from now on; false (no answer) when it has stopped waiting
+    // already: no prompt is put on screen, or waited for, for nobody.
+    bool waitsForItsUser()
+    {
+        if (m_reply->stillWorking(m_promptTime + kMargin))
+            return true;
+        return fail(Trouble::NoAnswer);
+    }
+
+    // Shows a prompt of the service, whose end arrives on this context (m_promptEnded). Only
+    // one prompt is followed: one still on screen is no longer waited for.
     bool showPrompt(const char *prompt)
     {
+        forgetPrompt();
+        if (!waitsForItsUser())
+            return false;
         m_prompt = QString::fromUtf8(prompt);
         m_promptEnded = false;
         m_promptDismissed = false;
@@ -601,25 +709,55 @@ private:
     {
         Answered,
         Dismissed,
-        Unanswered
+        Unanswered,
+        NoAnswer // the service stopped answering meanwhile, or the caller stopped waiting
     };
 
-    // Waits for the prompt on screen, up to m_promptTime; `result`, when given, hears the
-    // object path it answered with.
+    // Waits for the prompt on screen, up to m_promptTime, while the service itself still
+    // answers; `result`, when given, hears the object path it answered with.
     PromptEnd waitForPrompt(QString *result = nullptr)
     {
-        m_reply->stillWorking(m_promptTime + kMargin);
-        runUntil([this] { return m_promptEnded; }, Clock::now() + m_promptTime);
-        // The user took their time; the service itself answers as fast as ever.
-        m_reply->stillWorking(kAnswerTime);
-        m_until = Clock::now() + kAnswerTime;
-        if (!m_promptEnded)
-            return PromptEnd::Unanswered;
+        const Clock::time_point end = Clock::now() + m_promptTime;
+        while (!m_promptEnded && Clock::now() < end) {
+            if (!answersWhilePrompting(std::min(end, Clock::now() + kAnswerTime)))
+                return PromptEnd::NoAnswer; // the prompt stays followed, as one unanswered
+        }
+        const bool ended = m_promptEnded;
         const bool dismissed = m_promptDismissed;
-        if (result)
+        if (ended && result)
             *result = m_promptResult;
-        forgetPrompt();
+        if (ended)
+            forgetPrompt();
+        // The user took their time; the service itself answers as fast as ever.
+        m_until = Clock::now() + kAnswerTime;
+        if (!m_reply->stillWorking(kAnswerTime))
+            return PromptEnd::NoAnswer;
+        if (!ended)
+            return PromptEnd::Unanswered;
         return dismissed ? PromptEnd::Dismissed : PromptEnd::Answered;
+    }
+
+    // Runs this context until the prompt ends or `until`, asking the service meanwhile whether
+    // it answers at all: false when it did not by `until` (a daemon stopped while its prompt is
+    // on screen is not waiting for its user).
+    bool answersWhilePrompting(Clock::time_point until)
+    {
+        const std::unique_ptr<GCancellable, ObjectUnref> cancellable(g_cancellable_new());
+        auto *ping = new Pending;
+        g_dbus_connection_call(bus(), g_dbus_proxy_get_name(G_DBUS_PROXY(m_service)), kServicePath,
+            "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            -1, cancellable.get(), &finished, ping);
+        runUntil([this] { return m_promptEnded; }, until);
+        // Any answer counts, an error too: the service, or the bus for it, spoke.
+        const bool answered = ping->result || m_promptEnded;
+        if (ping->result) {
+            g_object_unref(ping->result);
+            delete ping;
+        } else {
+            ping->abandoned = true;
+            g_cancellable_cancel(cancellable.get());
+        }
+        return answered;
     }
 
     static void promptCompleted(GDBusConnection *, const gchar *, const gchar *, const gchar *,
@@ -702,48 +840,56 @@ private:
                 "ZQKeychain", "The keychain stayed locked: its unlock prompt was dismissed."));
     }
 
-    // The unlocked paths of every item filed under `query` (with `oursOnly`, only of those
-    // carrying our schema), once what was locked of them is unlocked through one prompt.
+    // The unlocked paths of our items filed under `query`, once what was locked of them (and
+    // of the collections `scope` needs open) is unlocked through one prompt. `collection`, when
+    // given, hears our own collection (Change only; empty when there is none yet).
     std::optional<QStringList> findUnlocked(
-        const Attributes &query, bool oursOnly, DefaultCollection defaultCollection)
+        const Attributes &query, Scope scope, QString *collection = nullptr)
     {
+        QString ours;
+        bool oursLocked = false;
+        if (scope == Scope::Change) {
+            if (!defaultCollection(&ours, &oursLocked))
+                return std::nullopt;
+            if (collection)
+                *collection = ours;
+            // Nothing of ours can be in a collection that is not there.
+            if (ours.isEmpty())
+                return QStringList();
+        }
         QStringList unlocked;
         QStringList locked;
-        if (!search(query, &unlocked, &locked) || (oursOnly && !keepOurs(&locked)))
+        if (!searchOurs(query, ours, &unlocked, &locked))
             return std::nullopt;
-        QStringList toUnlock = locked;
-        QString collection;
-        if (defaultCollection == DefaultCollection::Unlock
-            || (defaultCollection == DefaultCollection::UnlockWhenNothingFound && unlocked.isEmpty()
-                && locked.isEmpty())) {
-            bool collectionLocked = false;
-            if (!this->defaultCollection(&collection, &collectionLocked))
-                return std::nullopt;
-            if (collectionLocked)
-                toUnlock.append(collection);
-        }
-        if (toUnlock.isEmpty())
+        QStringList collections;
+        if (oursLocked)
+            collections.append(ours);
+        // "Not found" only once every collection that could hold the item was open to the
+        // search.
+        if (scope == Scope::Read && unlocked.isEmpty() && locked.isEmpty()
+            && !hidingCollections(&collections))
+            return std::nullopt;
+        if (locked.isEmpty() && collections.isEmpty())
             return unlocked;
         if (!m_mayUnlock) {
             fail(Trouble::StayedLocked,
                 QCoreApplication::translate("ZQKeychain", "The keychain is locked."));
             return std::nullopt;
         }
-        if (!unlock(toUnlock))
+        if (!unlock(locked + collections))
             return std::nullopt;
         // A dismissed prompt unlocks nothing, and says so only by what is still locked.
-        if (!search(query, &unlocked, &locked) || (oursOnly && !keepOurs(&locked)))
+        if (!searchOurs(query, ours, &unlocked, &locked))
             return std::nullopt;
         if (!locked.isEmpty()) {
             stayedLocked();
             return std::nullopt;
         }
-        if (!collection.isEmpty()) {
-            bool collectionLocked = false;
-            QString again;
-            if (!this->defaultCollection(&again, &collectionLocked))
+        for (const QString &path : std::as_const(collections)) {
+            bool stillLocked = false;
+            if (!collectionLocked(path, &stillLocked))
                 return std::nullopt;
-            if (collectionLocked) {
+            if (stillLocked) {
                 stayedLocked();
                 return std::nullopt;
             }
@@ -753,14 +899,14 @@ private:
 
     std::optional<QByteArray> read(const Attributes &query)
     {
-        const auto paths = findUnlocked(query, false, DefaultCollection::UnlockWhenNothingFound);
+        const auto paths = findUnlocked(query, Scope::Read);
         if (!paths)
             return std::nullopt;
         if (paths->isEmpty()) {
             fail(Trouble::NotFound);
             return std::nullopt;
         }
-        // Of several (written by other programs, or in several collections), the newest.
+        // Of several (in several collections, or written by an earlier version), the newest.
         QString newest;
         Facts newestFacts;
         for (const QString &path : *paths) {
@@ -789,10 +935,10 @@ private:
         const std::unique_ptr<SecretValue, ValueUnref> value(
             secret_service_get_secret_for_dbus_path_finish(m_service, result.get(), &error));
         if (!value) {
-            if (!error) // the item went away meanwhile
-                fail(Trouble::NotFound);
-            else
+            if (error)
                 fail(error, cutOff);
+            else
+                unreadable(newest);
             return std::nullopt;
         }
         gsize length = 0;
@@ -812,14 +958,33 @@ private:
         return data;
     }
 
+    // The service answered without the secret of an item its search had found, and without
+    // an error. The item is there, so this is never "not found": it was locked again meanwhile
+    // (its collection locked after the search), or the service keeps its secret to itself. An
+    // item that went meanwhile is looked for again (the object is unknown: the request is
+    // tried once more).
+    void unreadable(const QString &path)
+    {
+        const auto all = properties(path, kItemInterface);
+        if (!all)
+            return;
+        gboolean locked = FALSE;
+        g_variant_lookup(all->get(), "Locked", "b", &locked);
+        if (locked)
+            fail(Trouble::StayedLocked,
+                QCoreApplication::translate(
+                    "ZQKeychain", "The keychain was locked again before the password was read."));
+        else
+            fail(Trouble::Failed,
+                QCoreApplication::translate(
+                    "ZQKeychain", "The keychain found the password but did not hand it out."));
+    }
+
     bool write(const Attributes &query, const QByteArray &data)
     {
-        const auto earlier = findUnlocked(query, false, DefaultCollection::Unlock);
-        if (!earlier)
-            return false;
         QString collection;
-        bool locked = false;
-        if (!defaultCollection(&collection, &locked))
+        const auto earlier = findUnlocked(query, Scope::Change, &collection);
+        if (!earlier)
             return false;
         if (collection.isEmpty() && !createDefaultCollection(&collection))
             return false;
@@ -859,8 +1024,10 @@ private:
             secret_service_create_item_dbus_path_finish(m_service, result.get(), &error));
         if (!created)
             return fail(error, cutOff);
-        // Copies elsewhere (another collection, another writer's attributes) would be read in
-        // its place when newer; they go. One that cannot go is older than the new item.
+        // Other items of ours in this collection (an earlier writer's other type) would be
+        // read in its place when newer; they go. One that cannot go is older than the new item.
+        // Other programs' items, and ours in other collections, are not this program's to
+        // change.
         for (const QString &path : *earlier) {
             if (path != QString::fromUtf8(created.get()) && !deleteItem(path))
                 qCWarning(lcKeychain) << "an older copy of a password stays in the keychain";
@@ -890,11 +1057,11 @@ private:
 
     bool remove(const Attributes &query)
     {
-        const auto paths = findUnlocked(query, false, DefaultCollection::UnlockWhenNothingFound);
+        const auto paths = findUnlocked(query, Scope::Change);
         if (!paths)
             return false;
         if (paths->isEmpty())
-            return fail(Trouble::NotFound);
+            return nothingToRemove(query);
         for (const QString &path : *paths) {
             if (!deleteItem(path))
                 return false;
@@ -902,13 +1069,27 @@ private:
         return true;
     }
 
+    // Nothing of ours in our collection: "not found", unless the password is kept in another
+    // collection, which this program does not change (a read still finds it there).
+    bool nothingToRemove(const Attributes &query)
+    {
+        QStringList unlocked;
+        QStringList locked;
+        if (!searchOurs(query, {}, &unlocked, &locked))
+            return false;
+        if (unlocked.isEmpty() && locked.isEmpty())
+            return fail(Trouble::NotFound);
+        return fail(Trouble::Failed,
+            QCoreApplication::translate("ZQKeychain",
+                "The password is kept in another keyring than this program's, and stays there."));
+    }
+
     std::optional<QList<QVariantMap>> items(const QString &service)
     {
         // Every item of ours, or those of one service.
-        const bool all = service.isNull();
         const Attributes query
-            = all ? Attributes {} : Attributes { { kServiceAttribute, service } };
-        const auto paths = findUnlocked(query, all, DefaultCollection::Leave);
+            = service.isNull() ? Attributes {} : Attributes { { kServiceAttribute, service } };
+        const auto paths = findUnlocked(query, Scope::List);
         if (!paths)
             return std::nullopt;
         QList<QVariantMap> items;
@@ -916,8 +1097,6 @@ private:
             const auto found = facts(path);
             if (!found)
                 return std::nullopt;
-            if (all && !isOurs(*found))
-                continue;
             items.append({ { "svce", found->attributes.value(kServiceAttribute) },
                 { "acct", found->attributes.value(kAccountAttribute) }, { "labl", found->label } });
         }

@@ -105,20 +105,20 @@ bool ZQKeychain::setPasswordData(const QByteArray &password, const QString &serv
 }
 
 bool ZQKeychain::deletePasswordForService(
-    const QString &service, const QString &account, ZQKeychainError *error)
+    const QString &service, const QString &account, ZQKeychainError *error, Prompt prompt)
 {
     if (service.isEmpty() || account.isEmpty())
         return invalidArguments(error);
-    const keychain::Answer answer
-        = keychain::ask(backend(), { keychain::Request::Kind::Remove, service, account, {} });
+    const keychain::Answer answer = keychain::ask(backend(),
+        { keychain::Request::Kind::Remove, service, account, {}, prompt == Prompt::Allowed });
     return answer.ok || failed(error, answer.status);
 }
 
 std::optional<QList<QVariantMap>> ZQKeychain::accountsForService(
     const QString &service, ZQKeychainError *error, Prompt prompt)
 {
-    const keychain::Answer answer = keychain::ask(backend(),
-        { keychain::Request::Kind::Items, service, {}, {}, prompt == Prompt::Allowed });
+    const keychain::Answer answer = keychain::ask(
+        backend(), { keychain::Request::Kind::Items, service, {}, {}, prompt == Prompt::Allowed });
     if (!answer.ok) {
         failed(error, answer.status);
         return std::nullopt;

@@ -43,6 +43,15 @@ public:
     // The keychain refused or failed the request; the description gives its reason.
     static constexpr int kFailedCode = -1004;
 
+    // Whether a call may put the keychain's unlock prompt on screen. Work the user did not ask
+    // for (tidying up at the start) never does: a locked keychain then fails it with
+    // kStayedLockedCode at once.
+    enum class Prompt
+    {
+        Allowed,
+        Never
+    };
+
     // False when passwords are kept in memory only and are gone when the program ends.
     static bool remembersPasswords();
 
@@ -57,22 +66,15 @@ public:
         ZQKeychainError *error = nullptr);
     static bool setPasswordData(const QByteArray &password, const QString &service,
         const QString &account, ZQKeychainError *error = nullptr);
-    // False when there was no such password or it could not be removed.
-    static bool deletePasswordForService(
-        const QString &service, const QString &account, ZQKeychainError *error = nullptr);
-    // Whether a call may put the keychain's unlock prompt on screen. Work the user did not ask
-    // for (tidying up at the start) never does: a locked keychain then fails it with
-    // kStayedLockedCode at once.
-    enum class Prompt
-    {
-        Allowed,
-        Never
-    };
-
+    // False when there was no such password or it could not be removed. Only the program's own
+    // entry goes: another program's of the same service and account, or one in another keyring
+    // than the one the program writes to, stays.
+    static bool deletePasswordForService(const QString &service, const QString &account,
+        ZQKeychainError *error = nullptr, Prompt prompt = Prompt::Allowed);
     // The attributes ("svce", "acct", "labl") of every password of the service, or of every
     // password for a null service.
-    static std::optional<QList<QVariantMap>> accountsForService(const QString &service,
-        ZQKeychainError *error = nullptr, Prompt prompt = Prompt::Allowed);
+    static std::optional<QList<QVariantMap>> accountsForService(
+        const QString &service, ZQKeychainError *error = nullptr, Prompt prompt = Prompt::Allowed);
     static std::optional<QList<QVariantMap>> allAccounts(
         ZQKeychainError *error = nullptr, Prompt prompt = Prompt::Allowed);
 

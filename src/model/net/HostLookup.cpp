@@ -92,8 +92,8 @@ QNetworkRequest requestToAddress(QNetworkRequest request, const QString &address
     const int port = url.port();
     const bool defaultPort = port < 0 || (url.scheme() == QLatin1String("http") && port == 80)
         || (url.scheme() == QLatin1String("https") && port == 443);
-    request.setRawHeader(
-        "Host", (defaultPort ? name : QStringLiteral("%1:%2").arg(name).arg(port)).toUtf8());
+    request.setRawHeader("Host",
+        (defaultPort ? name : QStringLiteral("%1:%2").arg(name, QString::number(port))).toUtf8());
     request.setPeerVerifyName(name);
     return request;
 }

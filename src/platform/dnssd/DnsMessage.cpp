@@ -237,7 +237,8 @@ QString DnsRecord::toString() const
     default:
         data = QString::fromLatin1(rdata.toHex());
     }
-    return QStringLiteral("%1 %2 type %3 %4").arg(name.toString()).arg(ttl).arg(type).arg(data);
+    return QStringLiteral("%1 %2 type %3 %4")
+        .arg(name.toString(), QString::number(ttl), QString::number(type), data);
 }
 
 DnsRecord DnsRecord::makePtr(const DnsName &name, const DnsName &target, quint32 ttl)

@@ -6,11 +6,8 @@ QString StoreError::description() const
 {
     if (sqliteCode)
         return QStringLiteral("%1 %2: %3 (sqlite %4)")
-            .arg(domain)
-            .arg(code)
-            .arg(message)
-            .arg(sqliteCode);
-    return QStringLiteral("%1 %2: %3").arg(domain).arg(code).arg(message);
+            .arg(domain, QString::number(code), message, QString::number(sqliteCode));
+    return QStringLiteral("%1 %2: %3").arg(domain, QString::number(code), message);
 }
 
 } // namespace platform::store

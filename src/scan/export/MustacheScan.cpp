@@ -1,5 +1,6 @@
 #include "scan/export/MustacheScan.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
@@ -18,12 +19,20 @@ namespace scanexport::mustache {
 
 namespace {
 
+// Names come from the network or were typed: the report shows them as the window does, so a
+// direction override, a line break or an escape byte can neither turn nor hide the text
+// around it (model::escapedForDisplay).
+QString shown(const QString &name)
+{
+    return model::escapedForDisplay(name);
+}
+
 QVariantMap rowValues(const ZQNetworkOverviewHostDisplayContainer *row)
 {
     if (!row)
         return {};
     return {
-        { QStringLiteral("name"), row->name() },
+        { QStringLiteral("name"), shown(row->name()) },
         { QStringLiteral("hostIP"), row->hostIP() },
         { QStringLiteral("macAddress"), row->macAddress() },
         { QStringLiteral("vendor"), row->vendor() },
@@ -39,10 +48,11 @@ QVariantMap hostValues(const ZQNetHost *host)
     values.insert(QStringLiteral("networkOverViewDisplayContainer"),
         rowValues(host->networkOverViewDisplayContainer()));
     values.insert(QStringLiteral("ip"), host->primaryIPAddressString());
-    values.insert(QStringLiteral("plainName"), host->plainName());
-    values.insert(QStringLiteral("netbiosName"), host->netbiosName());
-    values.insert(QStringLiteral("bonjourName"), host->bonjourName());
-    values.insert(QStringLiteral("macModelIdentifier"), host->macModelIdentifier());
+    values.insert(QStringLiteral("plainName"), shown(host->plainName()));
+    values.insert(QStringLiteral("netbiosName"), shown(host->netbiosName()));
+    values.insert(QStringLiteral("bonjourName"), shown(host->bonjourName()));
+    // The model a device announces is text from the network as well.
+    values.insert(QStringLiteral("macModelIdentifier"), shown(host->macModelIdentifier()));
     values.insert(QStringLiteral("macModelYearIdentifier"), host->macModelYearIdentifier());
     values.insert(QStringLiteral("hostType"), host->getHostTypeString());
     values.insert(QStringLiteral("rtt"), host->userfriendlyRTTString());

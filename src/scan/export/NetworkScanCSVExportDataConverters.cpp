@@ -1,5 +1,6 @@
 #include "scan/export/NetworkScanCSVExportDataConverters.h"
 
+#include "model/entities/NameText.h"
 #include "model/entities/ZQNetHost.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 
@@ -50,8 +51,10 @@ QStringList NetworkScanCSVExportDataConverters::allColumnNames()
     return { kName, kIPAddress, kMACAddress, kVendor, kModelIdentifier, kDetail };
 }
 
-NetworkScanCSVExportDataConverters::DataAccessor
-NetworkScanCSVExportDataConverters::dataAccessorBlockForIdentifier(const QString &identifier)
+namespace {
+
+// A column's text as the host gives it.
+NetworkScanCSVExportDataConverters::DataAccessor columnText(const QString &identifier)
 {
     if (identifier == kName)
         return [](const ZQNetHost *h) {
@@ -77,6 +80,21 @@ NetworkScanCSVExportDataConverters::dataAccessorBlockForIdentifier(const QString
             return orUnknown(h ? h->macModelYearIdentifier() : QString());
         };
     return {};
+}
+
+} // namespace
+
+NetworkScanCSVExportDataConverters::DataAccessor
+NetworkScanCSVExportDataConverters::dataAccessorBlockForIdentifier(const QString &identifier)
+{
+    const DataAccessor text = columnText(identifier);
+    if (!text)
+        return {};
+    // Names come from the network or were typed: a control or format character in a cell
+    // would run in a terminal that shows the file (an escape byte) or turn the rest of the
+    // line, address and MAC included (U+202E). The file writes them as the window shows them
+    // ("\x1b", "\u202e"), which reads back to the one name; text without them stays as it is.
+    return [text](const ZQNetHost *host) { return model::escapedForDisplay(text(host)); };
 }
 
 QList<NetworkScanCSVExportDataConverters::DataAccessor>

@@ -33,12 +33,9 @@ struct ZQPingSummary
     {
         return QStringLiteral("host: %1, seq: %2, status: %3, ttl: %4, payloadSize: %5, "
                               "sendDate: %6, receiveDate: %7, rtt: %8")
-            .arg(host)
-            .arg(sequenceNumber)
-            .arg(status)
-            .arg(ttl)
-            .arg(payloadSize)
-            .arg(sendDate.toString(Qt::ISODateWithMs), receiveDate.toString(Qt::ISODateWithMs))
-            .arg(rtt(), 0, 'f', 6);
+            .arg(host, QString::number(sequenceNumber), QString::number(status),
+                QString::number(ttl), QString::number(payloadSize),
+                sendDate.toString(Qt::ISODateWithMs), receiveDate.toString(Qt::ISODateWithMs),
+                QString::number(rtt(), 'f', 6));
     }
 };

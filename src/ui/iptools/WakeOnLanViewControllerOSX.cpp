@@ -508,7 +508,8 @@ void WakeOnLanViewControllerOSX::wakeLookingUp(const platform::Notification &not
 {
     setStatusLine(targetOf(notification),
         tr("Looking up the address of %1...")
-            .arg(notification.userInfo.value(QStringLiteral("host")).toString()));
+            .arg(model::escapedForDisplay(
+                notification.userInfo.value(QStringLiteral("host")).toString())));
 }
 
 void WakeOnLanViewControllerOSX::wakeFailed(const platform::Notification &notification)
@@ -873,15 +874,16 @@ bool WakeOnLanViewControllerOSX::zqWOLSSHCoordinatorShouldAcceptHostKey(ZQWOLSSH
     std::function<void(bool)> answer)
 {
     ZQFavoriteContainer *container = wolFavorite ? wolFavorite->container() : nullptr;
-    const QString name = container ? shownName(container) : host;
+    const QString shownHost = model::escapedForDisplay(host);
+    const QString name = container ? shownName(container) : shownHost;
     auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
+    // One arg() for all three: the host may hold a "%" ("fe80::1%2") that a later arg() would
+    // fill.
     m_lastAlert = ZQAlert::showSheetModalForWindow(
         window(), tr("The identity of %1 is not known yet.").arg(name),
         tr("%1 (port %2) shows the key\n%3\nConnect only when this is the key of that "
            "computer; it is remembered for the next time.")
-            .arg(host)
-            .arg(port)
-            .arg(fingerprint),
+            .arg(shownHost, QString::number(port), fingerprint),
         QMessageBox::Warning, tr("Cancel"), { tr("Connect") },
         [shared](int) {
             if (*shared)

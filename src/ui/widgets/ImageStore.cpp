@@ -201,12 +201,11 @@ QPixmap pixmap(const QString &name, const QSize &size)
     // theme image is an SVG to read and render. A drawing in the desktop's text colour comes
     // out differently under another palette.
     const QPalette palette = QGuiApplication::palette();
-    const QString key = QStringLiteral("tarvik-image:%1@%2x%3:%4/%5")
-                            .arg(name)
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(palette.color(QPalette::Window).name(),
-                                palette.color(QPalette::WindowText).name());
+    const QString key
+        = QStringLiteral("tarvik-image:%1@%2x%3:%4/%5")
+              .arg(name, QString::number(size.width()), QString::number(size.height()),
+                  palette.color(QPalette::Window).name(),
+                  palette.color(QPalette::WindowText).name());
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;

@@ -23,8 +23,6 @@ QString ZQBasicOutliveViewNode::description() const
     const QString base
         = QStringLiteral("<ZQBasicOutliveViewNode: 0x%1>").arg(quintptr(this), 0, 16);
     return QStringLiteral("%1 - '%2' expandable: %3, selectable: %4, container: %5")
-        .arg(base, m_name)
-        .arg(int(m_expandable))
-        .arg(int(m_selectable))
-        .arg(int(m_container));
+        .arg(base, m_name, QString::number(int(m_expandable)), QString::number(int(m_selectable)),
+            QString::number(int(m_container)));
 }

@@ -2,8 +2,59 @@
 #include "SilentKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
 #include <QDirIterator>
 #include <QtTest>
+
+// A keychain whose requests hold its thread until the test lets them go (as one whose unlock
+// prompt is on screen), then are answered from memory. Each request, before it waits, runs
+// `beforeWaiting` and, once let go, `onRelease` with its reply, on the keychain thread.
+class HeldKeychainBackend : public keychain::Backend
+{
+public:
+    bool isPersistent() const override { return true; }
+
+    void start(
+        const keychain::Request &request, const std::shared_ptr<keychain::Reply> &reply) override
+    {
+        if (beforeWaiting)
+            beforeWaiting(*reply);
+        {
+            std::unique_lock lock(m_mutex);
+            m_started.append(request.kind);
+            m_changed.wait(lock, [this] { return m_released; });
+        }
+        if (onRelease)
+            onRelease(*reply);
+        m_store.start(request, reply);
+    }
+
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    QList<keychain::Request::Kind> started() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+
+    std::function<void(keychain::Reply &)> beforeWaiting; // set before asking
+    std::function<void(keychain::Reply &)> onRelease; // set before asking
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false; // guarded by m_mutex
+    QList<keychain::Request::Kind> m_started; // guarded by m_mutex
+    keychain::MemoryKeychainBackend m_store;
+};
 
 class TestZQKeychain : public QObject
 {
@@ -22,6 +73,9 @@ private slots:
     void withoutSecretServiceInMemoryOnly();
     void silentKeychainIsGivenUp();
     void unlockPromptIsWaitedFor();
+    void requestGivenUpBehindAPromptNeverRuns();
+    void noPromptForACallerThatGaveUp();
+    void answeredPromptGivesTheUsualWaitAgain();
     void programEndsWithoutWaitingForASilentKeychain();
 
 private:
@@ -179,6 +233,88 @@ void TestZQKeychain::unlockPromptIsWaitedFor()
     ZQKeychainError error;
     QVERIFY2(ZQKeychain::setPassword("typed after unlocking", "svc", "admin", &error),
         qPrintable(error.localizedDescription));
+}
+
+// A request made while an earlier one holds the keychain (its unlock prompt on screen) waits the
+// usual time, is given up, and never runs later: its caller was told it did not happen.
+void TestZQKeychain::requestGivenUpBehindAPromptNeverRuns()
+{
+    auto owned = std::make_unique<HeldKeychainBackend>();
+    HeldKeychainBackend *held = owned.get();
+    held->beforeWaiting = [](keychain::Reply &reply) { reply.stillWorking(keychain::kPromptTime); };
+    ZQKeychain::setBackend(std::move(owned));
+    const auto release = qScopeGuard([held] { held->release(); });
+
+    auto first = std::async(std::launch::async, [] {
+        ZQKeychainError error;
+        ZQKeychain::passwordForService("svc", "admin", &error);
+        return error.code;
+    });
+    QTRY_COMPARE(held->started().size(), 1);
+    QTest::ignoreMessage(QtWarningMsg, "the keychain did not answer in time");
+    ZQKeychainError error;
+    QVERIFY(!ZQKeychain::setPassword("given up", "svc", "admin", &error));
+    QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
+
+    held->release();
+    QCOMPARE(first.get(), ZQKeychain::kNotFoundCode);
+    // Once the keychain has dealt with the given-up write, it is asked as before.
+    QString password;
+    const auto answered = [&] {
+        error = {};
+        password = ZQKeychain::passwordForService("svc", "admin", &error);
+        return error.code != ZQKeychain::kNoAnswerCode;
+    };
+    QTRY_VERIFY(answered());
+    QCOMPARE(password, QString());
+    QCOMPARE(error.code, ZQKeychain::kNotFoundCode);
+    QVERIFY(!held->started().contains(keychain::Request::Kind::Write));
+}
+
+// A store that reaches its unlock prompt only after its caller stopped waiting hears so, and
+// puts no prompt on screen for nobody.
+void TestZQKeychain::noPromptForACallerThatGaveUp()
+{
+    auto owned = std::make_unique<HeldKeychainBackend>();
+    HeldKeychainBackend *held = owned.get();
+    std::promise<bool> accepted;
+    held->onRelease = [&accepted](keychain::Reply &reply) {
+        accepted.set_value(reply.stillWorking(keychain::kPromptTime));
+    };
+    ZQKeychain::setBackend(std::move(owned));
+    const auto release = qScopeGuard([held] { held->release(); });
+
+    QTest::ignoreMessage(QtWarningMsg, "the keychain did not answer in time");
+    ZQKeychainError error;
+    QVERIFY(ZQKeychain::passwordForService("svc", "admin", &error).isNull());
+    QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
+    held->release();
+    QCOMPARE(accepted.get_future().get(), false);
+}
+
+// Once its unlock prompt was answered, a store that then stops answering costs its caller the
+// usual wait from there, not what was left of the prompt's.
+void TestZQKeychain::answeredPromptGivesTheUsualWaitAgain()
+{
+    auto owned = std::make_unique<HeldKeychainBackend>();
+    HeldKeychainBackend *held = owned.get();
+    held->beforeWaiting = [](keychain::Reply &reply) {
+        reply.stillWorking(keychain::kPromptTime); // the prompt on screen
+        reply.stillWorking(keychain::kAnswerTime); // answered at once
+    };
+    ZQKeychain::setBackend(std::move(owned));
+    const auto release = qScopeGuard([held] { held->release(); });
+
+    QTest::ignoreMessage(QtWarningMsg, "the keychain did not answer in time");
+    auto given = std::async(std::launch::async, [] {
+        ZQKeychainError error;
+        ZQKeychain::passwordForService("svc", "admin", &error);
+        return error.code;
+    });
+    // The usual wait, well short of the prompt's.
+    QTRY_VERIFY2_WITH_TIMEOUT(given.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+        "the caller still waits as for a prompt", 20000);
+    QCOMPARE(given.get(), ZQKeychain::kNoAnswerCode);
 }
 
 // A program that ends while the keychain owes it an answer (Ctrl+Q once a call was given up)

@@ -1,6 +1,7 @@
 #include "model/keychain/SecretServiceKeychainBackend.h"
 #include "model/keychain/ZQKeychain.h"
 
+#include <cstdio>
 #include <future>
 #include <signal.h>
 
@@ -10,6 +11,8 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -27,19 +30,32 @@ private slots:
     void roundTrip();
     void earlierEntriesAreKept();
     void lockedKeychainIsNotAnEmptyOne();
+    void unreadableIsNeverNotFound_data();
+    void unreadableIsNeverNotFound();
+    void onlyOurOwnEntryChanges();
+    void anotherProgramsEntryStays();
     void lockedOnDiskIsUnlockedByItsPrompt_data();
     void lockedOnDiskIsUnlockedByItsPrompt();
     void lockedOnDiskIsListed();
     void unansweredPromptIsWaitedForOnce();
     void firstPasswordMakesTheKeyring();
     void replacedDaemonIsUsedAgain();
+    void stoppedKeychainIsGivenUp_data();
     void stoppedKeychainIsGivenUp();
+    void endAfterAReadLeaksNothing();
 
 private:
-    // True when this runs in a Secret Service of its own; otherwise runs the current test (and
-    // row) again in one (a private session bus with a keyring, password "private\n", that has no
-    // screen to ask on) and answers false.
-    bool inOwnSecretService();
+    enum class Service
+    {
+        Keyring, // the keyring daemon, password "private\n", with no screen to ask on
+        StandIn // none: the test starts its own stand-in (StandIn below)
+    };
+
+    // True when this runs on a session bus of its own; otherwise runs the current test (and
+    // row) again on one, with `service` as its Secret Service, and answers false.
+    bool inOwnSecretService(Service service = Service::Keyring);
+    // The attributes of our entry for admin, as JSON for the stand-in.
+    QString ours() const;
 
     const QString m_service = QStringLiteral("Tarvik SSH Login: %1")
                                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -94,11 +110,82 @@ bool secretServiceRuns()
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(kSecrets);
 }
 
+// A Secret Service of the test's own (tests/model/keychain/secret-service-stand-in.py), in the
+// state given as JSON: it shows what the keyring daemon never does on its own (a password
+// manager's locked database, an empty answer for an item it found).
+class StandIn
+{
+public:
+    explicit StandIn(const QString &state)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start("/usr/bin/python3",
+            { qEnvironmentVariable("TARVIK_SOURCE_DIR")
+                    + "/tests/model/keychain/secret-service-stand-in.py",
+                state });
+    }
+
+    ~StandIn()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+    QByteArray output()
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
+    bool ready() { return output().contains("ready\n"); }
+    int prompts() { return int(output().count("prompt\n")); }
+
+    // Its items by path: "collection", "attributes", "secret".
+    QJsonObject items()
+    {
+        const qsizetype from = output().size();
+        m_process.write("state\n");
+        QByteArray line;
+        const bool answered = QTest::qWaitFor([&] {
+            const qsizetype at = output().indexOf("state ", from);
+            const qsizetype end = at < 0 ? -1 : m_output.indexOf('\n', at);
+            if (end >= 0)
+                line = m_output.mid(at + 6, end - at - 6);
+            return end >= 0;
+        });
+        if (!answered)
+            return {};
+        return QJsonDocument::fromJson(line).object().value("items").toObject();
+    }
+
+    // The secrets of the items whose attributes include `attributes`, by collection name.
+    QMultiMap<QString, QString> secrets(const QVariantMap &attributes)
+    {
+        QMultiMap<QString, QString> found;
+        const QJsonObject all = items();
+        for (const QJsonValue &item : all) {
+            const QVariantMap has = item["attributes"].toObject().toVariantMap();
+            bool matches = true;
+            for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
+                matches = matches && has.value(it.key()) == it.value();
+            if (matches)
+                found.insert(
+                    item["collection"].toString().section('/', -1), item["secret"].toString());
+        }
+        return found;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
 } // namespace
 
-bool TestZQKeychainSecretService::inOwnSecretService()
+bool TestZQKeychainSecretService::inOwnSecretService(Service service)
 {
     if (qEnvironmentVariable("TARVIK_KEYCHAIN_PRIVATE") == "1") {
+        if (service == Service::StandIn)
+            return true;
         // The daemon is on the bus a moment after it was started; a call before would start
         // another one.
         [] { QTRY_VERIFY_WITH_TIMEOUT(secretServiceRuns(), 20000); }();
@@ -123,10 +210,12 @@ bool TestZQKeychainSecretService::inOwnSecretService()
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString keyring = service == Service::Keyring
+            ? "eval \"$(printf 'private\\n' | gnome-keyring-daemon --unlock "
+              "--components=secrets)\" && "
+            : "";
         child.start("dbus-run-session",
-            { "--", "sh", "-c",
-                "eval \"$(printf 'private\\n' | gnome-keyring-daemon --unlock "
-                "--components=secrets)\" && exec \"$0\" \"$1\"",
+            { "--", "sh", "-c", keyring + "exec \"$0\" \"$1\"",
                 QCoreApplication::applicationFilePath(), test });
         QVERIFY(child.waitForFinished(180000));
         const QByteArray output = child.readAll();
@@ -136,6 +225,13 @@ bool TestZQKeychainSecretService::inOwnSecretService()
             "the test failed in its own Secret Service (its output is above)");
     }();
     return false;
+}
+
+QString TestZQKeychainSecretService::ours() const
+{
+    const QJsonObject attributes { { "xdg:schema", "org.qt.keychain" }, { "server", m_service },
+        { "user", "admin" } };
+    return QString::fromUtf8(QJsonDocument(attributes).toJson(QJsonDocument::Compact));
 }
 
 // Runs the Secret Service's own command-line client; its output.
@@ -228,14 +324,130 @@ void TestZQKeychainSecretService::lockedKeychainIsNotAnEmptyOne()
     lock = QDBusConnection::sessionBus().call(lock);
     QVERIFY2(lock.type() == QDBusMessage::ReplyMessage, qPrintable(lock.errorMessage()));
 
+    // The bus starts the desktop's prompter, which has no screen: the prompt ends dismissed.
+    const QString dismissed
+        = QStringLiteral("The keychain stayed locked: its unlock prompt was dismissed.");
     error = {};
     QVERIFY(ZQKeychain::passwordForService(m_service, "admin", &error).isNull());
-    QVERIFY2(error.code != ZQKeychain::kNotFoundCode && error.code != 0,
-        qPrintable(QStringLiteral("%1 %2").arg(error.code).arg(error.localizedDescription)));
+    QCOMPARE(error.code, ZQKeychain::kStayedLockedCode);
+    QCOMPARE(error.localizedDescription, dismissed);
     error = {};
     QVERIFY(!ZQKeychain::deletePasswordForService(m_service, "admin", &error));
-    QVERIFY2(error.code != ZQKeychain::kNotFoundCode && error.code != 0,
+    QCOMPARE(error.code, ZQKeychain::kStayedLockedCode);
+    QCOMPARE(error.localizedDescription, dismissed);
+}
+
+// "Not found" is said only when every collection that could hold the entry was open to the
+// search and none held it: every caller takes it for "no password". An item the search found
+// whose secret the service does not hand out, and a password manager's locked database (shown
+// as a collection without items), are a keychain that could not be read, or are unlocked
+// through the prompt and read.
+void TestZQKeychainSecretService::unreadableIsNeverNotFound_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<int>("prompts");
+
+    const QString lockedDatabase = R"({"prompt": "%1", "collections": [
+        {"name": "login", "alias": "default", "items": []},
+        {"name": "database", "locked": true, "hidden": true,
+         "items": [{"attributes": OURS, "secret": "kept"}]}]})";
+    QTest::newRow("empty answer for an item it found")
+        << R"({"collections": [{"name": "login", "alias": "default",
+               "items": [{"attributes": OURS, "secret": "kept", "empty": true}]}]})"
+        << int(ZQKeychain::kFailedCode) << QString() << "did not hand it out" << 0;
+    QTest::newRow("locked database, unlocked by its prompt")
+        << lockedDatabase.arg("answer") << 0 << "kept" << QString() << 1;
+    QTest::newRow("locked database, prompt dismissed")
+        << lockedDatabase.arg("dismiss") << int(ZQKeychain::kStayedLockedCode) << QString()
+        << "its unlock prompt was dismissed" << 1;
+}
+
+void TestZQKeychainSecretService::unreadableIsNeverNotFound()
+{
+    QFETCH(QString, state);
+    QFETCH(int, code);
+    QFETCH(QString, password);
+    QFETCH(QString, reason);
+    QFETCH(int, prompts);
+    if (!inOwnSecretService(Service::StandIn))
+        return;
+    StandIn service(state.replace("OURS", ours()));
+    QTRY_VERIFY(service.ready());
+
+    ZQKeychainError error;
+    QCOMPARE(ZQKeychain::passwordForService(m_service, "admin", &error), password);
+    QVERIFY2(error.code == code && error.localizedDescription.contains(reason),
         qPrintable(QStringLiteral("%1 %2").arg(error.code).arg(error.localizedDescription)));
+    QTRY_COMPARE(service.prompts(), prompts);
+}
+
+// A write or a removal changes the program's own entry only: in the keyring it writes to, the
+// item with its schema, server and user. Another program's item of the same server and user,
+// and an entry of ours in another keyring, stay (the latter is still read when newer).
+void TestZQKeychainSecretService::onlyOurOwnEntryChanges()
+{
+    if (!inOwnSecretService(Service::StandIn))
+        return;
+    const QJsonObject theirAttributes { { "server", m_service }, { "user", "admin" },
+        { "application", "another" } };
+    const QString theirs
+        = QString::fromUtf8(QJsonDocument(theirAttributes).toJson(QJsonDocument::Compact));
+    StandIn service(QString(R"({"collections": [
+        {"name": "login", "alias": "default", "items": [
+            {"attributes": %1, "secret": "kept"}, {"attributes": %2, "secret": "theirs"}]},
+        {"name": "other", "items": [{"attributes": %1, "secret": "in another keyring"}]}]})")
+                        .arg(ours(), theirs));
+    QTRY_VERIFY(service.ready());
+    const QVariantMap ourEntry { { "xdg:schema", "org.qt.keychain" }, { "server", m_service } };
+    const QVariantMap theirEntry { { "application", "another" } };
+
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("new", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QCOMPARE(service.secrets(theirEntry).values(), QStringList { "theirs" });
+    QCOMPARE(service.secrets(ourEntry).values("other"), QStringList { "in another keyring" });
+    QCOMPARE(service.secrets(ourEntry).values("login"),
+        QStringList { QString("new").toUtf8().toBase64() });
+    QCOMPARE(ZQKeychain::passwordForService(m_service, "admin", &error), "new");
+
+    QVERIFY2(ZQKeychain::deletePasswordForService(m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QCOMPARE(service.secrets(theirEntry).values(), QStringList { "theirs" });
+    QCOMPARE(service.secrets(ourEntry).values("other"), QStringList { "in another keyring" });
+    QVERIFY(service.secrets(ourEntry).values("login").isEmpty());
+    // What stays elsewhere is not taken for gone.
+    error = {};
+    QVERIFY(!ZQKeychain::deletePasswordForService(m_service, "admin", &error));
+    QVERIFY2(error.code == ZQKeychain::kFailedCode
+            && error.localizedDescription.contains("another keyring"),
+        qPrintable(QStringLiteral("%1 %2").arg(error.code).arg(error.localizedDescription)));
+}
+
+// The same in the keyring daemon: another program's item of the same server and user is
+// neither read, nor replaced, nor removed.
+void TestZQKeychainSecretService::anotherProgramsEntryStays()
+{
+    const QStringList theirs { "application", "another-program", "server", m_service, "user",
+        "admin" };
+    secretTool(QStringList { "store", "--label", "another program's" } + theirs, "theirs");
+    const auto cleanUp = qScopeGuard([&] { secretTool(QStringList { "clear" } + theirs, {}); });
+    ZQKeychainError error;
+    QVERIFY(ZQKeychain::passwordForService(m_service, "admin", &error).isNull());
+    QCOMPARE(error.code, ZQKeychain::kNotFoundCode);
+
+    QVERIFY2(ZQKeychain::setPassword("ours", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QCOMPARE(secretTool(QStringList { "lookup" } + theirs, {}), "theirs");
+    QCOMPARE(ZQKeychain::passwordForService(m_service, "admin", &error), "ours");
+    QVERIFY2(ZQKeychain::deletePasswordForService(m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QCOMPARE(secretTool(QStringList { "lookup" } + theirs, {}), "theirs");
+    error = {};
+    QVERIFY(ZQKeychain::passwordForService(m_service, "admin", &error).isNull());
+    QCOMPARE(error.code, ZQKeychain::kNotFoundCode);
 }
 
 // Passwords the earlier version stored (QtKeychain's attributes, the password in Base64) are
@@ -314,7 +526,8 @@ void TestZQKeychainSecretService::lockedOnDiskIsUnlockedByItsPrompt()
 
 // The listing of every entry of the program in a keyring locked on disk: the entries are
 // found through the unlock prompt, and only the program's own; a listing that may not prompt
-// (what tidies up after removed favourites) says the keyring is locked.
+// (what tidies up after removed favourites, its listing and its removals) says the keyring is
+// locked.
 void TestZQKeychainSecretService::lockedOnDiskIsListed()
 {
     if (!inOwnSecretService())
@@ -335,6 +548,11 @@ void TestZQKeychainSecretService::lockedOnDiskIsListed()
     // prompter here answers every prompt it is shown).
     QVERIFY(!ZQKeychain::allAccounts(&error, ZQKeychain::Prompt::Never));
     QCOMPARE(error.code, ZQKeychain::kStayedLockedCode);
+    error = {};
+    QVERIFY(!ZQKeychain::deletePasswordForService(
+        m_service, "admin", &error, ZQKeychain::Prompt::Never));
+    QCOMPARE(error.code, ZQKeychain::kStayedLockedCode);
+    QCOMPARE(desktop.prompts(), 0);
 
     error = {};
     const auto all = ZQKeychain::allAccounts(&error);
@@ -435,24 +653,80 @@ void TestZQKeychainSecretService::replacedDaemonIsUsedAgain()
     QCOMPARE(ZQKeychain::passwordForService(m_service, "admin"), "after the restart");
 }
 
-// A Secret Service that stopped answering (its daemon stopped) costs one wait: the calls after
-// it fail at once until it answers again. A write given up on never happens later (the old
-// password stays), and once the service answers it is used as before.
+// A Secret Service that stopped answering (its daemon stopped) costs one wait: the usual one,
+// also when it stops as its unlock prompt is answered or while the prompt is on screen (the
+// prompt's wait is the user's, not the service's), which is then not said to have gone
+// unanswered. The calls after it fail at once until it answers again. A write given up on never
+// happens later, also one that got past its search to its unlock prompt (the old password
+// stays), and once the service answers it is used as before. (After the prompt's end, the
+// caller's wait is the usual one again: TestZQKeychain::answeredPromptGivesTheUsualWaitAgain.)
+void TestZQKeychainSecretService::stoppedKeychainIsGivenUp_data()
+{
+    QTest::addColumn<QString>("stopped"); // "now", or the prompter's --stop-daemon
+    QTest::addColumn<QString>("request");
+
+    QTest::newRow("write, before it") << "now"
+                                      << "write";
+    QTest::newRow("write, as its unlock prompt is answered") << "answered"
+                                                             << "write";
+    QTest::newRow("read, as its unlock prompt is answered") << "answered"
+                                                            << "read";
+    QTest::newRow("read, while its unlock prompt is up") << "prompt"
+                                                         << "read";
+}
+
 void TestZQKeychainSecretService::stoppedKeychainIsGivenUp()
 {
+    QFETCH(QString, stopped);
+    QFETCH(QString, request);
     if (!inOwnSecretService())
         return;
     ZQKeychainError error;
     QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
         qPrintable(error.localizedDescription));
-    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(kSecrets);
-    QVERIFY(pid.isValid());
-    QCOMPARE(::kill(pid.value(), SIGSTOP), 0);
-    const auto resume = qScopeGuard([&] { ::kill(pid.value(), SIGCONT); });
+    // A prompt far longer than any wait here: a caller given the prompt's time waits on.
+    ZQKeychain::setBackend(
+        std::make_unique<keychain::SecretServiceKeychainBackend>(std::chrono::minutes(10)));
+    const auto restore = qScopeGuard([] { ZQKeychain::setBackend(nullptr); });
+    std::optional<Prompter> desktop;
+    pid_t daemon = 0;
+    const auto resume = qScopeGuard([&] {
+        if (daemon > 0)
+            ::kill(daemon, SIGCONT);
+    });
+    if (stopped == "now") {
+        const QDBusReply<uint> pid
+            = QDBusConnection::sessionBus().interface()->servicePid(kSecrets);
+        QVERIFY(pid.isValid());
+        daemon = pid_t(pid.value());
+        QCOMPARE(::kill(daemon, SIGSTOP), 0);
+    } else {
+        desktop.emplace(QStringList {
+            stopped == "prompt" ? "silent" : "answer", "private\\n", "--stop-daemon", stopped });
+        QTRY_VERIFY(desktop->output().contains("ready"));
+        // The next call starts a new daemon on the bus, which loads the keyring locked.
+        stopDaemon();
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     QTest::ignoreMessage(QtWarningMsg, "the keychain did not answer in time");
-    error = {};
-    QVERIFY(!ZQKeychain::setPassword("cleared later", m_service, "admin", &error));
+    auto given = std::async(std::launch::async, [this, request] {
+        ZQKeychainError error;
+        if (request == "write")
+            ZQKeychain::setPassword("cleared later", m_service, "admin", &error);
+        else
+            ZQKeychain::passwordForService(m_service, "admin", &error);
+        return error;
+    });
+    if (desktop) {
+        QTRY_VERIFY_WITH_TIMEOUT(desktop->output().contains("daemon stopped"), 30000);
+        daemon = pid_t(desktop->output().split(' ').last().trimmed().toInt());
+    }
+    // The usual wait (a few seconds), far from the prompt's.
+    QTRY_VERIFY2_WITH_TIMEOUT(given.wait_for(std::chrono::seconds(0)) == std::future_status::ready,
+        "the caller still waits for a keychain that stopped answering", 60000);
+    error = given.get();
     QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
     QCOMPARE(error.localizedDescription, "The keychain did not answer.");
     // Not asked again: told at once.
@@ -461,14 +735,50 @@ void TestZQKeychainSecretService::stoppedKeychainIsGivenUp()
     QCOMPARE(error.code, ZQKeychain::kNoAnswerCode);
     QCOMPARE(error.localizedDescription, "The keychain has not answered an earlier request yet.");
 
-    ::kill(pid.value(), SIGCONT);
+    QCOMPARE(::kill(std::exchange(daemon, 0), SIGCONT), 0);
+    // A prompt still on screen is answered now (the next read waits for it).
+    if (desktop)
+        desktop->tell("answer private\\n");
     QTRY_COMPARE_WITH_TIMEOUT(ZQKeychain::passwordForService(m_service, "admin"), "kept", 30000);
+}
+
+// A program that used the keychain ends with nothing of the keychain's left behind: run with
+// leak detection, a read, then the end as main() ends. The child says "read" once it read.
+void TestZQKeychainSecretService::endAfterAReadLeaksNothing()
+{
+    ZQKeychainError error;
+    QVERIFY2(ZQKeychain::setPassword("kept", m_service, "admin", &error),
+        qPrintable(error.localizedDescription));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The harness turns leak detection off for every process; this one has it on.
+    env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=1");
+    env.insert("TARVIK_READ_THEN_END", m_service);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList {});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(output.contains("read kept"), output.constData());
+    QVERIFY2(!output.contains("LeakSanitizer"), output.constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY(ZQKeychain::deletePasswordForService(m_service, "admin"));
 }
 
 int main(int argc, char **argv)
 {
     // The keychain must not depend on the event loop Qt runs: without GLib's, too.
     qputenv("QT_NO_GLIB", "1");
+    if (qEnvironmentVariableIsSet("TARVIK_READ_THEN_END")) {
+        // A program's life with the keychain: one read, then its end.
+        QCoreApplication app(argc, argv);
+        const QString password
+            = ZQKeychain::passwordForService(qEnvironmentVariable("TARVIK_READ_THEN_END"), "admin");
+        std::printf("read %s\n", qPrintable(password));
+        std::fflush(stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     TestZQKeychainSecretService test;
     return QTest::qExec(&test, argc, argv);

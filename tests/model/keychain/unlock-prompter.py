@@ -11,16 +11,23 @@ exchange in the 1536-bit IKE group, HKDF-SHA256, AES-128-CBC with PKCS#7 padding
     unlock-prompter.py dismiss           dismisses every prompt
     unlock-prompter.py silent            shows every prompt and never answers it
 
+    --stop-daemon prompt                 (after the mode) stops the keyring daemon (SIGSTOP)
+                                         when it shows its first prompt, which stays unanswered
+    --stop-daemon answered               stops the daemon as its first password prompt is
+                                         answered: the answer waits in the stopped daemon
+
 A line on stdin ("answer PASSWORD", "dismiss", "silent") changes how prompts are met from then
 on, the one left unanswered on screen included; "mode WORD" on stdout says it was taken.
 
 Writes one line per event to stdout: "ready" once it owns the name, "prompt TYPE" for each
-prompt, "stopped" when the daemon ends the prompting.
+prompt, "stopped" when the daemon ends the prompting, "daemon stopped PID" when it stopped the
+daemon.
 """
 
 import base64
 import os
 import secrets
+import signal
 import sys
 
 import gi
@@ -126,6 +133,18 @@ class Prompter:
         self.exchanges = {}  # (caller, callback path) -> Exchange
         self.unanswered = {}  # (caller, callback path) -> type of the prompt on screen
         self.prompts = 0
+        self.stop_daemon = None  # "prompt" or "answered": when to stop the daemon, once
+
+    def stop(self, caller, when):
+        if self.stop_daemon != when:
+            return
+        self.stop_daemon = None
+        (pid,) = self.connection.call_sync(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "GetConnectionUnixProcessID", GLib.Variant("(s)", (caller,)), None,
+            Gio.DBusCallFlags.NONE, -1, None).unpack()
+        os.kill(pid, signal.SIGSTOP)
+        say("daemon stopped %d" % pid)
 
     def ready(self, caller, path, reply, secret=None):
         exchange = self.exchanges[(caller, path)]
@@ -149,6 +168,8 @@ class Prompter:
         if self.mode == "dismiss" or self.prompts > 3:
             self.ready(caller, path, "no")
         elif kind == "password":
+            # The answer then waits in the stopped daemon, which has not acted on it.
+            self.stop(caller, "answered")
             self.ready(caller, path, "yes", self.password)
         else:
             self.ready(caller, path, "yes")
@@ -169,6 +190,10 @@ class Prompter:
             invocation.return_value(None)
             self.prompts += 1
             say("prompt " + kind)
+            if self.stop_daemon == "prompt":
+                self.unanswered[(sender, path)] = kind
+                self.stop(sender, "prompt")
+                return
             self.meet(sender, path, kind)
         elif method == "StopPrompting":
             (path,) = parameters.unpack()
@@ -185,9 +210,16 @@ def main():
     if len(sys.argv) < 2 or sys.argv[1] not in ("answer", "dismiss", "silent"):
         sys.stderr.write(__doc__)
         return 2
-    mode = sys.argv[1]
-    password = unescape(sys.argv[2]) if mode == "answer" else None
+    arguments = sys.argv[1:]
+    stop_daemon = None
+    if "--stop-daemon" in arguments:
+        at = arguments.index("--stop-daemon")
+        stop_daemon = arguments[at + 1]
+        del arguments[at:at + 2]
+    mode = arguments[0]
+    password = unescape(arguments[1]) if mode == "answer" else None
     prompter = Prompter(mode, password)
+    prompter.stop_daemon = stop_daemon
     loop = GLib.MainLoop()
     prompter.connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     node = Gio.DBusNodeInfo.new_for_xml(INTROSPECTION)

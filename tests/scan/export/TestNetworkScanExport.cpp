@@ -54,6 +54,8 @@ private slots:
     void reportEscapesNetworkValuesAndCountsHosts();
     void reportWithMissingTemplateFails();
     void exporterHtmlAndCsvReadBack();
+    void namesReadAsInTheWindow_data();
+    void namesReadAsInTheWindow();
 
 private:
     // The fixture every CSV case shares: a name with the separator and a quote, one with a line
@@ -118,8 +120,8 @@ void TestNetworkScanExport::csvFilesAreExactAndReadBack()
     QVERIFY(!detail14.isEmpty());
     // In address order; missing row values read "(null)", missing models "Unknown".
     QCOMPARE(strings(lines.at(1).toArray()),
-        QStringList({ "two\nlines\tand a tab", "10.0.0.9", "aa:bb:cc:dd:ee:ff", "(null)", "Unknown",
-            "Unknown" }));
+        QStringList({ "two\\x0alines\\x09and a tab", "10.0.0.9", "aa:bb:cc:dd:ee:ff", "(null)",
+            "Unknown", "Unknown" }));
     QCOMPARE(strings(lines.at(2).toArray()),
         QStringList({ QStringLiteral("Büro; \"Drucker\""), "10.0.0.10", "00:11:22:33:44:55",
             "Brother, Inc.", "MacBookPro14,1", detail14 }));
@@ -295,11 +297,74 @@ print(json.dumps({'cells': p.cells, 'scripts': p.tags.count('script') + p.tags.c
               .array();
     QVERIFY2(rows.size() == 5, qPrintable(error + csv));
     QCOMPARE(strings(rows.at(1).toArray()).mid(0, 2),
-        QStringList({ "two\nlines\tand a tab", "10.0.0.9" }));
+        QStringList({ "two\\x0alines\\x09and a tab", "10.0.0.9" }));
     QCOMPARE(strings(rows.at(2).toArray()).value(0), QStringLiteral("Büro; \"Drucker\""));
     QCOMPARE(strings(rows.at(3).toArray()).value(0), QStringLiteral("<script>alert(1)</script>"));
     QCOMPARE(strings(rows.at(4).toArray()).mid(0, 2),
         QStringList({ QStringLiteral("Zoë's Mac, Mini"), "10.0.0.100" }));
+}
+
+void TestNetworkScanExport::namesReadAsInTheWindow_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    // "evil<U+202E>txet" would read "eviltext", and turn the rest of a CSV line with it.
+    QTest::newRow("right-to-left override") << QString("evil\u202etxet") << "evil\\u202etxet";
+    QTest::newRow("isolates") << QString("\u2066nas\u2069 2") << "\\u2066nas\\u2069 2";
+    QTest::newRow("right-to-left mark") << QString("nas\u200f") << "nas\\u200f";
+    // QStringLiteral: a text made from UTF-8 loses a byte-order mark at its start.
+    QTest::newRow("byte-order mark") << QStringLiteral("\ufeffnas") << "\\ufeffnas";
+    // Would clear the terminal that shows the file.
+    QTest::newRow("escape byte") << QString("nas\x1b[2J") << "nas\\x1b[2J";
+    QTest::newRow("line break") << QString("nas\nlab") << "nas\\x0alab";
+    QTest::newRow("plain text unchanged") << QString("B\u00fcro-Drucker (2. OG) \u53f0\u6240")
+                                          << QString("B\u00fcro-Drucker (2. OG) \u53f0\u6240");
+    QTest::newRow("joiner in an emoji kept")
+        << QString("dev \U0001f469\u200d\U0001f4bb") << QString("dev \U0001f469\u200d\U0001f4bb");
+}
+
+// The CSV export, the printed list and the report show a host's names as the window does:
+// control and format characters as escapes that read back to the one name, other text as it
+// is.
+void TestNetworkScanExport::namesReadAsInTheWindow()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    ExportFixture f;
+    ZQNetHost *host = f.add({ QStringLiteral("10.0.0.7"), name, QStringLiteral("00:11:22:33:44:55"),
+        QStringLiteral("Apple"), name });
+    host->setPlainName(name);
+    host->setNetbiosName(name);
+    host->setBonjourName(name);
+    const bool changed = name != shown;
+
+    const QByteArray csv = scanexport::csvForScan(f.scan,
+        { QStringLiteral("Name"), QStringLiteral("IP Address"), QStringLiteral("MAC Address"),
+            QStringLiteral("Model Identifier") },
+        1);
+    QCOMPARE(QString::fromUtf8(csv),
+        QStringLiteral(
+            "#Name,IP Address,MAC Address,Model Identifier\n%1,10.0.0.7,00:11:22:33:44:55,%1\n")
+            .arg(shown));
+
+    QString html, error;
+    QVERIFY2(scanexport::renderReport(f.scan, scanexport::plainPrintTemplatePath(), &html, &error),
+        qPrintable(error));
+    QVERIFY2(
+        html.contains(QStringLiteral("<td>%1</td>").arg(shown.toHtmlEscaped())), qPrintable(html));
+    QVERIFY(!changed || !html.contains(name));
+
+    // The full page and the CSV the exporter makes show the name, the model, the NetBIOS and
+    // the Bonjour name.
+    QString page, table;
+    ZQNetworkScanExporter::generateHTMLFromScan(
+        f.scan, [&](const platform::Error &, const QString &text) { page = text; });
+    ZQNetworkScanExporter::generateCSVFromScan(
+        f.scan, [&](const platform::Error &, const QString &text) { table = text; });
+    for (const QString &text : { page, table }) {
+        QVERIFY2(text.count(shown) == 4, qPrintable(text));
+        QVERIFY2(!changed || !text.contains(name), qPrintable(text));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNetworkScanExport)

@@ -432,6 +432,9 @@ void TestEditNameAndIcon::pastedNameLosesControlCharacters_data()
     // Format characters turn or hide text: "admin<U+202E>gnp.exe" reads "adminexe.png".
     QTest::newRow("direction override") << QString("admin\u202egnp.exe") << "admingnp.exe";
     QTest::newRow("zero-width and isolates") << QString("ad\u200bmin\u2066x\u2069") << "adminx";
+    // Joiners and selectors that join or vary nothing draw nothing: "Pri?nter" reads "Printer".
+    QTest::newRow("invisible characters")
+        << QString("Pri\u200dn\u034ft\u3164e\ufe0fr") << "Printer";
     QTest::newRow("letters of any script stay") << QString("Küche ☕ 台所") << "Küche ☕ 台所";
     // Joiners shape words (Persian) and emoji; they turn nothing.
     QTest::newRow("joiners stay") << QString("\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645")

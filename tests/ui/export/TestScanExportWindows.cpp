@@ -92,6 +92,7 @@ private slots:
     void unwritableDestinationKeepsTheOldFile();
     void reportOfSeveralPages();
     void reportOfAnEmptyScanAndOfMarkup();
+    void reportShowsNamesAsTheWindowDoes();
     void reportThroughItsSavePanel();
     void savePanelsAddTheirSuffix_data();
     void savePanelsAddTheirSuffix();
@@ -227,20 +228,20 @@ void TestScanExportWindows::cellsASpreadsheetWouldRunAreWrittenAsText()
                    "\"'+1+2\";10.0.0.2\n"
                    "\"'-3+4\";10.0.0.3\n"
                    "\"'@SUM(1;2)\";10.0.0.4\n"
-                   "\"'\tcmd|' /C calc'!A0\";10.0.0.5\n"
-                   "\"'\rnext\";10.0.0.6\n"
+                   "\\x09cmd|' /C calc'!A0;10.0.0.5\n"
+                   "\\x0dnext;10.0.0.6\n"
                    "a=b+c-d@e;10.0.0.7\n"
                    "'quoted;10.0.0.8\n"
                    "\"x,=1+2\";10.0.0.9\n"
                    "\"x;=1+2\";10.0.0.10\n"
-                   "\"x\t=1+2\";10.0.0.11\n"
-                   "\"x\n=1+2\";10.0.0.12\n"));
+                   "x\\x09=1+2;10.0.0.11\n"
+                   "x\\x0a=1+2;10.0.0.12\n"));
     // Whatever separator is chosen.
     for (int separator : { 1, 2 }) {
         const QByteArray csv
             = scanexport::csvForScan(f.scan, { QStringLiteral("Name") }, separator);
         QVERIFY2(
-            csv.endsWith("\n\"x,=1+2\"\n\"x;=1+2\"\n\"x\t=1+2\"\n\"x\n=1+2\"\n"), csv.constData());
+            csv.endsWith("\n\"x,=1+2\"\n\"x;=1+2\"\nx\\x09=1+2\nx\\x0a=1+2\n"), csv.constData());
     }
 
     const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
@@ -499,6 +500,34 @@ void TestScanExportWindows::reportOfAnEmptyScanAndOfMarkup()
     const QString text = pdftext::layoutText(pdf);
     QVERIFY2(text.contains(QStringLiteral("<b>x</b>")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("<img src=\"/etc/passwd\">")));
+}
+
+// "evil<U+202E>txet" read "eviltext" in the PDF, and an escape byte was a box: the report shows
+// names as the host list does.
+void TestScanExportWindows::reportShowsNamesAsTheWindowDoes()
+{
+    ExportFixture f;
+    const QList<QPair<QString, QString>> names { { QString("evil\u202etxet"), "evil\\u202etxet" },
+        { QString("nas\x1b[2J"), "nas\\x1b[2J" },
+        { QString("\u2066lab\u2069"), "\\u2066lab\\u2069" },
+        { QString("two\nlines"), "two\\x0alines" } };
+    for (int i = 0; i < names.size(); ++i)
+        f.add({ QStringLiteral("10.0.0.%1").arg(i + 1), names.at(i).first, QString(), QString(),
+            QString() });
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
+    QString why;
+    QVERIFY2(writeReport(f.scan, pdf, &why), qPrintable(why));
+    const QString text = pdftext::layoutText(pdf);
+    for (const auto &[name, shown] : names) {
+        const QRegularExpression row(
+            QStringLiteral("^\\s*%1\\s+10\\.0\\.0\\.\\d").arg(QRegularExpression::escape(shown)),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(text.contains(row), qPrintable(shown + QLatin1Char('\n') + text));
+    }
+    for (const char32_t hidden : { 0x202eu, 0x2066u, 0x2069u, 0x1bu })
+        QVERIFY(!text.contains(QString::fromUcs4(&hidden, 1)));
+    pdftext::renderPages(pdf, QStringLiteral("report-names"));
 }
 
 void TestScanExportWindows::reportThroughItsSavePanel()

@@ -218,6 +218,8 @@ private slots:
     void statusLine_data();
     void statusLine();
     void hostKeyQuestionShowsTheFingerprint();
+    void hostKeyQuestionShowsTheHostAsItIs_data();
+    void hostKeyQuestionShowsTheHostAsItIs();
     void editorRefusesBadInput_data();
     void editorRefusesBadInput();
     void viaInternetGivesPortsSaveTakes();
@@ -1377,6 +1379,37 @@ void TestIPToolsViews::hostKeyQuestionShowsTheFingerprint()
     QVERIFY(alert);
     QTest::keyClick(alert, Qt::Key_Return);
     QTRY_COMPARE(answers, QList<bool>({ true, false, false }));
+}
+
+void TestIPToolsViews::hostKeyQuestionShowsTheHostAsItIs_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("shown");
+    // An IPv6 address's scope once read "fe80::122", and a "%3" took the fingerprint.
+    QTest::newRow("scoped IPv6 address") << "fe80::1%2"
+                                         << "fe80::1%2";
+    QTest::newRow("percent three") << "lab%3box"
+                                   << "lab%3box";
+    QTest::newRow("direction override") << QString("lab\u202exob") << "lab\\u202exob";
+}
+
+// The host-key question names the host as it was given, whatever it holds.
+void TestIPToolsViews::hostKeyQuestionShowsTheHostAsItIs()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, shown);
+    WakeOnLanViewControllerOSX view;
+    view.show();
+    QVERIFY(view.zqWOLSSHCoordinatorShouldAcceptHostKey(
+        view.wolSSHCoordinator(), nullptr, host, 2222, "SHA256:abc", [](bool) {}));
+    QMessageBox *alert = waitForAlert("hostKeyAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->text(), QStringLiteral("The identity of %1 is not known yet.").arg(shown));
+    QCOMPARE(alert->informativeText(),
+        QStringLiteral("%1 (port 2222) shows the key\nSHA256:abc\nConnect only when this is the "
+                       "key of that computer; it is remembered for the next time.")
+            .arg(shown));
+    alert->reject();
 }
 
 void TestIPToolsViews::editorRefusesBadInput_data()
