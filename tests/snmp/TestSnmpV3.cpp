@@ -209,8 +209,6 @@ private slots:
     void asyncDiscoveryLearnsTheAnswer();
     void unmatchedRepliesAreRefused_data();
     void unmatchedRepliesAreRefused();
-    void asyncRequestsAfterRestartAreEachAnswered_data();
-    void asyncRequestsAfterRestartAreEachAnswered();
     void forgedResponseNeverEndsADiscovery_data();
     void forgedResponseNeverEndsADiscovery();
     void manyOpenAsyncRequestsAreAllAnswered();
@@ -750,15 +748,25 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<AgentChange>("change");
     QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("requests"); // sent back to back
     // As for a blocking request: the clock of a signed report moving forward is taken and the
     // request sent again; an agent with a clock gone back, or another engine, is discovered
     // afresh first. Each step goes out when the answer to the one before comes in.
-    QTest::newRow("boots rise") << "md5user" << AgentChange::BootsRose << kNotInTimeWindows;
+    QTest::newRow("boots rise") << "md5user" << AgentChange::BootsRose << kNotInTimeWindows << 1;
     QTest::newRow("boots went back, authPriv")
-        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows;
+        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows << 1;
     QTest::newRow("boots went back")
-        << "shauser" << AgentChange::BootsForgotten << kNotInTimeWindows;
-    QTest::newRow("new engine") << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds;
+        << "shauser" << AgentChange::BootsForgotten << kNotInTimeWindows << 1;
+    QTest::newRow("new engine") << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds << 1;
+    // Each request meets a report of its own (encrypted, so the agent cannot read their PDUs
+    // and its reports carry request-id 0), and each gets the remedy: the clock another
+    // request's report taught, or the one discovery that the first report started.
+    QTest::newRow("three, boots rise")
+        << "shaaesuser" << AgentChange::BootsRose << kNotInTimeWindows << 3;
+    QTest::newRow("three, boots went back")
+        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows << 3;
+    QTest::newRow("three, new engine")
+        << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds << 3;
 }
 
 void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
@@ -766,6 +774,7 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
     QFETCH(QString, user);
     QFETCH(AgentChange, change);
     QFETCH(QString, report);
+    QFETCH(int, requests);
     SnmpdFixture agent;
     QString error;
     QVERIFY2(agent.start(&error), qPrintable(error));
@@ -794,20 +803,43 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
     manager->reports.clear();
     manager->responses.clear();
     manager->errors.clear();
+    manager->values.clear();
 
     manager->SetTimeout(0);
-    manager->SetObjCount(1);
-    manager->SetObjId(0, kSysName);
-    // A caller matches the answer by the request-id the request was sent with.
-    const quint32 requestId = manager->RequestId();
-    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(manager->pump() && !manager->responses.isEmpty(), 10000);
-    QCOMPARE(manager->responses.size(), 1);
-    QCOMPARE(manager->responses[0].code, 0);
-    QCOMPARE(manager->responses[0].requestId, requestId);
-    QVERIFY(answered(*manager, Request::Get));
+    const QStringList oids
+        = QStringList { kSysName, kSysContact, QStringLiteral("1.3.6.1.2.1.1.1.0") }.mid(
+            0, requests);
+    // A caller matches each answer by the request-id its request was sent with.
+    QSet<quint32> asked;
+    for (const QString &oid : oids) {
+        asked.insert(manager->RequestId());
+        manager->SetObjCount(1);
+        manager->SetObjId(0, oid.toLatin1().constData());
+        QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    }
+    auto collect = [&] {
+        manager->pump();
+        return manager->responses.size() + manager->errors.size() >= requests;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(collect(),
+        qPrintable(QStringLiteral("%1 of %2 answered, %3 errors")
+                       .arg(manager->responses.size())
+                       .arg(requests)
+                       .arg(manager->errors.size())),
+        15000);
+    QVERIFY2(manager->errors.isEmpty(), qPrintable(manager->errors.value(0).text));
+    QCOMPARE(manager->responses.size(), requests);
+    QSet<quint32> ids;
+    for (const auto &response : std::as_const(manager->responses)) {
+        QCOMPARE(response.code, 0);
+        ids.insert(response.requestId);
+    }
+    QCOMPARE(ids, asked);
+    // Each answer carries its own request's object.
+    QCOMPARE(QSet<QString>(manager->values.begin(), manager->values.end()).size(), requests);
+    if (requests == 1)
+        QVERIFY(answered(*manager, Request::Get));
     QCOMPARE(manager->reports.value(0), report);
-    QVERIFY(manager->errors.isEmpty());
     if (change == AgentChange::BootsRose)
         QCOMPARE(manager->RemoteEngineBoots(), bootsBefore + 1);
     if (change == AgentChange::BootsForgotten)
@@ -1146,93 +1178,6 @@ void TestSnmpV3::unmatchedRepliesAreRefused()
     QVERIFY(manager->values[0] != QLatin1String("forged"));
     QCOMPARE(manager->badPackets.size(), 1);
     QCOMPARE(manager->badPackets[0].text, text);
-}
-
-void TestSnmpV3::asyncRequestsAfterRestartAreEachAnswered_data()
-{
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<AgentChange>("change");
-    QTest::addColumn<QString>("report");
-    // Encrypted requests: the agent cannot read their PDU, so its reports carry request-id 0
-    // and answer each request by its msgID alone.
-    QTest::newRow("boots rise") << "shaaesuser" << AgentChange::BootsRose << kNotInTimeWindows;
-    QTest::newRow("boots went back")
-        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows;
-    QTest::newRow("new engine") << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds;
-}
-
-void TestSnmpV3::asyncRequestsAfterRestartAreEachAnswered()
-{
-    // Three asynchronous Gets sent back to back to an agent that has just restarted: each
-    // meets a report, and each is sent again after the remedy (a clock taken, or the agent
-    // discovered once) with its own request-id and bindings, and answered.
-    QFETCH(QString, user);
-    QFETCH(AgentChange, change);
-    QFETCH(QString, report);
-    SnmpdFixture agent;
-    QString error;
-    QVERIFY2(agent.start(&error), qPrintable(error));
-    auto manager = managerFor(SnmpdFixture::user(user), agent.port());
-    QCOMPARE(manager->Discover(), 0);
-    if (change == AgentChange::BootsForgotten) {
-        // Boots 3 learnt, then the agent comes back at 1.
-        QVERIFY2(agent.restart(true, &error), qPrintable(error));
-        QVERIFY2(agent.restart(true, &error), qPrintable(error));
-    }
-    QCOMPARE(ask(*manager, Request::Get), 0);
-    const quint32 bootsBefore = manager->RemoteEngineBoots();
-    switch (change) {
-    case AgentChange::BootsRose:
-        QVERIFY2(agent.restart(true, &error), qPrintable(error));
-        break;
-    case AgentChange::BootsForgotten:
-        QVERIFY2(agent.restartWithoutBoots(&error), qPrintable(error));
-        break;
-    case AgentChange::NewEngine:
-        QVERIFY2(agent.restart(false, &error), qPrintable(error));
-        break;
-    default:
-        QFAIL("not a restart");
-    }
-    manager->reports.clear();
-    manager->responses.clear();
-    manager->errors.clear();
-    manager->values.clear();
-
-    manager->SetTimeout(0);
-    const QStringList oids { kSysName, kSysContact, QStringLiteral("1.3.6.1.2.1.1.1.0") };
-    QHash<quint32, QString> asked; // request-id -> OID
-    for (const QString &oid : oids) {
-        asked.insert(manager->RequestId(), oid);
-        manager->SetObjCount(1);
-        manager->SetObjId(0, oid.toLatin1().constData());
-        QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
-    }
-    auto collect = [&] {
-        manager->pump();
-        return manager->responses.size() + manager->errors.size() >= oids.size();
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(collect(),
-        qPrintable(QStringLiteral("%1 of %2 answered, %3 errors")
-                       .arg(manager->responses.size())
-                       .arg(oids.size())
-                       .arg(manager->errors.size())),
-        15000);
-    QVERIFY2(manager->errors.isEmpty(), qPrintable(manager->errors.value(0).text));
-    QCOMPARE(manager->responses.size(), oids.size());
-    QSet<quint32> ids;
-    for (const auto &response : std::as_const(manager->responses)) {
-        QCOMPARE(response.code, 0);
-        ids.insert(response.requestId);
-    }
-    QCOMPARE(ids, QSet<quint32>(asked.keyBegin(), asked.keyEnd()));
-    // Each answer carries its own request's value: three different objects.
-    QCOMPARE(QSet<QString>(manager->values.begin(), manager->values.end()).size(), oids.size());
-    QCOMPARE(manager->reports.value(0), report);
-    if (change == AgentChange::BootsRose)
-        QCOMPARE(manager->RemoteEngineBoots(), bootsBefore + 1);
-    if (change == AgentChange::BootsForgotten)
-        QVERIFY(manager->RemoteEngineBoots() < bootsBefore);
 }
 
 void TestSnmpV3::forgedResponseNeverEndsADiscovery_data()
