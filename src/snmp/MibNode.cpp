@@ -90,10 +90,11 @@ bool MibText::Equals(const void *bytes, std::size_t length) const
 
 std::string MibNode::Label() const
 {
-    std::vector<std::int32_t> arcs;
+    // Sub-identifiers are unsigned: 32 bits stored in a signed field.
+    std::vector<std::uint32_t> arcs;
     const MibNode *n = this;
     for (; n->labelBase; n = n->labelBase)
-        arcs.push_back(n->subId);
+        arcs.push_back(std::uint32_t(n->subId));
     std::string text(n->label.Text(), n->label.Length());
     for (auto it = arcs.rbegin(); it != arcs.rend(); ++it) {
         // As the parser writes an unnamed arc: a number alone under an empty label.

@@ -1023,8 +1023,9 @@ int MibBrowser::ParseOidValue(MibReader &reader, MibNode *node)
         if (c.parent.empty())
             c.parent = running;
         if (c.name.empty()) {
-            c.name = running.empty() ? std::to_string(c.number)
-                                     : running + "-" + std::to_string(c.number);
+            // The sub-identifier as written: unsigned, in 32 bits.
+            const std::string arc = std::to_string(std::uint32_t(c.number));
+            c.name = running.empty() ? arc : running + "-" + arc;
             c.generated = true;
         }
         numberedComponents.push_back(&c);

@@ -13,25 +13,22 @@ namespace snmp {
 
 namespace {
 
-// Reads "<n>" at `text` (the form std::to_string gives a sub-identifier) up to the next "-" or
-// the end; false when it is no such number.
+// Reads "<n>" at `text` (an unsigned 32-bit sub-identifier as a label writes it, no leading
+// zeros) up to the next "-" or the end; false when it is no such number.
 bool readArc(const std::string &text, std::size_t &at, std::int32_t &number)
 {
     std::size_t end = at;
-    if (end < text.size() && text[end] == '-')
+    std::uint64_t value = 0;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        value = value * 10 + std::uint64_t(text[end] - '0');
+        if (value > 0xFFFFFFFFu)
+            return false;
         ++end;
-    const std::size_t digits = end;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-        ++end;
-    if (end == digits || end - digits > 10 || (end < text.size() && text[end] != '-'))
+    }
+    const std::size_t digits = end - at;
+    if (digits == 0 || (digits > 1 && text[at] == '0') || (end < text.size() && text[end] != '-'))
         return false;
-    const std::string arc = text.substr(at, end - at);
-    if (std::to_string(std::atoll(arc.c_str())) != arc)
-        return false;
-    const long long value = std::atoll(arc.c_str());
-    if (value < INT32_MIN || value > INT32_MAX)
-        return false;
-    number = std::int32_t(value);
+    number = std::int32_t(std::uint32_t(value));
     at = end;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -119,6 +120,9 @@ void SNMPEntity::Reset()
     m_out.community.Assign("vorbel");
     m_out.requestId = SNMPMessage::RandomFirstId();
     m_out.msgId = SNMPMessage::RandomFirstId();
+    m_firstMsgId = m_out.msgId;
+    m_open.clear();
+    m_openByMsgId.clear();
     DoAction(ActionReset);
     SetRemotePort(161);
     m_allowEmptyLocalEngineId = false;
@@ -186,13 +190,19 @@ int SNMPEntity::DoAction(int action)
     if (!RoleMayPerform(m_role, action))
         return SetError(ErrWrongRole, "Operation not permitted in current role.");
 
-    // A new request (or a reset) ends what was left to do for an earlier asynchronous one.
-    ++m_actionSerial;
-    m_asyncAction = ActionReset;
     if (action == ActionReset) {
         // A reset from inside a blocking wait ends that wait, which must not read as success.
         if (m_waiting)
             m_abandoned = true;
+        // Nothing more is sent for the asynchronous requests; their answers are still taken.
+        for (auto open = m_open.begin(); open != m_open.end();) {
+            if (open->second.parked) {
+                open = m_open.erase(open);
+                continue;
+            }
+            open->second.ended = true;
+            ++open;
+        }
         m_currentAction = ActionReset;
         m_list.SetCount(0);
         m_waiting = false;
@@ -219,18 +229,20 @@ int SNMPEntity::DoAction(int action)
     const bool discovery = action == ActionDiscover || action == ActionDiscoverWithCredentials;
     const bool async = TimeoutMillis() == 0 && m_role == RoleManager
         && m_out.version == SNMPMessage::V3 && (IsRequestAction(action) || discovery);
+    std::vector<OpenRequest::Binding> sent;
     if (async && IsRequestAction(action))
-        m_asyncRequest.CopyFrom(m_list);
+        OpenRequest::KeepBindings(m_list, sent);
     const int rc = PerformAction(action);
     if (async && !rc) {
         // Its reply comes in a later socket pass; a report then gets the remedies a blocking
-        // request gets, and a discovery's answer is learnt then (ContinueAsyncRequest).
-        m_asyncAction = action;
-        m_asyncRequestAction = discovery ? ActionReset : action;
-        m_asyncRetried = false;
-        m_asyncDiscoveryRestarted = false;
-        m_asyncHeldEngineId = heldEngineId;
-        m_asyncRequestId = m_waitRequestId;
+        // request gets, and a discovery's answer is learnt then (ContinueOpenRequest).
+        if (OpenRequest *open = FindOpenRequest(m_trackedKey)) {
+            open->request = discovery ? ActionReset : action;
+            open->heldEngineId = heldEngineId;
+            open->bindings = std::move(sent);
+            open->nonRepeaters = m_out.nonRepeaters;
+            open->maxRepetitions = m_out.maxRepetitions;
+        }
         return 0;
     }
     const ReportRemedy remedy = m_reportRemedy;
@@ -303,9 +315,11 @@ int SNMPEntity::RetryAfterReport(int action, ReportRemedy remedy)
     return rc;
 }
 
-int SNMPEntity::PerformAction(int action, std::optional<std::uint32_t> requestId)
+int SNMPEntity::PerformAction(
+    int action, std::optional<std::uint32_t> requestId, std::uint64_t openRequest)
 {
     m_currentAction = action;
+    m_trackedKey = 0;
 
     if (!IsActive()) {
         if (const int rc = SetActive(true))
@@ -339,17 +353,11 @@ int SNMPEntity::PerformAction(int action, std::optional<std::uint32_t> requestId
     m_waitRequestId = m_out.builtRequestId;
     m_waitMsgId = m_out.builtMsgId;
     m_waitVersion = m_out.version;
-    if (m_out.version == SNMPMessage::V3 && (TimeoutMillis() == 0 || m_role != RoleManager)
-        && !UsesLocalEngine(action)) {
-        // Nothing waits for its answer: remember what the answer must match.
-        OpenV3Request &open = m_openV3[m_nextOpenV3];
-        m_nextOpenV3 = (m_nextOpenV3 + 1) % m_openV3.size();
-        open.msgId = m_out.builtMsgId;
-        open.requestId = m_out.builtRequestId;
-        open.msgFlags = m_outCodec.Header().msgFlags;
-        open.user = m_out.userName;
-        open.open = true;
-    }
+    // The user the message carried: an anonymous discovery names none.
+    if (action == ActionDiscover)
+        m_waitUser.Clear();
+    else
+        m_waitUser = m_out.userName;
 
     const std::string remoteHost = GetRemoteHost();
     FirePacketTrace(m_out.packet.Data(), static_cast<int>(m_out.packet.Length()), DirectionOut,
@@ -360,6 +368,9 @@ int SNMPEntity::PerformAction(int action, std::optional<std::uint32_t> requestId
     }
 
     if (TimeoutMillis() == 0 || m_role != RoleManager) {
+        // Nothing waits for its answer: remember what the answer must match.
+        if (m_out.version == SNMPMessage::V3 && !UsesLocalEngine(action))
+            m_trackedKey = TrackOpenRequest(action, openRequest);
         EndAction();
         return 0;
     }
@@ -731,12 +742,11 @@ void SNMPEntity::BadDatagram(const std::uint8_t *bytes, int length, const char *
 void SNMPEntity::HandleDatagram(
     const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort)
 {
-    // What the datagram may answer, taken before any event handler runs: a handler may send a
-    // request of its own, whose step and msgID must not be taken for the ones answered here.
-    const int answered = AnsweredAction();
-    const int asyncStep = m_currentAction == ActionReset ? m_asyncAction : ActionReset;
-    const std::uint32_t answeredMsgId = m_waitMsgId;
-    const std::uint64_t serial = m_actionSerial;
+    // What the datagram may answer while a blocking request waits, taken before any event
+    // handler runs: a handler may send a request of its own, whose step and msgID must not be
+    // taken for the ones answered here.
+    const int waitingAction = m_currentAction;
+    const std::uint32_t waitingMsgId = m_waitMsgId;
 
     m_in.Reset(static_cast<std::uint32_t>(MaxPacketSize()));
     FirePacketTrace(bytes, length, DirectionIn, sourceAddress, sourcePort);
@@ -745,9 +755,19 @@ void SNMPEntity::HandleDatagram(
         FireError(rc, "SNMP: Error parsing received packet (headers).");
         return;
     }
+    // Else the open request whose step in flight carried the datagram's msgID.
+    ExpireOpenRequests();
+    const std::uint64_t openKey = waitingAction == ActionReset && m_in.version == SNMPMessage::V3
+        ? OpenRequestByMsgId(m_in.msgId)
+        : 0;
+    const OpenRequest *open = FindOpenRequest(openKey); // valid until a handler runs
+    const int answered = open ? open->step : waitingAction;
+    const std::uint32_t answeredMsgId = open ? open->msgId : waitingMsgId;
+
     m_pendingReport = {};
     m_reportTaughtClock = false;
     m_reportClockBehind = false;
+    m_reportClockAgrees = false;
     if (!CheckIncomingSecurity(bytes, length, sourceAddress, sourcePort, answered))
         return;
     if (const int rc = m_in.ParsePdu(m_received)) {
@@ -764,7 +784,7 @@ void SNMPEntity::HandleDatagram(
     if (m_in.version == SNMPMessage::V3)
         m_inCodec.CheckTimelinessAndLearn(m_in);
     if (IsReply(m_in.pduType)) {
-        if (const char *mismatch = MatchReply(m_in, sourceAddress, sourcePort)) {
+        if (const char *mismatch = MatchReply(m_in, sourceAddress, sourcePort, open)) {
             SetError(ErrNoMatch, mismatch);
             HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, ErrNoMatch, mismatch);
             return;
@@ -776,19 +796,30 @@ void SNMPEntity::HandleDatagram(
         HandleBadPacket(m_in, bytes, length, sourceAddress, sourcePort, ErrWrongRole, text);
         return;
     }
-    const bool awaited = IsReply(m_in.pduType) && m_waiting;
-    // The reply to the step of an asynchronous request sent last (its msgID), unless a handler
-    // has sent a request of its own since.
-    const bool asyncAnswer = IsReply(m_in.pduType) && !m_waiting && asyncStep != ActionReset
-        && serial == m_actionSerial && m_in.version == SNMPMessage::V3
-        && m_in.msgId == answeredMsgId;
+    // A message that the dispatcher drops answers nothing: the wait goes on, and the request
+    // stays open for the answer that may still come.
+    const bool answers = IsReply(m_in.pduType) && !DispatchIgnores(m_in);
+    const bool awaited = answers && m_waiting;
+    const bool asyncAnswer = answers && open;
     if (awaited || asyncAnswer) {
         // The reply the request waited for: its handling decides the request's result.
         ClearError();
         m_waiting = false;
     }
-    if (asyncAnswer)
-        m_asyncAction = ActionReset; // what comes next is decided below
+    if (asyncAnswer) {
+        // Answered: the same msgID again is a replay. What comes next is decided below.
+        m_openByMsgId.erase(m_in.msgId);
+        if (OpenRequest *answeredRequest = FindOpenRequest(openKey))
+            answeredRequest->msgId = 0;
+    }
+    // A report signed with our key, inside our window: its clock is the one we hold now (taught
+    // by this report or by the report of another request), so sending again helps.
+    if (m_in.version == SNMPMessage::V3 && m_in.pduType == SNMPMessage::Report
+        && m_in.securityLevel > 0) {
+        const std::int64_t held = m_usm.RemoteTimeOffset();
+        m_reportClockAgrees
+            = held && std::llabs(m_inCodec.User().TimeOffset() - held) <= m_usm.TimeWindow();
+    }
     m_list.Swap(m_received);
     if (awaited || asyncAnswer) {
         m_replyWasReport = m_in.pduType == SNMPMessage::Report;
@@ -797,35 +828,44 @@ void SNMPEntity::HandleDatagram(
     }
     if (m_in.version == SNMPMessage::V3 && m_in.checkResult
         && !DispatchCheckResult(m_in, sourceAddress, sourcePort, answered, answeredMsgId)) {
-        // An ignored message leaves the list as it was; a request that waited for it fails
-        // with the reason it was ignored.
+        // An ignored message leaves the list as it was.
         m_list.Swap(m_received);
     } else {
         Dispatch(m_in, bytes, length, sourceAddress, sourcePort);
         if (awaited && m_in.pduType == SNMPMessage::Report && IsRequestAction(m_currentAction))
             FailRequestWithReport();
     }
-    if (awaited || asyncAnswer) {
+    if (awaited) {
         m_replyCode = LastErrorCode();
         m_replyText.Assign(LastError());
     }
-    // A handler that sent a request of its own has ended what was left of this one.
-    if (asyncAnswer && serial == m_actionSerial)
-        ContinueAsyncRequest(asyncStep);
+    if (asyncAnswer) {
+        InlineBuffer text;
+        text.Assign(LastError());
+        ContinueOpenRequest(openKey, LastErrorCode(), text.Text());
+    }
 }
 
-int SNMPEntity::AnsweredAction() const
+bool SNMPEntity::DispatchIgnores(const SNMPMessage &message)
 {
-    return m_currentAction != ActionReset ? m_currentAction : m_asyncAction;
+    if (message.version != SNMPMessage::V3 || !message.checkResult)
+        return false;
+    // A report of an unknown engine or of the time window is a discovery's answer; a request
+    // is answered with such a report. Anything else with a failed check is dropped.
+    const bool engineOrClock = message.checkResult == UsmSecurity::CheckUnknownEngineId
+        || message.checkResult == UsmSecurity::CheckNotInTimeWindow;
+    if (engineOrClock && message.pduType == SNMPMessage::Report)
+        return false;
+    return message.pduType != SNMPMessage::GetRequest;
 }
 
 SNMPEntity::ReportRemedy SNMPEntity::RemedyForReport(const char *counter) const
 {
-    // Sending again helps only when the report moved the clock: a replayed one does not. An
-    // agent whose clock went back is discovered afresh, which alone may set the clock back:
-    // the discovery's own answers must match its own messages.
+    // Sending again helps only when the clock we hold now is the report's: a replayed report
+    // answers no request of ours. An agent whose clock went back is discovered afresh, which
+    // alone may set the clock back: the discovery's own answers must match its own messages.
     const bool timeWindow = EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows);
-    if (timeWindow && m_reportTaughtClock)
+    if (timeWindow && (m_reportTaughtClock || m_reportClockAgrees))
         return ReportRemedy::Resend;
     if ((timeWindow && m_reportClockBehind)
         || EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))
@@ -833,61 +873,257 @@ SNMPEntity::ReportRemedy SNMPEntity::RemedyForReport(const char *counter) const
     return ReportRemedy::None;
 }
 
-void SNMPEntity::ContinueAsyncRequest(int answered)
+// --- Open asynchronous requests -----------------------------------------------------------------
+
+void SNMPEntity::OpenRequest::KeepBindings(const VarBindList &list, std::vector<Binding> &out)
+{
+    out.clear();
+    out.reserve(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const VarBindList::Entry *entry = list.Find(i);
+        Binding binding;
+        if (entry) {
+            binding.oid.assign(entry->oid.Text(), entry->oid.Length());
+            binding.value.assign(entry->value.Text(), entry->value.Length());
+            binding.type = entry->type;
+        }
+        out.push_back(std::move(binding));
+    }
+}
+
+int SNMPEntity::OpenRequest::RestoreBindings(VarBindList &list) const
+{
+    if (const int rc = list.SetCount(static_cast<int>(bindings.size())))
+        return rc;
+    for (int i = 0; i < list.Count(); ++i) {
+        VarBindList::Entry *entry = list.At(i);
+        const Binding &binding = bindings[static_cast<std::size_t>(i)];
+        if (!entry || entry->oid.Assign(binding.oid.c_str())
+            || entry->value.Assign(binding.value.data(), static_cast<long>(binding.value.size())))
+            return InlineBuffer::ErrOutOfMemory;
+        entry->type = binding.type;
+    }
+    return 0;
+}
+
+std::uint64_t SNMPEntity::TrackOpenRequest(int action, std::uint64_t resend)
+{
+    OpenRequest *open = FindOpenRequest(resend);
+    std::uint64_t key = resend;
+    if (!open) {
+        ExpireOpenRequests();
+        while (m_open.size() >= MaxOpenRequests)
+            ForgetOpenRequest(m_open.begin()->first);
+        key = m_nextOpenKey++;
+        open = &m_open[key];
+        open->deadline = NowMillis() + OpenRequestMillis;
+        open->requestId = m_out.builtRequestId;
+    } else if (open->msgId) {
+        m_openByMsgId.erase(open->msgId);
+    }
+    open->msgId = m_out.builtMsgId;
+    open->msgFlags = m_outCodec.Header().msgFlags;
+    open->user = m_waitUser;
+    open->engineId = m_out.engineId;
+    open->step = action;
+    open->parked = false;
+    m_openByMsgId[open->msgId] = key;
+    return key;
+}
+
+SNMPEntity::OpenRequest *SNMPEntity::FindOpenRequest(std::uint64_t key)
+{
+    const auto found = m_open.find(key);
+    return found == m_open.end() ? nullptr : &found->second;
+}
+
+std::uint64_t SNMPEntity::OpenRequestByMsgId(std::uint32_t msgId) const
+{
+    const auto found = m_openByMsgId.find(msgId);
+    return found == m_openByMsgId.end() ? 0 : found->second;
+}
+
+void SNMPEntity::ForgetOpenRequest(std::uint64_t key)
+{
+    const auto found = m_open.find(key);
+    if (found == m_open.end())
+        return;
+    if (found->second.msgId && OpenRequestByMsgId(found->second.msgId) == key)
+        m_openByMsgId.erase(found->second.msgId);
+    m_open.erase(found);
+}
+
+void SNMPEntity::ExpireOpenRequests()
+{
+    // Every request stays open for the same time, so the oldest ends first.
+    const std::int64_t now = NowMillis();
+    while (!m_open.empty() && m_open.begin()->second.deadline <= now)
+        ForgetOpenRequest(m_open.begin()->first);
+}
+
+bool SNMPEntity::SentMsgId(std::uint32_t msgId) const
+{
+    // msgIDs count up from the first one, 2^31 - 1 followed by 0.
+    constexpr std::uint32_t mask = 0x7fffffff;
+    return ((msgId - m_firstMsgId) & mask) < ((m_out.msgId - m_firstMsgId) & mask);
+}
+
+bool SNMPEntity::DiscoveryInFlight() const
+{
+    for (const auto &[key, open] : m_open) {
+        if (open.msgId && !open.ended
+            && (open.step == ActionDiscover || open.step == ActionDiscoverWithCredentials))
+            return true;
+    }
+    return false;
+}
+
+void SNMPEntity::ContinueOpenRequest(std::uint64_t key, int replyCode, const char *replyText)
 {
     // The steps of a blocking request's remedy, each sent when the answer to the one before
     // arrives: the discovery's exchanges, then the request once more. Once only.
-    int next = ActionReset;
+    OpenRequest *open = FindOpenRequest(key);
+    if (!open)
+        return; // a handler's burst of requests has pushed it out
+    if (open->ended) {
+        ForgetOpenRequest(key);
+        return;
+    }
+    const int answered = open->step;
     if (answered == ActionDiscover || answered == ActionDiscoverWithCredentials) {
-        if (m_replyCode) {
-            // An ignored answer has raised its error already.
-            if (m_replyCode != ErrPacketIgnored)
-                FireError(m_replyCode, m_replyText.Text());
-            return;
-        }
-        if (!m_asyncDiscoveryRestarted && m_asyncHeldEngineId
+        InlineBuffer failure;
+        int code = replyCode;
+        int next = ActionReset;
+        if (code) {
+            failure.Assign(replyText);
+        } else if (!open->discoveryRestarted && open->heldEngineId
             && DiscoveryRefusedEngineId(answered)) {
             // As a blocking discovery: once more, from no engine id.
-            m_asyncDiscoveryRestarted = true;
+            open->discoveryRestarted = true;
             m_usm.ForgetRemoteEngine();
             next = ActionDiscover;
-        } else if (CheckDiscoveryLearnt(answered)) {
-            FireError(LastErrorCode(), LastError());
-            return;
+        } else if ((code = CheckDiscoveryLearnt(answered)) != 0) {
+            failure.Assign(LastError());
         } else {
             next = answered == ActionDiscover && *AuthenticationPassword()
                 ? ActionDiscoverWithCredentials
-                : m_asyncRequestAction;
+                : open->request;
             // The engine id the next step carries is the one just learnt.
-            m_asyncHeldEngineId = false;
+            open->heldEngineId = false;
         }
-    } else {
-        if (!m_replyWasReport || m_asyncRetried)
-            return;
-        const ReportRemedy remedy = RemedyForReport(m_replyCounter.Text());
-        if (remedy == ReportRemedy::None)
-            return;
-        if (remedy == ReportRemedy::Rediscover)
-            m_usm.ForgetRemoteEngine();
-        next = remedy == ReportRemedy::Rediscover ? ActionDiscover : answered;
-    }
-    if (next == ActionReset)
-        return; // a discovery of its own: done
-    std::optional<std::uint32_t> requestId;
-    if (IsRequestAction(next)) {
-        m_asyncRetried = true;
-        requestId = m_asyncRequestId;
-        if (const int rc = m_list.CopyFrom(m_asyncRequest)) {
-            FireError(rc, "Out of memory.");
+        if (code) {
+            // The requests that waited for this discovery fail with it.
+            FailOpenRequest(key, code, failure.Text());
+            FailParkedRequests(code, failure.Text());
             return;
         }
-    }
-    ClearError();
-    if (const int rc = PerformAction(next, requestId)) {
-        FireError(rc, LastError());
+        if (next == ActionReset)
+            ForgetOpenRequest(key); // a discovery of its own: done
+        else
+            SendOpenRequestStep(key, next);
+        if (next == ActionReset || IsRequestAction(next))
+            ResumeParkedRequests();
         return;
     }
-    m_asyncAction = next;
+    if (!m_replyWasReport || open->request == ActionReset) {
+        // Its answer, or a request tracked only to match its answer.
+        ForgetOpenRequest(key);
+        return;
+    }
+    const char *counter = m_replyCounter.Text();
+    if (!open->retried && DiscoveryInFlight()
+        && (EqualsNoCase(counter, UsmSecurity::OidNotInTimeWindows)
+            || EqualsNoCase(counter, UsmSecurity::OidUnknownEngineIds))) {
+        // Another request is discovering the agent already, which teaches its engine id and
+        // clock afresh: this one goes again after it.
+        open->parked = true;
+        return;
+    }
+    const ReportRemedy remedy = open->retried ? ReportRemedy::None : RemedyForReport(counter);
+    if (remedy == ReportRemedy::None) {
+        InlineBuffer text;
+        ReportedCounterText(counter, text);
+        FailOpenRequest(key, replyCode ? replyCode : ErrBadReport, text.Text());
+        return;
+    }
+    if (remedy == ReportRemedy::Resend) {
+        SendOpenRequestStep(key, answered);
+        return;
+    }
+    m_usm.ForgetRemoteEngine();
+    SendOpenRequestStep(key, ActionDiscover);
+}
+
+bool SNMPEntity::SendOpenRequestStep(std::uint64_t key, int next)
+{
+    OpenRequest *open = FindOpenRequest(key);
+    if (!open)
+        return false;
+    std::optional<std::uint32_t> requestId;
+    // The caller's own bulk fields stay for its next request.
+    const std::uint32_t nonRepeaters = m_out.nonRepeaters;
+    const std::uint32_t maxRepetitions = m_out.maxRepetitions;
+    if (IsRequestAction(next)) {
+        open->retried = true;
+        requestId = open->requestId;
+        if (const int rc = open->RestoreBindings(m_list)) {
+            FailOpenRequest(key, rc, "Out of memory.");
+            return false;
+        }
+        SetBulkFields(open->nonRepeaters, open->maxRepetitions);
+    }
+    ClearError();
+    const int rc = PerformAction(next, requestId, key);
+    SetBulkFields(nonRepeaters, maxRepetitions);
+    if (rc) {
+        InlineBuffer text;
+        text.Assign(LastError());
+        FailOpenRequest(key, rc, text.Text());
+        return false;
+    }
+    return true;
+}
+
+void SNMPEntity::ResumeParkedRequests()
+{
+    std::vector<std::uint64_t> parked;
+    for (const auto &[key, open] : m_open) {
+        if (open.parked)
+            parked.push_back(key);
+    }
+    for (const std::uint64_t key : parked) {
+        const OpenRequest *open = FindOpenRequest(key);
+        if (open && open->parked)
+            SendOpenRequestStep(key, open->request);
+    }
+}
+
+void SNMPEntity::FailParkedRequests(int code, const char *text)
+{
+    std::vector<std::uint64_t> parked;
+    for (const auto &[key, open] : m_open) {
+        if (open.parked)
+            parked.push_back(key);
+    }
+    for (const std::uint64_t key : parked)
+        FailOpenRequest(key, code, text);
+}
+
+void SNMPEntity::FailOpenRequest(std::uint64_t key, int code, const char *text)
+{
+    const OpenRequest *open = FindOpenRequest(key);
+    if (!open)
+        return;
+    // The caller matches its requests by request-id: the error names the one that failed.
+    InlineBuffer named;
+    if (open->request != ActionReset) {
+        char prefix[48];
+        std::snprintf(prefix, sizeof prefix, "Request %u failed: ", unsigned(open->requestId));
+        named.Assign(prefix);
+    }
+    named.Append(text);
+    ForgetOpenRequest(key);
+    FireError(code, named.Text());
 }
 
 void SNMPEntity::FailRequestWithReport()
@@ -905,7 +1141,7 @@ void SNMPEntity::FailRequestWithReport()
 }
 
 const char *SNMPEntity::MatchReply(
-    const SNMPMessage &message, const char *sourceAddress, int sourcePort)
+    const SNMPMessage &message, const char *sourceAddress, int sourcePort, const OpenRequest *open)
 {
     // A reply counts only from the host and port that were asked, whether or not a request
     // waits for it: anything else on the port may be forged.
@@ -913,11 +1149,15 @@ const char *SNMPEntity::MatchReply(
         return "Message origin unknown.";
     if (!m_ignorePortMismatch && sourcePort != GetRemotePort())
         return "Message origin unknown.";
+    if (open)
+        return MatchV3Reply(
+            message, open->step, open->msgFlags, open->user, open->engineId, open->requestId);
     if (!m_waiting) {
-        // v1 and v2c replies are all dispatched; a v3 Response must answer a request of ours,
-        // as that of a blocking request must.
+        // v1 and v2c replies are all dispatched; a v3 Response must answer a request of ours
+        // still open, as that of a blocking request must.
         if (message.version == SNMPMessage::V3 && message.pduType == SNMPMessage::Response)
-            return MatchAsyncV3Response(message);
+            return SentMsgId(message.msgId) ? "SNMP V3 reply to a request no longer open."
+                                            : "SNMP V3 MessageId mismatch.";
         return nullptr;
     }
     // Traffic from the agent asked keeps a blocking request alive; strangers do not.
@@ -930,43 +1170,39 @@ const char *SNMPEntity::MatchReply(
         return nullptr;
     }
     if (message.msgId != m_waitMsgId)
-        return "SNMP V3 MessageId mismatch.";
+        return SentMsgId(message.msgId) && !OpenRequestByMsgId(message.msgId)
+            ? "SNMP V3 reply to a request no longer open."
+            : "SNMP V3 MessageId mismatch.";
+    return MatchV3Reply(message, m_currentAction, m_outCodec.Header().msgFlags, m_waitUser,
+        m_out.engineId, m_waitRequestId);
+}
+
+const char *SNMPEntity::MatchV3Reply(const SNMPMessage &message, int step, std::uint8_t flags,
+    const ShortInlineBuffer &user, const ShortInlineBuffer &engineId, std::uint32_t requestId) const
+{
+    // The agent answers a discovery with a report (RFC 3414, 4): anything else is not its
+    // answer, and would end the discovery without what it is for.
+    if ((step == ActionDiscover || step == ActionDiscoverWithCredentials)
+        && message.pduType != SNMPMessage::Report)
+        return "SNMP V3 discovery answered by a PDU other than a report.";
     const char *refused = nullptr;
-    if (UsmSecurity::CheckReplySecurity(m_outCodec.Header().msgFlags, m_out.userName,
-            message.pduType, m_inCodec.Header(), m_inCodec.User(), refused))
+    if (UsmSecurity::CheckReplySecurity(
+            flags, user, message.pduType, m_inCodec.Header(), m_inCodec.User(), refused))
         return refused;
     // A Response answers the PDU sent (RFC 3416, 4.1). A Report is matched by its msgID alone:
     // the agent may not have been able to read the request's PDU (RFC 3412, 7.1).
-    if (message.pduType == SNMPMessage::Response && message.requestId != m_waitRequestId)
+    if (message.pduType == SNMPMessage::Response && message.requestId != requestId)
         return "SNMP RequestId mismatch.";
-    if (!message.userName.IsEmpty() && !m_out.userName.IsEmpty()
-        && !(message.userName == m_out.userName))
+    // The user the message carried: an anonymous discovery names none.
+    if (!message.userName.IsEmpty() && !user.IsEmpty() && !(message.userName == user))
         return "SNMP V3 User mismatch.";
     // An agent that does not know the engine id asked answers with its own (RFC 3414, 3.2.3).
     const bool unknownEngineReport = message.pduType == SNMPMessage::Report
         && message.checkResult == UsmSecurity::CheckUnknownEngineId;
-    if (!message.engineId.IsEmpty() && !m_out.engineId.IsEmpty() && !unknownEngineReport
-        && !(message.engineId == m_out.engineId))
+    if (!message.engineId.IsEmpty() && !engineId.IsEmpty() && !unknownEngineReport
+        && !(message.engineId == engineId))
         return "SNMP V3 EngineId mismatch.";
     return nullptr;
-}
-
-const char *SNMPEntity::MatchAsyncV3Response(const SNMPMessage &message)
-{
-    for (OpenV3Request &open : m_openV3) {
-        if (!open.open || open.msgId != message.msgId)
-            continue;
-        const char *refused = nullptr;
-        if (UsmSecurity::CheckReplySecurity(open.msgFlags, open.user, message.pduType,
-                m_inCodec.Header(), m_inCodec.User(), refused))
-            return refused;
-        if (message.requestId != open.requestId)
-            return "SNMP RequestId mismatch.";
-        // Answered: the same Response again is a replay.
-        open.open = false;
-        return nullptr;
-    }
-    return "SNMP V3 MessageId mismatch.";
 }
 
 bool SNMPEntity::RoleAccepts(std::uint8_t pduType) const

@@ -8,9 +8,12 @@
 #include "snmp/usm/UsmMessageCodec.h"
 #include "snmp/usm/UsmSecurity.h"
 
-#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace snmp {
 
@@ -241,8 +244,11 @@ private:
 
     // Builds, sends and (blocking) waits for the reply of an action that passed the checks. A
     // request sent again carries `requestId`, the one it was first sent with, so that its
-    // answer reaches whoever waits for that id; the msgID is new all the same.
-    int PerformAction(int action, std::optional<std::uint32_t> requestId = std::nullopt);
+    // answer reaches whoever waits for that id; the msgID is new all the same. Sent without
+    // waiting, a v3 message becomes an open request (m_trackedKey), or the next step of the
+    // open request `openRequest`.
+    int PerformAction(int action, std::optional<std::uint32_t> requestId = std::nullopt,
+        std::uint64_t openRequest = 0);
     // A discovery that the agent refused for the engine id it carried: the agent is another
     // engine now (its state wiped), or the id was never its own.
     bool DiscoveryRefusedEngineId(int action) const;
@@ -256,19 +262,81 @@ private:
     // counter, and the list goes back to the bindings the request sent.
     void FailRequestWithReport();
     ReportRemedy RemedyForReport(const char *counter) const;
-    // The action whose reply the datagram in hand may be: the blocking one, or else the step
-    // of an asynchronous request sent last.
-    int AnsweredAction() const;
-    // The reply to `answered`, the step of an asynchronous v3 request (or of its remedy) sent
-    // last, has been handled: sends the next step, if any.
-    void ContinueAsyncRequest(int answered);
-    // An asynchronous v3 Response: 0 when it answers a request of ours still open, at no lower
-    // security level and for the same user and request-id; else the text of why not.
-    const char *MatchAsyncV3Response(const SNMPMessage &message);
+    // An asynchronous v3 request, or a discovery sent without waiting: kept by the msgID of its
+    // step in flight until it is answered or its time is up, with what it takes to send the
+    // request again after a report.
+    struct OpenRequest
+    {
+        struct Binding
+        {
+            std::string oid;
+            std::string value;
+            int type = VarBindList::DefaultType;
+        };
+        std::uint32_t msgId = 0; // of the step in flight; 0 while none is
+        std::uint32_t requestId = 0; // the request's own, also when sent again
+        std::uint8_t msgFlags = 0; // what its answer must match, as the step carried them
+        ShortInlineBuffer user;
+        ShortInlineBuffer engineId;
+        std::int64_t deadline = 0; // on NowMillis's clock
+        int step = ActionReset; // the request or one of its discovery's exchanges
+        int request = ActionReset; // ActionReset: a discovery of its own, or no remedies
+        bool retried = false;
+        bool discoveryRestarted = false; // started again without the engine id refused
+        bool heldEngineId = false; // its discovery carries an engine id held from before
+        bool parked = false; // waits for the discovery another request started
+        bool ended = false; // a reset ended its remedies; its answer is still taken
+        std::uint32_t nonRepeaters = 0;
+        std::uint32_t maxRepetitions = 0;
+        std::vector<Binding> bindings; // as the request sent them
+
+        static void KeepBindings(const VarBindList &list, std::vector<Binding> &out);
+        // 0, or 200 when memory runs out.
+        int RestoreBindings(VarBindList &list) const;
+    };
+    using OpenRequests = std::map<std::uint64_t, OpenRequest>; // by age
+
+    // How long an asynchronous request stays open: as long as a blocking request waits by
+    // default. Its answer after that is refused as one to a request no longer open.
+    static constexpr std::int64_t OpenRequestMillis = 60000;
+    // Far above any burst a caller sends: past it the oldest open request is forgotten.
+    static constexpr std::size_t MaxOpenRequests = 4096;
+
+    // Starts tracking the step just sent (`action`, the message of m_out): a new open request,
+    // or the step of the open request `resend`. Gives the request's key.
+    std::uint64_t TrackOpenRequest(int action, std::uint64_t resend = 0);
+    OpenRequest *FindOpenRequest(std::uint64_t key);
+    // The open request whose step in flight carried `msgId`: its key, 0 none.
+    std::uint64_t OpenRequestByMsgId(std::uint32_t msgId) const;
+    void ForgetOpenRequest(std::uint64_t key);
+    void ExpireOpenRequests();
+    // A msgID that this engine has sent since its reset.
+    bool SentMsgId(std::uint32_t msgId) const;
+    bool DiscoveryInFlight() const;
+    // The reply to the open request's step in flight has been handled: sends its next step,
+    // if any, or ends it (with onError naming its request-id when it failed).
+    void ContinueOpenRequest(std::uint64_t key, int replyCode, const char *replyText);
+    // Sends `next` for the open request; false (with onError raised) when it could not.
+    bool SendOpenRequestStep(std::uint64_t key, int next);
+    // Sends again, after the discovery that another request ran, every request parked on it.
+    void ResumeParkedRequests();
+    // Ends the open request with onError: for a request, the text names its request-id.
+    void FailOpenRequest(std::uint64_t key, int code, const char *text);
+    void FailParkedRequests(int code, const char *text);
+    // A v3 reply to a step that carried `flags`, `user` and `engineId`: 0 when it may answer
+    // it, else the text of why not. A discovery is answered by a Report alone; a Response
+    // carries the request-id and comes at no lower security level, for the same user.
+    const char *MatchV3Reply(const SNMPMessage &message, int step, std::uint8_t flags,
+        const ShortInlineBuffer &user, const ShortInlineBuffer &engineId,
+        std::uint32_t requestId) const;
+    // The dispatcher drops the message (Dispatch never sees it): it answers nothing.
+    static bool DispatchIgnores(const SNMPMessage &message);
     void HandleDatagram(
         const std::uint8_t *bytes, int length, const char *sourceAddress, int sourcePort);
-    // 0 when a reply may be taken, else the text of why not.
-    const char *MatchReply(const SNMPMessage &message, const char *sourceAddress, int sourcePort);
+    // 0 when a reply may be taken, else the text of why not. `open`: the open request whose
+    // step carried the reply's msgID, if any.
+    const char *MatchReply(const SNMPMessage &message, const char *sourceAddress, int sourcePort,
+        const OpenRequest *open);
     bool RoleAccepts(std::uint8_t pduType) const;
     // Builds `action` from `message` itself and sends it to the sender, leaving RemoteHost and
     // RemotePort alone.
@@ -301,36 +369,19 @@ private:
     ReportRemedy m_reportRemedy = ReportRemedy::None; // what a report to the request asks
     bool m_reportTaughtClock = false; // the datagram in hand moved the remote engine's clock
     bool m_reportClockBehind = false; // ... or, answering the request, told a clock gone back
+    bool m_reportClockAgrees = false; // ... or told the clock we hold now (another's report)
     InlineBuffer m_replyText;
     bool m_replyWasReport = false; // the awaited reply was a Report ...
     InlineBuffer m_replyCounter; // ... of this counter (its first binding's OID)
-    // An asynchronous v3 request: the step sent last (0 none), the request itself, whether it
-    // was sent again already, and the bindings it sent.
-    int m_asyncAction = ActionReset;
-    int m_asyncRequestAction = ActionReset;
-    bool m_asyncRetried = false;
-    bool m_asyncDiscoveryRestarted = false; // started again without the engine id refused
-    bool m_asyncHeldEngineId = false; // its discovery carries an engine id held from before
-    bool m_restartingDiscovery = false; // ... as a blocking discovery is, once
-    std::uint32_t m_asyncRequestId = 0;
-    VarBindList m_asyncRequest;
-    // Counts the actions started, so that the handling of a reply can tell that an event
-    // handler sent a request of its own (which then owns the state above).
-    std::uint64_t m_actionSerial = 0;
-    // The v3 requests sent without waiting whose Response has not come yet, oldest replaced
-    // first: what an asynchronous Response must answer.
-    struct OpenV3Request
-    {
-        std::uint32_t msgId = 0;
-        std::uint32_t requestId = 0;
-        std::uint8_t msgFlags = 0;
-        ShortInlineBuffer user;
-        bool open = false;
-    };
-    std::array<OpenV3Request, 64> m_openV3 {};
-    std::size_t m_nextOpenV3 = 0;
+    OpenRequests m_open;
+    std::unordered_map<std::uint32_t, std::uint64_t> m_openByMsgId; // step in flight -> key
+    std::uint64_t m_nextOpenKey = 1;
+    std::uint64_t m_trackedKey = 0; // the open request that PerformAction made, 0 none
+    std::uint32_t m_firstMsgId = 0; // the first msgID sent since the reset
+    bool m_restartingDiscovery = false; // a blocking discovery started again, once
     std::uint32_t m_waitRequestId = 0;
     std::uint32_t m_waitMsgId = 0;
+    ShortInlineBuffer m_waitUser; // the user the awaited message carried
     int m_waitVersion = SNMPMessage::V2c;
 
     // The user-based security model, with the engine identities and the remote engine's clock,

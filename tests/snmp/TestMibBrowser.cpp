@@ -506,10 +506,10 @@ private slots:
                                                    << "iso.org.later.later-1.later-1-2";
         QTest::newRow("arcs past 31 bits") << QList<QByteArray> { module(
             "A", org + "leaf OBJECT IDENTIFIER ::= { org 3000000000 5 6 }") }
-                                           << QByteArray("org--1294967296-5") << "1.3.3000000000.5"
-                                           << "org--1294967296-5"
-                                           << "org--1294967296"
-                                           << "iso.org.org--1294967296.org--1294967296-5";
+                                           << QByteArray("org-3000000000-5") << "1.3.3000000000.5"
+                                           << "org-3000000000-5"
+                                           << "org-3000000000"
+                                           << "iso.org.org-3000000000.org-3000000000-5";
         QTest::newRow("hyphenated label above") << QList<QByteArray> { module("A",
             org
                 + "my-org OBJECT IDENTIFIER ::= { org 7 } "

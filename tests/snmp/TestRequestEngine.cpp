@@ -432,7 +432,8 @@ void TestRequestEngine::v3ReplyOutsideTimeWindowFails_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("value");
     QTest::newRow("inside the window") << 100 << 0 << "lab";
-    QTest::newRow("outside the window") << 1000 << 320 << "";
+    // Dropped, the answer ends nothing: the request waits on until its time-out.
+    QTest::newRow("outside the window") << 1000 << 301 << "";
 }
 
 void TestRequestEngine::v3ReplyOutsideTimeWindowFails()
@@ -458,12 +459,13 @@ void TestRequestEngine::v3ReplyOutsideTimeWindowFails()
     QCOMPARE(manager->responses.size(), code ? 0 : 1);
     if (!code)
         return;
-    QCOMPARE(QString(manager->LastError()),
-        QStringLiteral("Invalid packet timing parameters. Packet ignored."));
+    QCOMPARE(QString(manager->LastError()), QStringLiteral("Timeout."));
     // The binding stays as the Get sent it: a null value.
     QCOMPARE(manager->GetObjType(0), 5);
     QCOMPARE(manager->errors.size(), 1);
     QCOMPARE(manager->errors[0].code, 320);
+    QCOMPARE(manager->errors[0].text,
+        QStringLiteral("Invalid packet timing parameters. Packet ignored."));
     QCOMPARE(manager->CurrentAction(), 0);
 }
 

@@ -2,6 +2,7 @@
 #include "FakeAgent.h"
 #include "RecordingManager.h"
 #include "SnmpdFixture.h"
+#include "snmp/ComponentBase.h"
 #include "snmp/usm/UsmClock.h"
 #include "snmp/usm/UsmUser.h"
 #include "snmp/usm/V3Message.h"
@@ -130,6 +131,46 @@ bool answered(V3Manager &manager, Request request)
 
 const QByteArray kLocalEngineId = QByteArray::fromHex("80001f8804") + "TarvikX";
 
+// A Response that anyone on the path can send to a request that travels in the clear (a
+// discovery): flags 0, no digest, no engine id, the request's msgID and request-id copied, and
+// `user` as its user name. Empty when the request cannot be read.
+QByteArray forgedResponse(const QByteArray &request, const QByteArray &user)
+{
+    const snmp::ber::View packet { reinterpret_cast<const std::uint8_t *>(request.constData()),
+        std::size_t(request.size()) };
+    snmp::V3Header header;
+    snmp::UsmUser sender;
+    snmp::InlineBuffer plain, contextEngineId, contextName, pdu, datagram;
+    std::uint8_t tag = 0;
+    snmp::ber::View contents;
+    snmp::SNMPMessage asked;
+    snmp::VarBindList askedList;
+    if (snmp::ParseV3Headers(packet, header, sender) != 0
+        || snmp::ReadScopedPdu(header, sender, plain, contextEngineId, contextName, tag, contents)
+            != 0
+        || asked.ParsePduContents(tag, contents, askedList) != 0)
+        return {};
+    snmp::SNMPMessage out;
+    out.requestId = asked.requestId;
+    snmp::VarBindList list;
+    list.SetCount(1);
+    list.At(0)->oid.Assign(kSysName);
+    list.At(0)->value.Assign("forged");
+    if (out.BuildPdu(snmp::SNMPMessage::Response, false, list, pdu) != 0)
+        return {};
+    snmp::V3Header reply;
+    reply.msgId = header.msgId;
+    snmp::UsmUser forger;
+    forger.SetUserName(user.constData(), std::size_t(user.size()));
+    snmp::ComponentBase errors;
+    // Built as an answer of the sender's own engine: unconfirmed, so its flags are 0.
+    if (snmp::BuildV3Message(4, reply, forger, 0, snmp::ber::ViewOf(contextEngineId),
+            snmp::ber::ViewOf(contextName), snmp::ber::ViewOf(pdu), datagram, errors)
+        != 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(datagram.Data()), int(datagram.Length()));
+}
+
 } // namespace
 
 class TestSnmpV3 : public QObject
@@ -168,6 +209,9 @@ private slots:
     void asyncDiscoveryLearnsTheAnswer();
     void unmatchedRepliesAreRefused_data();
     void unmatchedRepliesAreRefused();
+    void forgedResponseNeverEndsADiscovery_data();
+    void forgedResponseNeverEndsADiscovery();
+    void manyOpenAsyncRequestsAreAllAnswered();
 
 private:
     std::unique_ptr<V3Manager> managerFor(const SnmpdFixture::User &user, int port = 0);
@@ -308,9 +352,10 @@ void TestSnmpV3::replyOutsideTimeWindowFails_data()
     QTest::addColumn<int>("window");
     QTest::addColumn<int>("code");
     // The agent takes a clock up to 150 s off, so it answers; whether we take the answer is
-    // up to our own window.
+    // up to our own window. An answer dropped ends nothing: the request waits until its
+    // time-out.
     QTest::newRow("inside our window") << 150 << 0;
-    QTest::newRow("outside our window") << 30 << 320;
+    QTest::newRow("outside our window") << 30 << 301;
 }
 
 void TestSnmpV3::replyOutsideTimeWindowFails()
@@ -320,6 +365,8 @@ void TestSnmpV3::replyOutsideTimeWindowFails()
     auto manager = managerFor(SnmpdFixture::user(QStringLiteral("md5user")));
     QCOMPARE(manager->Discover(), 0);
     QCOMPARE(manager->configure("TimeWindow", QByteArray::number(window).constData()), 0);
+    QCOMPARE(manager->configure("TimeoutInMilliseconds", "true"), 0);
+    manager->SetTimeout(1500);
     manager->SetRemoteEngineTime(manager->RemoteEngineTime() + 100);
     manager->SetObjCount(1);
     manager->SetObjId(0, "1.3.6.1.2.1.1.5.0");
@@ -336,7 +383,9 @@ void TestSnmpV3::replyOutsideTimeWindowFails()
         QVERIFY(manager->objValue(0) != asked);
         return;
     }
-    QCOMPARE(QString(manager->LastError()),
+    QCOMPARE(QString(manager->LastError()), QStringLiteral("Timeout."));
+    QCOMPARE(manager->errors.size(), 1);
+    QCOMPARE(manager->errors[0].text,
         QStringLiteral("Invalid packet timing parameters. Packet ignored."));
     // The binding stays as the Get sent it: a Null, without the value it held before.
     QCOMPARE(manager->GetObjType(0), 5);
@@ -699,15 +748,25 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<AgentChange>("change");
     QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("requests"); // sent back to back
     // As for a blocking request: the clock of a signed report moving forward is taken and the
     // request sent again; an agent with a clock gone back, or another engine, is discovered
     // afresh first. Each step goes out when the answer to the one before comes in.
-    QTest::newRow("boots rise") << "md5user" << AgentChange::BootsRose << kNotInTimeWindows;
+    QTest::newRow("boots rise") << "md5user" << AgentChange::BootsRose << kNotInTimeWindows << 1;
     QTest::newRow("boots went back, authPriv")
-        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows;
+        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows << 1;
     QTest::newRow("boots went back")
-        << "shauser" << AgentChange::BootsForgotten << kNotInTimeWindows;
-    QTest::newRow("new engine") << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds;
+        << "shauser" << AgentChange::BootsForgotten << kNotInTimeWindows << 1;
+    QTest::newRow("new engine") << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds << 1;
+    // Each request meets a report of its own (encrypted, so the agent cannot read their PDUs
+    // and its reports carry request-id 0), and each gets the remedy: the clock another
+    // request's report taught, or the one discovery that the first report started.
+    QTest::newRow("three, boots rise")
+        << "shaaesuser" << AgentChange::BootsRose << kNotInTimeWindows << 3;
+    QTest::newRow("three, boots went back")
+        << "shaaesuser" << AgentChange::BootsForgotten << kNotInTimeWindows << 3;
+    QTest::newRow("three, new engine")
+        << "md5desuser" << AgentChange::NewEngine << kUnknownEngineIds << 3;
 }
 
 void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
@@ -715,6 +774,7 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
     QFETCH(QString, user);
     QFETCH(AgentChange, change);
     QFETCH(QString, report);
+    QFETCH(int, requests);
     SnmpdFixture agent;
     QString error;
     QVERIFY2(agent.start(&error), qPrintable(error));
@@ -743,20 +803,43 @@ void TestSnmpV3::asyncRequestAfterRestartIsAnswered()
     manager->reports.clear();
     manager->responses.clear();
     manager->errors.clear();
+    manager->values.clear();
 
     manager->SetTimeout(0);
-    manager->SetObjCount(1);
-    manager->SetObjId(0, kSysName);
-    // A caller matches the answer by the request-id the request was sent with.
-    const quint32 requestId = manager->RequestId();
-    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(manager->pump() && !manager->responses.isEmpty(), 10000);
-    QCOMPARE(manager->responses.size(), 1);
-    QCOMPARE(manager->responses[0].code, 0);
-    QCOMPARE(manager->responses[0].requestId, requestId);
-    QVERIFY(answered(*manager, Request::Get));
+    const QStringList oids
+        = QStringList { kSysName, kSysContact, QStringLiteral("1.3.6.1.2.1.1.1.0") }.mid(
+            0, requests);
+    // A caller matches each answer by the request-id its request was sent with.
+    QSet<quint32> asked;
+    for (const QString &oid : oids) {
+        asked.insert(manager->RequestId());
+        manager->SetObjCount(1);
+        manager->SetObjId(0, oid.toLatin1().constData());
+        QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    }
+    auto collect = [&] {
+        manager->pump();
+        return manager->responses.size() + manager->errors.size() >= requests;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(collect(),
+        qPrintable(QStringLiteral("%1 of %2 answered, %3 errors")
+                       .arg(manager->responses.size())
+                       .arg(requests)
+                       .arg(manager->errors.size())),
+        15000);
+    QVERIFY2(manager->errors.isEmpty(), qPrintable(manager->errors.value(0).text));
+    QCOMPARE(manager->responses.size(), requests);
+    QSet<quint32> ids;
+    for (const auto &response : std::as_const(manager->responses)) {
+        QCOMPARE(response.code, 0);
+        ids.insert(response.requestId);
+    }
+    QCOMPARE(ids, asked);
+    // Each answer carries its own request's object.
+    QCOMPARE(QSet<QString>(manager->values.begin(), manager->values.end()).size(), requests);
+    if (requests == 1)
+        QVERIFY(answered(*manager, Request::Get));
     QCOMPARE(manager->reports.value(0), report);
-    QVERIFY(manager->errors.isEmpty());
     if (change == AgentChange::BootsRose)
         QCOMPARE(manager->RemoteEngineBoots(), bootsBefore + 1);
     if (change == AgentChange::BootsForgotten)
@@ -986,7 +1069,8 @@ enum class Forgery
 {
     OtherRequestId, // signed with the user's key, but answering another request-id
     Unauthenticated, // no digest and no user: anyone can send it
-    OtherManagersReply // the agent's signed answer to another manager, recorded in this boot
+    OtherManagersReply, // the agent's signed answer to another manager, recorded in this boot
+    OwnAnsweredReply // the agent's signed answer to an earlier request of ours, sent again
 };
 Q_DECLARE_METATYPE(Forgery)
 
@@ -1009,6 +1093,12 @@ void TestSnmpV3::unmatchedRepliesAreRefused_data()
         << "shaaesuser" << Forgery::OtherManagersReply << true << msgId;
     QTest::newRow("other manager's reply, asynchronous")
         << "shaaesuser" << Forgery::OtherManagersReply << false << msgId;
+    // Ours, but answered already: told apart from a stranger's.
+    const QString answered = QStringLiteral("SNMP V3 reply to a request no longer open.");
+    QTest::newRow("own answered reply")
+        << "shaaesuser" << Forgery::OwnAnsweredReply << true << answered;
+    QTest::newRow("own answered reply, asynchronous")
+        << "shaaesuser" << Forgery::OwnAnsweredReply << false << answered;
 }
 
 void TestSnmpV3::unmatchedRepliesAreRefused()
@@ -1029,6 +1119,12 @@ void TestSnmpV3::unmatchedRepliesAreRefused()
     }
     auto manager = managerFor(credentials, proxy.port());
     QCOMPARE(manager->Discover(), 0);
+    if (forgery == Forgery::OwnAnsweredReply) {
+        QCOMPARE(ask(*manager, Request::Get), 0);
+        recorded = proxy.replies().last();
+        manager->responses.clear();
+        manager->values.clear();
+    }
     const std::int64_t clock
         = snmp::EngineTimeOffset(manager->RemoteEngineBoots(), manager->RemoteEngineTime());
     proxy.setHook([=](int n, const QByteArray &request, QByteArray &answer, bool &) {
@@ -1057,6 +1153,7 @@ void TestSnmpV3::unmatchedRepliesAreRefused()
             answer = FakeAgent::v3Response(request, forger, clock, forged);
             break;
         case Forgery::OtherManagersReply:
+        case Forgery::OwnAnsweredReply:
             answer = recorded;
             break;
         }
@@ -1081,6 +1178,107 @@ void TestSnmpV3::unmatchedRepliesAreRefused()
     QVERIFY(manager->values[0] != QLatin1String("forged"));
     QCOMPARE(manager->badPackets.size(), 1);
     QCOMPARE(manager->badPackets[0].text, text);
+}
+
+void TestSnmpV3::forgedResponseNeverEndsADiscovery_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("blocking");
+    // Blocking: the forged answer comes to the first exchange of `discover`. Asynchronous: to
+    // the discovery that a Get starts after the agent came back as another engine.
+    QTest::newRow("discover") << "shauser" << true;
+    QTest::newRow("discover without credentials") << "noauthuser" << true;
+    QTest::newRow("asynchronous Get, rediscovery") << "md5desuser" << false;
+}
+
+void TestSnmpV3::forgedResponseNeverEndsADiscovery()
+{
+    // On the path, an attacker answers the discovery (which travels in the clear) with an
+    // unauthenticated Response copying its msgID and request-id and naming the configured
+    // user, just before the agent's own report. Only a report answers a discovery: the forgery
+    // is refused, and the agent's report that follows is taken.
+    QFETCH(QString, user);
+    QFETCH(bool, blocking);
+    SnmpdFixture agent;
+    QString error;
+    QVERIFY2(agent.start(&error), qPrintable(error));
+    AgentProxy proxy(agent.port());
+    QVERIFY(proxy.start());
+    const QByteArray name = user.toUtf8();
+    auto forgeAt = [&proxy, name](int at) {
+        proxy.setHook([name, at](int n, const QByteArray &request, QByteArray &answer, bool &) {
+            if (n == at)
+                answer = forgedResponse(request, name);
+        });
+    };
+    auto manager = managerFor(SnmpdFixture::user(user), proxy.port());
+    const QString refused
+        = QStringLiteral("SNMP V3 discovery answered by a PDU other than a report.");
+    if (blocking) {
+        forgeAt(0);
+        QCOMPARE(manager->Discover(), 0);
+        QCOMPARE(QString(manager->LastError()), QString());
+        QVERIFY(!manager->RemoteEngineId().IsEmpty());
+        QCOMPARE(
+            manager->RemoteEngineBoots() > 0, !SnmpdFixture::user(user).authPassword.isEmpty());
+        QCOMPARE(manager->badPackets.size(), 1);
+        QCOMPARE(manager->badPackets[0].text, refused);
+        QCOMPARE(ask(*manager, Request::Get), 0);
+        QVERIFY(answered(*manager, Request::Get));
+        return;
+    }
+    QCOMPARE(manager->Discover(), 0);
+    QCOMPARE(ask(*manager, Request::Get), 0);
+    QVERIFY2(agent.restart(false, &error), qPrintable(error));
+    // The Get meets the agent's report of an unknown engine id; the discovery that follows is
+    // the next datagram.
+    forgeAt(1);
+    manager->responses.clear();
+    manager->SetTimeout(0);
+    manager->SetObjCount(1);
+    manager->SetObjId(0, kSysName);
+    const quint32 requestId = manager->RequestId();
+    QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        manager->pump() && (!manager->responses.isEmpty() || !manager->errors.isEmpty()), 10000);
+    QVERIFY2(manager->errors.isEmpty(), qPrintable(manager->errors.value(0).text));
+    QCOMPARE(manager->responses.size(), 1);
+    QCOMPARE(manager->responses[0].requestId, requestId);
+    QVERIFY(answered(*manager, Request::Get));
+    QVERIFY(manager->values[0] != QLatin1String("forged"));
+    QCOMPARE(manager->badPackets.size(), 1);
+    QCOMPARE(manager->badPackets[0].text, refused);
+    // The engine id learnt serves the next request.
+    manager->SetTimeout(5);
+    QVERIFY(!manager->RemoteEngineId().IsEmpty());
+    QCOMPARE(ask(*manager, Request::Get), 0);
+}
+
+void TestSnmpV3::manyOpenAsyncRequestsAreAllAnswered()
+{
+    // More asynchronous requests open at once than a small table would hold: each answer is
+    // taken as the answer to its own request.
+    auto manager = managerFor(SnmpdFixture::user(QStringLiteral("shaaesuser")));
+    QCOMPARE(manager->Discover(), 0);
+    manager->SetTimeout(0);
+    constexpr int count = 100;
+    QSet<quint32> asked;
+    for (int i = 0; i < count; ++i) {
+        asked.insert(manager->RequestId());
+        manager->SetObjCount(1);
+        manager->SetObjId(0, kSysName);
+        QCOMPARE(manager->DoAction(snmp::SNMPEntity::ActionGet), 0);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(manager->pump()
+            && manager->responses.size() + manager->badPackets.size() + manager->errors.size()
+                >= count,
+        20000);
+    QVERIFY2(manager->badPackets.isEmpty(), qPrintable(manager->badPackets.value(0).text));
+    QVERIFY(manager->errors.isEmpty());
+    QSet<quint32> ids;
+    for (const auto &response : std::as_const(manager->responses))
+        ids.insert(response.requestId);
+    QCOMPARE(ids, asked);
 }
 
 QTEST_GUILESS_MAIN(TestSnmpV3)

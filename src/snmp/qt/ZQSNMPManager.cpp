@@ -3,6 +3,8 @@
 #include "snmp/SNMPMgrInterface.h"
 #include "snmp/qt/ZQExceptionWrapper.h"
 
+#include <memory>
+
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <QThread>
@@ -20,10 +22,28 @@ constexpr int kMaskAccept = 8;
 
 } // namespace
 
+// What the engine's events reach: the manager, until it is destroyed. A handler may destroy the
+// manager inside a socket pass while the engine is still on the stack; the engine then lives
+// until the pass unwinds, and what it raises meanwhile reaches nobody.
+struct ZQSNMPManager::EventTarget
+{
+    ZQSNMPManager *manager = nullptr;
+};
+
+// The engine and target of the outermost socket pass, which destroys them when a handler has
+// destroyed the manager during the pass.
+struct ZQSNMPManager::SocketPass
+{
+    snmp::SNMPMgrEventSink *engine = nullptr;
+    std::unique_ptr<EventTarget> orphanedTarget; // set when the manager went during the pass
+};
+
 ZQSNMPManager::ZQSNMPManager(QObject *parent)
     : QObject(parent)
+    , m_target(std::make_unique<EventTarget>())
 {
-    m_pObj = SNMPMgr_Create(&ZQSNMPManager::eventCallback, this);
+    m_target->manager = this;
+    m_pObj = SNMPMgr_Create(&ZQSNMPManager::eventCallback, m_target.get());
     if (m_pObj)
         SNMPMgr_Do(m_pObj, mgr::kSocketNotificationOn, 0, nullptr, nullptr);
     refreshCodePage();
@@ -34,8 +54,14 @@ ZQSNMPManager::~ZQSNMPManager()
     // A subclass's handlers are gone by now: the engine may still tell us to stop watching
     // its socket, but no other event is delivered.
     m_destroying = true;
-    if (m_pObj)
+    if (m_socketPass) {
+        // A handler of one of our own socket passes deletes us: the engine is still running
+        // below it, and the pass destroys it once it returns.
+        m_target->manager = nullptr;
+        m_socketPass->orphanedTarget = std::move(m_target);
+    } else if (m_pObj) {
         SNMPMgr_Destroy(m_pObj);
+    }
     m_pObj = nullptr;
     stopNotification(reinterpret_cast<std::intptr_t>(m_pNotifier.data()));
 }
@@ -560,7 +586,8 @@ void ZQSNMPManager::onTrap(
 int ZQSNMPManager::eventCallback(
     void *userData, int eventId, int argCount, std::int64_t *args, int *lengths)
 {
-    return static_cast<ZQSNMPManager *>(userData)->handleEvent(eventId, argCount, args, lengths);
+    ZQSNMPManager *manager = static_cast<EventTarget *>(userData)->manager;
+    return manager ? manager->handleEvent(eventId, argCount, args, lengths) : 0;
 }
 
 int ZQSNMPManager::handleEvent(int eventId, int argCount, std::int64_t *args, int *lengths)
@@ -737,10 +764,21 @@ void ZQSNMPManager::runSocketPass(int fd)
     ++m_socketPasses;
     std::int64_t args[1] = { fd };
     int lengths[1] = {};
-    // A handler may destroy this object during the pass.
+    // A handler may destroy this object during the pass: nothing of it is touched after the
+    // engine returns unless it is still there, and the outermost pass then destroys the engine.
+    SocketPass pass { m_pObj, nullptr };
+    const bool outermost = !m_socketPass;
+    if (outermost)
+        m_socketPass = &pass;
     QPointer<ZQSNMPManager> self(this);
     ++m_socketPassDepth;
-    SNMPMgr_Do(m_pObj, mgr::kSocketPass, 1, args, lengths);
-    if (self)
-        --m_socketPassDepth;
+    SNMPMgr_Do(pass.engine, mgr::kSocketPass, 1, args, lengths);
+    if (!self) {
+        if (pass.orphanedTarget)
+            SNMPMgr_Destroy(pass.engine);
+        return;
+    }
+    --m_socketPassDepth;
+    if (outermost)
+        m_socketPass = nullptr;
 }

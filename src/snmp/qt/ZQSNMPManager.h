@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <QByteArray>
 #include <QObject>
@@ -162,6 +163,9 @@ protected:
     int socketPassCount() const { return m_socketPasses; }
 
 private:
+    struct EventTarget;
+    struct SocketPass;
+
     static int eventCallback(
         void *userData, int eventId, int argCount, std::int64_t *args, int *lengths);
     int handleEvent(int eventId, int argCount, std::int64_t *args, int *lengths);
@@ -189,6 +193,8 @@ private:
     int call(int id, int argCount = 0, std::int64_t *args = nullptr, int *lengths = nullptr);
 
     snmp::SNMPMgrEventSink *m_pObj = nullptr;
+    std::unique_ptr<EventTarget> m_target; // the engine's events go through it
+    SocketPass *m_socketPass = nullptr; // the outermost socket pass running, if any
     // Watches the engine's socket: read and write notifiers as children.
     QPointer<QObject> m_pNotifier;
     QSocketNotifier *m_readNotifier = nullptr;

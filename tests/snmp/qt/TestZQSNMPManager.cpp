@@ -80,7 +80,50 @@ protected:
     }
 };
 
+// Where a handler deletes its own manager, as an owner that lets its client go on an answer.
+enum class DeletedIn
+{
+    Response,
+    IncomingTrace,
+    Report
+};
+
+class SelfDeletingManager : public ZQSNMPManager
+{
+public:
+    explicit SelfDeletingManager(DeletedIn in)
+        : m_in(in)
+    { }
+    // From the asynchronous request on: a blocking call before it raises its events inside
+    // the call, where its caller still holds the manager.
+    bool armed = false;
+
+protected:
+    void onResponse(int, int, const QString &, const QString &, int, const QString &, int, int, int,
+        const QString &) override
+    {
+        if (armed && m_in == DeletedIn::Response)
+            delete this;
+    }
+    void onPacketTrace(const QByteArray &, int direction, const QString &, int) override
+    {
+        if (armed && m_in == DeletedIn::IncomingTrace && direction == 1)
+            delete this;
+    }
+    void onReport(int, int, const QString &, const QString &, int, const QString &, int, int, int,
+        const QString &) override
+    {
+        if (armed && m_in == DeletedIn::Report)
+            delete this;
+    }
+
+private:
+    DeletedIn m_in;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(DeletedIn)
 
 // The manager object on the Qt event loop: asynchronous requests answered through onResponse,
 // blocking requests, and walks on a worker thread, all against snmpd.
@@ -350,16 +393,17 @@ private slots:
         manager.discover();
         QCOMPARE(manager.lastErrorCode(), 0);
         // Inside the agent's window of 150 s, outside ours of 10 s: the agent answers, and its
-        // answer's clock is refused here.
+        // answer's clock is refused here; the request waits on until its time-out.
         manager.config(QStringLiteral("TimeWindow=10"));
+        manager.config(QStringLiteral("TimeoutInMilliseconds=true"));
+        manager.setTimeout(1500);
         manager.setRemoteEngineTime(manager.remoteEngineTime() + 100);
         manager.setObjCount(1);
         manager.setObjId(0, kSysName);
         manager.errors.clear();
         manager.sendGetRequest();
-        QCOMPARE(manager.lastErrorCode(), 320);
-        QCOMPARE(manager.lastError(),
-            QStringLiteral("Invalid packet timing parameters. Packet ignored."));
+        QCOMPARE(manager.lastErrorCode(), 301);
+        QCOMPARE(manager.lastError(), QStringLiteral("Timeout."));
         QCOMPARE(manager.errors, QList<int> { 320 });
     }
 
@@ -372,6 +416,45 @@ private slots:
         QVERIFY(manager->isWatchingSocket());
         manager.reset();
         // The notifier's deferred deletion runs; a late reply finds nobody listening.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
+    // A handler may delete its manager during the socket pass that raised it; the engine's
+    // handling of the datagram goes on below the handler (here under AddressSanitizer).
+    void handlerMayDeleteItsManager_data()
+    {
+        QTest::addColumn<DeletedIn>("in");
+        QTest::newRow("onResponse") << DeletedIn::Response;
+        QTest::newRow("onPacketTrace") << DeletedIn::IncomingTrace;
+        QTest::newRow("onReport") << DeletedIn::Report;
+    }
+    void handlerMayDeleteItsManager()
+    {
+        QFETCH(DeletedIn, in);
+        auto *manager = new SelfDeletingManager(in);
+        const QPointer<ZQSNMPManager> alive(manager);
+        manager->setRemoteHost(m_agent.host4());
+        manager->setRemotePort(m_agent.port());
+        if (in == DeletedIn::Report) {
+            // A user the agent does not know: its answer is a report.
+            manager->setSNMPVersion(3);
+            manager->setTimeout(5);
+            manager->setUser(QStringLiteral("noauthuser"));
+            manager->discover();
+            QCOMPARE(manager->lastErrorCode(), 0);
+            manager->setUser(QStringLiteral("nobody"));
+        } else {
+            manager->setCommunity(QString::fromLatin1(SnmpdFixture::readCommunity));
+        }
+        manager->setTimeout(0);
+        manager->setObjCount(1);
+        manager->setObjId(0, kSysName);
+        manager->armed = true;
+        manager->sendGetRequest();
+        QCOMPARE(manager->lastErrorCode(), 0);
+        QTRY_VERIFY(alive.isNull());
+        // What it left for the event loop goes too.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
