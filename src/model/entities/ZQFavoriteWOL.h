@@ -112,7 +112,8 @@ public:
         return boolValue(QStringLiteral("storePasswordInKeychain"));
     }
     // Stores the flag and applies the current password again: on, it goes into the keychain;
-    // off, the keychain item is deleted and the password kept in memory only.
+    // off, the keychain item is deleted (unless another favourite uses it) and the password
+    // kept in memory only.
     void setStorePasswordInKeychain(bool v);
     bool connectViaInternet() const { return boolValue(QStringLiteral("connectViaInternet")); }
     void setConnectViaInternet(bool v) { setValue(QStringLiteral("connectViaInternet"), v); }
@@ -153,7 +154,8 @@ public:
     // has no password for the favourite).
     QString sshPassword(ZQKeychainError *failure);
     // Keeps the password in memory and, as storePasswordInKeychain says, writes it to the
-    // keychain or deletes the keychain item.
+    // keychain or deletes the keychain item. An item another favourite uses is not deleted:
+    // it stays theirs, and this favourite no longer reads it (keychainEntrySharers).
     void setSshPassword(const QString &password);
     // The password and where it is kept, applied in one step: unlike setting the flag first,
     // the keychain is not read for the password it is about to be given. Switching the
