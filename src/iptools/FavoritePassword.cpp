@@ -95,6 +95,25 @@ QString removalRefusedTrouble(const QString &user, const QString &why)
         .arg(user, why);
 }
 
+// What the user must be told when a login's entry is other favourites' too: the new password
+// is theirs as well (`written`), or the entry stayed for them.
+QString sharedEntryNote(
+    const ZQFavoriteWOL *favorite, const QString &user, qsizetype sharers, bool written)
+{
+    const QString others = sharers == 1
+        ? QCoreApplication::translate("iptools", "another favorite")
+        : QCoreApplication::translate("iptools", "%1 other favorites").arg(sharers);
+    if (written)
+        return QCoreApplication::translate("iptools",
+            "\"%1\" shares its keychain entry for %2 with %3 of the same name and MAC "
+            "address: the new password is used there too.")
+            .arg(favoriteName(favorite), user, others);
+    return QCoreApplication::translate("iptools",
+        "The password of \"%1\" for %2 stays in the keychain: it is shared with %3 of the "
+        "same name and MAC address.")
+        .arg(favoriteName(favorite), user, others);
+}
+
 } // namespace
 
 QString applyLogin(
@@ -117,8 +136,16 @@ QString applyLogin(
     if (favorite->keychainKeptRemovedPassword())
         trouble << removalRefusedTrouble(
             favorite->sshUsername(), favorite->keychainRemovalRefusal());
+    if (const QStringList sharers = favorite->keychainEntrySharers(); !sharers.isEmpty())
+        trouble << sharedEntryNote(
+            favorite, favorite->sshUsername(), sharers.size(), keep && !password.isEmpty());
+    // The entry under the former name goes unless another favourite still uses it. Without a
+    // user name the login has no entry to go to: the former one stays, for Undo to find it
+    // there (and the user was told so).
     ZQKeychainError failure;
-    if (renamed && formerEntryWasUsed
+    if (renamed && formerEntryWasUsed && !favorite->sshUsername().isEmpty()
+        && !ZQFavoriteWOL::keychainEntryUsedByAnother(
+            favorite->managedObjectContext(), key, formerUser, favorite)
         && !ZQKeychain::deletePasswordForService(
             ZQFavoriteWOL::keychainServiceForKey(key), formerUser, &failure)
         && failure.code != ZQKeychain::kNotFoundCode)
@@ -167,10 +194,9 @@ QString applyLoginWithUnreadPassword(ZQFavoriteWOL *favorite, const QString &for
 platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser)
 {
-    // A password taken back to no user name has no entry to go to: the step keeps it for its
-    // Redo, as the favourite keeps one the keychain refused.
-    auto kept = std::make_shared<QString>();
-    return [settings, formerUser, newUser, kept](
+    // The step holds no password: what it takes along, it finds in the keychain (or, for a
+    // login without a user name, in the favourite's memory, as the edit left it).
+    return [settings, formerUser, newUser](
                platform::store::ManagedObjectContext *context, bool undo, bool tryOnly) {
         // The entry is no row of the store: the step's rows say whether it can apply.
         if (tryOnly || formerUser == newUser)
@@ -184,6 +210,10 @@ platform::store::UndoStep keychainEntryFollowsUserName(
         const QString service = ZQFavoriteWOL::keychainServiceForKey(key);
         const QString &from = undo ? newUser : formerUser;
         const QString &to = undo ? formerUser : newUser;
+        // Redo of a cleared user name does what the edit did: the entry stays under the former
+        // name, where the step back finds it.
+        if (to.isEmpty() && !undo)
+            return platform::store::SaveChanges();
         platform::store::UndoManager *history = context->undoManager();
         const QString name = favoriteName(favorite);
         // Without its password the user name does not change: the login would lose it.
@@ -193,28 +223,55 @@ platform::store::UndoStep keychainEntryFollowsUserName(
             return platform::store::SaveChanges();
         };
         ZQKeychainError failure;
-        const QString password
-            = from.isEmpty() ? *kept : ZQKeychain::passwordForService(service, from, &failure);
-        if (password.isEmpty()) {
-            if (failure.code == 0 || failure.code == ZQKeychain::kNotFoundCode)
-                return platform::store::SaveChanges(); // nothing stored to take along
-            return refuse(QCoreApplication::translate("iptools",
-                "The SSH user of \"%1\" stays %2: its password could not be read from the "
-                "keychain to go along to %3. The keychain said: %4")
-                              .arg(name, from, to, failure.localizedDescription));
+        // Back from no user name, the password is where the clearing left it: under this name.
+        const QString &source = from.isEmpty() ? to : from;
+        QString password = ZQKeychain::passwordForService(service, source, &failure);
+        if (password.isEmpty() && failure.code != 0 && failure.code != ZQKeychain::kNotFoundCode)
+            return refuse(from.isEmpty()
+                    ? QCoreApplication::translate("iptools",
+                        "The SSH user of \"%1\" stays empty: its password for %2 could not be "
+                        "read from the keychain. The keychain said: %3")
+                          .arg(name, to, failure.localizedDescription)
+                    : QCoreApplication::translate("iptools",
+                        "The SSH user of \"%1\" stays %2: its password could not be read from "
+                        "the keychain to go along to %3. The keychain said: %4")
+                          .arg(name, from,
+                              to.isEmpty() ? QCoreApplication::translate("iptools", "no user name")
+                                           : to,
+                              failure.localizedDescription));
+        if (from.isEmpty()) {
+            // Undo of a cleared name: the entry is still where the clearing left it, or it went
+            // meanwhile and nothing brings it back.
+            if (!password.isEmpty() || undo)
+                return platform::store::SaveChanges();
+            // A name given where there was none, taken back and now done again: the favourite
+            // kept the password in memory since the edit gave it one, as it keeps one without
+            // a user name.
+            password = favorite->sshPassword();
         }
-        // The entry under the name left behind goes only once the password is in its place.
-        if (to.isEmpty()) {
-            *kept = password;
-        } else if (ZQKeychain::setPassword(password, service, to, &failure)) {
-            kept->clear();
-        } else {
-            return refuse(QCoreApplication::translate("iptools",
-                "The SSH user of \"%1\" stays %2: the keychain did not store its password "
-                "for %3. The keychain said: %4")
-                              .arg(name, from, to, failure.localizedDescription));
+        if (password.isEmpty())
+            return platform::store::SaveChanges(); // nothing stored to take along
+        if (!to.isEmpty()) {
+            // One account on one computer: what another favourite keeps under the new name is
+            // replaced for it too, and the user learns of it.
+            QStringList sharers;
+            if (ZQFavoriteWOL::keychainEntryUsedByAnother(context, key, to, favorite, &sharers)
+                && ZQKeychain::passwordForService(service, to) == password)
+                sharers.clear();
+            if (!ZQKeychain::setPassword(password, service, to, &failure))
+                return refuse(QCoreApplication::translate("iptools",
+                    "The SSH user of \"%1\" stays %2: the keychain did not store its password "
+                    "for %3. The keychain said: %4")
+                                  .arg(name, from, to, failure.localizedDescription));
+            if (history && !sharers.isEmpty())
+                history->noteStepTrouble(sharedEntryNote(favorite, to, sharers.size(), true));
         }
-        if (!from.isEmpty() && !ZQKeychain::deletePasswordForService(service, from, &failure)
+        // The entry under the name left behind goes once the password is in its place (for
+        // no user name: the favourite's memory, where the edit put it too), and only when no
+        // other favourite uses it.
+        if (!from.isEmpty()
+            && !ZQFavoriteWOL::keychainEntryUsedByAnother(context, key, from, favorite)
+            && !ZQKeychain::deletePasswordForService(service, from, &failure)
             && failure.code != ZQKeychain::kNotFoundCode && history)
             history->noteStepTrouble(removalRefusedTrouble(from, failure.localizedDescription));
         return platform::store::SaveChanges();
@@ -234,9 +291,24 @@ int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
         return 0;
     }
     QStringList inUse;
-    for (ZQFavoriteWOL *settings : favorites)
-        if (const QString key = settings->keychainKey(); !key.isEmpty() && !inUse.contains(key))
+    auto use = [&inUse](const QString &key) {
+        if (!key.isEmpty() && !inUse.contains(key))
             inUse << key;
+    };
+    for (ZQFavoriteWOL *settings : favorites)
+        use(settings->keychainKey());
+    // A favourite that Undo or Redo can bring back, under any key it held, keeps its entries.
+    if (const platform::store::UndoManager *history = context->undoManager()) {
+        for (const platform::store::ManagedObject *object : history->objectsStepsCanRestore()) {
+            const auto *settings = qobject_cast<const ZQFavoriteWOL *>(object);
+            if (!settings)
+                continue;
+            use(settings->keychainKey());
+            for (const QVariant &key :
+                history->formerValues(settings, QStringLiteral("sshPasswordKey")))
+                use(key.toString());
+        }
+    }
     // Every key this store's favourites hold is its own from now on (also one written before
     // keys were remembered), for when its favourite goes.
     const QStringList known = ZQFavoriteWOL::keychainKeysOfStore(store);
@@ -247,7 +319,8 @@ int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context)
             gone.insert(key);
     // Most starts have nothing to tidy and ask the keychain nothing.
     if (gone.isEmpty()) {
-        if (QSet<QString>(keep.cbegin(), keep.cend()) != QSet<QString>(known.cbegin(), known.cend()))
+        if (QSet<QString>(keep.cbegin(), keep.cend())
+            != QSet<QString>(known.cbegin(), known.cend()))
             ZQFavoriteWOL::setKeychainKeysOfStore(store, keep);
         return 0;
     }

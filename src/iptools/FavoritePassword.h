@@ -35,7 +35,10 @@ QString refusedPasswordTrouble(const ZQFavoriteWOL *favorite, const QString &for
 // under the user name, so the entry under the former name goes, but only once the new one is
 // in place: when the keychain refuses the new entry, the former one stays and the answer says
 // so (empty when all went well). An empty password removes the entry instead of keeping an
-// empty secret. A removal the keychain refused is said too: the entry stays, unused.
+// empty secret. A removal the keychain refused is said too: the entry stays, unused. No entry
+// goes that another favourite uses (ZQFavoriteWOL::keychainEntryUsedByAnother), nor the former
+// one when the user name was cleared (Undo finds the password there); a new password written
+// to an entry others share is theirs too, and the answer says so.
 QString applyLogin(
     ZQFavoriteWOL *favorite, const QString &formerUser, bool keep, const QString &password);
 
@@ -53,9 +56,13 @@ QString loginRefusal(const ZQFavoriteWOL *favorite);
 
 // The part of a user-name change that Undo and Redo take along with the stored name: the
 // keychain entry of the favourite's settings (`settings`, by URI) moves from the name the step
-// leaves behind to the one it brings back, when the favourite keeps its password there. When
-// the password cannot be read or stored under the other name, the step refuses (the name stays
-// with its password, and the step stays offered) and says why.
+// leaves behind to the one it brings back, when the favourite keeps its password there; the
+// entry left behind goes only when no other favourite uses it. Redo of a cleared user name does
+// what the edit did: the entry stays under the former name, and Undo reads it there. A name
+// given where there was none goes back to the favourite's memory with Undo, as the edit found
+// it. The step keeps no password of its own. When the password cannot be read or stored under the
+// other name, the step refuses (the name stays with its password, and the step stays offered)
+// and says why.
 platform::store::UndoStep keychainEntryFollowsUserName(
     const QUrl &settings, const QString &formerUser, const QString &newUser);
 
@@ -63,11 +70,12 @@ platform::store::UndoStep keychainEntryFollowsUserName(
 // reads: the SSH login entries this store's favourites wrote (ZQFavoriteWOL remembers their
 // keys by store, and every key a favourite there holds is remembered at each start) whose key
 // no favourite there has any more. Two favourites of one name and MAC address share an entry:
-// it stays while either is stored. Entries of other stores stay. The keychain is asked only
-// when a remembered key has gone, and never puts up its unlock prompt for this: nothing is
-// removed when the favourites or the keychain's list cannot be read, and the next start tries
-// again. For a store that was found sound, with no store set aside beside it, while nothing
-// can bring a deleted favourite back. Answers how many entries went.
+// it stays while either is stored, or can come back by Undo or Redo. Entries of other stores
+// stay. The keychain is asked only when a remembered key has gone, and never puts up its
+// unlock prompt for this: nothing is removed when the favourites or the keychain's list cannot
+// be read, and the next start tries again. For a store that was found sound, with no store set
+// aside beside it, while nothing can bring a deleted favourite back. Answers how many entries
+// went.
 int removeEntriesOfGoneFavorites(platform::store::ManagedObjectContext *context);
 
 } // namespace iptools

@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/StoreCoordinator.h"
+#include "platform/store/UndoManager.h"
 
 #include <QSignalBlocker>
 
@@ -183,6 +184,7 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
     m_keychainRefusal = QString();
     m_keychainRemovalRefusal = QString();
     m_keychainEntryDisowned = false;
+    m_keychainEntrySharers.clear();
     // No entry yet: kept in memory until the favourite has a MAC address to name one.
     m_passwordWaitsForKeychainEntry = service.isEmpty();
     if (!service.isEmpty()) {
@@ -191,6 +193,12 @@ void ZQFavoriteWOL::setSshPassword(const QString &password)
         if (storePasswordInKeychain() && !password.isEmpty())
             storePasswordInTheKeychain(service, account);
         else if (!account.isEmpty()
+            && keychainEntryUsedByAnother(managedObjectContext(),
+                stringValue(QStringLiteral("sshPasswordKey")), account, this,
+                &m_keychainEntrySharers)) {
+            // Another favourite's password too: it stays, and is not this one's any more.
+            m_keychainEntryDisowned = true;
+        } else if (!account.isEmpty()
             && !ZQKeychain::deletePasswordForService(service, account, &error)
             && error.code != ZQKeychain::kNotFoundCode) {
             // The old password stays in the keychain; it must not come back in place of the
@@ -217,6 +225,7 @@ void ZQFavoriteWOL::setLogin(const QString &password, bool keep)
         m_keychainRefusal = QString();
         m_keychainRemovalRefusal = QString();
         m_keychainEntryDisowned = false;
+        m_keychainEntrySharers.clear();
         emit sshPasswordChanged();
         return;
     }
@@ -227,9 +236,18 @@ void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QSt
 {
     m_passwordWaitsForKeychainEntry = false;
     m_keychainEntryDisowned = false;
+    m_keychainEntrySharers.clear();
+    const QString password = m_sshPassword.isNull() ? QString("") : m_sshPassword;
+    const QString key = stringValue(QStringLiteral("sshPasswordKey"));
+    // Two favourites of one name and MAC address, with one user name, are one account on one
+    // computer: they share the entry, and a new password is theirs together. The user learns
+    // which others it replaced a password for.
+    QStringList sharers;
+    if (keychainEntryUsedByAnother(managedObjectContext(), key, account, this, &sharers)
+        && ZQKeychain::passwordForService(service, account) != password)
+        m_keychainEntrySharers = sharers;
     ZQKeychainError error;
-    if (!ZQKeychain::setPassword(
-            m_sshPassword.isNull() ? QString("") : m_sshPassword, service, account, &error)) {
+    if (!ZQKeychain::setPassword(password, service, account, &error)) {
         m_keychainRefusal
             = error.localizedDescription.isNull() ? QString("") : error.localizedDescription;
         // What the keychain still holds is the password this one replaces: not to be used.
@@ -239,7 +257,6 @@ void ZQFavoriteWOL::storePasswordInTheKeychain(const QString &service, const QSt
     }
     // Remembered for the store, so that the entry can be found once the favourite is gone.
     const platform::store::ManagedObjectContext *context = managedObjectContext();
-    const QString key = stringValue(QStringLiteral("sshPasswordKey"));
     if (context && context->persistentStoreCoordinator() && !key.isEmpty()) {
         const QString store = context->persistentStoreCoordinator()->storeUUID();
         QStringList keys = keychainKeysOfStore(store);
@@ -266,6 +283,51 @@ void ZQFavoriteWOL::setKeychainKeysOfStore(const QString &storeUUID, const QStri
     else
         stores.insert(storeUUID, keys);
     defaults.setValue(kKeychainKeysSetting, stores);
+}
+
+bool ZQFavoriteWOL::keychainEntryUsedByAnother(platform::store::ManagedObjectContext *context,
+    const QString &key, const QString &user, const ZQFavoriteWOL *except, QStringList *names)
+{
+    if (!context || key.isEmpty() || user.isEmpty())
+        return false;
+    QList<const ZQFavoriteWOL *> users;
+    platform::store::StoreError readFailure;
+    const QList<ZQFavoriteWOL *> stored = context->fetch<ZQFavoriteWOL>({}, {}, 0, &readFailure);
+    // What cannot be checked is not removed.
+    if (readFailure.code != platform::store::StoreError::None)
+        return true;
+    for (const ZQFavoriteWOL *settings : stored)
+        if (settings != except && settings->storePasswordInKeychain()
+            && settings->sshUsername() == user && settings->keychainKey() == key)
+            users << settings;
+    // One that a step can bring back, or take back to a former login, may need the entry then.
+    // Any key, user name and keychain switch it held counts.
+    if (const platform::store::UndoManager *history = context->undoManager()) {
+        auto had = [&](const ZQFavoriteWOL *settings, const QString &attribute, const QVariant &now,
+                       const QVariant &wanted) {
+            return now == wanted || history->formerValues(settings, attribute).contains(wanted);
+        };
+        for (const platform::store::ManagedObject *object : history->objectsStepsCanRestore()) {
+            const auto *settings = qobject_cast<const ZQFavoriteWOL *>(object);
+            if (!settings || settings == except || users.contains(settings))
+                continue;
+            if (had(settings, QStringLiteral("storePasswordInKeychain"),
+                    settings->storePasswordInKeychain(), true)
+                && had(settings, QStringLiteral("sshUsername"), settings->sshUsername(), user)
+                && had(settings, QStringLiteral("sshPasswordKey"), settings->keychainKey(), key))
+                users << settings;
+        }
+    }
+    if (names) {
+        names->clear();
+        for (const ZQFavoriteWOL *settings : std::as_const(users)) {
+            const ZQFavoriteContainer *node = settings->container();
+            const QString name = node ? node->name() : settings->ipAddress();
+            if (!names->contains(name))
+                *names << name;
+        }
+    }
+    return !users.isEmpty();
 }
 
 QString ZQFavoriteWOL::sshPasswordStorageWarning() const

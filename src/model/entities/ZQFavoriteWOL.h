@@ -98,12 +98,22 @@ public:
     // store's, one set aside) is never taken for an entry of its favourites.
     static QStringList keychainKeysOfStore(const QString &storeUUID);
     static void setKeychainKeysOfStore(const QString &storeUUID, const QStringList &keys);
+    // Whether a favourite other than `except` uses the keychain entry of `key` and `user`: one
+    // that `context` holds and that keeps its password in the keychain, or one that Undo or
+    // Redo can bring back with that key and user name (deleted, or with them among its former
+    // values). Two favourites of one name and MAC address share an entry: it goes only while
+    // this is false. *names gets those favourites' names, for the user; a context whose
+    // favourites cannot be read answers true.
+    static bool keychainEntryUsedByAnother(platform::store::ManagedObjectContext *context,
+        const QString &key, const QString &user, const ZQFavoriteWOL *except,
+        QStringList *names = nullptr);
     bool storePasswordInKeychain() const
     {
         return boolValue(QStringLiteral("storePasswordInKeychain"));
     }
     // Stores the flag and applies the current password again: on, it goes into the keychain;
-    // off, the keychain item is deleted and the password kept in memory only.
+    // off, the keychain item is deleted (unless another favourite uses it) and the password
+    // kept in memory only.
     void setStorePasswordInKeychain(bool v);
     bool connectViaInternet() const { return boolValue(QStringLiteral("connectViaInternet")); }
     void setConnectViaInternet(bool v) { setValue(QStringLiteral("connectViaInternet"), v); }
@@ -144,7 +154,8 @@ public:
     // has no password for the favourite).
     QString sshPassword(ZQKeychainError *failure);
     // Keeps the password in memory and, as storePasswordInKeychain says, writes it to the
-    // keychain or deletes the keychain item.
+    // keychain or deletes the keychain item. An item another favourite uses is not deleted:
+    // it stays theirs, and this favourite no longer reads it (keychainEntrySharers).
     void setSshPassword(const QString &password);
     // The password and where it is kept, applied in one step: unlike setting the flag first,
     // the keychain is not read for the password it is about to be given. Switching the
@@ -155,9 +166,13 @@ public:
     void stopKeepingPasswordLeavingItsEntry();
     // The keychain refused to remove the entry the password last set (or cleared) replaces:
     // it stays there, and is not used in place of the password set.
-    bool keychainKeptRemovedPassword() const { return m_keychainEntryDisowned; }
+    bool keychainKeptRemovedPassword() const { return !m_keychainRemovalRefusal.isNull(); }
     // Why, as the keychain said it.
     QString keychainRemovalRefusal() const { return m_keychainRemovalRefusal; }
+    // The other favourites that share the keychain entry the password last set (or cleared)
+    // went to: the entry stayed for them where it would have gone, or they use the new
+    // password written there from now on too. Empty when none does.
+    QStringList keychainEntrySharers() const { return m_keychainEntrySharers; }
     // The keychain refused the password last set: it is kept in memory only.
     bool keychainRefusedPassword() const { return !m_keychainRefusal.isNull(); }
     // Why, as the keychain said it (locked, denied, no answer).
@@ -206,6 +221,7 @@ private:
     QString m_sshPassword; // in memory only, for this run
     QString m_keychainRefusal; // null while the keychain took the password last set
     QString m_keychainRemovalRefusal; // why the entry the last set replaces stayed
+    QStringList m_keychainEntrySharers; // other favourites the last set's entry is theirs too
     bool m_keychainEntryDisowned = false; // that entry stayed: it is not read in its place
     bool m_passwordWaitsForKeychainEntry = false;
 };

@@ -52,6 +52,40 @@ QString UndoManager::redoActionName() const
     return m_redo.empty() ? QString() : m_redo.back().name;
 }
 
+QList<ManagedObject *> UndoManager::objectsStepsCanRestore() const
+{
+    QList<ManagedObject *> objects;
+    auto collect = [&objects](const Group &group) {
+        for (const Change &c : group)
+            if (c.object && (c.kind == Change::Kind::Delete || c.kind == Change::Kind::Attribute)
+                && !objects.contains(c.object.data()))
+                objects << c.object.data();
+    };
+    collect(m_open);
+    for (const Group &group : m_undo)
+        collect(group);
+    for (const Group &group : m_redo)
+        collect(group);
+    return objects;
+}
+
+QVariantList UndoManager::formerValues(const ManagedObject *object, const QString &key) const
+{
+    QVariantList values;
+    auto collect = [&](const Group &group) {
+        for (const Change &c : group)
+            if (c.kind == Change::Kind::Attribute && c.object == object && c.key == key
+                && !values.contains(c.before))
+                values << c.before;
+    };
+    collect(m_open);
+    for (const Group &group : m_undo)
+        collect(group);
+    for (const Group &group : m_redo)
+        collect(group);
+    return values;
+}
+
 void UndoManager::announce(bool undoBefore, bool redoBefore)
 {
     if (canUndo() != undoBefore)

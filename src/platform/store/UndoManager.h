@@ -83,6 +83,13 @@ public:
     // has none or there is no step.
     QString undoActionName() const;
     QString redoActionName() const;
+    // Every object that a step on either stack (or the step being recorded) would bring back
+    // or set a value in: what lives outside the store for such an object (a keychain entry
+    // that one of its former values names) must stay while the object can come back so.
+    QList<ManagedObject *> objectsStepsCanRestore() const;
+    // The values `key` of `object` held before each step that changed it, as those steps
+    // would set them again.
+    QVariantList formerValues(const ManagedObject *object, const QString &key) const;
 
 signals:
     void canUndoChanged(bool canUndo);

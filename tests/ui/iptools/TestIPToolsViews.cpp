@@ -1,6 +1,7 @@
 // The IP-tools mode without a network: its toolbar and focus, the wake and SSH view (selection,
 // wake, credentials sheet, status line, alerts), the favourite editor's checks and Cancel, the
 // custom commands, the wake-capability popover and the tray's Wake On LAN submenu.
+#include "iptools/FavoritePassword.h"
 #include "iptools/IPToolsFavoritesTreeController.h"
 #include "iptools/LateKeychainBackend.h"
 #include "iptools/TypedSubnetMask.h"
@@ -55,6 +56,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -173,6 +175,127 @@ QMessageBox *waitForAlert(const QString &objectName)
     return found;
 }
 
+// A window in IP tools over favourites whose SSH logins the keychain keeps: "pc" (192.0.2.5)
+// with the password "secret" for admin, and as many twins of it as asked for (the same name and
+// MAC address, another address), which share its keychain entry and keep no password of their
+// own in memory. The first is selected, and no step is there to undo yet. Its steps go through
+// the editor and the window's Edit menu, as the user's do.
+class KeychainFavourites
+{
+public:
+    explicit KeychainFavourites(int twins = 0, const QString &mac = "00:00:0c:12:34:56")
+        : window(MainWindowController::spawnNewMainWindowWithMode(3))
+        , mode(window->ipToolsViewController())
+        , view(mode->wolViewController())
+        , outline(mode->favoritesViewController()->outlineView())
+        , undoAction(window->findChild<QAction *>("undoMenuItem"))
+        , redoAction(window->findChild<QAction *>("redoMenuItem"))
+    {
+        // The twins first: made after the entry, they would read its password into memory.
+        for (int i = 0; i <= twins; ++i) {
+            ZQFavoriteContainer *f
+                = favourite("pc", true, QStringLiteral("192.0.2.%1").arg(5 + i), "admin");
+            f->wolFavorite()->setMacAddress(mac);
+            f->wolFavorite()->setStorePasswordInKeychain(true);
+            favourites << f;
+            logins << f->wolFavorite();
+        }
+        first()->setSshPassword("secret");
+        service = ZQFavoriteWOL::keychainServiceForKey(first()->sshPasswordKey());
+    }
+
+    ~KeychainFavourites()
+    {
+        for (const char *account : { "admin", "root" })
+            ZQKeychain::deletePasswordForService(service, QLatin1String(account));
+    }
+
+    ZQFavoriteWOL *first() const { return logins.first(); }
+    ZQFavoriteWOL *twin() const { return logins.at(1); }
+
+    // Stored, shown and selected, as the user finds them.
+    bool shown()
+    {
+        if (!QTest::qWaitForWindowActive(window) || !undoAction || !redoAction
+            || !mainContext()->save())
+            return false;
+        mainContext()->undoManager()->removeAllActions();
+        mode->favoritesViewController()->treeController()->rearrangeObjects();
+        mode->favoritesViewController()->selectContainer(favourites.first());
+        outline->setFocus();
+        return QTest::qWaitFor([this] { return outline->hasFocus(); });
+    }
+
+    // The selected favourite's editor, changed by `change`, then saved.
+    void edit(const std::function<void(WakeOnLanFavoritesEditingViewController *)> &change)
+    {
+        view->showEditingView();
+        change(view->favoritesEditingViewController());
+        view->favoritesEditingViewController()->saveButtonPressed();
+        QTRY_VERIFY(!view->favoritesEditingPanel()->isVisible());
+        focusOutline();
+    }
+
+    // Edit > Undo or Redo, by its key.
+    void press(bool undo)
+    {
+        QTest::keyClick(outline, Qt::Key_Z,
+            undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    }
+
+    // What the keychain holds for the favourites' key and `account`; "none" for no entry.
+    QString entry(const QString &account) const
+    {
+        ZQKeychainError error;
+        const QString password = ZQKeychain::passwordForService(service, account, &error);
+        return error.code == ZQKeychain::kNotFoundCode ? QStringLiteral("none") : password;
+    }
+
+    // The texts of the alerts about the keychain now on screen, which it closes.
+    QStringList told() const
+    {
+        QStringList texts;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (box && box->isVisible()
+                && (box->objectName() == "loginKeptElsewhereAlert"
+                    || box->objectName() == "undoTroubleAlert")) {
+                texts << box->informativeText();
+                box->close();
+            }
+        }
+        return texts;
+    }
+
+    void focusOutline()
+    {
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+    }
+
+    MainWindowController *window;
+    IPToolsViewController *mode;
+    WakeOnLanViewControllerOSX *view;
+    QWidget *outline;
+    QAction *undoAction;
+    QAction *redoAction;
+    QList<ZQFavoriteContainer *> favourites;
+    QList<ZQFavoriteWOL *> logins; // theirs, also once one is removed
+    QString service;
+};
+
+// A hardware address of this run's own: the desktop's keychain is shared by the tests that run
+// beside this one.
+QString macOfThisRun()
+{
+    const quint32 r = QRandomGenerator::global()->generate();
+    return QStringLiteral("02:00:%1:%2:%3:%4")
+        .arg(r & 0xff, 2, 16, QLatin1Char('0'))
+        .arg((r >> 8) & 0xff, 2, 16, QLatin1Char('0'))
+        .arg((r >> 16) & 0xff, 2, 16, QLatin1Char('0'))
+        .arg(r >> 24, 2, 16, QLatin1Char('0'));
+}
+
 } // namespace
 
 class TestIPToolsViews : public QObject
@@ -237,6 +360,11 @@ private slots:
     void keychainSwitchAndUndoAgree();
     void userNameChangeIsAStepThatTakesTheEntryAlong();
     void userNameStepWaitsForItsPassword();
+    void sharedEntryStaysForTheOtherFavourite_data();
+    void sharedEntryStaysForTheOtherFavourite();
+    void newPasswordOfASharedEntryIsTold();
+    void clearedUserNameKeepsItsEntryThroughUndoAndRedo();
+    void clearedUserNameComesBackOnlyWithItsPassword();
     void openEditorFollowsAnUndoElsewhere();
     void removedFavouriteComesBackWithUndo();
     void openingAGroupIsNoUndoStep();
@@ -268,6 +396,14 @@ private slots:
 
 private:
     void closeModals();
+    void useLateKeychain();
+    // The desktop's keychain (the Secret Service the harness runs) until the guard goes.
+    [[nodiscard]] auto desktopKeychain()
+    {
+        ZQKeychain::setBackend(nullptr);
+        m_keychain = nullptr;
+        return qScopeGuard([this] { useLateKeychain(); });
+    }
 
     LateKeychainBackend *m_keychain = nullptr;
 };
@@ -275,6 +411,11 @@ private:
 void TestIPToolsViews::initTestCase()
 {
     platform::UserDefaults::standard().registerBundledDefaults();
+    useLateKeychain();
+}
+
+void TestIPToolsViews::useLateKeychain()
+{
     auto keychain = std::make_unique<LateKeychainBackend>();
     m_keychain = keychain.get();
     ZQKeychain::setBackend(std::move(keychain));
@@ -1734,24 +1875,14 @@ void TestIPToolsViews::reopenedEditorShowsTheLoginStoredMeanwhile()
 // time the box, the keychain and the password agree, also in the editor opened afterwards.
 void TestIPToolsViews::keychainSwitchAndUndoAgree()
 {
-    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    IPToolsViewController *mode = window->ipToolsViewController();
-    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
-    ZQFavoriteWOL *settings = f->wolFavorite();
-    settings->setStorePasswordInKeychain(true);
-    settings->setSshPassword("secret");
-    QVERIFY(mainContext()->save());
-    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
-    mode->favoritesViewController()->treeController()->rearrangeObjects();
-    mode->favoritesViewController()->selectContainer(f);
-    WakeOnLanViewControllerOSX *view = mode->wolViewController();
-    QAction *undo = window->findChild<QAction *>("undoMenuItem");
-    QVERIFY(undo);
-    // The favourite made above is no step of this test.
-    mainContext()->undoManager()->removeAllActions();
+    KeychainFavourites fixture;
+    QVERIFY(fixture.shown());
+    ZQFavoriteWOL *settings = fixture.first();
+    const QString &service = fixture.service;
+    WakeOnLanViewControllerOSX *view = fixture.view;
+    QAction *undo = fixture.undoAction;
     // Edit > Undo acts on the favourites, not on a text field's typing.
-    QWidget *outline = mode->favoritesViewController()->outlineView();
+    QWidget *outline = fixture.outline;
 
     for (const bool keep : { false, true }) {
         view->showEditingView();
@@ -1788,26 +1919,17 @@ void TestIPToolsViews::keychainSwitchAndUndoAgree()
 // address Redo would otherwise bring back over it).
 void TestIPToolsViews::userNameChangeIsAStepThatTakesTheEntryAlong()
 {
-    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    IPToolsViewController *mode = window->ipToolsViewController();
-    ZQFavoriteContainer *f = favourite("pc", true, "192.0.2.5", "admin");
-    ZQFavoriteWOL *settings = f->wolFavorite();
-    settings->setStorePasswordInKeychain(true);
-    settings->setSshPassword("secret");
-    QVERIFY(mainContext()->save());
-    const QString service = ZQFavoriteWOL::keychainServiceForKey(settings->sshPasswordKey());
-    auto entry = [&service](const QString &account) {
-        return ZQKeychain::passwordForService(service, account);
+    KeychainFavourites fixture;
+    QVERIFY(fixture.shown());
+    ZQFavoriteContainer *f = fixture.favourites.first();
+    ZQFavoriteWOL *settings = fixture.first();
+    auto entry = [&fixture](const QString &account) {
+        return ZQKeychain::passwordForService(fixture.service, account);
     };
-    mode->favoritesViewController()->treeController()->rearrangeObjects();
-    mode->favoritesViewController()->selectContainer(f);
-    WakeOnLanViewControllerOSX *view = mode->wolViewController();
-    QAction *undo = window->findChild<QAction *>("undoMenuItem");
-    QAction *redo = window->findChild<QAction *>("redoMenuItem");
-    QVERIFY(undo && redo);
-    mainContext()->undoManager()->removeAllActions();
-    QWidget *outline = mode->favoritesViewController()->outlineView();
+    WakeOnLanViewControllerOSX *view = fixture.view;
+    QAction *undo = fixture.undoAction;
+    QAction *redo = fixture.redoAction;
+    QWidget *outline = fixture.outline;
     auto edit = [&](const QString &ip, const QString &user) {
         view->showEditingView();
         WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
@@ -1947,6 +2069,178 @@ void TestIPToolsViews::userNameStepWaitsForItsPassword()
     ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
         mainContext()->persistentStoreCoordinator());
     QCOMPARE(stored(reader, f)->sshUsername(), QStringLiteral("bob"));
+}
+
+void TestIPToolsViews::sharedEntryStaysForTheOtherFavourite_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("user"); // the first one's user name afterwards
+    QTest::addColumn<QString>("root"); // the keychain's entry for root; "none": no entry
+    QTest::addColumn<QStringList>("said"); // the alerts on the way
+    const QStringList none;
+    const QStringList stays { "The password of \"pc\" for admin stays in the keychain: it is "
+                              "shared with another favorite of the same name and MAC address." };
+    QTest::newRow("user changed") << QStringList { "user root" } << "root"
+                                  << "secret" << none;
+    QTest::newRow("user changed, undone") << QStringList { "user root", "undo" } << "admin"
+                                          << "none" << none;
+    QTest::newRow("user changed, undone, redone")
+        << QStringList { "user root", "undo", "redo" } << "root"
+        << "secret" << none;
+    QTest::newRow("keychain unticked") << QStringList { "untick" } << "admin"
+                                       << "none" << stays;
+    QTest::newRow("keychain unticked with a new user name")
+        << QStringList { "untick, user root" } << "root"
+        << "none" << none;
+    QTest::newRow("twin removed, user changed")
+        << QStringList { "remove twin", "user root" } << "root"
+        << "secret" << none;
+    QTest::newRow("twin removed, user changed, both undone")
+        << QStringList { "remove twin", "user root", "undo", "undo" } << "admin"
+        << "none" << none;
+}
+
+// Two favourites of one name and MAC address share their keychain entry. Whatever the first
+// one's editor, Edit > Undo and Redo do with its login (a new user name, the keychain switch
+// unticked), the entry stays while the other one uses it, also while the other one is removed
+// and Undo can bring it back: the other one's password is still there, now and for the next
+// start.
+void TestIPToolsViews::sharedEntryStaysForTheOtherFavourite()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, user);
+    QFETCH(QString, root);
+    QFETCH(QStringList, said);
+    const auto late = desktopKeychain();
+    QVERIFY2(ZQKeychain::remembersPasswords(), "the harness runs no Secret Service");
+    KeychainFavourites f(1, macOfThisRun());
+    QVERIFY(f.shown());
+    QCOMPARE(f.twin()->sshPassword(), "secret");
+    IPToolsFavoritesViewController *pane = f.mode->favoritesViewController();
+
+    QStringList told;
+    for (const QString &step : steps) {
+        if (step == "user root") {
+            f.edit([](WakeOnLanFavoritesEditingViewController *editor) {
+                editor->sshUsernameTextField()->setText("root");
+            });
+        } else if (step.startsWith("untick")) {
+            f.edit([&step](WakeOnLanFavoritesEditingViewController *editor) {
+                editor->storeInKeychainCheckbox()->setChecked(false);
+                if (step.endsWith("user root"))
+                    editor->sshUsernameTextField()->setText("root");
+            });
+        } else if (step == "remove twin") {
+            pane->selectContainer(f.favourites.at(1));
+            f.focusOutline();
+            QTest::keyClick(f.outline, Qt::Key_Delete);
+            QVERIFY(iptools::isGone(f.twin()));
+            pane->selectContainer(f.favourites.first());
+            f.focusOutline();
+        } else {
+            QAction *action = step == "undo" ? f.undoAction : f.redoAction;
+            QVERIFY2(action->isEnabled(), qPrintable(step));
+            f.press(step == "undo");
+        }
+        told += f.told();
+    }
+    QCOMPARE(f.first()->sshUsername(), user);
+    QCOMPARE(f.entry("admin"), "secret");
+    QCOMPARE(f.entry("root"), root);
+    QCOMPARE(told, said);
+    QCOMPARE(f.first()->sshPassword(), "secret");
+    if (iptools::isGone(f.twin()))
+        return;
+    QCOMPARE(f.twin()->sshPassword(), "secret");
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f.favourites.at(1))->sshPassword(), "secret");
+}
+
+// A new password typed for one of two favourites of one name and MAC address is theirs
+// together (one account on one computer, one keychain entry): the other one uses it from then
+// on, and the user is told so where they saved it.
+void TestIPToolsViews::newPasswordOfASharedEntryIsTold()
+{
+    const auto late = desktopKeychain();
+    QVERIFY2(ZQKeychain::remembersPasswords(), "the harness runs no Secret Service");
+    KeychainFavourites f(1, macOfThisRun());
+    QVERIFY(f.shown());
+    f.edit([](WakeOnLanFavoritesEditingViewController *editor) {
+        editor->sshPasswordTextField()->setText("new");
+    });
+    QCOMPARE(f.told(),
+        QStringList { "\"pc\" shares its keychain entry for admin with another favorite of the "
+                      "same name and MAC address: the new password is used there too." });
+    QCOMPARE(f.entry("admin"), "new");
+    QCOMPARE(f.twin()->sshPassword(), "new");
+}
+
+// The SSH user name cleared in the editor: the keychain keeps the password under the former
+// name, as the alert says. Undo and Redo do what the edit did, and after them the store and
+// the keychain hold what the next start needs. No step keeps the password itself: with the
+// entry gone behind the program's back, Undo brings none back.
+void TestIPToolsViews::clearedUserNameKeepsItsEntryThroughUndoAndRedo()
+{
+    const auto late = desktopKeychain();
+    QVERIFY2(ZQKeychain::remembersPasswords(), "the harness runs no Secret Service");
+    KeychainFavourites f(0, macOfThisRun());
+    QVERIFY(f.shown());
+    f.edit([](WakeOnLanFavoritesEditingViewController *editor) {
+        editor->sshUsernameTextField()->setText("");
+    });
+    QCOMPARE(f.told(),
+        QStringList { "The keychain did not store the password without a user name: TarvikX "
+                      "keeps it only until it quits. What the keychain stored for admin stays "
+                      "there." });
+    QCOMPARE(f.entry("admin"), "secret");
+    f.press(true);
+    QCOMPARE(f.first()->sshUsername(), "admin");
+    QCOMPARE(f.first()->sshPassword(), "secret");
+    QCOMPARE(f.entry("admin"), "secret");
+    f.press(false);
+    QCOMPARE(f.first()->sshUsername(), "");
+    QCOMPARE(f.told(), QStringList());
+    QCOMPARE(f.entry("admin"), "secret");
+    QVERIFY(mainContext()->save());
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    QCOMPARE(stored(reader, f.favourites.first())->sshUsername(), "");
+
+    QVERIFY(ZQKeychain::deletePasswordForService(f.service, "admin"));
+    f.press(true);
+    QCOMPARE(f.first()->sshUsername(), "admin");
+    QCOMPARE(f.entry("admin"), "none");
+}
+
+// Undo of a cleared user name finds the password where the edit left it. While the keychain
+// cannot be read, the name stays empty (it would come back without its password), the press
+// says why, and the step stays offered for when the keychain answers.
+void TestIPToolsViews::clearedUserNameComesBackOnlyWithItsPassword()
+{
+    KeychainFavourites f;
+    QVERIFY(f.shown());
+    f.edit([](WakeOnLanFavoritesEditingViewController *editor) {
+        editor->sshUsernameTextField()->setText("");
+    });
+    QCOMPARE(f.told().size(), 1);
+    m_keychain->readsFail = true;
+    f.press(true);
+    m_keychain->readsFail = false;
+    QCOMPARE(f.first()->sshUsername(), "");
+    QMessageBox *alert = waitForAlert("undoTroubleAlert");
+    QVERIFY(alert);
+    QCOMPARE(alert->informativeText(),
+        "The SSH user of \"pc\" stays empty: its password for admin could not be read from the "
+        "keychain. The keychain said: The user did not unlock the keychain in time");
+    alert->close();
+    QVERIFY(f.undoAction->isEnabled());
+    f.focusOutline();
+    f.press(true);
+    QCOMPARE(f.first()->sshUsername(), "admin");
+    QCOMPARE(f.first()->sshPassword(), "secret");
+    QCOMPARE(f.entry("admin"), "secret");
 }
 
 // The favourite editor open on a favourite whose last edit another window's Edit > Undo takes
