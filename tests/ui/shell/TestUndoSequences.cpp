@@ -1068,8 +1068,15 @@ Facts TestUndoSequences::expected(const Op &op, const Facts &before, Step *step,
                  at = favField(f.value(QStringLiteral("fav:") + at), 1))
                 if (QStringLiteral("fav:") + at == moved)
                     return before;
-        for (const QString &moved : c.moved)
-            f[moved] = withFavField(f.value(moved), 1, c.place);
+        // A favourite dragged with the group that holds it goes along inside that group.
+        for (const QString &moved : c.moved) {
+            bool inside = false;
+            for (QString at = favField(before.value(moved), 1); !at.isEmpty();
+                 at = favField(before.value(QStringLiteral("fav:") + at), 1))
+                inside = inside || c.moved.contains(QStringLiteral("fav:") + at);
+            if (!inside)
+                f[moved] = withFavField(f.value(moved), 1, c.place);
+        }
         break;
     }
     case Kind::EditLastScan:
