@@ -2339,13 +2339,13 @@ void TestIPToolsViews::editorAndActionsReadWhatUndoLeft()
 // The user's sequence: a note on one host, an Edit Favorite of another host's "Last Scan" entry,
 // a scan, then IP tools (where "Last Scan" is made anew, the edited entry gone) and Ctrl+Z with
 // the menu closed. The press applies the step the menu item named at that moment or nothing:
-// typed at once after the switch, while the item still names Edit Favorite, it leaves the note;
-// once "Last Scan" is rebuilt, the item names Edit Note by itself (nobody opened the menu), and
-// the press takes back the note as named.
+// typed while the rebuild runs, before anything renewed the item (still Edit Favorite), it
+// leaves the note; once "Last Scan" is rebuilt, the item names Edit Note by itself (nobody
+// opened the menu), and the press takes back the note as named.
 void TestIPToolsViews::undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep_data()
 {
     QTest::addColumn<bool>("waitForTheRebuild");
-    QTest::newRow("Ctrl+Z typed right after the switch") << false;
+    QTest::newRow("Ctrl+Z typed while Last Scan is rebuilt") << false;
     QTest::newRow("Ctrl+Z once Last Scan is rebuilt") << true;
 }
 
@@ -2363,11 +2363,14 @@ void TestIPToolsViews::undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep()
     QAction *undo = window->findChild<QAction *>("undoMenuItem");
     QAction *redo = window->findChild<QAction *>("redoMenuItem");
     QVERIFY(undo && redo);
-    // Ctrl+Z where the user's keyboard is: the window's list or outline, not a field.
+    // Ctrl+Z in IP tools' outline, where the keyboard is (not a text field with a history of
+    // its own).
     auto ctrlZ = [&] {
-        QWidget *target = window->focusWidget() ? window->focusWidget() : window;
-        QVERIFY(!qobject_cast<QLineEdit *>(target));
-        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        QWidget *outline
+            = window->ipToolsViewController()->favoritesViewController()->outlineView();
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
     };
 
     // Edit Note on the speaker: "spk note", then "spk noten2".
@@ -2410,35 +2413,52 @@ void TestIPToolsViews::undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep()
     QVERIFY(!view->favoritesEditingPanel()->isVisible());
     QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
 
-    // A newer scan, shown in the network scanner; the menu is not opened from here on.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+
+    if (!waitForTheRebuild) {
+        // A newer scan is remembered while IP tools is shown: "Last Scan" is rebuilt at once,
+        // the edited entry deleted. Ctrl+Z typed before anything else is handled finds the
+        // step its item names gone: it renews the items and applies nothing.
+        storeScan({ "gateway", "speaker" }, first.addSecs(600));
+        QVERIFY(pane->treeController()->isRebuildingLastScan());
+        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+        ctrlZ();
+        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+        QCOMPARE(storedNote(speaker), QStringLiteral("spk noten2"));
+        QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+        QCoreApplication::processEvents();
+        QCOMPARE(storedNote(speaker), QStringLiteral("spk noten2"));
+        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+        QVERIFY(!redo->isEnabled());
+        QCOMPARE(redo->text(), QStringLiteral("Redo"));
+        return;
+    }
+    // The user's sequence: a newer scan, shown in the network scanner, then IP tools again,
+    // where "Last Scan" is rebuilt; the menu is not opened from here on.
     window->showViewModeMenuItemSelected(1);
     storeScan({ "gateway", "speaker" }, first.addSecs(600));
     scanner->displayScan(scanner->getLastSavedScan());
     QCoreApplication::processEvents();
     QCOMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+    window->showViewModeMenuItemSelected(4);
+    // Renewed as soon as the old entry went, not only once the new ones are merged.
+    QCoreApplication::processEvents();
+    QVERIFY2(!pane->treeController()->isRebuildingLastScan()
+            || undo->text() == QStringLiteral("Undo Edit Note"),
+        qPrintable(undo->text()));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    QTRY_VERIFY(!entry || entry->isDeleted() || entry->managedObjectContext() != mainContext());
+    // Renewed by itself: the edited entry went with the rebuild, and so did its step.
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-
-    window->showViewModeMenuItemSelected(4);
-    if (waitForTheRebuild) {
-        QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
-        QTRY_VERIFY(!entry || entry->isDeleted() || entry->managedObjectContext() != mainContext());
-        // Renewed by itself: the edited entry went with the rebuild, and so did its step.
-        QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
-        ctrlZ();
-        QCOMPARE(storedNote(speaker), QStringLiteral("spk note"));
-        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
-        QCOMPARE(redo->text(), QStringLiteral("Redo Edit Note"));
-        return;
-    }
     ctrlZ();
-    QCOMPARE(storedNote(speaker), QStringLiteral("spk noten2"));
-    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
-    QCoreApplication::processEvents();
-    QCOMPARE(storedNote(speaker), QStringLiteral("spk noten2"));
+    QCOMPARE(storedNote(speaker), QStringLiteral("spk note"));
     QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
-    QVERIFY(!redo->isEnabled());
-    QCOMPARE(redo->text(), QStringLiteral("Redo"));
+    QCOMPARE(redo->text(), QStringLiteral("Redo Edit Note"));
 }
 
 // An entry of "Last Scan" shows what the last scan found, and the next scan makes it anew: its
