@@ -136,6 +136,8 @@ private slots:
     void teardownRunsWhateverSignalsFollow();
     void gccPassVerdict_data();
     void gccPassVerdict();
+    void gccPassAtLowestPriority_data();
+    void gccPassAtLowestPriority();
     void gccCheckNeedsUnits_data();
     void gccCheckNeedsUnits();
 };
@@ -285,6 +287,70 @@ void TestRunScripts::gccPassVerdict()
         QCOMPARE(lines.value(1), QByteArray("src/A.cpp: refused (exit 1)"));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), status);
+    for (const qint64 pid : started)
+        QTRY_VERIFY2(processGone(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
+}
+
+void TestRunScripts::gccPassAtLowestPriority_data()
+{
+    QTest::addColumn<bool>("jobControl");
+    QTest::newRow("plain") << false;
+    QTest::newRow("under job control") << true;
+}
+
+// The pass takes only what the build and the tests leave idle. Its session is a scheduling
+// group of its own (automatic groups are on by default), where nice counts only against the
+// group's own tasks: the group is lowered too, and its tasks run in the idle class.
+void TestRunScripts::gccPassAtLowestPriority()
+{
+    QFETCH(bool, jobControl);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString run = dir.filePath(QStringLiteral("run.sh"));
+    const QString check = dir.filePath(QStringLiteral("gcc-check.sh"));
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    QVERIFY(writeFile(run, kRunScript));
+    QVERIFY(writeFile(check, kGccCheck));
+
+    QProcess process;
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("bash"),
+        { run, jobControl ? QStringLiteral("jobs") : QStringLiteral("plain"),
+            QStringLiteral("bash"), check, QStringLiteral("works"), pids });
+    QVERIFY(process.waitForStarted());
+    QCOMPARE(nextLine(process), QByteArray("started\n"));
+    QList<qint64> started; // the stand-in and its compiler
+    const auto endLeftovers = qScopeGuard([&started] {
+        for (const qint64 pid : started)
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    QTRY_VERIFY(QFile::exists(pids));
+    {
+        QFile file(pids);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray &pid : file.readAll().simplified().split(' '))
+            started << pid.toLongLong();
+    }
+    QCOMPARE(started.size(), 2);
+    const bool autogroups = QFile::exists(QStringLiteral("/proc/self/autogroup"));
+    for (const qint64 pid : started) {
+        QVERIFY(pid > 0);
+        // "/autogroup-<n> nice <nice>"
+        if (autogroups) {
+            QFile autogroup(QStringLiteral("/proc/%1/autogroup").arg(pid));
+            QVERIFY(autogroup.open(QIODevice::ReadOnly));
+            QCOMPARE(autogroup.readAll().simplified().split(' ').value(2), QByteArray("19"));
+        }
+        // Field 41 of the process's stat line, counted after the name: its policy (5: idle).
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        QVERIFY(stat.open(QIODevice::ReadOnly));
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        QCOMPARE(fields.value(41 - 3), QByteArray("5"));
+    }
+    QCOMPARE(::kill(pid_t(process.processId()), SIGTERM), 0);
+    QVERIFY(ended(process));
     for (const qint64 pid : started)
         QTRY_VERIFY2(processGone(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
 }
