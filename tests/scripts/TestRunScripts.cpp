@@ -114,6 +114,112 @@ bool writeFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// What a stand-in test does (TestRunScripts run with this variable set is the stand-in).
+constexpr const char *kStandIn = "TARVIK_STAND_IN";
+
+// A build folder and a checkout of stand-ins, run through the real script that runs the tests
+// inside the harness (scripts/test-in-namespace.sh): the checkout's scripts are the real ones,
+// its list of allowed skips its own; the build's tests are stand-ins, Qt Test programs that
+// pass or skip, registered as tarvik_test registers a test.
+class HarnessRun
+{
+public:
+    enum class Fuzzers
+    {
+        Built,
+        BuiltNone,
+        NotBuilt
+    };
+
+    // A stand-in test: "passes", or "skips" (one data row of one function skips). A test
+    // without a record leaves out the XML output tarvik_test gives each test.
+    void addTest(const QString &name, bool lab, const QString &does, bool record = true)
+    {
+        QString command = QStringLiteral("add_test([=[%1]=] \"%2\"")
+                              .arg(name, QCoreApplication::applicationFilePath());
+        if (record) {
+            command += QStringLiteral(" \"-o\" \"-,txt\" \"-o\" \"%1,xml\"")
+                           .arg(build(QStringLiteral("test-results/%1.xml").arg(name)));
+        }
+        m_tests += command
+            + QStringLiteral(")\nset_tests_properties([=[%1]=] PROPERTIES ").arg(name)
+            + QStringLiteral("ENVIRONMENT \"%1=%2\" LABELS \"%3\")\n")
+                  .arg(QLatin1String(kStandIn), does, lab ? QStringLiteral("lab") : QString());
+    }
+
+    void allow(const QByteArray &lines) { m_allowed = lines; }
+
+    // Runs the tests as scripts/test.sh runs them: in a private namespace, all of them or
+    // those the pattern names. False when the run did not end.
+    bool run(Fuzzers fuzzers, const QString &pattern = {})
+    {
+        if (!m_dir.isValid() || !QDir().mkpath(source(QStringLiteral("tests/fixtures")))
+            || !QDir().mkpath(build(QStringLiteral("test-results")))
+            || !QFile::link(scriptsDir(), source(QStringLiteral("scripts")))
+            || !QFile::link(
+                qEnvironmentVariable("TARVIK_SOURCE_DIR") + QStringLiteral("/tests/fixtures/hosts"),
+                source(QStringLiteral("tests/fixtures/hosts")))
+            || !writeFile(build(QStringLiteral("CTestTestfile.cmake")), m_tests.toUtf8())
+            || !writeFile(source(QStringLiteral("tests/allowed-skips")), m_allowed))
+            return false;
+        if (fuzzers != Fuzzers::NotBuilt) {
+            const QString fuzz = m_dir.filePath(QStringLiteral("build-fuzz"));
+            if (!QDir().mkpath(fuzz)
+                || !writeFile(fuzz + QStringLiteral("/CTestTestfile.cmake"),
+                    fuzzers == Fuzzers::Built
+                        ? "add_test(fuzz_stand_in \"true\")\n"
+                          "set_tests_properties(fuzz_stand_in PROPERTIES LABELS \"fuzz\")\n"
+                        : ""))
+                return false;
+        }
+        QProcess process;
+        // The run's surroundings are this test's: what the harness around it exported for
+        // itself (this group's name, the phase log) is not the inner run's.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("TARVIK_")))
+                environment.remove(name);
+        }
+        environment.insert(QStringLiteral("TARVIK_JOBS"), QStringLiteral("2"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QStringList arguments { QStringLiteral("--net"), QStringLiteral("--mount"),
+            QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("env"),
+            QStringLiteral("TARVIK_TEST_HARNESS=1"),
+            QStringLiteral("TARVIK_BUILD_DIR=") + build(QString()),
+            QStringLiteral("TARVIK_SOURCE_DIR=") + source(QString()), QStringLiteral("bash"),
+            source(QStringLiteral("scripts/test-in-namespace.sh")) };
+        if (!pattern.isEmpty())
+            arguments << pattern;
+        process.start(QStringLiteral("unshare"), arguments);
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return false;
+        }
+        output = process.readAll();
+        status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        return true;
+    }
+
+    QByteArray output;
+    int status = -1;
+
+private:
+    QString source(const QString &path) const
+    {
+        return m_dir.filePath(QStringLiteral("source/") + path);
+    }
+    QString build(const QString &path) const
+    {
+        return m_dir.filePath(QStringLiteral("build/") + path);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_tests;
+    QByteArray m_allowed;
+};
+
 // Gone, or ended and waiting only to be reaped.
 bool processGone(qint64 pid)
 {
@@ -127,6 +233,28 @@ bool processGone(qint64 pid)
 
 } // namespace
 
+// The stand-in test of HarnessRun: the second row of one function skips, as a test that finds
+// the harness without what it needs skips.
+class StandIn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void passes() { }
+    void mayskip_data()
+    {
+        QTest::addColumn<bool>("last");
+        QTest::newRow("first") << false;
+        QTest::newRow("second") << true;
+    }
+    void mayskip()
+    {
+        QFETCH(bool, last);
+        if (last && qEnvironmentVariable(kStandIn) == QLatin1String("skips"))
+            QSKIP("the stand-in finds no peer");
+    }
+};
+
 class TestRunScripts : public QObject
 {
     Q_OBJECT
@@ -138,6 +266,10 @@ private slots:
     void gccPassVerdict();
     void gccPassAtLowestPriority_data();
     void gccPassAtLowestPriority();
+    void skipsInsideTheHarness_data();
+    void skipsInsideTheHarness();
+    void groupsThatRunNothing_data();
+    void groupsThatRunNothing();
     void gccCheckNeedsUnits_data();
     void gccCheckNeedsUnits();
 };
@@ -355,6 +487,117 @@ void TestRunScripts::gccPassAtLowestPriority()
         QTRY_VERIFY2(processGone(pid), qPrintable(QStringLiteral("%1 still runs").arg(pid)));
 }
 
+void TestRunScripts::skipsInsideTheHarness_data()
+{
+    QTest::addColumn<bool>("labTest"); // the one that skips is a lab test
+    QTest::addColumn<QByteArray>("allowed"); // tests/allowed-skips
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("said"); // lines the run prints, in this order
+    const QByteArray one = "1 test function skipped inside the harness:";
+    const QByteArray refused = "  TestSkips::mayskip(second): the stand-in finds no peer "
+                               "(NOT ALLOWED inside the harness)";
+    QTest::newRow("a test without the lab")
+        << false << QByteArray() << 1 << QByteArrayList { one, refused };
+    QTest::newRow("a lab test") << true << QByteArray() << 1 << QByteArrayList { one, refused };
+    QTest::newRow("another function allowed")
+        << false << QByteArray("# a comment\nTestSkips::passes  a reason\n") << 1
+        << QByteArrayList { one, refused };
+    QTest::newRow("allowed") << false
+                             << QByteArray("TestSkips::mayskip  no peer of that kind in this lab\n")
+                             << 0
+                             << QByteArrayList { one,
+                                    "  TestSkips::mayskip(second): the stand-in finds no peer "
+                                    "(allowed: no peer of that kind in this lab)" };
+    // Each allowed skip says why it may skip.
+    QTest::newRow("allowed without a reason")
+        << false << QByteArray("TestSkips::mayskip\n") << 1
+        << QByteArrayList { "allowed-skips:1: not '<test>::<function>  <reason>'" };
+}
+
+// Inside the harness everything a test needs is there on purpose: a test function that skips
+// there has found the harness broken, and the run fails, but for the few functions the list
+// of allowed skips names with a reason. The run says how many skipped and which.
+void TestRunScripts::skipsInsideTheHarness()
+{
+    QFETCH(bool, labTest);
+    QFETCH(QByteArray, allowed);
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, said);
+    if (qEnvironmentVariable("TARVIK_TEST_HARNESS") != QLatin1String("1") || geteuid() != 0)
+        QSKIP("runs the harness's own script: only inside scripts/test.sh");
+    HarnessRun run;
+    run.addTest(QStringLiteral("TestPasses"), !labTest, QStringLiteral("passes"));
+    run.addTest(QStringLiteral("TestSkips"), labTest, QStringLiteral("skips"));
+    run.allow(allowed);
+    QVERIFY(run.run(HarnessRun::Fuzzers::Built));
+    qsizetype at = 0;
+    for (const QByteArray &line : said) {
+        at = run.output.indexOf(line, at);
+        QVERIFY2(at >= 0,
+            qPrintable(QStringLiteral("no \"%1\" in:\n%2")
+                           .arg(QString::fromUtf8(line), QString::fromUtf8(run.output))));
+    }
+    QVERIFY2(run.status == status, run.output.constData());
+}
+
+void TestRunScripts::groupsThatRunNothing_data()
+{
+    QTest::addColumn<QStringList>("tests"); // "lab" or "plain" for each stand-in, "norecord"
+    QTest::addColumn<int>("fuzzers"); // HarnessRun::Fuzzers
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("said");
+    const int built = int(HarnessRun::Fuzzers::Built);
+    const QStringList both { QStringLiteral("plain"), QStringLiteral("lab") };
+    QTest::newRow("every group runs") << both << built << QString() << 0
+                                      << QByteArray("0 test functions skipped inside the harness.");
+    // A build made without its tests (TARVIK_TESTS=OFF).
+    QTest::newRow("no tests") << QStringList() << built << QString() << 1
+                              << QByteArray("holds no tests without the lab");
+    QTest::newRow("no lab tests") << QStringList { QStringLiteral("plain") } << built << QString()
+                                  << 1 << QByteArray("holds no lab tests");
+    QTest::newRow("no tests without the lab")
+        << QStringList { QStringLiteral("lab") } << built << QString() << 1
+        << QByteArray("holds no tests without the lab");
+    // The fuzz build configured, with every fuzzer left out.
+    QTest::newRow("no fuzzers") << both << int(HarnessRun::Fuzzers::BuiltNone) << QString() << 8
+                                << QByteArray("No tests were found");
+    QTest::newRow("no fuzz build") << both << int(HarnessRun::Fuzzers::NotBuilt) << QString() << 1
+                                   << QByteArray("no fuzzers were built");
+    // A run of the tests a pattern names runs no fuzzers, and may name tests of one group.
+    QTest::newRow("a pattern") << both << int(HarnessRun::Fuzzers::NotBuilt)
+                               << QStringLiteral("^TestPlain$") << 0
+                               << QByteArray("0 test functions skipped inside the harness.");
+    QTest::newRow("a pattern that names no test")
+        << both << built << QStringLiteral("^TestNone$") << 2 << QByteArray("no test matches");
+    // A test whose record is missing may have skipped.
+    QTest::newRow("a test without a record") << QStringList {
+        QStringLiteral("plain"), QStringLiteral("lab"), QStringLiteral("norecord")
+    } << built << QString() << 1 << QByteArray("left no complete record");
+}
+
+// Each group of a whole run (the tests without the lab, the lab's, the fuzzers) fails the run
+// when it ran nothing: a run that tests nothing has not passed.
+void TestRunScripts::groupsThatRunNothing()
+{
+    QFETCH(QStringList, tests);
+    QFETCH(int, fuzzers);
+    QFETCH(QString, pattern);
+    QFETCH(int, status);
+    QFETCH(QByteArray, said);
+    if (qEnvironmentVariable("TARVIK_TEST_HARNESS") != QLatin1String("1") || geteuid() != 0)
+        QSKIP("runs the harness's own script: only inside scripts/test.sh");
+    HarnessRun run;
+    for (const QString &test : tests) {
+        const QString name = QStringLiteral("Test") + test.at(0).toUpper() + test.mid(1);
+        run.addTest(name, test == QLatin1String("lab"), QStringLiteral("passes"),
+            test != QLatin1String("norecord"));
+    }
+    QVERIFY(run.run(HarnessRun::Fuzzers(fuzzers), pattern));
+    QVERIFY2(run.output.contains(said), run.output.constData());
+    QVERIFY2(run.status == status, run.output.constData());
+}
+
 void TestRunScripts::gccCheckNeedsUnits_data()
 {
     // The build folder's units: their file names, and whether each one compiles cleanly.
@@ -415,5 +658,14 @@ void TestRunScripts::gccCheckNeedsUnits()
     QCOMPARE(check.exitCode(), status);
 }
 
-QTEST_GUILESS_MAIN(TestRunScripts)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kStandIn)) {
+        StandIn standIn;
+        return QTest::qExec(&standIn, argc, argv);
+    }
+    TestRunScripts test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestRunScripts.moc"
