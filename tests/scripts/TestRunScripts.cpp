@@ -610,14 +610,15 @@ void TestRunScripts::gccCheckNeedsUnits_data()
     // rcc's output alone, which the check leaves out.
     QTest::newRow("generated resources only")
         << QStringList { ".rcc/qrc_resources.c" } << QStringList { "yes" } << 1 << none;
-    QTest::newRow("one clean unit") << QStringList { "a.c" } << QStringList { "yes" } << 0
-                                    << QByteArray("1 of 1 units compile without a warning");
+    const QByteArray checked = " units pass gcc's checks without a warning (syntax and "
+                               "semantics only: no code generated, so no optimiser warnings)";
+    QTest::newRow("one clean unit")
+        << QStringList { "a.c" } << QStringList { "yes" } << 0 << "1 of 1" + checked;
     QTest::newRow("one unit warned about")
-        << QStringList { "a.c", "b.c" } << QStringList { "yes", "no" } << 1
-        << QByteArray("1 of 2 units compile without a warning");
+        << QStringList { "a.c", "b.c" } << QStringList { "yes", "no" } << 1 << "1 of 2" + checked;
 }
 
-// A check that compiled nothing has checked nothing: a build folder configured without the
+without the
 // program's units (a failed configure, the wrong folder) must not pass as clean.
 void TestRunScripts::gccCheckNeedsUnits()
 {
