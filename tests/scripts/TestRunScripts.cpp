@@ -114,6 +114,41 @@ bool writeFile(const QString &path, const QByteArray &text)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// Stand-ins for the package and service tools scripts/setup-deps.sh runs, keeping their state
+// in files of $TARVIK_STAND_IN_STATE: the packages installed ("installed") and the units
+// disabled ("disabled"). Every package has a unit of its name. An install that finds the file
+// "stop" there is stopped as it ends, as Ctrl+C or a CI time-out stops it.
+constexpr const char *kPackageTools[][2] = {
+    { "dpkg-query", R"sh(#!/bin/bash
+if [ $# -eq 3 ]; then
+    grep -qx "$3" "$TARVIK_STAND_IN_STATE/installed" && printf 'install ok installed'
+    exit 0
+fi
+sed 's/$/ install ok installed/' "$TARVIK_STAND_IN_STATE/installed"
+)sh" },
+    { "dpkg", R"sh(#!/bin/bash
+[ "$1" = -L ] && echo "/lib/systemd/system/$2.service"
+)sh" },
+    { "apt-get", R"sh(#!/bin/bash
+[ "$1" = install ] || exit 0
+shift
+for p in "$@"; do
+    case $p in -*) ;; *) echo "$p" >>"$TARVIK_STAND_IN_STATE/installed" ;; esac
+done
+if [ -f "$TARVIK_STAND_IN_STATE/stop" ]; then
+    rm "$TARVIK_STAND_IN_STATE/stop"
+    kill -INT "$PPID"
+fi
+)sh" },
+    { "systemctl", R"sh(#!/bin/bash
+case $1 in
+is-enabled)
+    if grep -qx "$2" "$TARVIK_STAND_IN_STATE/disabled"; then echo disabled; else echo enabled; fi ;;
+disable) echo "$3" >>"$TARVIK_STAND_IN_STATE/disabled" ;;
+esac
+)sh" },
+};
+
 // What a stand-in test does (TestRunScripts run with this variable set is the stand-in).
 constexpr const char *kStandIn = "TARVIK_STAND_IN";
 
@@ -270,6 +305,8 @@ private slots:
     void skipsInsideTheHarness();
     void groupsThatRunNothing_data();
     void groupsThatRunNothing();
+    void setupDisablesNewServices_data();
+    void setupDisablesNewServices();
     void gccCheckNeedsUnits_data();
     void gccCheckNeedsUnits();
 };
@@ -598,6 +635,67 @@ void TestRunScripts::groupsThatRunNothing()
     QVERIFY2(run.status == status, run.output.constData());
 }
 
+void TestRunScripts::setupDisablesNewServices_data()
+{
+    QTest::addColumn<bool>("stopped"); // the install is stopped as it ends
+    QTest::newRow("an install") << false;
+    QTest::newRow("an install stopped as it ends") << true;
+}
+
+// The services of what an install brought in are disabled, so none comes up on the machine's
+// own network at its next start: also when the install was stopped before it disabled them,
+// by the next run, which finds nothing missing. A service installed before is left alone.
+void TestRunScripts::setupDisablesNewServices()
+{
+    QFETCH(bool, stopped);
+    if (qEnvironmentVariable("TARVIK_TEST_HARNESS") != QLatin1String("1") || geteuid() != 0)
+        QSKIP("covers the system's own folders in a mount namespace: only inside scripts/test.sh");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tools = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(tools));
+    for (const auto &[name, text] : kPackageTools) {
+        const QString path = tools + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(writeFile(path, text));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("installed")), "openssh-server\n"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("disabled")), ""));
+    if (stopped)
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("stop")), ""));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+        tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("TARVIK_STAND_IN_STATE"), dir.path());
+    environment.insert(QStringLiteral("TARVIK_SETUP_STATE"), dir.filePath(QStringLiteral("state")));
+    // The script's policy-rc.d goes to a /usr/sbin of this run's own.
+    const QString setup
+        = QStringLiteral("mount --bind \"$0\" /usr/sbin && exec bash \"$1\" --test");
+    for (const int expected : { stopped ? 130 : 0, 0 }) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("unshare"),
+            { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                QStringLiteral("bash"), QStringLiteral("-c"), setup, empty,
+                scriptsDir() + QStringLiteral("/setup-deps.sh") });
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray output = process.readAll();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == expected,
+            output.constData());
+    }
+    QFile file(dir.filePath(QStringLiteral("disabled")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> disabled = file.readAll().split('\n');
+    for (const char *unit : { "snmpd.service", "samba.service", "avahi-daemon.service" })
+        QVERIFY2(disabled.contains(unit), unit);
+    QVERIFY(!disabled.contains("openssh-server.service"));
+}
+
 void TestRunScripts::gccCheckNeedsUnits_data()
 {
     // The build folder's units: their file names, and whether each one compiles cleanly.
@@ -618,7 +716,7 @@ void TestRunScripts::gccCheckNeedsUnits_data()
         << QStringList { "a.c", "b.c" } << QStringList { "yes", "no" } << 1 << "1 of 2" + checked;
 }
 
-without the
+// A check that compiled nothing has checked nothing: a build folder configured without the
 // program's units (a failed configure, the wrong folder) must not pass as clean.
 void TestRunScripts::gccCheckNeedsUnits()
 {
