@@ -221,9 +221,9 @@ public:
         QStringList arguments { QStringLiteral("--net"), QStringLiteral("--mount"),
             QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("env"),
             QStringLiteral("TARVIK_TEST_HARNESS=1"),
-            QStringLiteral("TARVIK_BUILD_DIR=") + build(QString()),
-            QStringLiteral("TARVIK_SOURCE_DIR=") + source(QString()), QStringLiteral("bash"),
-            source(QStringLiteral("scripts/test-in-namespace.sh")) };
+            QStringLiteral("TARVIK_BUILD_DIR=") + m_dir.filePath(QStringLiteral("build")),
+            QStringLiteral("TARVIK_SOURCE_DIR=") + m_dir.filePath(QStringLiteral("source")),
+            QStringLiteral("bash"), source(QStringLiteral("scripts/test-in-namespace.sh")) };
         if (!pattern.isEmpty())
             arguments << pattern;
         process.start(QStringLiteral("unshare"), arguments);
