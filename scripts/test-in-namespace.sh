@@ -129,10 +129,11 @@ if [ -z "${filter[*]}" ]; then
     fi
 fi
 # A test function that skips fails the run (scripts/test-skips.py), but for the few that
-# tests/allowed-skips names; each test records what it did for the count.
-skips=(python3 "$top/scripts/test-skips.py")
-allowed_skips=$top/tests/allowed-skips
-"${skips[@]}" clear "$build" "$allowed_skips" "${filter[@]}"
+# tests/allowed-skips names; each test records what it did, and a record older than the run
+# is not this run's. Debian's own interpreter where there is one: a version manager's stand-in
+# for it, first on the PATH, can take seconds to start on a busy machine.
+skips=("$(command -v /usr/bin/python3 || command -v python3)" "$top/scripts/test-skips.py")
+touch "$scratch/tests-started"
 
 # Records how long a phase took (since <start>, by default since the tests began) for the
 # summary scripts/test.sh prints at its end.
@@ -166,7 +167,7 @@ fi
 if [ -n "$plain_pid" ]; then
     wait "$plain_pid" || status=$?
 fi
-if ! "${skips[@]}" judge "$build" "$allowed_skips" "${filter[@]}"; then
+if ! "${skips[@]}" "$build" "$top/tests/allowed-skips" "$scratch/tests-started" "${filter[@]}"; then
     [ "$status" -ne 0 ] || status=1
 fi
 

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """The Qt Test functions that skipped in a run of scripts/test.sh.
 
-    scripts/test-skips.py clear <build dir> <allowed list> [ctest selection...]
-    scripts/test-skips.py judge <build dir> <allowed list> [ctest selection...]
+    scripts/test-skips.py <build dir> <allowed list> <run start> [ctest selection...]
 
 Every test of the build records its results in Qt Test's XML format besides its usual output
-(the "-o <file>,xml" of its command, see tarvik_test). "clear" removes the records of the tests
-the selection names before they run; "judge" reads them after, prints how many test functions
-(or data rows) skipped and which, and exits 1 when one skipped that the allowed list does not
-name, or when a test left no complete record (then its skips are not known).
+(the "-o <file>,xml" of its command, see tarvik_test). After the run this reads the records of
+the tests the ctest selection names, prints how many test functions (or data rows) skipped and
+which, and exits 1 when one skipped that the allowed list does not name, or when a test left no
+complete record newer than the file <run start> (then its skips are not known).
 
 Inside the harness root, the lab, snmpd, the Secret Service and every peer are there on
 purpose, so a test function that skips there found the harness broken. The allowed list names
@@ -53,10 +52,12 @@ def read_allowed(path):
     return allowed
 
 
-def skips_in(results):
+def skips_in(results, started):
     """(function, data row, reason) of each skip a complete record holds; None when the
-    record is missing or incomplete."""
+    record is missing, incomplete or older than the run."""
     try:
+        if os.path.getmtime(results) < started:
+            return None
         root = ElementTree.parse(results).getroot()
     except (OSError, ElementTree.ParseError):
         return None
@@ -70,24 +71,20 @@ def skips_in(results):
 
 
 def main():
-    mode, build, allowed_path, selection = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    build, allowed_path, started, selection = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    started = os.path.getmtime(started)
     tests = selected_tests(build, selection)
-    if mode == "clear":
-        for _, results in tests:
-            if results and os.path.exists(results):
-                os.remove(results)
-        return 0
     try:
         allowed = read_allowed(allowed_path)
     except (OSError, ValueError) as error:
         print(error)
         return 1
-    failed = False
+    refused = 0
     unknown = []
     lines = []
     count = 0
     for name, results in sorted(tests):
-        skips = skips_in(results) if results else None
+        skips = skips_in(results, started) if results else None
         if skips is None:
             unknown.append(name)
             continue
@@ -98,20 +95,19 @@ def main():
             if key in allowed:
                 lines.append(f"  {where}: {reason} (allowed: {allowed[key]})")
             else:
-                failed = True
+                refused += 1
                 lines.append(f"  {where}: {reason} (NOT ALLOWED inside the harness)")
     print(f"{count} test function{'' if count == 1 else 's'} skipped inside the harness"
           + (":" if lines else "."))
     for line in lines:
         print(line)
     if unknown:
-        failed = True
         print(f"{len(unknown)} test{'' if len(unknown) == 1 else 's'} left no complete record"
-              f" of their results, so whether they skipped is not known: {' '.join(unknown)}")
-    if len(lines) > 0 and failed:
+              f" of this run's results, so whether they skipped is not known: {' '.join(unknown)}")
+    if refused:
         print(f"a skip fails the run unless {allowed_path} names the function, with the reason"
               " it may skip inside the harness")
-    return 1 if failed else 0
+    return 1 if refused or unknown else 0
 
 
 if __name__ == "__main__":
