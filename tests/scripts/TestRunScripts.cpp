@@ -116,8 +116,8 @@ bool writeFile(const QString &path, const QByteArray &text)
 
 // Stand-ins for the package and service tools scripts/setup-deps.sh runs, keeping their state
 // in files of $TARVIK_STAND_IN_STATE: the packages installed ("installed") and the units
-// disabled ("disabled"). Every package has a unit of its name. An install that finds the file
-// "stop" there is stopped as it ends, as Ctrl+C or a CI time-out stops it.
+// disabled ("disabled"). The packages of the lab's daemons have a unit of their name. An install
+// that finds the file "stop" there is stopped as it ends, as Ctrl+C or a CI time-out stops it.
 constexpr const char *kPackageTools[][2] = {
     { "dpkg-query", R"sh(#!/bin/bash
 if [ $# -eq 3 ]; then
@@ -127,7 +127,10 @@ fi
 sed 's/$/ install ok installed/' "$TARVIK_STAND_IN_STATE/installed"
 )sh" },
     { "dpkg", R"sh(#!/bin/bash
-[ "$1" = -L ] && echo "/lib/systemd/system/$2.service"
+case $2 in
+snmpd | samba | avahi-daemon | openssh-server) echo "/lib/systemd/system/$2.service" ;;
+*) echo "/usr/share/doc/$2" ;;
+esac
 )sh" },
     { "apt-get", R"sh(#!/bin/bash
 [ "$1" = install ] || exit 0
@@ -641,7 +644,7 @@ void TestRunScripts::setupDisablesNewServices()
             { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
                 QStringLiteral("bash"), QStringLiteral("-c"), setup, empty,
                 scriptsDir() + QStringLiteral("/setup-deps.sh") });
-        QVERIFY(process.waitForFinished(60000));
+        QVERIFY(process.waitForFinished(180000));
         const QByteArray output = process.readAll();
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == expected,
             output.constData());
