@@ -69,10 +69,16 @@ function(tarvik_test name)
             set_target_properties(${name} PROPERTIES DISABLE_PRECOMPILE_HEADERS OFF)
         endif()
     endif()
+    # Besides its usual output, each test records its results in Qt Test's XML format, where
+    # scripts/test-skips.py counts the functions that skipped.
+    set(results_dir ${PROJECT_BINARY_DIR}/test-results)
+    file(MAKE_DIRECTORY ${results_dir})
+    set(outputs -o -,txt -o ${results_dir}/${name}.xml,xml)
     if(ARG_LAB)
-        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lab/lab-test.sh $<TARGET_FILE:${name}>)
+        add_test(NAME ${name}
+            COMMAND ${PROJECT_SOURCE_DIR}/scripts/lab/lab-test.sh $<TARGET_FILE:${name}> ${outputs})
     else()
-        add_test(NAME ${name} COMMAND ${name})
+        add_test(NAME ${name} COMMAND ${name} ${outputs})
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Compiles every unit of a build folder's compile_commands.json for its diagnostics only
-(-fsyntax-only), warnings as errors, and prints what the compiler refused.
+(-fsyntax-only), warnings as errors, and prints what the compiler refused. Warnings that come
+only from code generation (the optimiser's) are not among them.
 
     scripts/gcc-check.py <build dir> <jobs>
 
@@ -58,7 +59,11 @@ def main():
                 refused += 1
                 print(f"{os.path.relpath(source)}: refused (exit {status})")
                 sys.stdout.write(output)
-    print(f"{len(units) - refused} of {len(units)} units compile without a warning")
+    # What was checked, and no more: warnings gcc gives only while it generates code (those
+    # of its optimiser, such as -Warray-bounds or -Wmaybe-uninitialized at -O2) need a full
+    # compile, which would take the pass several times as long.
+    print(f"{len(units) - refused} of {len(units)} units pass gcc's checks without a warning"
+          " (syntax and semantics only: no code generated, so no optimiser warnings)")
     return 1 if refused else 0
 
 

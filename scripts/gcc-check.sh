@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compiles every source of the program, its tests and its benchmarks with gcc, the compiler
 # users build with, and the warning flags of their build, warnings as errors: for its
-# diagnostics only, without object files. The test build is clang's, and clang accepts code
+# diagnostics only, without object files (so not the warnings that only code generation
+# gives, the optimiser's among them: a full compile would take several times as long). The
+# test build is clang's, and clang accepts code
 # gcc refuses. scripts/test.sh runs this beside the tests; it also runs on its own:
 #
 #   scripts/gcc-check.sh [<build dir>]     (default: build-gcc/ in the checkout)

@@ -6,6 +6,19 @@ gcc_pid=
 gcc_log=
 gcc_stopped=0
 
+# Runs its arguments at the lowest priority, from a session of its own. With automatic
+# scheduling groups (/proc/sys/kernel/sched_autogroup_enabled), a new session is a group of its
+# own that gets as large a share of the processors as the run's group, and nice counts only
+# inside a group: the group's own nice goes to 19 too. Its processes run as SCHED_IDLE besides,
+# the class that gives way to any other task waking on a core they hold; nice 19 lowers their
+# disk priority.
+gcc_lowest_priority='
+    if [ -e /proc/self/autogroup ] && ! echo 19 2>/dev/null >/proc/self/autogroup; then
+        echo "warning: the gcc pass runs in a scheduling group that could not be lowered" >&2
+    fi
+    exec chrt --idle 0 nice -n 19 "$@"
+'
+
 # gcc_pass_start <command>...: starts the pass, its output kept for its judgement.
 gcc_pass_start() {
     gcc_log=$(mktemp /tmp/tarvik-gcc.XXXXXX)
@@ -16,7 +29,7 @@ gcc_pass_start() {
     # ends at once with 0 while the pass runs on out of reach. Job control stays off for the
     # rest of the run: nothing else in it wants it.
     set +m
-    setsid --wait nice -n 19 "$@" >"$gcc_log" 2>&1 &
+    setsid --wait bash -c "$gcc_lowest_priority" gcc-pass "$@" >"$gcc_log" 2>&1 &
     gcc_pid=$!
 }
 

@@ -50,6 +50,48 @@ case "${1:-}" in
 esac
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+installed_packages() {
+    dpkg-query -W -f='${Package} ${Status}\n' | awk '$NF == "installed" {print $1}' | sort
+}
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+# Blocked from starting during the install is not enough: a daemon enabled at boot would still
+# come up on the machine's own network after the next restart. The units of the packages an
+# install brought in (dependencies included), and no others, are disabled after it. What was
+# installed before is kept here from before the install until those units are disabled, so an
+# install that was stopped in between (Ctrl+C, a CI time-out) has them disabled by the next
+# run, which may find nothing missing.
+before_install=${TARVIK_SETUP_STATE:-/var/lib/tarvikx}/installed-before-setup
+disable_new_units() {
+    local units=() p unit state
+    for p in $(comm -13 "$before_install" <(installed_packages)); do
+        while IFS= read -r unit; do
+            units+=("$(basename "$unit")")
+        done < <(dpkg -L "$p" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket)$' || true)
+    done
+    if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null; then
+        for unit in "${units[@]}"; do
+            # Templates (name@.service) and static units have nothing to disable.
+            case "$unit" in *@.*) continue ;; esac
+            state=$(systemctl is-enabled "$unit" 2>/dev/null || true)
+            case "$state" in
+                enabled | enabled-runtime) $SUDO systemctl disable --quiet "$unit" 2>/dev/null || true ;;
+            esac
+            case "$(systemctl is-enabled "$unit" 2>/dev/null || true)" in
+                enabled | enabled-runtime)
+                    # A unit that will not disable (an alias, a generator) is masked instead.
+                    $SUDO systemctl mask --quiet "$unit" 2>/dev/null || true
+                    ;;
+            esac
+        done
+    fi
+    $SUDO rm -f "$before_install"
+}
+if [ -f "$before_install" ]; then
+    echo "Disabling the services of the packages an unfinished install brought in"
+    disable_new_units
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -58,8 +100,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-SUDO=
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
 
 # policy-rc.d keeps every daemon the install brings in from starting. It is ours only when we
@@ -81,34 +121,10 @@ if [ ! -e "$policy" ]; then
     policy_added=1
 fi
 
-before=$(dpkg-query -W -f='${Package} ${Status}\n' | awk '$NF == "installed" {print $1}' | sort)
+$SUDO mkdir -p "$(dirname "$before_install")"
+installed_packages | $SUDO tee "$before_install.new" >/dev/null
+$SUDO mv "$before_install.new" "$before_install"
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-after=$(dpkg-query -W -f='${Package} ${Status}\n' | awk '$NF == "installed" {print $1}' | sort)
-
-# Blocked from starting now is not enough: a daemon enabled at boot would still come up on the
-# machine's own network after the next restart. Disable the units of the packages this run
-# installed (dependencies included), and no others.
-units=()
-for p in $(comm -13 <(echo "$before") <(echo "$after")); do
-    while IFS= read -r unit; do
-        units+=("$(basename "$unit")")
-    done < <(dpkg -L "$p" 2>/dev/null | grep -E '^(/usr)?/lib/systemd/system/[^/]+\.(service|socket)$' || true)
-done
-if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null; then
-    for unit in "${units[@]}"; do
-        # Templates (name@.service) and static units have nothing to disable.
-        case "$unit" in *@.*) continue ;; esac
-        state=$(systemctl is-enabled "$unit" 2>/dev/null || true)
-        case "$state" in
-            enabled | enabled-runtime) $SUDO systemctl disable --quiet "$unit" 2>/dev/null || true ;;
-        esac
-        case "$(systemctl is-enabled "$unit" 2>/dev/null || true)" in
-            enabled | enabled-runtime)
-                # A unit that will not disable (an alias, a generator) is masked instead.
-                $SUDO systemctl mask --quiet "$unit" 2>/dev/null || true
-                ;;
-        esac
-    done
-fi
+disable_new_units
 exit 0

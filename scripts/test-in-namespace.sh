@@ -24,7 +24,7 @@ run_ctest() {
         export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
         cd "$1"
         shift
-        ctest --output-on-failure "$@"
+        ctest --output-on-failure --no-tests=error "$@"
     ' _ "$build" "$@"
 }
 
@@ -114,6 +114,26 @@ if [ -n "${filter[*]}" ] && [ "$plain_count" = 0 ] && [ "$lab_count" = 0 ]; then
     echo "no test matches '$1' (scripts/test.sh takes a test-name pattern, not ctest options)" >&2
     exit 2
 fi
+# A whole run tests everything: a group that holds nothing (a build made without its tests,
+# a label lost) would pass having tested nothing.
+if [ -z "${filter[*]}" ]; then
+    for group in "tests without the lab:$plain_count" "lab tests:$lab_count"; do
+        if [ "${group##*:}" = 0 ]; then
+            echo "the build in $build holds no ${group%:*}: a run that tests nothing fails" >&2
+            exit 1
+        fi
+    done
+    if [ ! -f "${build}-fuzz/CTestTestfile.cmake" ]; then
+        echo "no fuzzers were built in ${build}-fuzz: a run that fuzzes nothing fails" >&2
+        exit 1
+    fi
+fi
+# A test function that skips fails the run (scripts/test-skips.py), but for the few that
+# tests/allowed-skips names; each test records what it did, and a record older than the run
+# is not this run's. Debian's own interpreter where there is one: a version manager's stand-in
+# for it, first on the PATH, can take seconds to start on a busy machine.
+skips=("$(command -v /usr/bin/python3 || command -v python3)" "$top/scripts/test-skips.py")
+touch "$scratch/tests-started"
 
 # Records how long a phase took (since <start>, by default since the tests began) for the
 # summary scripts/test.sh prints at its end.
@@ -147,10 +167,13 @@ fi
 if [ -n "$plain_pid" ]; then
     wait "$plain_pid" || status=$?
 fi
+if ! "${skips[@]}" "$build" "$top/tests/allowed-skips" "$scratch/tests-started" "${filter[@]}"; then
+    [ "$status" -ne 0 ] || status=1
+fi
 
-if [ -d "${build}-fuzz" ] && [ -z "${1:-}" ]; then
+if [ -z "${1:-}" ]; then
     started=$SECONDS
-    (cd "${build}-fuzz" && ctest --output-on-failure -j "$jobs") &
+    (cd "${build}-fuzz" && ctest --output-on-failure --no-tests=error -j "$jobs") &
     wait $! || status=$?
     phase_done fuzzers "$started"
 fi

@@ -44,7 +44,8 @@ fi
 # UndefinedBehaviorSanitizer: a memory fault or undefined behaviour ends the process that made it
 # with a report, and so fails its test. Leaks are not reported: Qt's own, kept until exit by
 # design, would drown ours.
-export TARVIK_BUILD_DIR=$build TARVIK_SANITIZE=ON
+# A run of the tests builds them, whatever a TARVIK_TESTS=OFF left in the environment says.
+export TARVIK_BUILD_DIR=$build TARVIK_SANITIZE=ON TARVIK_TESTS=ON
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:detect_stack_use_after_return=0:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 started=$SECONDS
@@ -60,7 +61,7 @@ phase_done build $started
 export CCACHE_BASEDIR=$top CCACHE_NOHASHDIR=true
 
 # The libFuzzer targets build with clang into their own folder.
-if [ -z "${1:-}" ] && compgen -G "$top/tests/fuzz/*.cmake" >/dev/null; then
+if [ -z "${1:-}" ]; then
     fuzz=${build}-fuzz
     if [ ! -f "$fuzz/build.ninja" ]; then
         CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DTARVIK_FUZZ=ON \

@@ -223,6 +223,16 @@ QString IPToolsFavoritesTreeController::scanDateIdentifier(const QDateTime &date
     return date.toUTC().toString(Qt::ISODateWithMs);
 }
 
+QString IPToolsFavoritesTreeController::lastScanChangeRefusal(const ZQFavoriteContainer *entry)
+{
+    if (!entry || !entry->isChildOfLastScanContainer())
+        return {};
+    return tr("\"%1\" is an entry of Last Scan, which each scan makes anew from what it finds: "
+              "a name or an address given to it would be gone after the next scan. Drag it to "
+              "Favorites and change the favorite there.")
+        .arg(entry->name());
+}
+
 void IPToolsFavoritesTreeController::prepareForAppearance()
 {
     if (!m_context)
@@ -934,9 +944,12 @@ Qt::ItemFlags IPToolsFavoritesTreeController::flags(const QModelIndex &index) co
     if (!c)
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
-    // Only groups and favourites are selected and dragged; the roots are headings.
+    // Only groups and favourites are selected and dragged; the roots are headings. An entry
+    // of "Last Scan" keeps the name the scan found.
     if (c->favoritesType() != ZQFavoriteContainer::RootType)
-        f |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEditable;
+        f |= Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (c->favoritesType() != ZQFavoriteContainer::RootType && !c->isChildOfLastScanContainer())
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -944,7 +957,8 @@ bool IPToolsFavoritesTreeController::setData(
     const QModelIndex &index, const QVariant &value, int role)
 {
     ZQFavoriteContainer *c = containerForIndex(index);
-    if (!c || role != Qt::EditRole || c->favoritesType() == ZQFavoriteContainer::RootType)
+    if (!c || role != Qt::EditRole || c->favoritesType() == ZQFavoriteContainer::RootType
+        || c->isChildOfLastScanContainer())
         return false;
     const QString name = model::cleanedName(value.toString()).trimmed();
     if (name.isEmpty())

@@ -76,6 +76,10 @@ public:
     // The text kept in each "Last Scan" favourite's identifier: the scan date in ISO 8601,
     // UTC, with milliseconds.
     static QString scanDateIdentifier(const QDateTime &date);
+    // Why the name, icon or addresses of `entry` are not the user's to change: an entry of
+    // "Last Scan" shows what the last scan found, and the next scan makes it anew. Empty for
+    // any other favourite.
+    static QString lastScanChangeRefusal(const ZQFavoriteContainer *entry);
 
     // A new favourite / group inside `selected` when that is a group, else in "Favorites";
     // saved. Answers the new record.

@@ -126,8 +126,8 @@ void TestNetworkScannerLab::firstBootScansTheLab()
             again->scanInteractionController()->currentScan()),
         uri);
     screenshot(w, QStringLiteral("main-window-after-scan.png"));
-    if (mode->currentScan()->hosts().isEmpty())
-        QSKIP("the scan engine stored no hosts: its merge is not wired in yet");
+    // The lab's hosts answer: a scan that stored none of them has failed.
+    QVERIFY2(!mode->currentScan()->hosts().isEmpty(), "the scan of the lab stored no hosts");
     QHash<QString, ZQNetworkOverviewHostDisplayContainer *> byIp;
     for (auto *row : mode->currentScanArrayController()->arrangedObjects())
         byIp.insert(row->hostIP(), row);

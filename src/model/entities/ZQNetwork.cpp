@@ -277,7 +277,11 @@ void ZQNetwork::deleteNetHostFromNetwork(ZQNetHost *host)
                     scanURI.isEmpty() ? nullptr : context->objectWithURI(scanURI));
                 auto *now = qobject_cast<ZQNetHost *>(context->objectWithURI(hostURI));
                 if (scan && !scan->isDeleted() && (undo ? !now : now && !now->isDeleted())) {
-                    bool shown = true;
+                    // A host without a device is in no overview: its row is listed with its
+                    // scan alone, which the window shows while it is the network's newest.
+                    const ZQNetwork *own = scan->parentNetwork();
+                    bool shown
+                        = placed || !own || own->isDeleted() || own->lastScanOfNetwork() == scan;
                     if (placed)
                         for (const ZQNetHost *other : device->netHostInstances())
                             if (other != now && !other->isDeleted() && other->parentScan()

@@ -101,8 +101,14 @@ void UndoManager::announce(bool undoBefore, bool redoBefore)
 
 void UndoManager::record(Change change)
 {
-    if (m_unrecorded > 0)
+    if (m_unrecorded > 0) {
+        // Work outside the history (a rebuilt list deleting what a step would bring back)
+        // may leave the step the menu names nothing to apply: the menu is renewed as soon as
+        // that work is done, not only when it is next opened.
+        if (!m_replayInto && !m_judging)
+            queueJudging();
         return;
+    }
     if (m_replayInto) {
         m_replayInto->push_back(std::move(change));
         return;
@@ -151,18 +157,27 @@ void UndoManager::removeAllActions()
 void UndoManager::undo()
 {
     endGroup();
-    // The step the menu named, unless it lost what it could bring back since.
-    dropStepsThatCannotApply();
-    if (!m_undo.empty() && !m_replayInto)
-        replay(m_undo, m_redo);
+    press(m_undo, m_redo);
 }
 
 void UndoManager::redo()
 {
     endGroup();
-    dropStepsThatCannotApply();
-    if (!m_redo.empty() && !m_replayInto)
-        replay(m_redo, m_undo);
+    press(m_redo, m_undo);
+}
+
+void UndoManager::press(std::vector<Group> &from, std::vector<Group> &to)
+{
+    if (from.empty() || m_replayInto || !m_context)
+        return;
+    // The step the menu named, or nothing: one that lost what it could bring back since is
+    // not the user's to replace by the next one down, which the menu never showed. The press
+    // then only renews the menu.
+    if (!canApply(from.back())) {
+        dropStepsThatCannotApply();
+        return;
+    }
+    replay(from, to);
 }
 
 void UndoManager::replay(std::vector<Group> &from, std::vector<Group> &to)
@@ -558,17 +573,31 @@ void UndoManager::dropStepsOverruledBy(const Merged &merged)
     announce(undoBefore, redoBefore);
 }
 
+void UndoManager::queueJudging()
+{
+    if (m_judgingQueued || (m_undo.empty() && m_redo.empty()))
+        return;
+    m_judgingQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_judgingQueued = false;
+        dropStepsThatCannotApply();
+    });
+}
+
 void UndoManager::dropStepsThatCannotApply()
 {
-    if (m_replayInto || !m_context)
+    if (m_replayInto || !m_context || m_judging)
         return;
     const bool undoBefore = canUndo();
     const bool redoBefore = canRedo();
+    // Judging runs the steps' calls as a trial, which change nothing worth judging again.
+    m_judging = true;
     // Only the tops: what lies below is judged once the steps above it were taken back.
     while (m_open.empty() && !m_undo.empty() && !canApply(m_undo.back()))
         m_undo.pop_back();
     while (!m_redo.empty() && !canApply(m_redo.back()))
         m_redo.pop_back();
+    m_judging = false;
     announce(undoBefore, redoBefore);
 }
 

@@ -41,8 +41,9 @@ class ManagedObjectContext;
 // since (deleted by work outside the history, such as a rebuilt list) stays gone, with what
 // would hang from it (what it, or what it hangs from, deleted by a cascade): it would come
 // back as an orphan nobody placed there. A step that can then bring nothing back is taken out
-// before Undo or Redo names it (after a merge, when the Edit menu asks, before a press), so a
-// press takes back exactly the step the menu named.
+// before Undo or Redo names it (after a merge, after changes made outside the history, when
+// the Edit menu asks), so a press takes back exactly the step the menu named; a press that
+// finds its step void since applies nothing and only renews the names.
 class UndoManager : public QObject
 {
     Q_OBJECT
@@ -167,7 +168,11 @@ private:
     void dropStepsOverruledBy(const Merged &merged);
     void attach(ManagedObjectContext *context);
 
+    // Undo or Redo pressed: replays the step on top of `from` when it still applies.
+    void press(std::vector<Group> &from, std::vector<Group> &to);
     void replay(std::vector<Group> &from, std::vector<Group> &to);
+    // Judges the tops of both stacks once the event loop turns (dropStepsThatCannotApply).
+    void queueJudging();
     // Replays the group's opposite into `opposite`; what it changed goes into `affected`.
     // False, with nothing changed, when a call of the group refused.
     bool replayGroup(const Group &group, Group &opposite, SaveChanges &affected);
@@ -194,6 +199,8 @@ private:
     std::vector<Group> m_redo;
     Group m_open; // the group collecting changes in this turn of the event loop
     bool m_closeQueued = false;
+    bool m_judgingQueued = false;
+    bool m_judging = false; // in dropStepsThatCannotApply
     Group *m_replayInto = nullptr; // while replaying: where the replay's own changes go
     QString m_stepName; // while a NamedUndoStep lives: the name the step being recorded takes
     bool m_refused = false; // a call of the step being replayed refused it

@@ -1,6 +1,7 @@
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 
 #include "iptools/FavoritePassword.h"
+#include "iptools/IPToolsFavoritesTreeController.h"
 #include "iptools/IpToolsLogging.h"
 #include "iptools/TypedSubnetMask.h"
 #include "model/entities/GlobalData.h"
@@ -442,9 +443,16 @@ void WakeOnLanFavoritesEditingViewController::enableSSHButtonPressed()
 
 void WakeOnLanFavoritesEditingViewController::showEditNameIconWindow()
 {
-    if (m_activeFavorite)
-        EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
-            m_activeFavorite, m_anchor, this);
+    if (!m_activeFavorite)
+        return;
+    if (const QString refusal
+        = IPToolsFavoritesTreeController::lastScanChangeRefusal(m_activeFavorite);
+        !refusal.isEmpty()) {
+        showInvalid(tr("No Changes for Last Scan"), refusal);
+        return;
+    }
+    EditNameAndIconManager::showEditingPopoverForZQFavoriteContainer(
+        m_activeFavorite, m_anchor, this);
 }
 
 void WakeOnLanFavoritesEditingViewController::confirmedNameIconChangeForObject(
@@ -516,6 +524,14 @@ void WakeOnLanFavoritesEditingViewController::saveButtonPressed()
             || m_keychain->isChecked() != m_shownStoreInKeychain;
         if (!refusal.isEmpty() && loginGiven) {
             showInvalid(tr("No Login for Last Scan"), refusal);
+            return;
+        }
+        // The addresses alike: the next scan would put back what it found.
+        const QString kept = IPToolsFavoritesTreeController::lastScanChangeRefusal(live);
+        if (!kept.isEmpty()
+            && (mac != settings->macAddress() || ip != settings->ipAddress()
+                || subnet != settings->subnet())) {
+            showInvalid(tr("No Changes for Last Scan"), kept);
             return;
         }
     }

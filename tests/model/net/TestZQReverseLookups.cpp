@@ -64,8 +64,9 @@ private:
 
 void TestZQReverseLookups::initTestCase()
 {
-    if (!silentNameServerInUse())
+    if (qEnvironmentVariable("TARVIK_TEST_HARNESS") != "1")
         QSKIP("name look-ups run only inside the test harness's namespace");
+    QVERIFY2(silentNameServerInUse(), "could not point this process at the silent name server");
     QVERIFY(m_server.bind(kSilentServer, 53));
 }
 

@@ -13,6 +13,7 @@
 #include "model/entities/ZQIPAddress.h"
 #include "model/entities/ZQMACAddress.h"
 #include "model/entities/ZQNetHost.h"
+#include "model/entities/ZQNetHostNote.h"
 #include "model/entities/ZQNetworkInterface.h"
 #include "model/entities/ZQNetworkOverviewHostDisplayContainer.h"
 #include "model/entities/ZQNetworkScan.h"
@@ -25,11 +26,16 @@
 #include "platform/store/UndoManager.h"
 #include "ui/IsolatedTestMain.h"
 #include "ui/UiTestSupport.h"
+#include "ui/editor/EditNameAndIconManager.h"
 #include "ui/iptools/IPToolsViewController.h"
 #include "ui/iptools/WakeOnLanFavoritesEditingViewController.h"
 #include "ui/iptools/WakeOnLanMachineStatusViewControllerViewController.h"
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
 #include "ui/iptools/ZQSSHCustomCommandViewController.h"
+#include "ui/scanner/CurrentScanArrayController.h"
+#include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/ScanInteractionController.h"
+#include "ui/scanner/details/HostNoteViewController_OSX.h"
 #include "ui/shell/MainWindowController.h"
 #include "ui/shell/ShellNotifications.h"
 #include "ui/shell/TarvikX_AppDelegate.h"
@@ -157,6 +163,17 @@ QStringList shownUnderLastScan(IPToolsFavoritesViewController *pane)
     return qScopeGuard([] {
         platform::UserDefaults::standard().remove(ZQWOLSSHCoordinator::kInternetConnectModeKey);
     });
+}
+
+// The note the store keeps for that hardware address ("" without one).
+QString storedNote(const QString &mac)
+{
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    for (const ZQMACAddress *record : reader.fetch<ZQMACAddress>())
+        if (record->addressString() == mac && record->note())
+            return record->note()->text();
+    return {};
 }
 
 QMessageBox *waitForAlert(const QString &objectName)
@@ -375,6 +392,10 @@ private slots:
     void editorAndActionsReadWhatUndoLeft();
     void undoKeepsNoOrphanOfARebuiltLastScan();
     void lastScanEntryTakesNoLogin();
+    void lastScanEntryKeepsWhatTheScanFound_data();
+    void lastScanEntryKeepsWhatTheScanFound();
+    void undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep_data();
+    void undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep();
     void newUserNameTakesTheKeychainEntryAlong_data();
     void newUserNameTakesTheKeychainEntryAlong();
     void loginChangeNeverLosesThePassword_data();
@@ -1192,6 +1213,20 @@ void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
         pane->selectContainer(f);
         QCOMPARE(wol->activeFavorite(), f);
         QCOMPARE(wol->nameLabel()->text(), shown.at(r));
+        // The name a scan found is not renamed in "Last Scan" (the next scan makes it anew).
+        QVERIFY(!(row.flags() & Qt::ItemIsEditable));
+        platform::NotificationCenter::defaultCenter().post(
+            ZQWOLSSHCoordinator::kNotificationWakeStarted, nullptr,
+            { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) } });
+        QCOMPARE(wol->statusLabel()->text(), QStringLiteral("Waking %1...").arg(shown.at(r)));
+    }
+    // Copied into Favorites, where it is the user's to rename: the rename field holds what a
+    // rename keeps.
+    for (int r = 0; r < shown.size(); ++r) {
+        ZQFavoriteContainer *f = favourite(r ? fromNetwork : typed);
+        QVERIFY(mainContext()->save());
+        pane->treeController()->rearrangeObjects();
+        pane->selectContainer(f);
         pane->outlineView()->setFocus();
         QTest::keyClick(pane->outlineView(), Qt::Key_F2);
         QLineEdit *editor = nullptr;
@@ -1199,10 +1234,6 @@ void TestIPToolsViews::namesFromTheNetworkReadAsInTheHostList()
         QCOMPARE(editor->text(), edited.at(r));
         QTest::keyClick(editor, Qt::Key_Escape);
         QCOMPARE(f->name(), r ? fromNetwork : typed);
-        platform::NotificationCenter::defaultCenter().post(
-            ZQWOLSSHCoordinator::kNotificationWakeStarted, nullptr,
-            { { QStringLiteral("target"), QVariant::fromValue(f->wolFavorite()) } });
-        QCOMPARE(wol->statusLabel()->text(), QStringLiteral("Waking %1...").arg(shown.at(r)));
     }
 }
 
@@ -2631,6 +2662,215 @@ void TestIPToolsViews::editorAndActionsReadWhatUndoLeft()
     QCOMPARE(alert->informativeText(), "\"\" is not an IPv4 address.");
     alert->close();
     QVERIFY(!spare->wolFavorite()->isPerformingSleep());
+}
+// The user's sequence: a note on one host, an Edit Favorite of another host's "Last Scan" entry,
+// a scan, then IP tools (where "Last Scan" is made anew, the edited entry gone) and Ctrl+Z with
+// the menu closed. The press applies the step the menu item named at that moment or nothing:
+// typed while the rebuild runs, before anything renewed the item (still Edit Favorite), it
+// leaves the note; once "Last Scan" is rebuilt, the item names Edit Note by itself (nobody
+// opened the menu), and the press takes back the note as named.
+void TestIPToolsViews::undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep_data()
+{
+    QTest::addColumn<bool>("waitForTheRebuild");
+    QTest::newRow("Ctrl+Z typed while Last Scan is rebuilt") << false;
+    QTest::newRow("Ctrl+Z once Last Scan is rebuilt") << true;
+}
+
+void TestIPToolsViews::undoKeyAfterLastScanIsRebuiltAppliesTheNamedStep()
+{
+    QFETCH(bool, waitForTheRebuild);
+    const QDateTime first(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    storeScan({ "gateway", "speaker" }, first);
+    const QString speaker = QStringLiteral("00:00:0c:00:00:02");
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(0);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    ScanInteractionController *scanner = window->scanInteractionController();
+    QTRY_COMPARE(scanner->currentScanArrayController()->rowCount(), 2);
+    mainContext()->undoManager()->removeAllActions();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QAction *redo = window->findChild<QAction *>("redoMenuItem");
+    QVERIFY(undo && redo);
+    // Ctrl+Z in IP tools' outline, where the keyboard is (not a text field with a history of
+    // its own).
+    auto ctrlZ = [&] {
+        QWidget *outline
+            = window->ipToolsViewController()->favoritesViewController()->outlineView();
+        outline->setFocus();
+        QTRY_VERIFY(outline->hasFocus());
+        QTest::keyClick(outline, Qt::Key_Z, Qt::ControlModifier);
+    };
+
+    // Edit Note on the speaker: "spk note", then "spk noten2".
+    HostDetailViewController *details = scanner->hostDetailViewController();
+    ZQNetHost *host = nullptr;
+    for (int row = 0; row < 2; ++row)
+        if (scanner->currentScanArrayController()->recordAtRow(row)->name() == "speaker")
+            host = scanner->currentScanArrayController()->recordAtRow(row)->parentNetHost();
+    QVERIFY(host);
+    for (const QString &text : { QStringLiteral("spk note"), QStringLiteral("spk noten2") }) {
+        details->setNetworkHost(host);
+        QTest::mouseClick(details->notesButtonInList(), Qt::LeftButton);
+        QVERIFY(details->detailsPopover() && details->noteController());
+        details->noteController()->textView()->setPlainText(text);
+        details->detailsPopover()->close();
+        QTRY_COMPARE(storedNote(speaker), text);
+        QTRY_VERIFY(!details->detailsPopover() || !details->detailsPopover()->isVisible());
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+
+    // IP tools: the gateway's "Last Scan" entry, reached from Favorites over the internet.
+    window->showViewModeMenuItemSelected(4);
+    IPToolsFavoritesViewController *pane
+        = window->ipToolsViewController()->favoritesViewController();
+    QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "gateway", "speaker" }));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    const QPointer<ZQFavoriteContainer> entry
+        = Tree::fixedContainer(mainContext(), ZQFavoriteContainer::LastScanSubtype)
+              ->sortedChildren()
+              .value(0);
+    QVERIFY(entry && entry->name() == QStringLiteral("gateway"));
+    pane->selectContainer(entry);
+    WakeOnLanViewControllerOSX *view = window->ipToolsViewController()->wolViewController();
+    view->showEditingView();
+    WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+    editor->viaInternetCheckbox()->click();
+    editor->hostTextField()->setText(QStringLiteral("gw.example.net"));
+    editor->saveButtonPressed();
+    QVERIFY(!view->favoritesEditingPanel()->isVisible());
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    pane->outlineView()->setFocus();
+    QTRY_VERIFY(pane->outlineView()->hasFocus());
+
+    if (!waitForTheRebuild) {
+        // A newer scan is remembered while IP tools is shown: "Last Scan" is rebuilt at once,
+        // the edited entry deleted. Ctrl+Z typed before anything else is handled finds the
+        // step its item names gone: it renews the items and applies nothing.
+        storeScan({ "gateway", "speaker" }, first.addSecs(600));
+        QVERIFY(pane->treeController()->isRebuildingLastScan());
+        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+        ctrlZ();
+        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+        QCOMPARE(storedNote(speaker), QStringLiteral("spk noten2"));
+        QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+        QCoreApplication::processEvents();
+        QCOMPARE(storedNote(speaker), QStringLiteral("spk noten2"));
+        QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+        QVERIFY(!redo->isEnabled());
+        QCOMPARE(redo->text(), QStringLiteral("Redo"));
+        return;
+    }
+    // The user's sequence: a newer scan, shown in the network scanner, then IP tools again,
+    // where "Last Scan" is rebuilt; the menu is not opened from here on.
+    window->showViewModeMenuItemSelected(1);
+    storeScan({ "gateway", "speaker" }, first.addSecs(600));
+    scanner->displayScan(scanner->getLastSavedScan());
+    QCoreApplication::processEvents();
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+    window->showViewModeMenuItemSelected(4);
+    // Renewed as soon as the old entry went, not only once the new ones are merged.
+    QCoreApplication::processEvents();
+    QVERIFY2(!pane->treeController()->isRebuildingLastScan()
+            || undo->text() == QStringLiteral("Undo Edit Note"),
+        qPrintable(undo->text()));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    QTRY_VERIFY(!entry || entry->isDeleted() || entry->managedObjectContext() != mainContext());
+    // Renewed by itself: the edited entry went with the rebuild, and so did its step.
+    QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    ctrlZ();
+    QCOMPARE(storedNote(speaker), QStringLiteral("spk note"));
+    QCOMPARE(undo->text(), QStringLiteral("Undo Edit Note"));
+    QCOMPARE(redo->text(), QStringLiteral("Redo Edit Note"));
+}
+
+// An entry of "Last Scan" shows what the last scan found, and the next scan makes it anew: its
+// name, icon and addresses are refused alike where the user could change them (the editor's
+// Save, its name button, the outline), with what to do instead. Nothing is stored or recorded.
+// A way in over the internet is the user's own and is kept, as one step.
+void TestIPToolsViews::lastScanEntryKeepsWhatTheScanFound_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("MAC address") << "mac";
+    QTest::newRow("IP address") << "ip";
+    QTest::newRow("subnet mask") << "subnet";
+    QTest::newRow("name and icon") << "name";
+    QTest::newRow("name in the outline") << "outline";
+}
+
+void TestIPToolsViews::lastScanEntryKeepsWhatTheScanFound()
+{
+    QFETCH(QString, change);
+    storeScan({ "nas" }, QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC));
+    MainWindowController *window = MainWindowController::spawnNewMainWindowWithMode(3);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    IPToolsViewController *mode = window->ipToolsViewController();
+    IPToolsFavoritesViewController *pane = mode->favoritesViewController();
+    QTRY_COMPARE(shownUnderLastScan(pane), QStringList({ "nas" }));
+    QTRY_VERIFY(!pane->treeController()->isRebuildingLastScan());
+    ZQFavoriteContainer *entry
+        = Tree::fixedContainer(mainContext(), ZQFavoriteContainer::LastScanSubtype)
+              ->children()
+              .value(0);
+    QVERIFY(entry && entry->wolFavorite());
+    const QString mac = entry->wolFavorite()->macAddress();
+    const QString ip = entry->wolFavorite()->ipAddress();
+    pane->selectContainer(entry);
+    mainContext()->undoManager()->removeAllActions();
+    QAction *undo = window->findChild<QAction *>("undoMenuItem");
+    QVERIFY(undo);
+    WakeOnLanViewControllerOSX *view = mode->wolViewController();
+
+    if (change == QLatin1String("outline")) {
+        const QModelIndex index = pane->treeController()->indexForContainer(entry);
+        QVERIFY(!(pane->treeController()->flags(index) & Qt::ItemIsEditable));
+        QVERIFY(!pane->treeController()->setData(index, QStringLiteral("X"), Qt::EditRole));
+    } else {
+        view->showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        if (change == QLatin1String("name")) {
+            editor->showEditNameIconWindow();
+        } else {
+            if (change == QLatin1String("mac"))
+                editor->macAddressTextField()->setText(QStringLiteral("00:00:0c:99:99:99"));
+            else if (change == QLatin1String("ip"))
+                editor->ipAddressTextField()->setText(QStringLiteral("192.0.2.99"));
+            else
+                editor->subnetTextField()->setText(QStringLiteral("255.255.255.128"));
+            editor->saveButtonPressed();
+        }
+        QMessageBox *alert = waitForAlert(QStringLiteral("editorInvalidAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("No Changes for Last Scan"));
+        QVERIFY2(alert->informativeText().contains(QStringLiteral("Drag it to Favorites")),
+            qPrintable(alert->informativeText()));
+        alert->close();
+        QVERIFY(!EditNameAndIconManager::sharedManager()->popover());
+        QVERIFY(view->favoritesEditingPanel()->isVisible());
+        // The way in over the internet is kept, as a step of its own.
+        editor->macAddressTextField()->setText(mac);
+        editor->ipAddressTextField()->setText(ip);
+        editor->subnetTextField()->setText(entry->wolFavorite()->subnet());
+        editor->viaInternetCheckbox()->click();
+        editor->hostTextField()->setText(QStringLiteral("nas.example.net"));
+        editor->saveButtonPressed();
+        QVERIFY(!view->favoritesEditingPanel()->isVisible());
+        QTRY_COMPARE(undo->text(), QStringLiteral("Undo Edit Favorite"));
+        mainContext()->undoManager()->removeAllActions();
+    }
+    ManagedObjectContext reader(ManagedObjectContext::ConcurrencyType::MainQueue,
+        mainContext()->persistentStoreCoordinator());
+    ZQFavoriteWOL *kept = stored(reader, entry);
+    QVERIFY(kept);
+    QCOMPARE(kept->container()->name(), QStringLiteral("nas"));
+    QCOMPARE(kept->macAddress(), mac);
+    QCOMPARE(kept->ipAddress(), ip);
+    QCOMPARE(kept->subnet(), entry->wolFavorite()->subnet());
+    QVERIFY2(!undo->isEnabled(), qPrintable(undo->text()));
 }
 
 // A favourite of the user's removed, then one under "Last Scan", then a newer scan rebuilds

@@ -1,10 +1,13 @@
 // Seeded random sequences of the user's steps, scans merged from a background context as a
-// finished scan is, and Edit > Undo and Redo, each through the calls the window's actions make.
-// A small model of what the user did is the oracle: it decides on its own which of the user's
-// steps can still bring something back, so after every step (scans included) the Edit menu
-// must name its top steps (greyed only where it has none), and it predicts what each press
-// leaves in the store, the rows of scans made since the step included (see run()). The window,
-// the store and the keychain must also agree after every step (see check()).
+// finished scan is, and Edit > Undo and Redo (from the menu, or with Ctrl+Z and Ctrl+Shift+Z
+// while the menu stays closed), each through the calls the window's actions make.
+// A small model of what the user did is the oracle. From what the user chose and the facts
+// before, it predicts what each action leaves (expected()) and what each press leaves
+// (predicted()), the rows of scans made since included, and it decides on its own which of the
+// user's steps can still bring something back: after every step (scans included) the Edit
+// menu's items must name its top steps (greyed only where it has none), read as they stand and
+// again with the menu opening. The window, the store and the keychain must also agree after
+// every step (see check()).
 //
 // TARVIK_UNDO_SEQUENCE_STEPS sets how many steps in all (2000 by default),
 // TARVIK_UNDO_SEQUENCE_SEED the first seed (each sequence takes the next). A failure prints its
@@ -53,6 +56,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -79,6 +83,7 @@ enum class Kind
     RemoveFavorite,
     MoveFavorite,
     DropCopy,
+    EditLastScan,
     Undo,
     Redo,
 };
@@ -88,7 +93,7 @@ const char *kindName(Kind k)
 {
     static const char *const names[] = { "scan", "rename", "reset", "note", "delete host",
         "rename client", "add favourite", "add group", "favourite address", "favourite user",
-        "remove favourite", "move favourite", "drop copy", "undo", "redo" };
+        "remove favourite", "move favourite", "drop copy", "edit last scan", "undo", "redo" };
     return names[int(k)];
 }
 
@@ -130,6 +135,20 @@ struct RowInfo
 };
 
 // One of the user's steps, as the model keeps it: what it acted on, and what it set.
+// What the user chose for an action, as perform() found it on screen: whatever the action then
+// does is the model's to predict.
+struct Chosen
+{
+    QString row; // the row acted on
+    QString mac; // its device's (or the client's) address; empty without one
+    QString fav; // the favourite or "Last Scan" entry acted on, by its key in Facts
+    QString place; // the URI of the container a new, moved or copied favourite goes to
+    QStringList moved; // the favourites dragged
+    QString copy; // a copied favourite's name, MAC and user ("name|mac|user")
+    QString typed; // the text typed
+    bool acted = false; // the action reached its target (false: it found nothing to act on)
+};
+
 struct Step
 {
     Kind kind = Kind::Scan;
@@ -144,13 +163,15 @@ struct Step
     QString noteBefore, noteAfter;
     QString rowBefore, rowAfter;
 };
-QAction *editItem(MainWindowController *w, const char *name)
+// The Edit menu's item of that name, as it stands (what Ctrl+Z and Ctrl+Shift+Z apply) or read
+// as the user reads it, with the menu opening.
+QAction *editItem(MainWindowController *w, const char *name, bool opening = true)
 {
     for (QAction *top : w->menuBar()->actions()) {
         if (!top->menu() || top->text().remove(QLatin1Char('&')) != QStringLiteral("Edit"))
             continue;
-        // Read as the user reads it: with the menu opening.
-        emit top->menu()->aboutToShow();
+        if (opening)
+            emit top->menu()->aboutToShow();
         for (QAction *item : top->menu()->actions())
             if (item->objectName() == QLatin1String(name))
                 return item;
@@ -204,8 +225,13 @@ private:
     // The model: what a press would leave (undo: take the step back), and whether that
     // changes anything the user sees.
     Facts predicted(const Step &step, bool undo, const Facts &now, bool *applies) const;
-    // The step the user's action made, from what it changed; false when it made none.
-    bool stepOf(const Op &op, const Facts &before, const Facts &after, Step *step) const;
+    // What the user's action leaves, from what the user chose and the facts before it alone,
+    // and the step it makes (`made` false: none).
+    Facts expected(const Op &op, const Facts &before, Step *step, bool *made) const;
+    // The rows of scans after `scan` that show the device of `mac`, named by `record`.
+    void nameLaterRows(Facts &f, const QString &mac, int scan, const QString &record) const;
+    // Ctrl+Z or Ctrl+Shift+Z in the host list, the menu closed.
+    QString pressKey(bool undo);
     // Takes out the model's top steps that can bring nothing back, as the history must.
     void dropSpentSteps(const Facts &now);
     QString menuAgrees();
@@ -213,7 +239,7 @@ private:
     QList<Step> m_undo;
     QList<Step> m_redo;
     int m_counter = 0; // names and texts typed, each new
-    QString m_opMac; // the MAC of the host a Delete Host took out
+    Chosen m_chosen; // what the action being performed acts on
     QHash<QString, RowInfo> m_rows; // every row facts() has seen, by key
 };
 
@@ -242,8 +268,9 @@ QList<Op> TestUndoSequences::generate(quint32 seed, int count)
     const Kind weighted[] = { Kind::Scan, Kind::Scan, Kind::Rename, Kind::Rename, Kind::Reset,
         Kind::Note, Kind::DeleteHost, Kind::DeleteHost, Kind::RenameClient, Kind::AddFavorite,
         Kind::AddGroup, Kind::FavoriteAddress, Kind::FavoriteUser, Kind::RemoveFavorite,
-        Kind::MoveFavorite, Kind::MoveFavorite, Kind::DropCopy, Kind::Undo, Kind::Undo, Kind::Undo,
-        Kind::Undo, Kind::Redo, Kind::Redo };
+        Kind::MoveFavorite, Kind::MoveFavorite, Kind::DropCopy, Kind::EditLastScan,
+        Kind::EditLastScan, Kind::Undo, Kind::Undo, Kind::Undo, Kind::Undo, Kind::Redo,
+        Kind::Redo };
     auto scanFinding = [&](int devices) {
         shown = devices;
         ops.append({ Kind::Scan, devices, any(16) });
@@ -368,7 +395,23 @@ QString TestUndoSequences::perform(const Op &op)
         return std::pair { into, n % (rows + 2) - 1 };
     };
     const QString typed = QStringLiteral("T%1").arg(++m_counter);
-    m_opMac.clear();
+    ManagedObjectContext *main = TarvikX_AppDelegate::instance()->managedObjectContext();
+    auto keyOf = [main](const ZQFavoriteContainer *f) {
+        return QStringLiteral("fav:") + main->uriForObject(f).toString();
+    };
+    auto uriOf = [main](const ZQFavoriteContainer *f) {
+        return f ? main->uriForObject(f).toString() : QString();
+    };
+    // The row the user picks, with its key and its device's address.
+    auto choose = [&](ZQNetHost *host) {
+        const int scan = int(m_scanURIs.indexOf(main->uriForObject(host->parentScan())));
+        m_chosen.row
+            = QStringLiteral("row:%1:%2").arg(scan).arg(main->uriForObject(host).toString());
+        m_chosen.mac = host->primaryMACAddressString();
+        m_chosen.acted = true;
+    };
+    m_chosen = {};
+    m_chosen.typed = typed;
     switch (op.kind) {
     case Kind::Scan:
         scan(op);
@@ -378,6 +421,7 @@ QString TestUndoSequences::perform(const Op &op)
         ZQNetHost *host = shownHost(op.a);
         if (!host || !host->macAddressIsKnown())
             break;
+        choose(host);
         mode->setClickedRow(op.a % mode->currentScanArrayController()->rowCount());
         mode->editNameIconMenuSelected();
         if (!names->popover())
@@ -394,6 +438,7 @@ QString TestUndoSequences::perform(const Op &op)
         ZQNetHost *host = shownHost(op.a);
         if (!host || !host->macAddressIsKnown())
             break;
+        choose(host);
         HostDetailViewController *details = mode->hostDetailViewController();
         details->setNetworkHost(host);
         QTest::mouseClick(details->notesButtonInList(), Qt::LeftButton);
@@ -406,7 +451,7 @@ QString TestUndoSequences::perform(const Op &op)
     case Kind::DeleteHost: {
         if (!shownHost(op.a))
             break;
-        m_opMac = shownHost(op.a)->primaryMACAddressString();
+        choose(shownHost(op.a));
         mode->setClickedRow(op.a % mode->currentScanArrayController()->rowCount());
         for (QAction *item : mode->hostMenu()->actions())
             if (item->text() == QStringLiteral("Delete Host"))
@@ -415,6 +460,8 @@ QString TestUndoSequences::perform(const Op &op)
     }
     case Kind::RenameClient: {
         const QString mac = macOf(op.a % (kDevices - 1));
+        m_chosen.mac = mac;
+        m_chosen.acted = true;
         auto client = std::make_shared<APBSClient>();
         client->setMacAddress(mac);
         client->setName(QStringLiteral("client"));
@@ -427,8 +474,11 @@ QString TestUndoSequences::perform(const Op &op)
     case Kind::AddFavorite:
     case Kind::AddGroup: {
         const QList<ZQFavoriteContainer *> groups = favourites(true);
-        pane->selectContainer(
-            groups.isEmpty() || op.b % 2 ? nullptr : groups[op.a % groups.size()]);
+        ZQFavoriteContainer *into
+            = groups.isEmpty() || op.b % 2 ? nullptr : groups[op.a % groups.size()];
+        m_chosen.place = uriOf(into ? into : tree->favoritesFavoriteContainer());
+        m_chosen.acted = true;
+        pane->selectContainer(into);
         if (op.kind == Kind::AddGroup) {
             pane->addNewFavoriteGroup();
             break;
@@ -446,21 +496,23 @@ QString TestUndoSequences::perform(const Op &op)
         if (all.isEmpty())
             break;
         pane->selectContainer(all[op.a % all.size()]);
+        m_chosen.fav = keyOf(all[op.a % all.size()]);
+        m_chosen.acted = true;
         WakeOnLanViewControllerOSX *view = tools->wolViewController();
         view->showEditingView();
         WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
         if (op.kind == Kind::FavoriteAddress) {
-            editor->macAddressTextField()->setText(
-                QStringLiteral("00:00:0c:00:%1:%2")
-                    .arg(op.b, 2, 16, QLatin1Char('0'))
-                    .arg(m_counter % 256, 2, 16, QLatin1Char('0')));
+            m_chosen.typed = QStringLiteral("00:00:0c:00:%1:%2")
+                                 .arg(op.b, 2, 16, QLatin1Char('0'))
+                                 .arg(m_counter % 256, 2, 16, QLatin1Char('0'));
+            editor->macAddressTextField()->setText(m_chosen.typed);
         } else {
             // Each favourite its own address, so each its own keychain entry.
+            m_chosen.typed = QStringLiteral("00:00:0c:12:%1:%2")
+                                 .arg(m_counter / 256 % 256, 2, 16, QLatin1Char('0'))
+                                 .arg(m_counter % 256, 2, 16, QLatin1Char('0'));
             if (editor->macAddressTextField()->text().isEmpty())
-                editor->macAddressTextField()->setText(
-                    QStringLiteral("00:00:0c:12:%1:%2")
-                        .arg(m_counter / 256 % 256, 2, 16, QLatin1Char('0'))
-                        .arg(m_counter % 256, 2, 16, QLatin1Char('0')));
+                editor->macAddressTextField()->setText(m_chosen.typed);
             editor->sshEnabledCheckbox()->setChecked(true);
             editor->sshUsernameTextField()->setText(QStringLiteral("user%1").arg(op.b % 4));
             editor->sshPasswordTextField()->setText(QStringLiteral("pw"));
@@ -475,6 +527,8 @@ QString TestUndoSequences::perform(const Op &op)
         QList<ZQFavoriteContainer *> all = favourites(op.b % 3 == 0);
         if (all.isEmpty())
             break;
+        m_chosen.fav = keyOf(all[op.a % all.size()]);
+        m_chosen.acted = true;
         pane->selectContainer(all[op.a % all.size()]);
         pane->removeSelectedFavorites();
         break;
@@ -486,10 +540,15 @@ QString TestUndoSequences::perform(const Op &op)
         if (all.isEmpty())
             break;
         QModelIndexList dragged { tree->indexForContainer(all[op.a % all.size()]) };
-        if (op.b & 1 && all.size() > 1)
+        m_chosen.moved << keyOf(all[op.a % all.size()]);
+        if (op.b & 1 && all.size() > 1) {
             dragged << tree->indexForContainer(all[(op.a + 1) % all.size()]);
+            m_chosen.moved << keyOf(all[(op.a + 1) % all.size()]);
+        }
         const std::unique_ptr<QMimeData> data(tree->mimeData(dragged));
         const auto [into, row] = dropPlace(op.b >> 1);
+        m_chosen.place = uriOf(tree->containerForIndex(into));
+        m_chosen.acted = true;
         tree->dropMimeData(data.get(), Qt::MoveAction, row, 0, into);
         break;
     }
@@ -499,20 +558,97 @@ QString TestUndoSequences::perform(const Op &op)
         const QList<ZQFavoriteContainer *> recent = tree->recentFavoriteContainer()->children();
         if (recent.isEmpty())
             break;
+        const ZQFavoriteContainer *copied = recent[op.a % recent.size()];
+        m_chosen.copy = QStringList { copied->name(), copied->wolFavorite()->macAddress(),
+            copied->wolFavorite()->sshUsername() }
+                            .join(QLatin1Char('|'));
         const std::unique_ptr<QMimeData> data(
             tree->mimeData({ tree->indexForContainer(recent[op.a % recent.size()]) }));
         const auto [into, row] = dropPlace(op.b);
+        m_chosen.place = uriOf(tree->containerForIndex(into));
+        m_chosen.acted = true;
         tree->dropMimeData(data.get(), Qt::CopyAction, row, 0, into);
+        break;
+    }
+    case Kind::EditLastScan: {
+        // An entry of "Last Scan" in the favourite editor: a new MAC address or IP address
+        // (what the scan found), or a way in over the internet.
+        QList<ZQFavoriteContainer *> entries;
+        for (ZQFavoriteContainer *f : main->fetch<ZQFavoriteContainer>())
+            if (!f->isDeleted() && f->favoritesType() == ZQFavoriteContainer::FavoriteType
+                && f->isChildOfLastScanContainer())
+                entries << f;
+        if (entries.isEmpty())
+            break;
+        std::sort(entries.begin(), entries.end(),
+            [](auto *x, auto *y) { return x->objectID().row() < y->objectID().row(); });
+        ZQFavoriteContainer *entry = entries[op.a % entries.size()];
+        m_chosen.fav = QStringLiteral("ls:") + uriOf(entry);
+        m_chosen.acted = true;
+        pane->selectContainer(entry);
+        WakeOnLanViewControllerOSX *view = tools->wolViewController();
+        view->showEditingView();
+        WakeOnLanFavoritesEditingViewController *editor = view->favoritesEditingViewController();
+        switch (op.b % 3) {
+        case 0:
+            editor->macAddressTextField()->setText(
+                QStringLiteral("00:00:0c:77:00:%1").arg(m_counter % 256, 2, 16, QLatin1Char('0')));
+            break;
+        case 1:
+            editor->ipAddressTextField()->setText(
+                QStringLiteral("10.9.0.%1").arg(m_counter % 250 + 1));
+            break;
+        default:
+            m_chosen.typed = typed.toLower() + QStringLiteral(".example.net");
+            editor->viaInternetCheckbox()->setChecked(true);
+            editor->hostTextField()->setText(m_chosen.typed);
+            editor->wolPortTextField()->setText(QStringLiteral("9"));
+            editor->sshPortTextField()->setText(QStringLiteral("22"));
+            break;
+        }
+        editor->saveButtonPressed();
+        // What the scan found is not the user's to change there: the editor says so and
+        // keeps the sheet open for Cancel.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *alert = qobject_cast<QMessageBox *>(w); alert && alert->isVisible()
+                && alert->objectName() == QLatin1String("editorInvalidAlert"))
+                alert->close();
+        if (view->favoritesEditingPanel()->isVisible())
+            editor->cancelButtonPressed();
         break;
     }
     case Kind::Undo:
     case Kind::Redo: {
+        // Half the presses with the keys, the menu closed: the item names what they apply.
+        if (op.b % 2)
+            return pressKey(op.kind == Kind::Undo);
         QAction *item
             = editItem(m_scanner, op.kind == Kind::Undo ? "undoMenuItem" : "redoMenuItem");
         if (item->isEnabled())
             item->trigger();
         break;
     }
+    }
+    settle(m_tools->ipToolsViewController()->favoritesViewController()->treeController());
+    return {};
+}
+
+QString TestUndoSequences::pressKey(bool undo)
+{
+    m_scanner->activateWindow();
+    QWidget *list = m_scanner->scanInteractionController()->zqInitialFirstResponder();
+    if (QTest::qWaitForWindowActive(m_scanner)) {
+        list->setFocus();
+        (void)QTest::qWaitFor([list] { return list->hasFocus(); });
+    }
+    if (list->hasFocus()) {
+        QTest::keyClick(
+            list, Qt::Key_Z, undo ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    } else if (QAction *item = editItem(m_scanner, undo ? "undoMenuItem" : "redoMenuItem", false)) {
+        // The window did not take the keyboard (seen on a loaded machine): the shortcut's
+        // item, as it stands with the menu closed, is what the keys would press.
+        if (item->isEnabled())
+            item->trigger();
     }
     settle(m_tools->ipToolsViewController()->favoritesViewController()->treeController());
     return {};
@@ -548,10 +684,19 @@ Facts TestUndoSequences::facts()
     for (const ZQFavoriteContainer *fav : reader.fetch<ZQFavoriteContainer>()) {
         if (!fav->parentContainer() && fav->favoritesType() != ZQFavoriteContainer::FavoriteType)
             continue; // a root
-        // Made anew from the last scan, which check() compares it with.
-        if (fav->isChildOfLastScanContainer())
-            continue;
         const ZQFavoriteWOL *wol = fav->wolFavorite();
+        // Made anew from the last scan, which check() compares it with; what the user may
+        // change in an entry is kept by the entry's own key until it goes.
+        if (fav->isChildOfLastScanContainer()) {
+            f[QStringLiteral("ls:") + reader.uriForObject(fav).toString()]
+                = QStringList { fav->name(), wol ? wol->macAddress() : QString(),
+                      wol ? wol->ipAddress() : QString(),
+                      wol && wol->connectViaInternetEnabled() ? QStringLiteral("internet")
+                                                              : QStringLiteral("local"),
+                      wol ? wol->host() : QString() }
+                      .join(QLatin1Char('|'));
+            continue;
+        }
         f[QStringLiteral("fav:") + reader.uriForObject(fav).toString()]
             = QStringList { fav->name(),
                   fav->parentContainer() ? reader.uriForObject(fav->parentContainer()).toString()
@@ -784,6 +929,7 @@ QString stepName(Kind kind, const Op &op)
         return QStringLiteral("Add Group");
     case Kind::FavoriteAddress:
     case Kind::FavoriteUser:
+    case Kind::EditLastScan:
         return QStringLiteral("Edit Favorite");
     case Kind::RemoveFavorite:
         return op.b % 3 == 0 ? QStringLiteral("Remove Group") : QStringLiteral("Remove Favorite");
@@ -797,55 +943,176 @@ QString stepName(Kind kind, const Op &op)
     return {};
 }
 
+// A favourite's fact: name|parent|MAC|user|sortIndex.
+QString favField(const QString &fact, int field)
+{
+    return fact.section(QLatin1Char('|'), field, field);
+}
+
+QString withFavField(const QString &fact, int field, const QString &value)
+{
+    QStringList parts = fact.split(QLatin1Char('|'));
+    parts[field] = value;
+    return parts.join(QLatin1Char('|'));
+}
+
 } // namespace
 
-bool TestUndoSequences::stepOf(
-    const Op &op, const Facts &before, const Facts &after, Step *step) const
+void TestUndoSequences::nameLaterRows(
+    Facts &f, const QString &mac, int scan, const QString &record) const
 {
-    if (op.kind == Kind::Scan || op.kind == Kind::Undo || op.kind == Kind::Redo || after == before)
-        return false;
+    if (mac.isEmpty())
+        return;
+    for (auto it = f.begin(); it != f.end(); ++it) {
+        if (!it.key().startsWith(QStringLiteral("row:")))
+            continue;
+        const RowInfo info = m_rows.value(it.key());
+        if (info.mac == mac && info.scan > scan)
+            it.value() = namedBy(record, info.scanned);
+    }
+}
+
+Facts TestUndoSequences::expected(const Op &op, const Facts &before, Step *step, bool *made) const
+{
+    Facts f = before;
+    *made = false;
+    const Chosen &c = m_chosen;
+    if (!c.acted)
+        return f;
     step->kind = op.kind;
     step->name = stepName(op.kind, op);
-    QSet<QString> keys(before.keyBegin(), before.keyEnd());
-    keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
-    QString changedRow;
-    for (const QString &k : std::as_const(keys)) {
-        if (before.value(k) == after.value(k))
-            continue;
-        step->diff[k] = { before.value(k), after.value(k) };
-        if (k.startsWith(QStringLiteral("name:")) || k.startsWith(QStringLiteral("note:")))
-            step->mac = k.mid(5);
-        else if (k.startsWith(QStringLiteral("row:")))
-            changedRow = k;
-    }
+    step->mac = c.mac;
+    step->row = c.row;
+    step->scan = c.row.isEmpty() ? int(m_scanURIs.size()) - 1 : m_rows.value(c.row).scan;
+    const QString nameKey = QStringLiteral("name:") + c.mac;
+    const QString noteKey = QStringLiteral("note:") + c.mac;
+    const QString record = before.value(nameKey);
+    const QString rowNow = before.value(c.row);
+    const QString scanned = m_rows.value(c.row).scanned;
     switch (op.kind) {
-    case Kind::Rename:
+    case Kind::Rename: {
+        // The row and the device's record take the typed name; the icon stays as shown. A
+        // record made now has no icon of its own: the rows show theirs.
+        const QString named = c.typed + QLatin1Char('|') + record.section(QLatin1Char('|'), 1);
+        put(f, nameKey, named);
+        put(f, c.row, c.typed + QLatin1Char('|') + rowNow.section(QLatin1Char('|'), 1));
+        nameLaterRows(f, c.mac, step->scan, named);
+        break;
+    }
     case Kind::Reset:
+        // Offered only where the device has a record: it goes, and the rows show what the
+        // scans found.
+        if (record.isEmpty())
+            break;
+        f.remove(nameKey);
+        put(f, c.row, scanned);
+        nameLaterRows(f, c.mac, step->scan, QString());
+        break;
+    case Kind::Note:
+        put(f, noteKey, c.typed);
+        break;
     case Kind::DeleteHost:
-        // A rename that left the row as it was (a reset of a row that shows the scanned
-        // name) changed the device's record only: of the scan shown, the newest.
-        step->row = changedRow;
-        step->scan
-            = changedRow.isEmpty() ? int(m_scanURIs.size()) - 1 : m_rows.value(changedRow).scan;
-        if (op.kind == Kind::DeleteHost)
-            step->mac = m_opMac;
-        else if (!changedRow.isEmpty())
-            step->mac = m_rows.value(changedRow).mac;
-        step->rowBefore = before.value(changedRow);
-        step->rowAfter = after.value(changedRow);
+        // That row, its device's name record and note; the device's rows of later scans
+        // show what those scans found.
+        f.remove(c.row);
+        if (!c.mac.isEmpty()) {
+            f.remove(nameKey);
+            f.remove(noteKey);
+            nameLaterRows(f, c.mac, step->scan, QString());
+        }
         break;
     case Kind::RenameClient:
-        step->scan = int(m_scanURIs.size()) - 1;
+        // The address's record only: the rows of the scans there are stay as they are. The
+        // client's own icon comes with a record that has none.
+        put(f, nameKey,
+            c.typed + QLatin1Char('|')
+                + (record.section(QLatin1Char('|'), 1).isEmpty()
+                        ? QStringLiteral("pc_default_type")
+                        : record.section(QLatin1Char('|'), 1)));
         break;
-    default:
-        return true; // favourites: the keys it changed
+    case Kind::AddFavorite:
+    case Kind::AddGroup:
+    case Kind::DropCopy:
+        // One new favourite or group at the place chosen; its key is the store's to give.
+        f[QStringLiteral("fav:(new)")] = QStringList { op.kind == Kind::AddGroup
+                ? QStringLiteral("Group")
+                : op.kind == Kind::AddFavorite ? QStringLiteral("New Favorite")
+                                               : c.copy.section(QLatin1Char('|'), 0, 0),
+            c.place, op.kind == Kind::DropCopy ? c.copy.section(QLatin1Char('|'), 1, 1) : QString(),
+            op.kind == Kind::DropCopy ? c.copy.section(QLatin1Char('|'), 2, 2) : QString(),
+            QString() }
+                                             .join(QLatin1Char('|'));
+        break;
+    case Kind::FavoriteAddress:
+        f[c.fav] = withFavField(f.value(c.fav), 2, c.typed);
+        break;
+    case Kind::FavoriteUser:
+        if (favField(f.value(c.fav), 2).isEmpty())
+            f[c.fav] = withFavField(f.value(c.fav), 2, c.typed);
+        f[c.fav] = withFavField(f.value(c.fav), 3, QStringLiteral("user%1").arg(op.b % 4));
+        break;
+    case Kind::RemoveFavorite: {
+        // With whatever it holds.
+        QSet<QString> gone { c.fav.mid(4) };
+        for (bool more = true; more;) {
+            more = false;
+            for (auto it = f.cbegin(); it != f.cend(); ++it)
+                if (it.key().startsWith(QStringLiteral("fav:"))
+                    && gone.contains(favField(it.value(), 1)) && !gone.contains(it.key().mid(4))) {
+                    gone.insert(it.key().mid(4));
+                    more = true;
+                }
+        }
+        for (const QString &uri : std::as_const(gone))
+            f.remove(QStringLiteral("fav:") + uri);
+        break;
     }
-    step->recordBefore = before.value(QStringLiteral("name:") + step->mac);
-    step->recordAfter = after.value(QStringLiteral("name:") + step->mac);
-    step->noteBefore = before.value(QStringLiteral("note:") + step->mac);
-    step->noteAfter = after.value(QStringLiteral("note:") + step->mac);
-    step->diff.clear();
-    return true;
+    case Kind::MoveFavorite: {
+        // Refused into what it holds (a group into itself or below it).
+        for (const QString &moved : c.moved)
+            for (QString at = c.place; !at.isEmpty();
+                 at = favField(f.value(QStringLiteral("fav:") + at), 1))
+                if (QStringLiteral("fav:") + at == moved)
+                    return before;
+        // A favourite dragged with the group that holds it goes along inside that group.
+        for (const QString &moved : c.moved) {
+            bool inside = false;
+            for (QString at = favField(before.value(moved), 1); !at.isEmpty();
+                 at = favField(before.value(QStringLiteral("fav:") + at), 1))
+                inside = inside || c.moved.contains(QStringLiteral("fav:") + at);
+            if (!inside)
+                f[moved] = withFavField(f.value(moved), 1, c.place);
+        }
+        break;
+    }
+    case Kind::EditLastScan:
+        // Only the way in over the internet is the user's to give an entry; the name and
+        // addresses are what the scan found. Without a MAC address nothing can be saved.
+        if (op.b % 3 != 2 || favField(before.value(c.fav), 1).isEmpty())
+            break;
+        f[c.fav] = withFavField(
+            withFavField(before.value(c.fav), 3, QStringLiteral("internet")), 4, c.typed);
+        break;
+    case Kind::Scan:
+    case Kind::Undo:
+    case Kind::Redo:
+        return f;
+    }
+    if (f == before)
+        return f;
+    *made = true;
+    if (!c.row.isEmpty() || op.kind == Kind::RenameClient || op.kind == Kind::Note) {
+        step->recordBefore = record;
+        step->recordAfter = f.value(nameKey);
+        step->noteBefore = before.value(noteKey);
+        step->noteAfter = f.value(noteKey);
+        step->rowBefore = rowNow;
+        step->rowAfter = f.value(c.row);
+        if (op.kind == Kind::Note || op.kind == Kind::RenameClient)
+            step->row.clear();
+    }
+    // Favourites: run() takes the keys the step changed once the new one has its key.
+    return f;
 }
 
 Facts TestUndoSequences::predicted(
@@ -853,8 +1120,13 @@ Facts TestUndoSequences::predicted(
 {
     Facts f = now;
     if (!step.diff.isEmpty()) {
-        for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it)
+        for (auto it = step.diff.cbegin(); it != step.diff.cend(); ++it) {
+            // An entry of "Last Scan" made anew by a scan since is another entry: the step
+            // has nothing left to change.
+            if (it.key().startsWith(QStringLiteral("ls:")) && !now.contains(it.key()))
+                continue;
             put(f, it.key(), undo ? it->first : it->second);
+        }
         *applies = f != now;
         return f;
     }
@@ -862,7 +1134,9 @@ Facts TestUndoSequences::predicted(
     const QString record = undo ? step.recordBefore : step.recordAfter;
     // The rows of scans made after the step's scan name the device from its record; the
     // step's own row shows what the user left (a row a later step deleted stays so).
-    bool shown = true; // the row acted on is the device's newest
+    // The row acted on shows where it is the device's newest; a row without a device is listed
+    // only with its own scan, which the window shows while it is the newest.
+    bool shown = !step.mac.isEmpty() || step.scan == int(m_scanURIs.size()) - 1;
     if (!step.mac.isEmpty()) {
         for (auto it = now.cbegin(); it != now.cend(); ++it) {
             if (!it.key().startsWith(QStringLiteral("row:")))
@@ -904,15 +1178,20 @@ void TestUndoSequences::dropSpentSteps(const Facts &now)
 
 QString TestUndoSequences::menuAgrees()
 {
-    for (const bool undo : { true, false }) {
-        const QList<Step> &steps = undo ? m_undo : m_redo;
-        QAction *item = editItem(m_scanner, undo ? "undoMenuItem" : "redoMenuItem");
-        const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
-        const QString wanted = steps.isEmpty() ? verb : verb + QLatin1Char(' ') + steps.last().name;
-        if (item->isEnabled() != !steps.isEmpty() || item->text() != wanted)
-            return QStringLiteral("the menu offers %1%2, the user left %3")
-                .arg(item->text(), item->isEnabled() ? QString() : QStringLiteral(" (greyed)"),
-                    steps.isEmpty() ? QStringLiteral("nothing to ") + verb.toLower() : wanted);
+    // First as the keys find the items (nobody opened the menu since the step), then opened.
+    for (const bool opening : { false, true }) {
+        for (const bool undo : { true, false }) {
+            const QList<Step> &steps = undo ? m_undo : m_redo;
+            QAction *item = editItem(m_scanner, undo ? "undoMenuItem" : "redoMenuItem", opening);
+            const QString verb = undo ? QStringLiteral("Undo") : QStringLiteral("Redo");
+            const QString wanted
+                = steps.isEmpty() ? verb : verb + QLatin1Char(' ') + steps.last().name;
+            if (item->isEnabled() != !steps.isEmpty() || item->text() != wanted)
+                return QStringLiteral("the menu %1 offers %2%3, the user left %4")
+                    .arg(opening ? QStringLiteral("opened") : QStringLiteral("closed"),
+                        item->text(), item->isEnabled() ? QString() : QStringLiteral(" (greyed)"),
+                        steps.isEmpty() ? QStringLiteral("nothing to ") + verb.toLower() : wanted);
+        }
     }
     return {};
 }
@@ -975,7 +1254,40 @@ QString TestUndoSequences::run(const QList<Op> &ops, bool toolsShown)
             return QStringLiteral("step %1 %2: %3").arg(i).arg(op.text(), failed);
         const Facts after = facts();
         QString failed = check();
-        if (failed.isEmpty() && press) {
+        // The first fact that differs from what was wanted ("Last Scan" entries, which scans
+        // and the names of the last scan's rows make anew, only where the step is theirs).
+        auto differs = [&](const QString &what, const Facts &wanted, bool lastScanToo) {
+            QSet<QString> keys(wanted.keyBegin(), wanted.keyEnd());
+            keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
+            QStringList keyList(keys.begin(), keys.end());
+            keyList.sort();
+            for (const QString &k : std::as_const(keyList)) {
+                if (wanted.value(k) == after.value(k)
+                    || (!lastScanToo && k.startsWith(QStringLiteral("ls:"))))
+                    continue;
+                return QStringLiteral("%1 left %2 as \"%3\", not \"%4\" (it was \"%5\")")
+                    .arg(what, k, after.value(k), wanted.value(k), before.value(k));
+            }
+            return QString();
+        };
+        if (failed.isEmpty() && op.kind == Kind::Scan) {
+            // A scan adds its own rows, named by the records of their devices, and leaves
+            // what was there.
+            Facts wanted = before;
+            for (auto it = after.cbegin(); it != after.cend(); ++it) {
+                const RowInfo info = m_rows.value(it.key());
+                if (!before.contains(it.key()) && it.key().startsWith(QStringLiteral("row:"))
+                    && info.scan == int(m_scanURIs.size()) - 1)
+                    wanted[it.key()] = namedBy(info.mac.isEmpty()
+                            ? QString()
+                            : after.value(QStringLiteral("name:") + info.mac),
+                        info.scanned);
+                // The scanner may give a device seen for the first time a record of its name.
+                if (it.key().startsWith(QStringLiteral("name:")) && !before.contains(it.key()))
+                    wanted[it.key()] = it.value();
+            }
+            failed = differs(QStringLiteral("the scan"), wanted, false);
+        } else if (failed.isEmpty() && press) {
             // The menu named the model's top step (checked after the step before), and the
             // press left what the model says it leaves.
             QList<Step> &from = undo ? m_undo : m_redo;
@@ -985,25 +1297,54 @@ QString TestUndoSequences::run(const QList<Op> &ops, bool toolsShown)
                 ? QStringLiteral("the greyed ")
                     + (undo ? QStringLiteral("Undo") : QStringLiteral("Redo"))
                 : (undo ? QStringLiteral("Undo ") : QStringLiteral("Redo ")) + from.last().name;
+            bool lastScanToo = false;
             if (!from.isEmpty()) {
                 bool applies = false;
                 wanted = predicted(from.last(), undo, before, &applies);
+                for (auto it = from.last().diff.cbegin(); it != from.last().diff.cend(); ++it)
+                    lastScanToo = lastScanToo || it.key().startsWith(QStringLiteral("ls:"));
                 to << from.takeLast();
             }
-            QSet<QString> keys(wanted.keyBegin(), wanted.keyEnd());
-            keys.unite(QSet<QString>(after.keyBegin(), after.keyEnd()));
-            QStringList keyList(keys.begin(), keys.end());
-            keyList.sort();
-            for (const QString &k : std::as_const(keyList)) {
-                if (wanted.value(k) == after.value(k))
-                    continue;
-                failed = QStringLiteral("%1 left %2 as \"%3\", not \"%4\" (it was \"%5\")")
-                             .arg(named, k, after.value(k), wanted.value(k), before.value(k));
-                break;
-            }
+            failed = differs(named, wanted, lastScanToo);
         } else if (failed.isEmpty()) {
+            // The action did what the model says it does, and nothing else.
             Step step;
-            if (stepOf(op, before, after, &step)) {
+            bool made = false;
+            Facts wanted = expected(op, before, &step, &made);
+            if (wanted.contains(QStringLiteral("fav:(new)"))) {
+                QStringList added;
+                for (auto it = after.cbegin(); it != after.cend(); ++it)
+                    if (it.key().startsWith(QStringLiteral("fav:")) && !before.contains(it.key()))
+                        added << it.key();
+                const QString value = wanted.take(QStringLiteral("fav:(new)"));
+                if (added.size() != 1)
+                    failed = QStringLiteral("%1 added %2 favourites, not one")
+                                 .arg(QString::fromLatin1(kindName(op.kind)))
+                                 .arg(added.size());
+                else
+                    wanted[added.first()] = value;
+            }
+            // Where favourites stand among their siblings after an addition, a drop or a
+            // removal, the outline shows (check() compares it with the store).
+            const bool reordered = op.kind == Kind::AddFavorite || op.kind == Kind::AddGroup
+                || op.kind == Kind::DropCopy || op.kind == Kind::MoveFavorite
+                || op.kind == Kind::RemoveFavorite;
+            for (auto it = wanted.begin(); reordered && it != wanted.end(); ++it)
+                if (it.key().startsWith(QStringLiteral("fav:")) && after.contains(it.key()))
+                    it.value() = withFavField(it.value(), 4, favField(after.value(it.key()), 4));
+            if (failed.isEmpty())
+                failed = differs(
+                    QString::fromLatin1(kindName(op.kind)), wanted, op.kind == Kind::EditLastScan);
+            if (reordered)
+                made = wanted != before; // nothing for a drop refused or put back where it was
+            if (failed.isEmpty() && made) {
+                if (step.row.isEmpty() && step.mac.isEmpty()) {
+                    QSet<QString> keys(before.keyBegin(), before.keyEnd());
+                    keys.unite(QSet<QString>(wanted.keyBegin(), wanted.keyEnd()));
+                    for (const QString &k : std::as_const(keys))
+                        if (before.value(k) != wanted.value(k))
+                            step.diff[k] = { before.value(k), wanted.value(k) };
+                }
                 m_undo << step;
                 m_redo.clear();
             }
@@ -1046,6 +1387,9 @@ void TestUndoSequences::sequencesAroundScans_data()
     QTest::newRow("a client's rename below a deleted host")
         << "scan(31,15), rename client(20,5), scan(55,12), scan(55,13), delete host(5,13), "
            "scan(63,5), undo(0,0), undo(0,0), redo(0,0)";
+    // Row 5 is the device without a MAC (10.0.0.25): its row is listed with its scan alone.
+    QTest::newRow("a host without a MAC deleted, then a newer scan")
+        << "scan(63,0), delete host(5,0), scan(63,0), undo(1,0), scan(31,0), undo(0,0)";
     QTest::newRow("one card with two addresses")
         << "scan(1,2), rename(0,0), delete host(1,0), scan(1,2), undo(0,0), undo(0,0), redo(0,0)";
 }
