@@ -726,6 +726,13 @@ void IPToolsFavoritesTreeController::moveNodes(
         Node *n = nodeForObject(object);
         if (!n || n == &m_root)
             continue;
+        // A node dragged with a group that holds it goes along inside that group, whichever
+        // of the two the drag named first.
+        bool insideAMovedGroup = false;
+        for (Node *p = n->parent; p && !insideAMovedGroup; p = p->parent)
+            insideAMovedGroup = p->object && objects.contains(p->object);
+        if (insideAMovedGroup)
+            continue;
         // A node never moves into itself or below itself.
         bool intoItself = false;
         for (Node *p = target; p; p = p->parent)
