@@ -30,7 +30,12 @@ bool ZQKeychain::setPassword(const QString &, const QString &, const QString &, 
 {
     __builtin_trap();
 }
-bool ZQKeychain::deletePasswordForService(const QString &, const QString &, ZQKeychainError *)
+bool ZQKeychain::remembersPasswords()
+{
+    __builtin_trap();
+}
+bool ZQKeychain::deletePasswordForService(
+    const QString &, const QString &, ZQKeychainError *, Prompt)
 {
     __builtin_trap();
 }
