@@ -45,6 +45,7 @@
 #include "ui/iptools/WakeOnLanViewControllerOSX.h"
 #include "ui/scanner/CurrentScanArrayController.h"
 #include "ui/scanner/HostDetailViewController.h"
+#include "ui/scanner/ScanEntrysTableView.h"
 #include "ui/scanner/ScanInteractionController.h"
 #include "ui/scanner/details/HostNoteViewController_OSX.h"
 #include "ui/shell/MainWindowController.h"
@@ -439,8 +440,11 @@ QString TestUndoSequences::perform(const Op &op)
         if (!host || !host->macAddressIsKnown())
             break;
         choose(host);
+        // As the user opens it: the row selected, its details shown beside the list.
+        mode->scanEntrysTable()->selectRow(op.a % mode->currentScanArrayController()->rowCount());
         HostDetailViewController *details = mode->hostDetailViewController();
-        details->setNetworkHost(host);
+        if (details->networkHost() != host)
+            return QStringLiteral("the details show another host than the row selected");
         QTest::mouseClick(details->notesButtonInList(), Qt::LeftButton);
         if (!details->detailsPopover() || !details->noteController())
             return QStringLiteral("the note did not open");
