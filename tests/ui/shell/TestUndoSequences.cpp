@@ -427,10 +427,15 @@ QString TestUndoSequences::perform(const Op &op)
         mode->editNameIconMenuSelected();
         if (!names->popover())
             return QStringLiteral("the name editor did not open");
-        if (op.kind == Kind::Reset)
-            QTest::mouseClick(
-                names->editViewContentViewController()->resetButton(), Qt::LeftButton);
-        else
+        if (op.kind == Kind::Reset) {
+            // Only where the editor offers it: a click on the hidden button would still press it.
+            EditNameAndIconViewController *editor = names->editViewContentViewController();
+            if (!editor->resetButton()->isVisibleTo(editor)) {
+                QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+                break;
+            }
+            QTest::mouseClick(editor->resetButton(), Qt::LeftButton);
+        } else
             names->editViewContentViewController()->nameTextField()->setText(typed);
         QTest::mouseClick(names->editViewContentViewController()->confirmButton(), Qt::LeftButton);
         break;
